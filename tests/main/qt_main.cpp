@@ -1,0 +1,24 @@
+// GoogleTest main for the application's tests: a QApplication on the offscreen
+// platform (the default here too, since test discovery runs without the test's
+// environment).
+#include <QApplication>
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+int main(int argc, char **argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    setenv("no_proxy", "127.0.0.1,localhost", 1);
+    setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Kestrova"));
+    QApplication::setApplicationName(QStringLiteral("KestrovaTests"));
+    const int rc = RUN_ALL_TESTS();
+    curl_global_cleanup();
+    return rc;
+}

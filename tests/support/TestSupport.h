@@ -1,0 +1,77 @@
+#pragma once
+
+// Helpers shared by the test targets of every module. Qt-free.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace httplib {
+class Server;
+class SSLServer;
+}
+
+namespace KestrovaTest {
+
+// A fresh folder under the system's temporary folder, removed with everything
+// in it when the object goes.
+class TempDir
+{
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+
+    const std::filesystem::path &path() const { return m_path; }
+    std::filesystem::path file(const std::string &name) const { return m_path / name; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// Whole-file helpers.
+std::string readFile(const std::filesystem::path &path);
+void writeFile(const std::filesystem::path &path, const std::string &bytes);
+// Gzip-compresses bytes (level 9), as the catalogue dumps are made.
+std::string gzip(const std::string &bytes);
+
+// The shared catalogue dumps (../shared/data/rebrickable beside the checkout),
+// or KESTROVA_DATA_DIR when set; no value when the folder is absent, in which
+// case tests that need it skip with a message.
+std::optional<std::filesystem::path> sharedDataDir();
+
+// A loopback HTTPS server on 127.0.0.1 and a free port, with a self-signed
+// certificate for "127.0.0.1"/"localhost" made at construction. The
+// certificate is written to a temporary PEM file and SSL_CERT_FILE points at it
+// for the life of the server, so that the project's libcurl layer trusts it
+// (and nothing else). Routes are set on server() before start().
+class TlsServer
+{
+public:
+    TlsServer();
+    ~TlsServer();
+    TlsServer(const TlsServer &) = delete;
+    TlsServer &operator=(const TlsServer &) = delete;
+
+    httplib::Server &server();
+    void start();
+    void stop();
+
+    int port() const { return m_port; }
+    // "127.0.0.1:<port>": the form of the project's host settings.
+    std::string host() const;
+    std::string baseUrl() const { return "https://" + host(); }
+    const std::filesystem::path &caFile() const { return m_caFile; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+    int m_port = 0;
+    std::filesystem::path m_caFile;
+    std::optional<std::string> m_previousCertFile;
+};
+
+} // namespace KestrovaTest
