@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <QSettings>
+#include <QVariant>
+
+#include <optional>
+
+namespace Kestrova {
+
+// The user's settings (QSettings, organisation and application "Kestrova").
+// Every write is stored at once and announced by changed(key), so that several
+// windows showing one setting stay in step. A missing key is told apart from a
+// stored false or empty value (contains()/optionalBool()).
+//
+// GUI thread for writes and for the signal; reads are safe from any thread
+// (QSettings is reentrant and each read makes its own instance).
+class Settings : public QObject
+{
+    Q_OBJECT
+
+public:
+    static Settings &shared();
+
+    QVariant value(const QString &key, const QVariant &defaultValue = {}) const;
+    bool contains(const QString &key) const;
+    std::optional<bool> optionalBool(const QString &key) const;
+    QString string(const QString &key, const QString &defaultValue = {}) const;
+
+    void setValue(const QString &key, const QVariant &value);
+    void remove(const QString &key);
+
+signals:
+    void changed(const QString &key);
+
+private:
+    explicit Settings(QObject *parent = nullptr);
+};
+
+} // namespace Kestrova
