@@ -1,0 +1,162 @@
+#include "Ostrande/SQLiteStatement.h"
+
+#include "Ostrande/SQLiteConnection.h"
+
+#include <sqlite3.h>
+
+#include <utility>
+
+namespace Ostrande {
+
+SQLiteStatement::SQLiteStatement(std::shared_ptr<SQLiteConnection> connection, sqlite3_stmt *stmt)
+    : m_connection(std::move(connection))
+    , m_stmt(stmt)
+{
+}
+
+SQLiteStatement::SQLiteStatement(SQLiteStatement &&other) noexcept
+    : m_connection(std::move(other.m_connection))
+    , m_stmt(std::exchange(other.m_stmt, nullptr))
+    , m_bindIndex(other.m_bindIndex)
+    , m_bindError(other.m_bindError)
+{
+}
+
+SQLiteStatement &SQLiteStatement::operator=(SQLiteStatement &&other) noexcept
+{
+    if (this != &other) {
+        finalize();
+        m_connection = std::move(other.m_connection);
+        m_stmt = std::exchange(other.m_stmt, nullptr);
+        m_bindIndex = other.m_bindIndex;
+        m_bindError = other.m_bindError;
+    }
+    return *this;
+}
+
+SQLiteStatement::~SQLiteStatement()
+{
+    finalize();
+}
+
+void SQLiteStatement::finalize()
+{
+    sqlite3_finalize(m_stmt);
+    m_stmt = nullptr;
+}
+
+void SQLiteStatement::noteBind(int resultCode)
+{
+    if (resultCode != SQLITE_OK && m_bindError == SQLITE_OK)
+        m_bindError = resultCode;
+    ++m_bindIndex;
+}
+
+namespace {
+
+// SQLite binds NULL for a null pointer; an empty view must stay the empty text.
+const char *nonNull(std::string_view text)
+{
+    return text.data() ? text.data() : "";
+}
+
+} // namespace
+
+void SQLiteStatement::bindText(std::string_view text)
+{
+    noteBind(sqlite3_bind_text64(m_stmt, m_bindIndex, nonNull(text), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+}
+
+void SQLiteStatement::bindStaticText(std::string_view text)
+{
+    noteBind(sqlite3_bind_text64(m_stmt, m_bindIndex, nonNull(text), text.size(), SQLITE_STATIC, SQLITE_UTF8));
+}
+
+void SQLiteStatement::bindOptionalText(const std::optional<std::string> &text)
+{
+    if (text)
+        bindText(*text);
+    else
+        bindNull();
+}
+
+void SQLiteStatement::bindInt64(std::int64_t value)
+{
+    noteBind(sqlite3_bind_int64(m_stmt, m_bindIndex, value));
+}
+
+void SQLiteStatement::bindOptionalInt64(std::optional<std::int64_t> value)
+{
+    if (value)
+        bindInt64(*value);
+    else
+        bindNull();
+}
+
+void SQLiteStatement::bindBool(bool value)
+{
+    noteBind(sqlite3_bind_int(m_stmt, m_bindIndex, value ? 1 : 0));
+}
+
+void SQLiteStatement::bindNull()
+{
+    noteBind(sqlite3_bind_null(m_stmt, m_bindIndex));
+}
+
+Result<bool> SQLiteStatement::step()
+{
+    if (m_bindError != SQLITE_OK)
+        return Error::executeFailed(sqlite3_errstr(m_bindError), m_bindError);
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    sqlite3 *db = sqlite3_db_handle(m_stmt);
+    return Error::executeFailed(sqlite3_errmsg(db), sqlite3_extended_errcode(db));
+}
+
+void SQLiteStatement::reset()
+{
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+    m_bindIndex = 1;
+    m_bindError = SQLITE_OK;
+}
+
+std::int64_t SQLiteStatement::int64(int column) const
+{
+    return sqlite3_column_int64(m_stmt, column);
+}
+
+std::string SQLiteStatement::string(int column) const
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    if (!text)
+        return {};
+    return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, column)));
+}
+
+std::optional<std::string> SQLiteStatement::optionalString(int column) const
+{
+    if (sqlite3_column_type(m_stmt, column) == SQLITE_NULL)
+        return std::nullopt;
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    if (!text)
+        return std::nullopt;
+    return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, column)));
+}
+
+bool SQLiteStatement::boolean(int column) const
+{
+    return sqlite3_column_int(m_stmt, column) != 0;
+}
+
+std::optional<std::int64_t> SQLiteStatement::optionalInt(int column) const
+{
+    if (sqlite3_column_type(m_stmt, column) == SQLITE_NULL)
+        return std::nullopt;
+    return sqlite3_column_int64(m_stmt, column);
+}
+
+} // namespace Ostrande

@@ -1,0 +1,249 @@
+#include "Ostrande/SQLiteConnection.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+using namespace Ostrande;
+using KestrovaTest::TempDir;
+
+namespace {
+
+class SQLiteTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        auto opened = SQLiteConnection::open(dir.file("test.sqlite").string(), SQLiteConnection::OpenMode::create);
+        ASSERT_TRUE(opened) << opened.error().description();
+        db = *opened;
+        ASSERT_TRUE(db->execute("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT NOT NULL, note TEXT)"));
+    }
+
+    std::int64_t count(const std::string &table)
+    {
+        auto n = db->queryOne<std::int64_t>(
+            "SELECT COUNT(*) FROM " + table, nullptr, [](const SQLiteStatement &s) { return s.int64(0); });
+        return n && *n ? **n : -1;
+    }
+
+    TempDir dir;
+    std::shared_ptr<SQLiteConnection> db;
+};
+
+TEST_F(SQLiteTest, ExecuteRunsStatementsInOrderAndStopsAtTheFirstFailure)
+{
+    const auto result = db->execute("INSERT INTO t (name) VALUES ('a');\n"
+                                    "INSERT INTO t (name) VALUES ('b');\n"
+                                    "INSERT INTO missing (name) VALUES ('c');\n"
+                                    "INSERT INTO t (name) VALUES ('d');");
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().code(), Error::Code::executeFailed);
+    EXPECT_EQ(result.error().description(), "SQL execution failed: no such table: missing");
+    EXPECT_EQ(count("t"), 2);
+}
+
+TEST_F(SQLiteTest, PrepareFailsWithoutAStatement)
+{
+    for (const char *sql : { "", "   ", "-- only a comment", "SELEKT 1" }) {
+        const auto statement = db->prepare(sql);
+        ASSERT_FALSE(statement) << sql;
+        EXPECT_EQ(statement.error().code(), Error::Code::prepareFailed) << sql;
+        EXPECT_EQ(statement.error().description().rfind("Failed to prepare statement: ", 0), 0u) << sql;
+    }
+}
+
+TEST_F(SQLiteTest, PrepareCompilesOnlyTheFirstStatement)
+{
+    auto statement = db->prepare("INSERT INTO t (name) VALUES ('first'); INSERT INTO t (name) VALUES ('second')");
+    ASSERT_TRUE(statement);
+    ASSERT_TRUE(statement->step());
+    EXPECT_EQ(count("t"), 1);
+}
+
+TEST_F(SQLiteTest, ConstraintViolationIsReportedAndTheStatementTakesTheNextRowAfterReset)
+{
+    auto insert = db->prepare("INSERT INTO t (id, name) VALUES (?, ?)");
+    ASSERT_TRUE(insert);
+    const std::pair<std::int64_t, bool> rows[] = { { 1, true }, { 1, false }, { 2, true } };
+    for (const auto &[id, accepted] : rows) {
+        insert->bindInt64(id);
+        insert->bindText("x");
+        const auto step = insert->step();
+        if (accepted) {
+            ASSERT_TRUE(step) << step.error().description();
+            EXPECT_FALSE(*step);
+        } else {
+            ASSERT_FALSE(step);
+            EXPECT_TRUE(step.error().isConstraintViolation());
+            EXPECT_EQ(step.error().description(), "SQL execution failed: UNIQUE constraint failed: t.id");
+        }
+        insert->reset();
+    }
+    EXPECT_EQ(count("t"), 2);
+}
+
+TEST_F(SQLiteTest, FullDatabaseIsAFailureNotAConstraintViolation)
+{
+    ASSERT_TRUE(db->execute("PRAGMA max_page_count = 3"));
+    auto insert = db->prepare("INSERT INTO t (name) VALUES (?)");
+    ASSERT_TRUE(insert);
+    const std::string big(3000, 'x');
+    Result<bool> step = false;
+    for (int i = 0; i < 100 && step; ++i) {
+        insert->bindText(big);
+        step = insert->step();
+        insert->reset();
+    }
+    ASSERT_FALSE(step);
+    EXPECT_FALSE(step.error().isConstraintViolation());
+    EXPECT_EQ(step.error().sqliteCode() & 0xff, SQLITE_FULL);
+    EXPECT_EQ(step.error().description(), "SQL execution failed: database or disk is full");
+}
+
+TEST_F(SQLiteTest, RefusedBindFailsTheStepInsteadOfBindingNull)
+{
+    // A text over the length limit is refused at bind time; the NOT NULL column
+    // must not turn that into a (skippable) constraint violation.
+    sqlite3_limit(db->handle(), SQLITE_LIMIT_LENGTH, 100);
+    auto insert = db->prepare("INSERT INTO t (name) VALUES (?)");
+    ASSERT_TRUE(insert);
+    insert->bindText(std::string(1000, 'x'));
+    const auto step = insert->step();
+    ASSERT_FALSE(step);
+    EXPECT_FALSE(step.error().isConstraintViolation());
+    EXPECT_EQ(step.error().sqliteCode(), SQLITE_TOOBIG);
+    insert->reset();
+    insert->bindText("short");
+    EXPECT_TRUE(insert->step());
+    EXPECT_EQ(count("t"), 1);
+}
+
+TEST_F(SQLiteTest, NullColumnsReadAsDefaultsOrNoValue)
+{
+    auto row = db->prepare("SELECT NULL, NULL, NULL, NULL, NULL");
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(row->step());
+    EXPECT_EQ(row->int64(0), 0);
+    EXPECT_EQ(row->string(1), "");
+    EXPECT_FALSE(row->boolean(2));
+    EXPECT_FALSE(row->optionalString(3));
+    EXPECT_FALSE(row->optionalInt(4));
+}
+
+TEST_F(SQLiteTest, ColumnReadersGiveStoredValues)
+{
+    auto row = db->prepare("SELECT 42, 'héllo', 2, 'x', -7, ''");
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(row->step());
+    EXPECT_EQ(row->int64(0), 42);
+    EXPECT_EQ(row->string(1), "héllo");
+    EXPECT_TRUE(row->boolean(2));
+    EXPECT_EQ(row->optionalString(3), "x");
+    EXPECT_EQ(row->optionalInt(4), -7);
+    EXPECT_EQ(row->optionalString(5), "");
+}
+
+TEST_F(SQLiteTest, ResetStartsBindingAtTheFirstParameterWithNoEarlierBinding)
+{
+    auto insert = db->prepare("INSERT INTO t (id, name, note) VALUES (?, ?, ?)");
+    ASSERT_TRUE(insert);
+    insert->bindInt64(1);
+    insert->bindText("a");
+    insert->bindOptionalText(std::string("note"));
+    EXPECT_EQ(insert->bindIndex(), 4);
+    ASSERT_TRUE(insert->step());
+    insert->reset();
+    EXPECT_EQ(insert->bindIndex(), 1);
+    insert->bindInt64(2);
+    insert->bindText("b"); // the note is not bound again: NULL
+    ASSERT_TRUE(insert->step());
+    auto note = db->queryOne<std::optional<std::string>>(
+        "SELECT note FROM t WHERE id = ?", [](SQLiteStatement &s) { s.bindInt64(2); },
+        [](const SQLiteStatement &s) { return s.optionalString(0); });
+    ASSERT_TRUE(note && *note);
+    EXPECT_FALSE(**note);
+}
+
+TEST_F(SQLiteTest, EmptyTextIsBoundAsTextNotNull)
+{
+    auto insert = db->prepare("INSERT INTO t (name) VALUES (?)");
+    ASSERT_TRUE(insert);
+    insert->bindStaticText(std::string_view());
+    EXPECT_TRUE(insert->step());
+    insert->reset();
+    insert->bindText(std::string_view());
+    EXPECT_TRUE(insert->step());
+    EXPECT_EQ(count("t"), 2);
+}
+
+TEST_F(SQLiteTest, QueryMapsEveryRowInOrder)
+{
+    ASSERT_TRUE(db->execute("INSERT INTO t (id, name) VALUES (3, 'c'), (1, 'a'), (2, 'b')"));
+    auto names = db->query<std::string>(
+        "SELECT name FROM t WHERE id >= ? ORDER BY id", [](SQLiteStatement &s) { s.bindInt64(2); },
+        [](const SQLiteStatement &s) { return s.string(0); });
+    ASSERT_TRUE(names);
+    EXPECT_EQ(*names, (std::vector<std::string> { "b", "c" }));
+}
+
+TEST_F(SQLiteTest, QueryReportsAFailingStepInsteadOfAShortList)
+{
+    ASSERT_TRUE(db->execute("INSERT INTO t (id, name) VALUES (1, 'a'), (2, 'b')"));
+    // abs() of the smallest integer overflows on the second row, at step time.
+    auto values = db->query<std::int64_t>(
+        "SELECT abs(CASE id WHEN 1 THEN -5 ELSE -9223372036854775807 - 1 END) FROM t ORDER BY id", nullptr,
+        [](const SQLiteStatement &s) { return s.int64(0); });
+    ASSERT_FALSE(values);
+    EXPECT_EQ(values.error().code(), Error::Code::executeFailed);
+    EXPECT_EQ(sqlite3_next_stmt(db->handle(), nullptr), nullptr);
+}
+
+TEST_F(SQLiteTest, QueryOneWithoutRowsGivesNoValueAndLeavesNoStatement)
+{
+    auto value = db->queryOne<std::string>(
+        "SELECT name FROM t WHERE id = 99", nullptr, [](const SQLiteStatement &s) { return s.string(0); });
+    ASSERT_TRUE(value);
+    EXPECT_FALSE(*value);
+    EXPECT_EQ(sqlite3_next_stmt(db->handle(), nullptr), nullptr);
+}
+
+TEST_F(SQLiteTest, StatementKeepsItsConnectionOpen)
+{
+    auto statement = db->prepare("SELECT 7");
+    ASSERT_TRUE(statement);
+    db.reset();
+    ASSERT_TRUE(statement->step());
+    EXPECT_EQ(statement->int64(0), 7);
+}
+
+TEST(SQLiteOpenTest, ReadOnlyNeedsAnExistingFileAndCreateMakesOne)
+{
+    TempDir dir;
+    const std::string path = dir.file("new.sqlite").string();
+    const auto readOnly = SQLiteConnection::open(path, SQLiteConnection::OpenMode::readOnly);
+    ASSERT_FALSE(readOnly);
+    EXPECT_EQ(readOnly.error().code(), Error::Code::openFailed);
+    EXPECT_EQ(readOnly.error().description(), "Failed to open database: unable to open database file");
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    EXPECT_FALSE(SQLiteConnection::open(path, SQLiteConnection::OpenMode::readWrite));
+    ASSERT_TRUE(SQLiteConnection::open(path, SQLiteConnection::OpenMode::create));
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_TRUE(SQLiteConnection::open(path, SQLiteConnection::OpenMode::readOnly));
+}
+
+TEST(SQLiteOpenTest, ReadOnlyConnectionRefusesWrites)
+{
+    TempDir dir;
+    const std::string path = dir.file("ro.sqlite").string();
+    ASSERT_TRUE((*SQLiteConnection::open(path, SQLiteConnection::OpenMode::create))->execute("CREATE TABLE t (x)"));
+    auto readOnly = SQLiteConnection::open(path, SQLiteConnection::OpenMode::readOnly);
+    ASSERT_TRUE(readOnly);
+    const auto write = (*readOnly)->execute("INSERT INTO t VALUES (1)");
+    ASSERT_FALSE(write);
+    EXPECT_EQ(write.error().description(), "SQL execution failed: attempt to write a readonly database");
+}
+
+} // namespace
