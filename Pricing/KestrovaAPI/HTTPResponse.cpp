@@ -1,5 +1,7 @@
 #include "KestrovaAPI/HTTPResponse.h"
 
+#include "KestrovaAPI/HeaderFields_p.h"
+
 #include <algorithm>
 
 namespace KestrovaAPI {
@@ -19,13 +21,19 @@ bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
 
 } // namespace
 
-std::optional<std::string> HTTPResponse::header(std::string_view name) const
+std::optional<std::string> findHeaderField(
+    const std::vector<std::pair<std::string, std::string>> &fields, std::string_view name)
 {
-    for (const auto &[key, value] : headers) {
+    for (const auto &[key, value] : fields) {
         if (equalsIgnoringAsciiCase(key, name))
             return value;
     }
     return std::nullopt;
+}
+
+std::optional<std::string> HTTPResponse::header(std::string_view name) const
+{
+    return findHeaderField(headers, name);
 }
 
 } // namespace KestrovaAPI

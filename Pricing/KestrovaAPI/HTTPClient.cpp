@@ -1,0 +1,40 @@
+#include "KestrovaAPI/HTTPClient.h"
+
+#include "KestrovaAPI/HeaderFields_p.h"
+#include "KestrovaAPI/Transport.h"
+
+namespace KestrovaAPI {
+
+using KestrovaCore::unexpected;
+
+namespace {
+
+HTTPRequest preparedForSending(const HTTPRequest &request)
+{
+    HTTPRequest prepared = request;
+    prepared.followRedirects = false;
+    if (!findHeaderField(prepared.headers, "Accept"))
+        prepared.headers.emplace_back("Accept", "application/json");
+    return prepared;
+}
+
+} // namespace
+
+KestrovaCore::Expected<nlohmann::json, HTTPClient::Error> HTTPClient::sendForJSON(
+    const HTTPRequest &request, std::stop_token stop) const
+{
+    auto response = Transport::perform(preparedForSending(request), stop);
+    if (!response)
+        return unexpected(Error(response.error()));
+    if (response->statusCode <= 0)
+        return unexpected(Error(HTTPError::invalidResponse()));
+    if (response->statusCode < 200 || response->statusCode > 299)
+        return unexpected(Error(HTTPError::httpError(response->statusCode, std::move(response->body))));
+    try {
+        return nlohmann::json::parse(response->body);
+    } catch (const nlohmann::json::exception &e) {
+        return unexpected(Error(HTTPError::decodingError(e.what())));
+    }
+}
+
+} // namespace KestrovaAPI
