@@ -1,0 +1,74 @@
+#include "Ostrande/CatalogDatabaseFile.h"
+
+namespace Ostrande::CatalogDatabaseFile {
+
+const std::string &tableScript()
+{
+    static const std::string script
+        = R"(    CREATE TABLE themes (id INTEGER PRIMARY KEY, name TEXT NOT NULL, parent_id INTEGER);
+    CREATE TABLE colors (id INTEGER PRIMARY KEY, name TEXT NOT NULL, rgb TEXT NOT NULL, is_trans INTEGER NOT NULL DEFAULT 0);
+    CREATE TABLE part_categories (id INTEGER PRIMARY KEY, name TEXT NOT NULL);
+    CREATE TABLE parts (part_num TEXT PRIMARY KEY, name TEXT NOT NULL, part_cat_id INTEGER NOT NULL, part_material TEXT NOT NULL);
+    CREATE TABLE part_relationships (rel_type TEXT NOT NULL, child_part_num TEXT NOT NULL, parent_part_num TEXT NOT NULL);
+    CREATE TABLE elements (element_id TEXT PRIMARY KEY, part_num TEXT NOT NULL, color_id INTEGER NOT NULL, design_id TEXT);
+    CREATE TABLE minifigs (fig_num TEXT PRIMARY KEY, name TEXT NOT NULL, num_parts INTEGER NOT NULL, img_url TEXT);
+    CREATE TABLE sets (set_num TEXT PRIMARY KEY, name TEXT NOT NULL, year INTEGER NOT NULL, theme_id INTEGER NOT NULL, num_parts INTEGER NOT NULL, img_url TEXT);
+    CREATE TABLE inventories (id INTEGER PRIMARY KEY, version INTEGER NOT NULL, set_num TEXT NOT NULL);
+    CREATE TABLE inventory_parts (inventory_id INTEGER NOT NULL, part_num TEXT NOT NULL, color_id INTEGER NOT NULL, quantity INTEGER NOT NULL, is_spare INTEGER NOT NULL DEFAULT 0, img_url TEXT);
+    CREATE TABLE inventory_sets (inventory_id INTEGER NOT NULL, set_num TEXT NOT NULL, quantity INTEGER NOT NULL);
+    CREATE TABLE inventory_minifigs (inventory_id INTEGER NOT NULL, fig_num TEXT NOT NULL, quantity INTEGER NOT NULL);
+)";
+    return script;
+}
+
+const std::string &indexScript()
+{
+    static const std::string script = R"(    CREATE INDEX idx_sets_theme ON sets(theme_id);
+    CREATE INDEX idx_sets_year ON sets(year);
+    CREATE INDEX idx_sets_name ON sets(name);
+    CREATE INDEX idx_sets_year_name ON sets(year DESC, name ASC);
+    CREATE INDEX idx_sets_num_parts ON sets(num_parts);
+    CREATE INDEX idx_parts_cat ON parts(part_cat_id);
+    CREATE INDEX idx_parts_name ON parts(name);
+    CREATE INDEX idx_inventories_set ON inventories(set_num);
+    CREATE INDEX idx_inventory_parts_inv ON inventory_parts(inventory_id);
+    CREATE INDEX idx_inventory_parts_part ON inventory_parts(part_num);
+    CREATE INDEX idx_inventory_sets_inv ON inventory_sets(inventory_id);
+    CREATE INDEX idx_inventory_minifigs_inv ON inventory_minifigs(inventory_id);
+    CREATE INDEX idx_elements_part ON elements(part_num);
+    CREATE INDEX idx_part_rel_child ON part_relationships(child_part_num);
+    CREATE INDEX idx_part_rel_parent ON part_relationships(parent_part_num);
+    CREATE INDEX idx_minifigs_name ON minifigs(name);
+)";
+    return script;
+}
+
+const std::string &fullTextScript()
+{
+    static const std::string script = R"(    CREATE VIRTUAL TABLE sets_fts USING fts5(
+        set_num,
+        name,
+        content='sets',
+        content_rowid='rowid',
+        tokenize='unicode61 remove_diacritics 2'
+    );
+    INSERT INTO sets_fts(rowid, set_num, name) SELECT rowid, set_num, name FROM sets;
+)";
+    return script;
+}
+
+std::string_view storedPartImageURL(std::string_view url, std::string_view prefix)
+{
+    if (url.substr(0, prefix.size()) == prefix)
+        return url.substr(prefix.size());
+    return url;
+}
+
+std::string resolvedPartImageURL(std::string_view stored, std::string_view prefix)
+{
+    if (stored.substr(0, 4) == "http")
+        return std::string(stored);
+    return std::string(prefix) + std::string(stored);
+}
+
+} // namespace Ostrande::CatalogDatabaseFile

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace Ostrande {
+
+// The catalog database file: one SQLite 3 file (UTF-8, default page size, no
+// journal or WAL file beside it) holding the twelve dump tables, sixteen
+// indexes and the FTS5 table sets_fts over sets (set_num, name; external
+// content, rowid of sets; tokenizer unicode61 without diacritics). Written
+// whole by RebrickableDatabaseBuilder and never changed afterwards; readers open
+// it read-only.
+//
+// Tables (columns in order; "?" marks a column that may be NULL):
+//   themes (id INTEGER PRIMARY KEY, name, parent_id?)       NULL parent: a top-level theme
+//   colors (id INTEGER PRIMARY KEY, name, rgb, is_trans 0/1)
+//   part_categories (id INTEGER PRIMARY KEY, name)
+//   parts (part_num TEXT PRIMARY KEY, name, part_cat_id, part_material)
+//   part_relationships (rel_type "P"/"R"/"B"/"M"/"T"/"A", child_part_num, parent_part_num)
+//   elements (element_id TEXT PRIMARY KEY, part_num, color_id, design_id?)
+//   minifigs (fig_num TEXT PRIMARY KEY, name, num_parts, img_url?)          full address
+//   sets (set_num TEXT PRIMARY KEY, name, year, theme_id, num_parts, img_url?) full address
+//   inventories (id INTEGER PRIMARY KEY, version, set_num)  readers take a set's highest version
+//   inventory_parts (inventory_id, part_num, color_id, quantity, is_spare 0/1, img_url?)
+//                                                           img_url in the stored form below
+//   inventory_sets (inventory_id, set_num, quantity)
+//   inventory_minifigs (inventory_id, fig_num, quantity)
+// A key holds the first dump row that carried it; the four tables without a key
+// keep every row, equal rows included. References between tables are plain
+// values: nothing checks that the referred row exists.
+namespace CatalogDatabaseFile {
+
+// The live file's name in the application's folder (and of a packaged catalog).
+inline constexpr std::string_view fileName = "rebrickable.sqlite";
+
+// The schema version in the header ("PRAGMA user_version"); a catalog of version
+// 1 or less needs a new build.
+inline constexpr int userVersion = 2;
+
+// The three schema scripts: ";"-separated statements, one per line.
+const std::string &tableScript(); // the twelve CREATE TABLE statements
+const std::string &indexScript(); // the sixteen CREATE INDEX statements
+const std::string &fullTextScript(); // CREATE VIRTUAL TABLE sets_fts, then its fill from sets
+
+// inventory_parts.img_url is stored short: an address that begins with `prefix`
+// (CatalogHost::partImageURLPrefix; an exact, case-sensitive match) is stored
+// as the rest below it; any other address is stored whole. The result views
+// into `url`.
+std::string_view storedPartImageURL(std::string_view url, std::string_view prefix);
+
+// The address of a stored value: `prefix` put back in front unless the value
+// begins with "http". Builder and reader must use the same prefix.
+std::string resolvedPartImageURL(std::string_view stored, std::string_view prefix);
+
+} // namespace CatalogDatabaseFile
+
+} // namespace Ostrande
