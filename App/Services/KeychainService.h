@@ -1,0 +1,81 @@
+#pragma once
+
+#include <KestrovaCore/Expected.h>
+
+#include <QHash>
+#include <QString>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace Kestrova {
+
+class SecretStore;
+
+// Keeps the credentials of the outside pricing services in the platform's keychain
+// (never in the settings or the collection store), one text per credential field,
+// as items of the service "com.kestrova.app" whose account is
+// "pricing.<provider id>.<field key>". What it has read or saved is kept in a
+// memory cache for the life of the process; a missing item is never cached.
+//
+// One call runs at a time (the lock is held across the store call, so a load and
+// a save of one account are ordered by arrival). Calls block on the store: make
+// them from worker threads where possible. Nothing here logs a credential.
+class KeychainService
+{
+public:
+    static constexpr const char *servicePrefix = "com.kestrova.app";
+
+    // Older accounts that are still read as a fallback and never written.
+    enum class KeychainKey {
+        bricksetAPIKey, // "brickset_api_key"
+        brickLinkConsumerKey, // "bricklink_consumer_key"
+        brickLinkConsumerSecret, // "bricklink_consumer_secret"
+        brickLinkTokenValue, // "bricklink_token_value"
+        brickLinkTokenSecret, // "bricklink_token_secret"
+    };
+    static QString rawValue(KeychainKey key);
+
+    struct KeychainError
+    {
+        enum class Code { saveFailed, loadFailed };
+        Code code = Code::loadFailed;
+        qint32 status = 0; // the store's status code
+
+        // "Failed to save to Keychain (status: -5)" / "Failed to load from Keychain (status: -5)"
+        QString description() const;
+    };
+
+    template <typename T> using Result = KestrovaCore::Expected<T, KeychainError>;
+
+    // The process-wide instance on the platform's keychain, made on first use.
+    static KeychainService &shared();
+
+    explicit KeychainService(std::unique_ptr<SecretStore> store);
+    ~KeychainService();
+    KeychainService(const KeychainService &) = delete;
+    KeychainService &operator=(const KeychainService &) = delete;
+
+    // The credential of an account: from the cache when read or saved before, else
+    // from the store. No value when there is no item or its bytes are not UTF-8
+    // (neither is cached); an empty text is returned as is.
+    Result<std::optional<QString>> load(const QString &account);
+
+    // The credential of an older account, always from the store; the cache is
+    // neither read nor written.
+    Result<std::optional<QString>> loadKey(KeychainKey key);
+
+    // Stores the text (UTF-8) under the account, replacing any item in one write,
+    // and caches it. On failure the old item and the cache stay as they were.
+    Result<void> save(const QString &account, const QString &text);
+
+private:
+    Result<std::optional<QString>> loadFromStore(const QString &account);
+
+    std::unique_ptr<SecretStore> m_store;
+    std::mutex m_mutex;
+    QHash<QString, QString> m_cache;
+};
+
+} // namespace Kestrova
