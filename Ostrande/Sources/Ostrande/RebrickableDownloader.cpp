@@ -1,0 +1,254 @@
+#include "Ostrande/RebrickableDownloader.h"
+
+#include "Ostrande/CatalogHost.h"
+#include "Ostrande/CurlTransfer_p.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <utility>
+
+namespace Ostrande {
+
+namespace {
+
+constexpr std::size_t chunkSize = 262144;
+constexpr std::chrono::seconds checkTimeout { 60 };
+constexpr std::chrono::seconds transferIdleTimeout { 300 };
+
+struct FileCloser
+{
+    void operator()(std::FILE *file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// A new file beside `finalPath` ("<name>.part-<random>"), removed when the
+// object goes unless it was renamed into place with commit().
+class TemporaryFile
+{
+public:
+    static Result<TemporaryFile> create(const std::filesystem::path &finalPath)
+    {
+        std::random_device random;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::filesystem::path path = finalPath;
+            path += ".part-" + std::to_string(random());
+            // "x": fail rather than reuse a file that already exists.
+            if (std::FILE *file = std::fopen(path.c_str(), "wbx"))
+                return TemporaryFile(std::move(path), file);
+            if (errno != EEXIST)
+                break;
+        }
+        return Error::fileError(
+            "Cannot create a file in " + finalPath.parent_path().string() + ": " + std::strerror(errno));
+    }
+
+    TemporaryFile(TemporaryFile &&other) noexcept
+        : m_path(std::move(other.m_path))
+        , m_file(std::move(other.m_file))
+        , m_committed(std::exchange(other.m_committed, true))
+    {
+    }
+    ~TemporaryFile()
+    {
+        m_file.reset();
+        if (!m_committed) {
+            std::error_code ignored;
+            std::filesystem::remove(m_path, ignored);
+        }
+    }
+
+    std::FILE *file() const { return m_file.get(); }
+
+    // Flushes and closes the file; false when that fails (for example a full disk).
+    bool close() { return m_file && std::fclose(m_file.release()) == 0; }
+
+    // Renames the closed file to `finalPath`, replacing what is there.
+    Result<void> commit(const std::filesystem::path &finalPath)
+    {
+        std::error_code error;
+        std::filesystem::rename(m_path, finalPath, error);
+        if (error)
+            return Error::fileError("Cannot move the download to " + finalPath.string() + ": " + error.message());
+        m_committed = true;
+        return {};
+    }
+
+private:
+    TemporaryFile(std::filesystem::path path, std::FILE *file)
+        : m_path(std::move(path))
+        , m_file(file)
+    {
+    }
+
+    std::filesystem::path m_path;
+    FilePtr m_file;
+    bool m_committed = false;
+};
+
+struct GzCloser
+{
+    void operator()(gzFile file) const { gzclose(file); }
+};
+
+bool isValidTableName(std::string_view table)
+{
+    return !table.empty() && std::all_of(table.begin(), table.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    });
+}
+
+Result<void> removeIfPresent(const std::filesystem::path &path)
+{
+    std::error_code error;
+    std::filesystem::remove(path, error);
+    if (error)
+        return Error::fileError("Cannot replace " + path.string() + ": " + error.message());
+    return {};
+}
+
+// Copies the inflated stream into `out`; the error names the file at fault.
+Result<void> inflateInto(gzFile in, std::FILE *out, const std::string &compressedName, const std::string &targetName)
+{
+    std::vector<char> buffer(chunkSize);
+    for (;;) {
+        const int count = gzread(in, buffer.data(), static_cast<unsigned>(buffer.size()));
+        if (count < 0)
+            return Error::decompressionFailed(compressedName);
+        if (count == 0)
+            break;
+        if (std::fwrite(buffer.data(), 1, static_cast<std::size_t>(count), out) != static_cast<std::size_t>(count))
+            return Error::decompressionFailed(targetName);
+    }
+    // gzread reports a stream cut short as the end of the data; gzerror tells.
+    int status = Z_OK;
+    gzerror(in, &status);
+    if (status != Z_OK)
+        return Error::decompressionFailed(compressedName);
+    return {};
+}
+
+} // namespace
+
+RebrickableDownloader::RebrickableDownloader(std::filesystem::path outputDirectory, std::string catalogHost)
+    : m_outputDirectory(std::move(outputDirectory))
+    , m_catalogHost(std::move(catalogHost))
+{
+}
+
+Result<void> RebrickableDownloader::checkHost() const
+{
+    if (!CatalogHost::isValid(m_catalogHost))
+        return Error::invalidAddress("host \"" + m_catalogHost + "\"");
+    return {};
+}
+
+Result<RebrickableDownloader::UpdateCheckResult> RebrickableDownloader::checkForUpdates(
+    const std::optional<std::string> &storedLastModified, std::stop_token stop) const
+{
+    if (auto host = checkHost(); !host)
+        return host.error();
+    CurlTransfer::Request request;
+    request.url = CatalogHost::dumpBaseAddress(m_catalogHost) + "sets.csv.gz";
+    request.timeout = checkTimeout;
+    request.table = "sets";
+    const auto response = CurlTransfer::perform(request, stop);
+    if (!response)
+        return response.error();
+    if (response->status != 200)
+        return Error::httpError("sets", static_cast<int>(response->status));
+    UpdateCheckResult result;
+    result.lastModified = response->lastModified;
+    result.hasUpdates = !storedLastModified || !result.lastModified || *storedLastModified != *result.lastModified;
+    return result;
+}
+
+Result<std::vector<std::filesystem::path>> RebrickableDownloader::downloadAll(
+    const ProgressCallback &progress, std::stop_token stop) const
+{
+    std::error_code error;
+    std::filesystem::create_directories(m_outputDirectory, error);
+    if (error)
+        return Error::fileError("Cannot create the folder " + m_outputDirectory.string() + ": " + error.message());
+    const int total = static_cast<int>(tables.size());
+    std::vector<std::filesystem::path> files;
+    for (int i = 0; i < total; ++i) {
+        if (progress)
+            progress(tables[i], i, total);
+        auto file = download(tables[i], stop);
+        if (!file)
+            return file.error();
+        files.push_back(std::move(*file));
+    }
+    if (progress)
+        progress(tables.back(), total, total);
+    return files;
+}
+
+Result<std::filesystem::path> RebrickableDownloader::download(std::string_view table, std::stop_token stop) const
+{
+    if (auto host = checkHost(); !host)
+        return host.error();
+    if (!isValidTableName(table))
+        return Error::invalidAddress("table \"" + std::string(table) + "\"");
+    const std::string name(table);
+    const auto compressedPath = m_outputDirectory / (name + ".csv.gz");
+    const auto csvPath = m_outputDirectory / (name + ".csv");
+
+    auto received = TemporaryFile::create(compressedPath);
+    if (!received)
+        return received.error();
+    CurlTransfer::Request request;
+    request.url = CatalogHost::dumpBaseAddress(m_catalogHost) + name + ".csv.gz";
+    request.body = received->file();
+    request.idleTimeout = transferIdleTimeout;
+    request.table = name;
+    const auto response = CurlTransfer::perform(request, stop);
+    if (!response)
+        return response.error();
+    if (response->status != 200)
+        return Error::httpError(name, static_cast<int>(response->status));
+    if (!received->close())
+        return Error::fileError("Cannot write " + compressedPath.string() + ": " + std::strerror(errno));
+    if (auto moved = received->commit(compressedPath); !moved)
+        return moved.error();
+
+    if (auto inflated = gunzipFile(compressedPath, csvPath); !inflated)
+        return inflated.error(); // the compressed file stays
+    std::error_code ignored;
+    std::filesystem::remove(compressedPath, ignored);
+    if (!std::filesystem::exists(csvPath, ignored))
+        return Error::decompressionFailed(name);
+    return csvPath;
+}
+
+Result<void> RebrickableDownloader::gunzipFile(
+    const std::filesystem::path &compressed, const std::filesystem::path &target)
+{
+    const std::string compressedName = compressed.filename().string();
+    const std::string targetName = target.filename().string();
+    std::unique_ptr<gzFile_s, GzCloser> in(gzopen(compressed.c_str(), "rb"));
+    if (!in)
+        return Error::decompressionFailed(compressedName);
+    gzbuffer(in.get(), chunkSize);
+    // An old target goes first: after a failure no stale table is left under its name.
+    if (auto removed = removeIfPresent(target); !removed)
+        return removed;
+    auto out = TemporaryFile::create(target);
+    if (!out)
+        return Error::decompressionFailed(targetName);
+    if (auto copied = inflateInto(in.get(), out->file(), compressedName, targetName); !copied)
+        return copied;
+    if (!out->close())
+        return Error::decompressionFailed(targetName);
+    if (gzclose(in.release()) != Z_OK)
+        return Error::decompressionFailed(compressedName);
+    return out->commit(target);
+}
+
+} // namespace Ostrande

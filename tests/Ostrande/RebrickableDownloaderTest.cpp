@@ -1,0 +1,397 @@
+#include "Ostrande/RebrickableDownloader.h"
+#include "Ostrande/CatalogHost.h"
+
+#include "DumpFixture.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+#include <sys/resource.h>
+
+using namespace Ostrande;
+using namespace OstrandeTest;
+using KestrovaTest::readFile;
+using KestrovaTest::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char *const lastModified = "Wed, 01 Apr 2026 04:10:12 GMT";
+
+// A loopback HTTPS dump source: serves every table's fixture as gzip data
+// under /media/downloads/, records the requests, and lets a test answer a
+// table's request itself.
+class DumpSource
+{
+public:
+    using Handler = std::function<void(const httplib::Request &, httplib::Response &)>;
+
+    DumpSource()
+    {
+        for (const auto &[table, lines] : defaultDumps())
+            m_csv[table] = "header\r\n" + lines;
+        m_tls.server().Get(R"(/media/downloads/([a-z_]+)\.csv\.gz)",
+            [this](const httplib::Request &request, httplib::Response &response) { serve(request, response); });
+        m_tls.server().Get("/mirror/themes.csv.gz", [this](const httplib::Request &, httplib::Response &response) {
+            response.set_content(KestrovaTest::gzip(m_csv.at("themes")), "application/gzip");
+        });
+    }
+
+    void start() { m_tls.start(); }
+    std::string host() const { return m_tls.host(); }
+    int port() const { return m_tls.port(); }
+    const std::string &csv(const std::string &table) const { return m_csv.at(table); }
+
+    void answer(const std::string &table, Handler handler) { m_handlers[table] = std::move(handler); }
+    void setLastModified(std::optional<std::string> value) { m_lastModified = std::move(value); }
+
+    std::vector<std::string> requests() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_requests;
+    }
+
+private:
+    void serve(const httplib::Request &request, httplib::Response &response)
+    {
+        const std::string table = request.matches[1];
+        {
+            std::lock_guard lock(m_mutex);
+            m_requests.push_back(request.method + " " + table);
+        }
+        if (auto handler = m_handlers.find(table); handler != m_handlers.end())
+            return handler->second(request, response);
+        if (m_lastModified)
+            response.set_header("Last-Modified", *m_lastModified);
+        response.set_content(KestrovaTest::gzip(m_csv.at(table)), "application/gzip");
+    }
+
+    KestrovaTest::TlsServer m_tls;
+    std::map<std::string, std::string> m_csv;
+    std::map<std::string, Handler> m_handlers;
+    std::optional<std::string> m_lastModified = lastModified;
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_requests;
+};
+
+std::vector<std::string> filesIn(const fs::path &folder)
+{
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class DownloaderTest : public ::testing::Test
+{
+protected:
+    // Routes are set before the server starts: tests call start() after answer().
+    void start() { source.start(); }
+    RebrickableDownloader downloader() const { return RebrickableDownloader(folder, source.host()); }
+
+    DumpSource source;
+    TempDir dir;
+    fs::path folder = dir.file("support") / "RebrickableCSV";
+};
+
+TEST_F(DownloaderTest, FetchesTheTwelveDumpsInOrderAndInflatesThem)
+{
+    start();
+    std::vector<std::tuple<std::string, int, int>> progress;
+    const auto files = downloader().downloadAll(
+        [&](std::string_view table, int index, int total) { progress.emplace_back(table, index, total); });
+    ASSERT_TRUE(files) << files.error().description();
+
+    std::vector<std::string> expectedRequests;
+    std::vector<std::string> expectedFiles;
+    for (std::size_t i = 0; i < RebrickableDownloader::tables.size(); ++i) {
+        const std::string table(RebrickableDownloader::tables[i]);
+        expectedRequests.push_back("GET " + table);
+        expectedFiles.push_back(table + ".csv");
+        EXPECT_EQ(progress[i], std::make_tuple(table, static_cast<int>(i), 12));
+        EXPECT_EQ((*files)[i], folder / (table + ".csv"));
+        EXPECT_EQ(readFile((*files)[i]), source.csv(table)) << table;
+    }
+    EXPECT_EQ(progress.back(), std::make_tuple(std::string("inventory_minifigs"), 12, 12));
+    EXPECT_EQ(progress.size(), 13u);
+    EXPECT_EQ(source.requests(), expectedRequests);
+    std::sort(expectedFiles.begin(), expectedFiles.end());
+    EXPECT_EQ(filesIn(folder), expectedFiles); // no .csv.gz and no temporary file left
+}
+
+TEST_F(DownloaderTest, HttpErrorStopsTheRunAndNamesTheDump)
+{
+    source.answer("part_categories", [](const httplib::Request &, httplib::Response &response) {
+        response.status = 404;
+        response.set_content("not here", "text/plain");
+    });
+    start();
+    const auto files = downloader().downloadAll();
+    ASSERT_FALSE(files);
+    EXPECT_EQ(files.error().code(), Error::Code::httpError);
+    EXPECT_EQ(files.error().httpStatus(), 404);
+    EXPECT_EQ(files.error().description(), "Failed to download part_categories.csv.gz: HTTP 404");
+    EXPECT_EQ(filesIn(folder), (std::vector<std::string> { "colors.csv", "themes.csv" }));
+    EXPECT_EQ(source.requests().size(), 3u);
+}
+
+TEST_F(DownloaderTest, UpdateCheckComparesTheLastModifiedValueExactly)
+{
+    start();
+    const struct
+    {
+        std::optional<std::string> stored;
+        std::optional<std::string> header;
+        bool hasUpdates;
+    } cases[] = {
+        { std::nullopt, lastModified, true },
+        { std::nullopt, std::nullopt, true },
+        { lastModified, lastModified, false },
+        { "wed, 01 apr 2026 04:10:12 gmt", lastModified, true },
+        { std::string(lastModified) + " ", lastModified, true },
+        { lastModified, std::nullopt, true },
+    };
+    for (const auto &c : cases) {
+        source.setLastModified(c.header);
+        const auto check = downloader().checkForUpdates(c.stored);
+        ASSERT_TRUE(check) << check.error().description();
+        EXPECT_EQ(check->hasUpdates, c.hasUpdates) << c.stored.value_or("(none)");
+        EXPECT_EQ(check->lastModified, c.header);
+    }
+    for (const auto &request : source.requests())
+        EXPECT_EQ(request, "HEAD sets");
+}
+
+TEST_F(DownloaderTest, UpdateCheckFailsOnAnyStatusButOk)
+{
+    int status = 0;
+    source.answer("sets", [&](const httplib::Request &, httplib::Response &response) { response.status = status; });
+    start();
+    for (int code : { 404, 500, 204 }) {
+        status = code;
+        const auto check = downloader().checkForUpdates(std::nullopt);
+        ASSERT_FALSE(check) << code;
+        EXPECT_EQ(check.error().description(), "Failed to download sets.csv.gz: HTTP " + std::to_string(code));
+    }
+}
+
+TEST_F(DownloaderTest, DroppedConnectionLeavesNoFileUnderAFinalName)
+{
+    fs::create_directories(folder);
+    KestrovaTest::writeFile(folder / "themes.csv.gz", "old download");
+    source.answer("themes", [](const httplib::Request &, httplib::Response &response) {
+        response.set_content_provider(100000, "application/gzip", [](size_t, size_t, httplib::DataSink &sink) {
+            const std::string part(1000, 'x');
+            sink.write(part.data(), part.size());
+            return false; // drops the connection
+        });
+    });
+    start();
+    const auto file = downloader().download("themes");
+    ASSERT_FALSE(file);
+    EXPECT_EQ(file.error().code(), Error::Code::transferFailed);
+    EXPECT_EQ(file.error().description().rfind("Failed to download themes.csv.gz: ", 0), 0u);
+    EXPECT_EQ(file.error().description().find("https://"), std::string::npos); // no address in error texts
+    EXPECT_EQ(filesIn(folder), std::vector<std::string> { "themes.csv.gz" });
+    EXPECT_EQ(readFile(folder / "themes.csv.gz"), "old download");
+}
+
+TEST_F(DownloaderTest, DamagedCompressedDataFailsWithoutAShortenedTable)
+{
+    const std::string gz = KestrovaTest::gzip(std::string(200000, 'a') + "\r\n" + source.csv("parts"));
+    std::string corrupt = gz;
+    for (std::size_t i = corrupt.size() / 3; i < corrupt.size() / 3 + 16; ++i)
+        corrupt[i] = static_cast<char>(corrupt[i] ^ 0x5a);
+    const struct
+    {
+        const char *name;
+        std::string body;
+    } cases[] = {
+        { "cut short (head -c)", gz.substr(0, gz.size() / 2) },
+        { "without its trailer", gz.substr(0, gz.size() - 4) },
+        { "corrupt", corrupt },
+    };
+    std::string body;
+    source.answer("parts",
+        [&](const httplib::Request &, httplib::Response &response) { response.set_content(body, "application/gzip"); });
+    start();
+    for (const auto &c : cases) {
+        body = c.body;
+        fs::create_directories(folder);
+        KestrovaTest::writeFile(folder / "parts.csv", "stale table of an earlier run");
+        const auto file = downloader().download("parts");
+        ASSERT_FALSE(file) << c.name;
+        EXPECT_EQ(file.error().description(), "Failed to decompress parts.csv.gz") << c.name;
+        EXPECT_EQ(filesIn(folder), std::vector<std::string> { "parts.csv.gz" }) << c.name;
+        EXPECT_EQ(readFile(folder / "parts.csv.gz"), c.body) << c.name;
+    }
+}
+
+TEST_F(DownloaderTest, PlainAndEmptyStreamsAndLeftoversFromAnEarlierRun)
+{
+    source.answer("colors", [](const httplib::Request &, httplib::Response &response) {
+        response.set_content("not gzip,but csv\r\n", "text/csv");
+    });
+    source.answer("themes", [](const httplib::Request &, httplib::Response &response) {
+        response.set_content(KestrovaTest::gzip(""), "application/gzip");
+    });
+    start();
+    fs::create_directories(folder);
+    KestrovaTest::writeFile(folder / "sets.csv", std::string(5000, 'z'));
+    KestrovaTest::writeFile(folder / "sets.csv.gz", std::string(5000, 'z'));
+
+    const auto colors = downloader().download("colors");
+    ASSERT_TRUE(colors) << colors.error().description();
+    EXPECT_EQ(readFile(*colors), "not gzip,but csv\r\n");
+    const auto themes = downloader().download("themes");
+    ASSERT_TRUE(themes) << themes.error().description();
+    EXPECT_EQ(readFile(*themes), "");
+    const auto sets = downloader().download("sets");
+    ASSERT_TRUE(sets) << sets.error().description();
+    EXPECT_EQ(readFile(*sets), source.csv("sets"));
+    EXPECT_EQ(filesIn(folder), (std::vector<std::string> { "colors.csv", "sets.csv", "themes.csv" }));
+}
+
+TEST_F(DownloaderTest, FollowsHttpsRedirectsButNeverToPlainHttp)
+{
+    source.answer("themes",
+        [](const httplib::Request &, httplib::Response &response) { response.set_redirect("/mirror/themes.csv.gz"); });
+    source.answer("colors", [this](const httplib::Request &, httplib::Response &response) {
+        response.set_redirect("http://127.0.0.1:" + std::to_string(source.port()) + "/mirror/themes.csv.gz");
+    });
+    start();
+    fs::create_directories(folder);
+    const auto themes = downloader().download("themes");
+    ASSERT_TRUE(themes) << themes.error().description();
+    EXPECT_EQ(readFile(*themes), source.csv("themes"));
+
+    const auto colors = downloader().download("colors");
+    ASSERT_FALSE(colors);
+    EXPECT_EQ(colors.error().code(), Error::Code::transferFailed);
+    EXPECT_FALSE(fs::exists(folder / "colors.csv"));
+}
+
+TEST_F(DownloaderTest, UntrustedCertificateFailsTheTransfer)
+{
+    start();
+    // A second server's certificate is now the only one trusted.
+    KestrovaTest::TlsServer other;
+    const auto check = downloader().checkForUpdates(std::nullopt);
+    ASSERT_FALSE(check);
+    EXPECT_EQ(check.error().code(), Error::Code::transferFailed);
+    EXPECT_NE(check.error().description().find("certificate"), std::string::npos) << check.error().description();
+}
+
+TEST_F(DownloaderTest, RefusesHostsAndTablesThatWouldChangeTheAddress)
+{
+    start();
+    for (const char *host : { "", "evil.example/x?", "user@cdn.rebrickable.com", "cdn.rebrickable.com:0",
+             "cdn.rebrickable.com:99999", "host name", "[::1" }) {
+        const auto check = RebrickableDownloader(folder, host).checkForUpdates(std::nullopt);
+        ASSERT_FALSE(check) << host;
+        EXPECT_EQ(check.error().code(), Error::Code::invalidAddress) << host;
+    }
+    fs::create_directories(folder);
+    for (const char *table : { "", "../sets", "sets.csv.gz?x=", "Sets" }) {
+        const auto file = downloader().download(table);
+        ASSERT_FALSE(file) << table;
+        EXPECT_EQ(file.error().code(), Error::Code::invalidAddress) << table;
+    }
+    EXPECT_TRUE(source.requests().empty());
+    EXPECT_TRUE(CatalogHost::isValid("cdn.rebrickable.com"));
+    EXPECT_TRUE(CatalogHost::isValid("127.0.0.1:8443"));
+    EXPECT_TRUE(CatalogHost::isValid("[::1]:8443"));
+}
+
+TEST_F(DownloaderTest, StopBeforeATableStartsNoRequest)
+{
+    start();
+    std::stop_source stop;
+    const auto files = downloader().downloadAll(
+        [&](std::string_view table, int, int) {
+            if (table == "colors")
+                stop.request_stop();
+        },
+        stop.get_token());
+    ASSERT_FALSE(files);
+    EXPECT_EQ(files.error().code(), Error::Code::cancelled);
+    EXPECT_EQ(source.requests(), std::vector<std::string> { "GET themes" });
+    EXPECT_EQ(filesIn(folder), std::vector<std::string> { "themes.csv" });
+}
+
+TEST_F(DownloaderTest, StopDuringATransferEndsIt)
+{
+    std::stop_source stop;
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    source.answer("parts", [&](const httplib::Request &, httplib::Response &response) {
+        response.set_content_provider(1000000, "application/gzip", [&](size_t offset, size_t, httplib::DataSink &sink) {
+            if (offset > 0) {
+                // Hold the rest back until the test ends (or ten seconds pass).
+                std::unique_lock lock(mutex);
+                released.wait_for(lock, std::chrono::seconds(10), [&] { return release; });
+                return false;
+            }
+            const std::string part(4096, 'x');
+            sink.write(part.data(), part.size());
+            stop.request_stop(); // the client has bytes of the dump: now cancel
+            return true;
+        });
+    });
+    start();
+    const auto files = downloader().downloadAll({}, stop.get_token());
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    released.notify_all();
+    ASSERT_FALSE(files);
+    EXPECT_EQ(files.error().code(), Error::Code::cancelled);
+    const auto left = filesIn(folder);
+    EXPECT_EQ(std::count_if(left.begin(), left.end(), [](const std::string &f) { return f.starts_with("parts"); }), 0)
+        << "no partial parts file";
+    EXPECT_EQ(left.size(), 3u); // themes, colors, part_categories
+}
+
+TEST(GunzipTest, FailedWriteFailsNamingTheTarget)
+{
+    TempDir dir;
+    std::string csv;
+    for (int i = 0; i < 20000; ++i)
+        csv += std::to_string(i) + ",3001,0,1,False,https://cdn.rebrickable.com/media/parts/elements/300121.jpg\r\n";
+    KestrovaTest::writeFile(dir.file("inventory_parts.csv.gz"), KestrovaTest::gzip(csv));
+
+    // A file size limit below the inflated size: writes fail as on a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous {};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit limited = previous;
+    limited.rlim_cur = 100000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const auto result
+        = RebrickableDownloader::gunzipFile(dir.file("inventory_parts.csv.gz"), dir.file("inventory_parts.csv"));
+    setrlimit(RLIMIT_FSIZE, &previous);
+
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().description(), "Failed to decompress inventory_parts.csv");
+    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string> { "inventory_parts.csv.gz" });
+
+    ASSERT_TRUE(RebrickableDownloader::gunzipFile(dir.file("inventory_parts.csv.gz"), dir.file("inventory_parts.csv")));
+    EXPECT_EQ(readFile(dir.file("inventory_parts.csv")), csv);
+}
+
+TEST(GunzipTest, MissingCompressedFileNamesIt)
+{
+    TempDir dir;
+    const auto result = RebrickableDownloader::gunzipFile(dir.file("sets.csv.gz"), dir.file("sets.csv"));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().description(), "Failed to decompress sets.csv.gz");
+}
+
+} // namespace
