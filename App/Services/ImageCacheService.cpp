@@ -101,19 +101,6 @@ std::optional<double> parseSeconds(const QByteArray &bytes)
     return value;
 }
 
-std::shared_ptr<QPromise<QImage>> startedPromise()
-{
-    auto promise = std::make_shared<QPromise<QImage>>();
-    promise->start();
-    return promise;
-}
-
-void fulfil(QPromise<QImage> &promise, const QImage &image)
-{
-    promise.addResult(image);
-    promise.finish();
-}
-
 // A stop source triggered by either of two tokens, for as long as it lives.
 class LinkedStop
 {
@@ -407,12 +394,21 @@ QFuture<QImage> ImageCacheService::image(const QString &urlText)
         qCDebug(Logger::cache(), "image(for:) memory hit: %s", tail(urlText, 60).constData());
         return QtFuture::makeReadyFuture(*hit);
     }
+    return startLookup([this, urlText, key](ImageHandler done) { lookupImage(urlText, key, std::move(done)); });
+}
+
+QFuture<QImage> ImageCacheService::startLookup(std::function<void(ImageHandler)> lookup)
+{
     if (m_quit.stop_requested())
         return QtFuture::makeReadyFuture(QImage());
-    auto promise = startedPromise();
+    auto promise = std::make_shared<QPromise<QImage>>();
+    promise->start();
     QFuture<QImage> future = promise->future();
-    m_ioPool.start([this, urlText, key, promise] {
-        lookupImage(urlText, key, [promise](const QImage &image) { fulfil(*promise, image); });
+    m_ioPool.start([promise, lookup = std::move(lookup)] {
+        lookup([promise](const QImage &image) {
+            promise->addResult(image);
+            promise->finish();
+        });
     });
     return future;
 }
@@ -501,14 +497,10 @@ QFuture<QImage> ImageCacheService::firstAvailableImage(const QStringList &urlTex
     const QString key = cacheKey(urlTexts.first());
     if (const auto hit = m_memoryCache.object(key))
         return QtFuture::makeReadyFuture(*hit);
-    if (m_quit.stop_requested())
-        return QtFuture::makeReadyFuture(QImage());
-
-    auto promise = startedPromise();
-    QFuture<QImage> future = promise->future();
     auto linked = std::make_shared<LinkedStop>(std::move(stop), m_quit.get_token());
-    m_ioPool.start([this, urlTexts, key, promise, linked] {
-        ImageHandler done = [promise, linked](const QImage &image) { fulfil(*promise, image); };
+    return startLookup([this, urlTexts, key, linked](ImageHandler finished) {
+        // The linked stop lives as long as the search.
+        ImageHandler done = [linked, finished = std::move(finished)](const QImage &image) { finished(image); };
         if (const auto disk = readDiskImage(key)) {
             storeInMemory(*disk, key);
             done(*disk);
@@ -520,7 +512,6 @@ QFuture<QImage> ImageCacheService::firstAvailableImage(const QStringList &urlTex
         }
         tryCandidates(urlTexts, 0, key, linked->token(), std::move(done));
     });
-    return future;
 }
 
 void ImageCacheService::tryCandidates(const QStringList &urlTexts, qsizetype index, const QString &key,
@@ -553,14 +544,8 @@ QFuture<QImage> ImageCacheService::thumbnail(const QString &urlText)
     const QString key = cacheKey(urlText);
     if (const auto hit = m_thumbnailCache.object(key))
         return QtFuture::makeReadyFuture(*hit);
-    if (m_quit.stop_requested())
-        return QtFuture::makeReadyFuture(QImage());
-    auto promise = startedPromise();
-    QFuture<QImage> future = promise->future();
-    m_ioPool.start([this, urlText, key, promise] {
-        lookupThumbnail(urlText, key, [promise](const QImage &image) { fulfil(*promise, image); });
-    });
-    return future;
+    return startLookup(
+        [this, urlText, key](ImageHandler done) { lookupThumbnail(urlText, key, std::move(done)); });
 }
 
 void ImageCacheService::lookupThumbnail(const QString &urlText, const QString &key, ImageHandler done)

@@ -155,6 +155,8 @@ private:
     QString brickLinkImageHost() const;
     void createFolders() const;
 
+    // Runs `lookup` on the disk pool; the future takes the image it hands over.
+    QFuture<QImage> startLookup(std::function<void(ImageHandler)> lookup);
     void lookupImage(const QString &urlText, const QString &key, ImageHandler done);
     void joinOrStartDownload(const QString &urlText, const QString &key, ImageHandler done);
     void finishDownload(const QString &urlText, const QImage &image);
