@@ -40,14 +40,15 @@ public:
         assert(ok());
         return std::get<0>(m_data);
     }
-    T &&value() &&
+    // By value, so that `for (auto &x : *query())` does not dangle.
+    T value() &&
     {
         assert(ok());
         return std::get<0>(std::move(m_data));
     }
     T &operator*() & { return value(); }
     const T &operator*() const & { return value(); }
-    T &&operator*() && { return std::move(*this).value(); }
+    T operator*() && { return std::move(*this).value(); }
     T *operator->() { return &value(); }
     const T *operator->() const { return &value(); }
 
