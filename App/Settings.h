@@ -27,6 +27,13 @@ public:
     std::optional<bool> optionalBool(const QString &key) const;
     QString string(const QString &key, const QString &defaultValue = {}) const;
 
+    // The catalogue's public server, "host[:port]" (key "catalogHost"): the dump
+    // source, the stored form of part-image addresses and the set-picture
+    // fallback test of the image cache all use it.
+    static inline const QString catalogHostKey = QStringLiteral("catalogHost");
+    static inline const QString catalogHostDefault = QStringLiteral("cdn.rebrickable.com");
+    QString catalogHost() const { return string(catalogHostKey, catalogHostDefault); }
+
     void setValue(const QString &key, const QVariant &value);
     void remove(const QString &key);
 

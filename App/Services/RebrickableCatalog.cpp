@@ -178,8 +178,7 @@ RebrickableCatalog::~RebrickableCatalog()
 
 QString RebrickableCatalog::defaultDatabasePath()
 {
-    static const QString path = QDir(AppPaths::applicationFolder()).filePath(QStringLiteral("rebrickable.sqlite"));
-    return path;
+    return QDir(AppPaths::applicationFolder()).filePath(QStringLiteral("rebrickable.sqlite"));
 }
 
 QStringList RebrickableCatalog::candidatePaths()
@@ -239,8 +238,7 @@ void RebrickableCatalog::setShared(std::shared_ptr<RebrickableCatalog> catalog)
 
 QString RebrickableCatalog::partImageURLPrefix()
 {
-    const QString host = Settings::shared().string(QStringLiteral("catalogHost"), QStringLiteral("cdn.rebrickable.com"));
-    return QStringLiteral("https://") + host + QStringLiteral("/media/parts/");
+    return QStringLiteral("https://") + Settings::shared().catalogHost() + QStringLiteral("/media/parts/");
 }
 
 bool RebrickableCatalog::run(const QString &sql, const std::vector<Param> &params,
