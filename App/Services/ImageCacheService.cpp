@@ -2,7 +2,9 @@
 
 #include "AppPaths.h"
 #include "Logging.h"
+#include "LinkedStopSource.h"
 #include "Settings.h"
+#include "WebAddress.h"
 
 #include <KestrovaAPI/Transport.h>
 
@@ -14,7 +16,6 @@
 #include <QPromise>
 #include <QSaveFile>
 #include <QStringDecoder>
-#include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <charconv>
@@ -49,14 +50,6 @@ double systemNow()
 {
     using namespace std::chrono;
     return duration<double>(system_clock::now().time_since_epoch()).count();
-}
-
-bool isFetchableAddress(const QString &text)
-{
-    const QUrl url(text, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-        && !url.host().isEmpty();
 }
 
 // Writes bytes to a file, replacing it atomically; false when any step fails.
@@ -100,28 +93,6 @@ std::optional<double> parseSeconds(const QByteArray &bytes)
         return std::nullopt;
     return value;
 }
-
-// A stop source triggered by either of two tokens, for as long as it lives.
-class LinkedStop
-{
-public:
-    LinkedStop(std::stop_token first, std::stop_token second)
-    {
-        m_first.emplace(std::move(first), Forward{m_source});
-        m_second.emplace(std::move(second), Forward{m_source});
-    }
-    std::stop_token token() const { return m_source.get_token(); }
-
-private:
-    struct Forward
-    {
-        std::stop_source source;
-        void operator()() { source.request_stop(); }
-    };
-    std::stop_source m_source;
-    std::optional<std::stop_callback<Forward>> m_first;
-    std::optional<std::stop_callback<Forward>> m_second;
-};
 
 } // namespace
 
@@ -324,7 +295,7 @@ void ImageCacheService::markFailed(const QString &urlText, bool permanent)
 void ImageCacheService::fetchFromNetwork(const QString &urlText, const QString &key, const QString &file,
                                          std::stop_token stop, FetchHandler done)
 {
-    if (!isFetchableAddress(urlText)) {
+    if (!WebAddress::isFetchable(urlText)) {
         qCCritical(Logger::cache(), "fetchFromNetwork: invalid URL: %s", urlText.toUtf8().constData());
         done(FetchOutcome{});
         return;
@@ -497,7 +468,7 @@ QFuture<QImage> ImageCacheService::firstAvailableImage(const QStringList &urlTex
     const QString key = cacheKey(urlTexts.first());
     if (const auto hit = m_memoryCache.object(key))
         return QtFuture::makeReadyFuture(*hit);
-    auto linked = std::make_shared<LinkedStop>(std::move(stop), m_quit.get_token());
+    auto linked = std::make_shared<LinkedStopSource>(std::move(stop), m_quit.get_token());
     return startLookup([this, urlTexts, key, linked](ImageHandler finished) {
         // The linked stop lives as long as the search.
         ImageHandler done = [linked, finished = std::move(finished)](const QImage &image) { finished(image); };

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QFuture>
+#include <QList>
+#include <QString>
+#include <QThreadPool>
+#include <QUrl>
+
+#include <optional>
+#include <stop_token>
+
+namespace Kestrova {
+
+// Asks the toy maker's building-instructions service (a GraphQL endpoint) which
+// booklets exist for a set. Keeps nothing: every call sends one request, and
+// callers store the answer (CachedInstructionURL rows).
+//
+// A request that could not be sent or answered, and an answer outside 200-299,
+// is an error, so that a caller can tell "this set has no booklets" (an empty
+// list) from "the service could not be asked".
+//
+// Threads: callable from any thread; the request runs on a small pool of the
+// service's own and the future finishes there. A view takes the result on the
+// GUI thread with `future.then(this, ...)`.
+class LegoInstructionsService
+{
+public:
+    struct Instruction
+    {
+        qint64 bookNumber = 1;
+        qint64 totalBooks = 1;
+        QUrl pdfURL; // always http or https
+        std::optional<qint64> fileSize;
+        bool isAdditional = false;
+        std::optional<QString> coverImageURL;
+
+        // "Additional Info", "Building Instructions" (fewer than two books) or "Book 2 of 3".
+        QString title() const;
+        bool operator==(const Instruction &) const = default;
+    };
+
+    struct Error
+    {
+        enum class Kind {
+            cancelled, // the caller's stop token or the service's shutdown
+            transport, // no answer: no connection, time-out, TLS, ...
+            httpStatus, // an answer outside 200-299
+            decoding, // a 2xx answer that is not the expected JSON
+        };
+        Kind kind;
+        QString message; // fixed English text; never carries the address or a header
+        long statusCode = 0; // for httpStatus
+    };
+
+    struct Result
+    {
+        QList<Instruction> instructions; // sorted by book number
+        std::optional<Error> error;
+        bool ok() const { return !error.has_value(); }
+    };
+
+    static constexpr const char *endpointPath = "/api/graphql/getBuildingInstructionsForSet";
+
+    // The process-wide service, host from the setting "instructions.legoHost"
+    // (default "www.lego.com"), read at each call. Call shutdown() at quit.
+    static LegoInstructionsService &shared();
+
+    // `host` is "host[:port]"; empty: the setting, read at each call.
+    explicit LegoInstructionsService(QString host = {});
+    // Cancels running requests and waits for them.
+    ~LegoInstructionsService();
+    LegoInstructionsService(const LegoInstructionsService &) = delete;
+    LegoInstructionsService &operator=(const LegoInstructionsService &) = delete;
+
+    // The booklets of a set; only the part before the first "-" of the set
+    // number is sent.
+    QFuture<Result> fetchInstructions(const QString &setNumber, std::stop_token stop = {});
+    void shutdown();
+
+    QString endpointURL() const;
+    // The request body for a base set number: compact JSON with
+    // "operationName", "query" and "variables".
+    static QByteArray requestBody(const QString &baseNumber);
+    // Reads a 2xx answer's body.
+    static Result decodeResponse(const QByteArray &body);
+
+private:
+    Result fetch(const QString &setNumber, std::stop_token stop) const;
+
+    const QString m_host;
+    std::stop_source m_quit;
+    QThreadPool m_pool;
+};
+
+} // namespace Kestrova

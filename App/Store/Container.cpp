@@ -1,0 +1,77 @@
+#include "Container.h"
+
+#include "Context.h"
+#include "StoreCoordinator_p.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace Kestrova {
+
+using KestrovaCore::Expected;
+using KestrovaCore::unexpected;
+
+Container::Container(std::shared_ptr<StoreCoordinator> coordinator)
+    : m_coordinator(std::move(coordinator))
+    , m_viewContext(new Context(m_coordinator, QStringLiteral("viewContext")))
+{
+    m_viewContext->setAutomaticallyMergesChanges(true);
+    m_pool.setMaxThreadCount(4);
+}
+
+Container::~Container()
+{
+    m_pool.waitForDone();
+}
+
+Expected<std::unique_ptr<Container>, StoreError> Container::open(const ManagedObjectModel &model, const QString &path)
+{
+    if (path.isEmpty())
+        return unexpected(StoreError(StoreError::Code::cannotOpen, {{QStringLiteral("reason"), QStringLiteral("no path")}}));
+    auto coordinator = StoreCoordinator::open(model, path);
+    if (!coordinator)
+        return unexpected(coordinator.error());
+    return std::unique_ptr<Container>(new Container(std::move(*coordinator)));
+}
+
+Expected<std::unique_ptr<Container>, StoreError> Container::openInMemory(const ManagedObjectModel &model)
+{
+    auto coordinator = StoreCoordinator::open(model, QString());
+    if (!coordinator)
+        return unexpected(coordinator.error());
+    return std::unique_ptr<Container>(new Container(std::move(*coordinator)));
+}
+
+const ManagedObjectModel &Container::model() const
+{
+    return m_coordinator->model();
+}
+
+QUuid Container::storeIdentifier() const
+{
+    return m_coordinator->storeIdentifier();
+}
+
+bool Container::isInMemory() const
+{
+    return m_coordinator->isInMemory();
+}
+
+std::unique_ptr<Context> Container::newBackgroundContext()
+{
+    return std::unique_ptr<Context>(new Context(m_coordinator, QStringLiteral("backgroundContext")));
+}
+
+QFuture<void> Container::performBackgroundTask(std::function<void(Context &)> job)
+{
+    return QtConcurrent::run(&m_pool, [coordinator = m_coordinator, job = std::move(job)] {
+        Context context(coordinator, QStringLiteral("backgroundContext"));
+        job(context);
+    });
+}
+
+std::optional<ObjectID> Container::managedObjectID(const QUrl &uri) const
+{
+    return m_coordinator->objectIDForURI(uri);
+}
+
+} // namespace Kestrova

@@ -1,0 +1,191 @@
+#pragma once
+
+#include "FetchRequest.h"
+#include "ManagedObject.h"
+#include "KeySet_p.h"
+#include "ObjectChanges.h"
+#include "ObjectID.h"
+#include "StoreError.h"
+
+#include <KestrovaCore/Expected.h>
+
+#include <QObject>
+#include <QSet>
+
+#include <atomic>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace Kestrova {
+
+class EntityDescription;
+class ManagedObject;
+class ManagedObjectModel;
+class SqliteConnection;
+class SqliteStatement;
+class StoreCoordinator;
+struct SavedChanges;
+
+// A scratch pad of objects over the store: it holds the objects it fetched or inserted (one object per
+// ID), tracks changed properties and saves them in one transaction.
+//
+// Threading: a context belongs to the thread that made it (the view context to the GUI thread); call it
+// and touch its objects only there. Objects cross contexts as ObjectIDs.
+//
+// Fetches and counts see the context's pending changes: unsaved inserts and edits that match are
+// included, pending deletes are not; the predicate is evaluated in memory over the pending objects only,
+// and stored rows are matched in SQL.
+//
+// Saving writes only the changed properties of each object, so when two contexts change one object the
+// last saver wins property by property and the other properties keep their stored values. After a save
+// the other contexts that merge automatically (the view context) receive the changes on their own thread,
+// always queued: a saving thread never waits for them. A merge keeps the receiver's unsaved values and
+// takes the saved values of every other property.
+class Context : public QObject
+{
+    Q_OBJECT
+
+public:
+    ~Context() override;
+
+    const QString &name() const { return m_name; }
+    void setName(const QString &name) { m_name = name; }
+    // Whether saves and batch deletes of other contexts are merged into this one (queued to its thread).
+    bool automaticallyMergesChanges() const { return m_automaticallyMerges; }
+    void setAutomaticallyMergesChanges(bool on) { m_automaticallyMerges = on; }
+    const ManagedObjectModel &model() const;
+    QUuid storeIdentifier() const;
+
+    // A new object of the entity with a temporary ID; scalars 0/false, everything else absent.
+    ManagedObject *insertNewObject(const EntityDescription &entity);
+    template <typename T>
+    T *insert()
+    {
+        return static_cast<T *>(insertNewObject(T::entity()));
+    }
+    // Marks the object deleted and applies the delete rules of its relationships at once (cascade deletes
+    // related objects, nullify clears their inverse). The store row goes with the next save.
+    void deleteObject(ManagedObject *object);
+
+    KestrovaCore::Expected<QList<ManagedObject *>, StoreError> fetch(const FetchRequest &request);
+    template <typename T>
+    KestrovaCore::Expected<QList<T *>, StoreError> fetch(const FetchRequest &request)
+    {
+        Q_ASSERT(&request.entity() == &T::entity());
+        auto objects = fetch(request);
+        if (!objects)
+            return KestrovaCore::unexpected(objects.error());
+        QList<T *> typed;
+        typed.reserve(objects->size());
+        for (ManagedObject *object : *objects)
+            typed.append(static_cast<T *>(object));
+        return typed;
+    }
+    KestrovaCore::Expected<int, StoreError> count(const FetchRequest &request);
+
+    // The object with that ID, loaded; none when the ID belongs to another store, or the object was
+    // deleted (here or in the store). A temporary ID of an object this context has since saved still
+    // resolves.
+    ManagedObject *existingObject(const ObjectID &id);
+    template <typename T>
+    T *existingObject(const ObjectID &id)
+    {
+        ManagedObject *object = existingObject(id);
+        return object && &object->entity() == &T::entity() ? static_cast<T *>(object) : nullptr;
+    }
+
+    bool hasChanges() const;
+    // Writes every pending change in one transaction. On failure nothing is written and the changes stay
+    // pending. Temporary IDs become permanent.
+    KestrovaCore::Expected<void, StoreError> save();
+
+    // Reloads the object's stored values; with mergeChanges its unsaved values are kept, without they are
+    // discarded. Drops its cached to-many relationships.
+    void refresh(ManagedObject *object, bool mergeChanges);
+
+    // Deletes the rows matching the request straight in the store, in one transaction, with the delete
+    // rules applied there (cascades deleted, nullified links cleared), and returns the IDs of every row
+    // deleted (cascaded ones included). Pending changes of this context are not considered. This context
+    // and every automatically merging one drop the deleted objects.
+    KestrovaCore::Expected<QList<ObjectID>, StoreError> executeBatchDelete(const FetchRequest &request);
+    // Drops the objects of these IDs (deleted elsewhere) from this context.
+    void mergeDeletedObjects(const QList<ObjectID> &ids);
+
+    // Emits objectsDidChange for the local edits made since the last emission. Runs by itself from the
+    // thread's event loop after a batch of edits; call it to get the signal at once.
+    void processPendingChanges();
+
+signals:
+    // Local inserts, edits and deletes (coalesced per event-loop pass), merged changes of other contexts,
+    // refreshes. Live fetch requests refetch on it.
+    void objectsDidChange(const Kestrova::ObjectChanges &changes);
+    // After a successful save of this context (permanent IDs).
+    void didSave(const Kestrova::ObjectChanges &changes);
+
+private:
+    friend class Container;
+    friend class ManagedObject;
+    friend class StoreCoordinator;
+
+    struct EntityState
+    {
+        std::unordered_map<qint64, std::unique_ptr<ManagedObject>> objects;
+        KeySet changedStoredKeys;                // stored objects updated or deleted here
+        std::vector<ManagedObject *> inserted;   // insertion order; skips deleted ones at save
+        std::unordered_set<ManagedObject *> updated;
+        std::vector<ManagedObject *> deleted;    // stored objects to delete at save
+    };
+
+    Context(std::shared_ptr<StoreCoordinator> coordinator, QString name);
+
+    EntityState &state(const EntityDescription &entity) { return m_entities[size_t(entityIndex(entity))]; }
+    static int entityIndex(const EntityDescription &entity);
+    SqliteConnection *connection(StoreError *error);
+    StoreError databaseError(const char *what) const;
+
+    ManagedObject *makeObject(const EntityDescription &entity, qint64 key);
+    ManagedObject *findObject(const EntityDescription &entity, qint64 key);
+    ManagedObject *registerRow(const EntityDescription &entity, const SqliteStatement &row);
+    void fill(ManagedObject *object, const SqliteStatement &row, bool keepChanged);
+    bool loadRow(ManagedObject *object, bool keepChanged);
+
+    // Called by ManagedObject.
+    void fulfillFault(ManagedObject *object);
+    ManagedObject *relatedObject(const EntityDescription &entity, qint64 key);
+    void didChangeProperty(ManagedObject *object, int property);
+    void setRelationship(ManagedObject *object, int property, ManagedObject *target);
+    const std::vector<ManagedObject *> &toManyObjects(ManagedObject *object, int property);
+
+    void setToOneKey(ManagedObject *object, int property, const StoredValue &key);
+    void addToInverse(ManagedObject *object, int property);
+    void removeFromInverse(ManagedObject *object, int property);
+    void materialize(ManagedObject *object, int property);
+    void prefetch(const EntityDescription &entity, const QList<ManagedObject *> &objects, const QString &name);
+    void forget(ManagedObject *object);
+    void clearDanglingLinks(const std::unordered_map<const EntityDescription *, KeySet> &deleted);
+
+    void noteInserted(ManagedObject *object);
+    void noteUpdated(ManagedObject *object);
+    void noteDeleted(ManagedObject *object);
+    void scheduleNotification();
+
+    KestrovaCore::Expected<void, StoreError> writeChanges(SqliteConnection &db, std::unordered_map<qint64, qint64> &keys,
+                                                           std::vector<ManagedObject *> &vanished);
+    void finishSave(const std::unordered_map<qint64, qint64> &keys, const std::vector<ManagedObject *> &vanished);
+    void mergeSavedChanges(const SavedChanges &changes);
+
+    std::shared_ptr<StoreCoordinator> m_coordinator;
+    QString m_name;
+    std::atomic<bool> m_automaticallyMerges{false};
+    std::unique_ptr<SqliteConnection> m_connection;
+    std::vector<EntityState> m_entities;
+    std::vector<std::unique_ptr<ManagedObject>> m_graveyard; // deleted objects, kept alive for callers' pointers
+    std::unordered_map<ObjectID, ObjectID> m_savedTemporaryIDs;
+    ObjectChanges m_pending;
+    QSet<ObjectID> m_pendingUpdated;
+    bool m_notificationScheduled = false;
+};
+
+} // namespace Kestrova

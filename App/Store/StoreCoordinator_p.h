@@ -1,0 +1,67 @@
+#pragma once
+
+#include "StoreError.h"
+
+#include <KestrovaCore/Expected.h>
+
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace Kestrova {
+
+class Context;
+class ManagedObjectModel;
+class ObjectID;
+class SqliteConnection;
+struct SavedChanges;
+
+// The shared core of a container: the opened store (schema checked and migrated), its pool of SQLite
+// connections and the list of live contexts to tell about saves. Thread-safe; shared by the container and
+// every context it made (a context may outlive its container).
+class StoreCoordinator
+{
+public:
+    // Opens (creating when absent) the store file at `path`, or a fresh shared in-memory store when
+    // `path` is empty. A file that is not a store of this model is left untouched.
+    static KestrovaCore::Expected<std::shared_ptr<StoreCoordinator>, StoreError> open(const ManagedObjectModel &model,
+                                                                                   const QString &path);
+    ~StoreCoordinator();
+
+    const ManagedObjectModel &model() const { return m_model; }
+    const QUuid &storeIdentifier() const { return m_storeIdentifier; }
+    bool isInMemory() const { return m_path.isEmpty(); }
+
+    std::unique_ptr<SqliteConnection> acquireConnection(StoreError *error);
+    void releaseConnection(std::unique_ptr<SqliteConnection> connection);
+
+    void registerContext(Context *context);
+    void unregisterContext(Context *context);
+    // Queues the merge of `changes` on every registered context except `origin` that merges automatically.
+    void broadcast(const std::shared_ptr<const SavedChanges> &changes, const Context *origin);
+
+    std::optional<ObjectID> objectIDForURI(const QUrl &uri) const;
+
+private:
+    StoreCoordinator(const ManagedObjectModel &model, QString path);
+    std::unique_ptr<SqliteConnection> openConnection(bool create, StoreError *error) const;
+    KestrovaCore::Expected<void, StoreError> prepareStore(SqliteConnection &db, bool fileExisted);
+    StoreError error(StoreError::Code code, const SqliteConnection *db, const QString &reason = {}) const;
+
+    const ManagedObjectModel &m_model;
+    const QString m_path;   // empty: in memory
+    QByteArray m_openName;  // file path or memdb URI
+    QUuid m_storeIdentifier;
+
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<SqliteConnection>> m_idle;
+    std::unique_ptr<SqliteConnection> m_anchor; // keeps the in-memory database alive
+    std::vector<Context *> m_contexts;
+};
+
+} // namespace Kestrova

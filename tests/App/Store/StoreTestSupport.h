@@ -1,0 +1,94 @@
+#pragma once
+
+// Helpers of the store tests: a store file in a temporary folder, event-loop waits, small object makers.
+
+#include <Models/BrickSet.h>
+#include <Models/CatalogSet.h>
+#include <Models/CollectionModel.h>
+#include <Store/Container.h>
+#include <Store/Context.h>
+#include <Store/KeyPath.h>
+
+#include <TestSupport.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace KestrovaTest {
+
+// Runs the GUI thread's event loop until the condition holds or 20 s pass (generous for a loaded CI).
+inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 20000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+// Lets queued calls already posted to this thread run.
+inline void drainEvents()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+// The count of a request, or -1 when the count fails.
+inline int storeCount(Kestrova::Context &context, const Kestrova::FetchRequest &request)
+{
+    auto n = context.count(request);
+    return n ? *n : -1;
+}
+
+// A collection store file in a temporary folder.
+class StoreFixture : public ::testing::Test
+{
+protected:
+    QString storePath() const { return QString::fromStdString(m_dir.file("Kestrova.sqlite").string()); }
+
+    std::unique_ptr<Kestrova::Container> openStore()
+    {
+        auto container = Kestrova::Container::open(Kestrova::CollectionModel::model(), storePath());
+        EXPECT_TRUE(container.has_value()) << (container ? "" : qPrintable(container.error().userInfoText()));
+        return container ? std::move(*container) : nullptr;
+    }
+
+    static Kestrova::CatalogSet *makeCatalogSet(Kestrova::Context &context, const QString &number,
+                                                const QString &name = {})
+    {
+        auto *set = context.insert<Kestrova::CatalogSet>();
+        set->setSetNumber(number);
+        if (!name.isEmpty())
+            set->setName(name);
+        return set;
+    }
+
+    // A copy as the catalog adds it: fresh UUID, added now, acquisition "unknown", linked to its set.
+    static Kestrova::BrickSet *makeCopy(Kestrova::Context &context, Kestrova::CatalogSet *set)
+    {
+        auto *copy = context.insert<Kestrova::BrickSet>();
+        copy->setId(QUuid::createUuid());
+        copy->setDateAdded(QDateTime::currentDateTimeUtc());
+        copy->setAcquisitionTypeValue(KestrovaCore::AcquisitionType::unknown);
+        copy->setCatalogSet(set);
+        return copy;
+    }
+
+    static void saveOrFail(Kestrova::Context &context)
+    {
+        auto saved = context.save();
+        ASSERT_TRUE(saved.has_value()) << qPrintable(saved.error().description() + saved.error().userInfoText());
+    }
+
+    TempDir m_dir;
+};
+
+} // namespace KestrovaTest
