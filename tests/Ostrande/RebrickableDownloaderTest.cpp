@@ -295,6 +295,12 @@ TEST_F(DownloaderTest, RefusesHostsAndTablesThatWouldChangeTheAddress)
         const auto check = RebrickableDownloader(folder, host).checkForUpdates(std::nullopt);
         ASSERT_FALSE(check) << host;
         EXPECT_EQ(check.error().code(), Error::Code::invalidAddress) << host;
+        int progressCalls = 0;
+        const auto files = RebrickableDownloader(folder, host).downloadAll([&](auto...) { ++progressCalls; });
+        ASSERT_FALSE(files) << host;
+        EXPECT_EQ(files.error().code(), Error::Code::invalidAddress) << host;
+        EXPECT_EQ(progressCalls, 0);
+        EXPECT_FALSE(fs::exists(folder));
     }
     fs::create_directories(folder);
     for (const char *table : { "", "../sets", "sets.csv.gz?x=", "Sets" }) {

@@ -171,6 +171,8 @@ Result<RebrickableDownloader::UpdateCheckResult> RebrickableDownloader::checkFor
 Result<std::vector<std::filesystem::path>> RebrickableDownloader::downloadAll(
     const ProgressCallback &progress, std::stop_token stop) const
 {
+    if (auto host = checkHost(); !host)
+        return host.error();
     std::error_code error;
     std::filesystem::create_directories(m_outputDirectory, error);
     if (error)
