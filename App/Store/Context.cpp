@@ -461,19 +461,42 @@ void Context::processPendingChanges()
 // ---------------------------------------------------------------------------------------------------------
 // Fetching
 
-Expected<QList<ManagedObject *>, StoreError> Context::fetch(const FetchRequest &request)
+// A request checked against its entity, with the connection to run it on.
+struct Context::PreparedRequest
+{
+    ResolvedPredicate predicate;
+    std::vector<ResolvedSort> sorts;
+    SqliteConnection *db = nullptr;
+};
+
+Expected<Context::PreparedRequest, StoreError> Context::prepareRequest(const FetchRequest &request)
 {
     const EntityDescription &entity = request.entity();
+    PreparedRequest prepared;
     auto predicate = resolvePredicate(entity, request.predicate());
     if (!predicate)
         return unexpected(invalidRequest(entity, predicate.error()));
+    prepared.predicate = std::move(*predicate);
     auto sorts = resolveSorts(entity, request.sortDescriptors());
     if (!sorts)
         return unexpected(invalidRequest(entity, sorts.error()));
+    prepared.sorts = std::move(*sorts);
     StoreError error;
-    SqliteConnection *db = connection(&error);
-    if (!db)
+    prepared.db = connection(&error);
+    if (!prepared.db)
         return unexpected(error);
+    return prepared;
+}
+
+Expected<QList<ManagedObject *>, StoreError> Context::fetch(const FetchRequest &request)
+{
+    const EntityDescription &entity = request.entity();
+    auto prepared = prepareRequest(request);
+    if (!prepared)
+        return unexpected(prepared.error());
+    const ResolvedPredicate *predicate = &prepared->predicate;
+    const std::vector<ResolvedSort> *sorts = &prepared->sorts;
+    SqliteConnection *db = prepared->db;
 
     EntityState &s = state(entity);
     QList<ManagedObject *> result;
@@ -618,20 +641,18 @@ void Context::prefetch(const EntityDescription &entity, const QList<ManagedObjec
 
 Expected<int, StoreError> Context::count(const FetchRequest &request)
 {
-    const EntityDescription &entity = request.entity();
-    auto predicate = resolvePredicate(entity, request.predicate());
-    if (!predicate)
-        return unexpected(invalidRequest(entity, predicate.error()));
     if (request.fetchLimit() > 0) {
         auto objects = fetch(request);
         if (!objects)
             return unexpected(objects.error());
         return int(objects->size());
     }
-    StoreError error;
-    SqliteConnection *db = connection(&error);
-    if (!db)
-        return unexpected(error);
+    const EntityDescription &entity = request.entity();
+    auto prepared = prepareRequest(request);
+    if (!prepared)
+        return unexpected(prepared.error());
+    const ResolvedPredicate *predicate = &prepared->predicate;
+    SqliteConnection *db = prepared->db;
     EntityState &s = state(entity);
     int total = 0;
     {
@@ -1065,16 +1086,12 @@ void Context::refresh(ManagedObject *object, bool mergeChanges)
 Expected<QList<ObjectID>, StoreError> Context::executeBatchDelete(const FetchRequest &request)
 {
     const EntityDescription &entity = request.entity();
-    auto predicate = resolvePredicate(entity, request.predicate());
-    if (!predicate)
-        return unexpected(invalidRequest(entity, predicate.error()));
-    auto sorts = resolveSorts(entity, request.sortDescriptors());
-    if (!sorts)
-        return unexpected(invalidRequest(entity, sorts.error()));
-    StoreError error;
-    SqliteConnection *db = connection(&error);
-    if (!db)
-        return unexpected(error);
+    auto prepared = prepareRequest(request);
+    if (!prepared)
+        return unexpected(prepared.error());
+    const ResolvedPredicate *predicate = &prepared->predicate;
+    const std::vector<ResolvedSort> *sorts = &prepared->sorts;
+    SqliteConnection *db = prepared->db;
 
     auto changes = std::make_shared<SavedChanges>();
     const QUuid store = storeIdentifier();

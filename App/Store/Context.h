@@ -138,7 +138,10 @@ private:
         std::vector<ManagedObject *> deleted;    // stored objects to delete at save
     };
 
+    struct PreparedRequest;
+
     Context(std::shared_ptr<StoreCoordinator> coordinator, QString name);
+    KestrovaCore::Expected<PreparedRequest, StoreError> prepareRequest(const FetchRequest &request);
 
     EntityState &state(const EntityDescription &entity) { return m_entities[size_t(entityIndex(entity))]; }
     static int entityIndex(const EntityDescription &entity);

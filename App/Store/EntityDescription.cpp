@@ -25,23 +25,21 @@ EntityDescription &EntityDescription::attribute(const QString &name, AttributeTy
 EntityDescription &EntityDescription::toOne(const QString &name, const QString &destination, const QString &inverse,
                                             DeleteRule rule, int sinceVersion)
 {
-    PropertyDescription p;
-    p.name = name;
-    p.kind = PropertyKind::toOne;
-    p.destinationName = destination;
-    p.inverseName = inverse;
-    p.deleteRule = rule;
-    p.sinceVersion = sinceVersion;
-    m_properties.push_back(std::move(p));
-    return *this;
+    return relationship(PropertyKind::toOne, name, destination, inverse, rule, sinceVersion);
 }
 
 EntityDescription &EntityDescription::toMany(const QString &name, const QString &destination,
                                              const QString &inverse, DeleteRule rule, int sinceVersion)
 {
+    return relationship(PropertyKind::toMany, name, destination, inverse, rule, sinceVersion);
+}
+
+EntityDescription &EntityDescription::relationship(PropertyKind kind, const QString &name, const QString &destination,
+                                                   const QString &inverse, DeleteRule rule, int sinceVersion)
+{
     PropertyDescription p;
     p.name = name;
-    p.kind = PropertyKind::toMany;
+    p.kind = kind;
     p.destinationName = destination;
     p.inverseName = inverse;
     p.deleteRule = rule;

@@ -80,6 +80,9 @@ public:
 private:
     friend class ManagedObjectModel;
 
+    EntityDescription &relationship(PropertyKind kind, const QString &name, const QString &destination,
+                                    const QString &inverse, DeleteRule rule, int sinceVersion);
+
     QString m_name;
     Factory m_factory = nullptr;
     int m_sinceVersion = 1;
