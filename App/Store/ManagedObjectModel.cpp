@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <functional>
 
 namespace Kestrova {
@@ -46,7 +47,9 @@ void ManagedObjectModel::resolve()
         for (size_t p = 0; p < e.m_properties.size(); ++p) {
             PropertyDescription &prop = e.m_properties[p];
             prop.index = int(p);
-            if (prop.sinceVersion > m_version || prop.sinceVersion < e.sinceVersion())
+            // A property is as old as its entity at least.
+            prop.sinceVersion = std::max(prop.sinceVersion, e.sinceVersion());
+            if (prop.sinceVersion > m_version)
                 modelError(e.name() + QLatin1Char('.') + prop.name + QStringLiteral(": bad version"));
             if (prop.name.startsWith(QLatin1Char('_')) || prop.name.contains(QLatin1Char('.'))
                 || prop.name.contains(QLatin1Char('"')))

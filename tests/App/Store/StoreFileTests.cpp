@@ -1,0 +1,289 @@
+// The store file: URIs across a reopen, the in-memory variant, add-only migration of an older model
+// version, and files that are no store of this model (left byte-identical; the application stops).
+
+#include "StoreTestSupport.h"
+
+#include <PersistenceController.h>
+#include <Store/EntityDescription.h>
+#include <Store/ManagedObjectModel.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <sqlite3.h>
+
+#include <filesystem>
+
+using namespace Kestrova;
+using KestrovaTest::StoreFixture;
+
+namespace {
+
+std::vector<EntityDescription> itemEntities(int version)
+{
+    std::vector<EntityDescription> entities;
+    EntityDescription owner(QStringLiteral("Owner"));
+    owner.attribute("name", AttributeType::string, Presence::required)
+        .toMany("items", "Item", "owner", DeleteRule::cascade);
+    EntityDescription item(QStringLiteral("Item"));
+    item.attribute("title", AttributeType::string, Presence::optional)
+        .attribute("count", AttributeType::integer32, Presence::required)
+        .toOne("owner", "Owner", "items")
+        .index({"title"});
+    if (version >= 2) {
+        item.attribute("price", AttributeType::decimal, Presence::optional, 2)
+            .attribute("flag", AttributeType::boolean, Presence::required, 2)
+            .toOne("tag", "Tag", "items", DeleteRule::nullify, 2)
+            .index({"price"}, 2);
+        EntityDescription tag(QStringLiteral("Tag"), nullptr, 2);
+        tag.attribute("label", AttributeType::string, Presence::required, 2).toMany("items", "Item", "tag");
+        entities.push_back(std::move(tag));
+    }
+    entities.push_back(std::move(owner));
+    entities.push_back(std::move(item));
+    return entities;
+}
+
+const ManagedObjectModel &itemModel(int version)
+{
+    static const ManagedObjectModel v1(QStringLiteral("Items"), 1, itemEntities(1));
+    static const ManagedObjectModel v2(QStringLiteral("Items"), 2, itemEntities(2));
+    return version == 1 ? v1 : v2;
+}
+
+std::string bytesOf(const QString &path)
+{
+    return KestrovaTest::readFile(path.toStdString());
+}
+
+QStringList filesBelow(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    return files;
+}
+
+} // namespace
+
+class StoreFileTest : public StoreFixture
+{
+};
+
+TEST_F(StoreFileTest, UrisRoundTripAcrossAReopenAndForeignOrMalformedOnesResolveToNothing)
+{
+    QUrl uri;
+    QUuid storeID;
+    {
+        auto container = openStore();
+        auto *set = makeCatalogSet(container->viewContext(), "6080-1", "King's Castle");
+        EXPECT_TRUE(container->managedObjectID(set->objectID().uriRepresentation()) == std::nullopt)
+            << "a temporary ID's URI names nothing in the store";
+        saveOrFail(container->viewContext());
+        uri = set->objectID().uriRepresentation();
+        storeID = container->storeIdentifier();
+        EXPECT_EQ(uri.scheme(), "x-kestrova");
+    }
+    auto container = openStore();
+    EXPECT_EQ(container->storeIdentifier(), storeID) << "the store's UUID is kept in the file";
+    const auto id = container->managedObjectID(QUrl(uri.toString()));
+    ASSERT_TRUE(id.has_value());
+    auto *set = container->viewContext().existingObject<CatalogSet>(*id);
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->name(), "King's Castle");
+
+    const QString store = storeID.toString(QUuid::WithoutBraces);
+    const QString foreign = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QStringList bad = {
+        "x-kestrova://" + foreign + "/CatalogSet/p1",      // another store
+        "x-coredata://" + store + "/CatalogSet/p1",        // another scheme
+        "x-kestrova://" + store + "/Nothing/p1",           // unknown entity
+        "x-kestrova://" + store + "/CatalogSet/1",         // no key mark
+        "x-kestrova://" + store + "/CatalogSet/p",         // no key
+        "x-kestrova://" + store + "/CatalogSet/p-1",       // negative
+        "x-kestrova://" + store + "/CatalogSet/p0",
+        "x-kestrova://" + store + "/CatalogSet/p1x",
+        "x-kestrova://" + store + "/CatalogSet/p99999999999999999999",
+        "x-kestrova://" + store + "/CatalogSet/t1",        // temporary
+        "x-kestrova://" + store + "/CatalogSet/p1/extra",
+        "x-kestrova://" + store + "/CatalogSet/p1?x=1",
+        "x-kestrova://not-a-uuid/CatalogSet/p1",
+        "",
+        "garbage",
+    };
+    for (const QString &text : bad)
+        EXPECT_FALSE(container->managedObjectID(QUrl(text)).has_value()) << qPrintable(text);
+
+    // A well-formed URI of a row that does not exist gives an ID that resolves to no object.
+    const auto missing = container->managedObjectID(QUrl("x-kestrova://" + store + "/CatalogSet/p4242"));
+    ASSERT_TRUE(missing.has_value());
+    EXPECT_EQ(container->viewContext().existingObject(*missing), nullptr);
+}
+
+TEST_F(StoreFileTest, InMemoryStoreWritesNothingToDiskAndStartsEmpty)
+{
+    const QString folder = QString::fromStdString(m_dir.path().string());
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder); // a relative file created by mistake would land here
+    {
+        PersistenceController controller(true);
+        Context &view = controller.container().viewContext();
+        makeCopy(view, makeCatalogSet(view, "6080-1"));
+        saveOrFail(view);
+        auto background = controller.container().newBackgroundContext();
+        EXPECT_EQ(KestrovaTest::storeCount(*background, BrickSet::fetchRequest()), 1)
+            << "every context of the container sees the same memory store";
+    }
+    PersistenceController second(true);
+    EXPECT_EQ(KestrovaTest::storeCount(second.container().viewContext(), BrickSet::fetchRequest()), 0);
+    QDir::setCurrent(previous);
+    EXPECT_TRUE(filesBelow(folder).isEmpty()) << qPrintable(filesBelow(folder).join(", "));
+}
+
+TEST_F(StoreFileTest, StoreOfAnOlderModelVersionOpensWithItsData)
+{
+    ObjectID ownerID;
+    {
+        auto container = Container::open(itemModel(1), storePath());
+        ASSERT_TRUE(container);
+        Context &view = (*container)->viewContext();
+        ManagedObject *owner = view.insertNewObject(*itemModel(1).entity(u"Owner"));
+        owner->setStoredValue(u"name", QStringLiteral("Ann"));
+        ManagedObject *item = view.insertNewObject(*itemModel(1).entity(u"Item"));
+        item->setStoredValue(u"title", QStringLiteral("Brick"));
+        item->setStoredValue(u"count", qint64(3));
+        item->setToOne(u"owner", owner);
+        saveOrFail(view);
+    }
+    auto container = Container::open(itemModel(2), storePath());
+    ASSERT_TRUE(container) << qPrintable(container.error().userInfoText());
+    Context &view = (*container)->viewContext();
+    FetchRequest request(*itemModel(2).entity(u"Item"));
+    request.setPredicate(key("owner.name") == "Ann" && key("price") == nullptr && key("flag") == false);
+    auto items = view.fetch(request);
+    ASSERT_TRUE(items && items->size() == 1);
+    ManagedObject *item = items->front();
+    EXPECT_EQ(item->storedValue(u"title"), StoredValue(QStringLiteral("Brick")));
+    EXPECT_EQ(item->storedValue(u"count"), StoredValue(qint64(3)));
+
+    // The new entity and attributes work and keep their values.
+    ManagedObject *tag = view.insertNewObject(*itemModel(2).entity(u"Tag"));
+    tag->setStoredValue(u"label", QStringLiteral("red"));
+    item->setToOne(u"tag", tag);
+    item->setStoredValue(u"price", toStoredValue(KestrovaCore::Decimal::parse("12.5").value()));
+    saveOrFail(view);
+    container->reset();
+    auto reopened = Container::open(itemModel(2), storePath());
+    ASSERT_TRUE(reopened);
+    FetchRequest tagged(*itemModel(2).entity(u"Item"));
+    tagged.setPredicate(key("tag.label") == "red" && key("price") > KestrovaCore::Decimal(12));
+    EXPECT_EQ(KestrovaTest::storeCount((*reopened)->viewContext(), tagged), 1);
+
+    // The old model cannot open the newer store, and does not touch it.
+    reopened->reset();
+    const std::string before = bytesOf(storePath());
+    auto old = Container::open(itemModel(1), storePath());
+    ASSERT_FALSE(old);
+    EXPECT_EQ(old.error().code(), StoreError::Code::newerModel);
+    EXPECT_EQ(bytesOf(storePath()), before);
+}
+
+TEST_F(StoreFileTest, FilesThatAreNoStoreOfTheModelAreRefusedAndLeftUntouched)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(const QString &)> make;
+        StoreError::Code code;
+    };
+    const std::vector<Case> cases = {
+        {"garbage bytes",
+         [](const QString &path) { KestrovaTest::writeFile(path.toStdString(), std::string(4096, '\x5a')); },
+         StoreError::Code::cannotOpen},
+        {"a store of another model",
+         [](const QString &path) { ASSERT_TRUE(Container::open(itemModel(1), path)); },
+         StoreError::Code::notAStore},
+        {"an SQLite file of another program",
+         [](const QString &path) {
+             auto other = Container::open(itemModel(1), path); // then drop the metadata: no store any more
+             ASSERT_TRUE(other);
+             other->reset();
+             sqlite3 *db = nullptr;
+             ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+             EXPECT_EQ(sqlite3_exec(db, "DROP TABLE kestrova_metadata", nullptr, nullptr, nullptr), SQLITE_OK);
+             sqlite3_close(db);
+         },
+         StoreError::Code::notAStore},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = QString::fromStdString(m_dir.file(std::string("case-") + c.name).string());
+        c.make(path);
+        const std::string before = bytesOf(path);
+        auto container = Container::open(CollectionModel::model(), path);
+        ASSERT_FALSE(container);
+        EXPECT_EQ(container.error().code(), c.code);
+        EXPECT_EQ(container.error().userInfoValue("path"), path);
+        EXPECT_EQ(bytesOf(path), before);
+    }
+}
+
+// The real application binary, against a store folder of its own.
+class ApplicationStartTest : public StoreFixture
+{
+protected:
+    static QString binary()
+    {
+        const QString fromEnvironment = qEnvironmentVariable("KESTROVA_APP_BINARY");
+        if (!fromEnvironment.isEmpty())
+            return fromEnvironment;
+        return QDir(QCoreApplication::applicationDirPath()).filePath("../App/kestrova");
+    }
+
+    int run(QString *errorOutput)
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_DATA_HOME", QString::fromStdString(m_dir.path().string()));
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        process.setProcessEnvironment(environment);
+        process.start(binary(), {});
+        if (!process.waitForFinished(120000))
+            return -1;
+        *errorOutput = QString::fromLocal8Bit(process.readAllStandardError());
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    }
+
+    QString storeFile() const { return QString::fromStdString(m_dir.file("Kestrova/Kestrova.sqlite").string()); }
+};
+
+TEST_F(ApplicationStartTest, OpensTheStoreAndQuitsCleanly)
+{
+    ASSERT_TRUE(QFileInfo(binary()).isExecutable()) << "build the kestrova target first: " << qPrintable(binary());
+    QString errors;
+    EXPECT_EQ(run(&errors), 0) << qPrintable(errors);
+    auto container = Container::open(CollectionModel::model(), storeFile());
+    EXPECT_TRUE(container) << "the application made a store in its folder";
+}
+
+TEST_F(ApplicationStartTest, GarbageStoreGivesTheErrorLineAndAnOrderlyStop)
+{
+    ASSERT_TRUE(QFileInfo(binary()).isExecutable()) << "build the kestrova target first: " << qPrintable(binary());
+    std::filesystem::create_directories(m_dir.file("Kestrova"));
+    std::string garbage(8192, '\0');
+    for (size_t i = 0; i < garbage.size(); ++i)
+        garbage[i] = char((i * 7919 + 13) % 251);
+    KestrovaTest::writeFile(storeFile().toStdString(), garbage);
+
+    QString errors;
+    const int status = run(&errors);
+    EXPECT_NE(status, 0);
+    EXPECT_GT(status, 0) << "an exit with a status, not a crash";
+    EXPECT_TRUE(errors.contains("com.kestrova.app.persistence: Failed to load persistent stores: ")) << qPrintable(errors);
+    EXPECT_TRUE(errors.contains("Unresolved error The store file could not be opened., {")) << qPrintable(errors);
+    EXPECT_TRUE(errors.contains("file is not a database")) << qPrintable(errors);
+    EXPECT_EQ(KestrovaTest::readFile(storeFile().toStdString()), garbage) << "the file stays byte-identical";
+}
