@@ -1,0 +1,257 @@
+// Measures the collection store on the work of a large collection and the same work done with plain
+// prepared SQLite statements in the same run:
+//   save    insert 10,000 owned copies linked to 2,000 catalog sets and save them (one transaction)
+//   fetch   fetch the 10,000 copies with a key-path predicate (through catalogSet) and a sort through
+//           the to-one path, in a fresh context (every object made from its row)
+// Each figure is the median of several runs on fresh files in a temporary folder.
+
+#include <Models/BrickSet.h>
+#include <Models/CatalogSet.h>
+#include <Models/CollectionModel.h>
+#include <Store/Container.h>
+#include <Store/Context.h>
+#include <Store/KeyPath.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace Kestrova;
+using KestrovaCore::Decimal;
+
+namespace {
+
+constexpr int kSets = 2000;
+constexpr int kCopies = 10000;
+constexpr int kRuns = 5;
+
+struct Data
+{
+    std::vector<QString> setNumbers, setNames;
+    std::vector<QUuid> ids;
+    std::vector<QDateTime> added;
+};
+
+Data makeData()
+{
+    Data data;
+    for (int i = 0; i < kSets; ++i) {
+        data.setNumbers.push_back(QStringLiteral("%1-1").arg(10000 + i));
+        data.setNames.push_back(QStringLiteral("Set %1").arg((i * 7919) % kSets));
+    }
+    for (int i = 0; i < kCopies; ++i) {
+        data.ids.push_back(QUuid::createUuid());
+        data.added.push_back(QDateTime::fromMSecsSinceEpoch(1600000000000 + i * 1000LL, Qt::UTC));
+    }
+    return data;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double msSince(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+const Predicate &fetchPredicate()
+{
+    static const Predicate predicate = key("isTrashed") == false && key("catalogSet.year") >= 1990;
+    return predicate;
+}
+
+// The store: insert and save. Returns {insert + save, save alone}.
+std::pair<double, double> storeSave(const QString &path, const Data &data)
+{
+    auto container = Container::open(CollectionModel::model(), path);
+    if (!container)
+        qFatal("cannot open store");
+    Context &context = (*container)->viewContext();
+    const Decimal paid = Decimal::parse("19.99").value();
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<CatalogSet *> sets;
+    for (int i = 0; i < kSets; ++i) {
+        auto *set = context.insert<CatalogSet>();
+        set->setSetNumber(data.setNumbers[size_t(i)]);
+        set->setName(data.setNames[size_t(i)]);
+        set->setYear(qint16(1990 + i % 30));
+        set->setPieceCount(100 + i);
+        sets.push_back(set);
+    }
+    for (int i = 0; i < kCopies; ++i) {
+        auto *copy = context.insert<BrickSet>();
+        copy->setId(data.ids[size_t(i)]);
+        copy->setDateAdded(data.added[size_t(i)]);
+        copy->setAcquisitionType(QStringLiteral("purchased"));
+        copy->setPricePaid(paid);
+        copy->setCatalogSet(sets[size_t(i % kSets)]);
+    }
+    QElapsedTimer saveTimer;
+    saveTimer.start();
+    if (!context.save())
+        qFatal("save failed");
+    return {msSince(timer), msSince(saveTimer)};
+}
+
+double storeFetch(const QString &path, int *found)
+{
+    auto container = Container::open(CollectionModel::model(), path);
+    auto context = (*container)->newBackgroundContext();
+    FetchRequest request = BrickSet::fetchRequest();
+    request.setPredicate(fetchPredicate());
+    request.setSortDescriptors({SortDescriptor("catalogSet.name"), SortDescriptor("dateAdded")});
+    QElapsedTimer timer;
+    timer.start();
+    auto copies = context->fetch<BrickSet>(request);
+    const double ms = msSince(timer);
+    *found = copies ? int(copies->size()) : -1;
+    return ms;
+}
+
+void exec(sqlite3 *db, const char *sql)
+{
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        qFatal("%s: %s", sql, sqlite3_errmsg(db));
+}
+
+void bindText(sqlite3_stmt *statement, int index, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_bind_text(statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+// Plain SQLite on the store's own tables (made by the store, then left to plain statements), with the
+// store's connection settings: the same rows, all columns bound as the store binds them.
+double plainSave(const QString &path, const Data &data)
+{
+    (void)Container::open(CollectionModel::model(), path); // the schema only
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    exec(db, "PRAGMA synchronous = FULL");
+    QElapsedTimer timer;
+    timer.start();
+    exec(db, "BEGIN IMMEDIATE");
+    sqlite3_stmt *insertSet = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO CatalogSet (setNumber, name, themeGroup, themeName, year, pieceCount, imageURL, "
+                       "thumbnailURL, retailPrice, retailPriceCurrency, dateFirstAvailable, dateLastAvailable, "
+                       "lastSyncDate, partsSyncDate) VALUES (?, ?, NULL, NULL, ?, ?, NULL, NULL, NULL, NULL, NULL, "
+                       "NULL, NULL, NULL)",
+                       -1, &insertSet, nullptr);
+    std::vector<qint64> setKeys;
+    for (int i = 0; i < kSets; ++i) {
+        bindText(insertSet, 1, data.setNumbers[size_t(i)]);
+        bindText(insertSet, 2, data.setNames[size_t(i)]);
+        sqlite3_bind_int(insertSet, 3, 1990 + i % 30);
+        sqlite3_bind_int(insertSet, 4, 100 + i);
+        sqlite3_step(insertSet);
+        sqlite3_reset(insertSet);
+        setKeys.push_back(sqlite3_last_insert_rowid(db));
+    }
+    sqlite3_stmt *insertCopy = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO BrickSet (id, dateAdded, isFavorite, notes, rating, acquisitionType, pricePaid, "
+                       "priceCurrency, acquisitionDate, acquisitionSource, overallCondition, boxCondition, "
+                       "instructionsCondition, builtStatus, stickerStatus, completeness, isDisposed, disposalType, "
+                       "isTrashed, trashedDate, disposalDate, disposalPrice, disposalCurrency, disposalNotes, "
+                       "catalogSet) VALUES (?, ?, 0, NULL, 0, ?, ?, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+                       "NULL, 0, NULL, 0, NULL, NULL, NULL, NULL, NULL, ?)",
+                       -1, &insertCopy, nullptr);
+    const QString paid = QString::fromStdString(Decimal::parse("19.99")->toString());
+    for (int i = 0; i < kCopies; ++i) {
+        bindText(insertCopy, 1, data.ids[size_t(i)].toString(QUuid::WithoutBraces));
+        sqlite3_bind_int64(insertCopy, 2, data.added[size_t(i)].toMSecsSinceEpoch());
+        bindText(insertCopy, 3, QStringLiteral("purchased"));
+        bindText(insertCopy, 4, paid);
+        sqlite3_bind_int64(insertCopy, 5, setKeys[size_t(i % kSets)]);
+        sqlite3_step(insertCopy);
+        sqlite3_reset(insertCopy);
+    }
+    exec(db, "COMMIT");
+    const double ms = msSince(timer);
+    sqlite3_finalize(insertSet);
+    sqlite3_finalize(insertCopy);
+    sqlite3_close(db);
+    return ms;
+}
+
+struct PlainCopy
+{
+    qint64 key;
+    QString id;
+    qint64 dateAdded;
+    QString acquisitionType, pricePaid;
+    bool isTrashed;
+    qint64 catalogSet;
+};
+
+double plainFetch(const QString &path, int *found)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_stmt *statement = nullptr;
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3_prepare_v2(db,
+                       "SELECT t0._pk, t0.id, t0.dateAdded, t0.acquisitionType, t0.pricePaid, t0.isTrashed, "
+                       "t0.catalogSet FROM BrickSet t0 LEFT JOIN CatalogSet t1 ON t1._pk = t0.catalogSet "
+                       "WHERE t0.isTrashed = ? AND t1.year >= ? ORDER BY t1.name ASC, t0.dateAdded ASC, t0._pk ASC",
+                       -1, &statement, nullptr);
+    sqlite3_bind_int(statement, 1, 0);
+    sqlite3_bind_int(statement, 2, 1990);
+    std::vector<PlainCopy> rows;
+    auto text = [statement](int column) {
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, column)),
+                                 sqlite3_column_bytes(statement, column));
+    };
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        rows.push_back({sqlite3_column_int64(statement, 0), text(1), sqlite3_column_int64(statement, 2), text(3),
+                        text(4), sqlite3_column_int(statement, 5) != 0, sqlite3_column_int64(statement, 6)});
+    const double ms = msSince(timer);
+    *found = int(rows.size());
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const Data data = makeData();
+    std::vector<double> storeTotal, storeSaveOnly, plain, storeFetches, plainFetches;
+    int storeFound = 0;
+    int plainFound = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        const QString storePath = dir.filePath(QStringLiteral("store-%1.sqlite").arg(run));
+        const QString plainPath = dir.filePath(QStringLiteral("plain-%1.sqlite").arg(run));
+        const auto [total, saveOnly] = storeSave(storePath, data);
+        storeTotal.push_back(total);
+        storeSaveOnly.push_back(saveOnly);
+        plain.push_back(plainSave(plainPath, data));
+        storeFetches.push_back(storeFetch(storePath, &storeFound));
+        plainFetches.push_back(plainFetch(storePath, &plainFound));
+    }
+    std::printf("bench_store: %d owned copies linked to %d catalog sets, median of %d runs\n", kCopies, kSets, kRuns);
+    std::printf("  save   store (insert + save): %8.1f ms   of which save(): %8.1f ms\n", median(storeTotal),
+                median(storeSaveOnly));
+    std::printf("         plain prepared SQLite: %8.1f ms   ratio store/plain: %.2fx (target <= 3x)\n", median(plain),
+                median(storeTotal) / median(plain));
+    std::printf("  fetch  store (%d objects, key-path predicate, sort through catalogSet): %6.1f ms (target < 50 ms)\n",
+                storeFound, median(storeFetches));
+    std::printf("         plain prepared SQLite (%d rows, same query): %6.1f ms   ratio: %.2fx\n", plainFound,
+                median(plainFetches), median(storeFetches) / median(plainFetches));
+    return storeFound == kCopies && plainFound == kCopies ? 0 : 1;
+}
