@@ -39,9 +39,8 @@ void PersistenceController::stopAfterLoadFailure(const StoreError &error)
 {
     qCCritical(Logger::persistence()).noquote()
         << QStringLiteral("Failed to load persistent stores: %1, %2").arg(error.description(), error.userInfoText());
-    const QByteArray message = QStringLiteral("Unresolved error %1, %2\n")
-                                   .arg(error.description(), error.userInfoText())
-                                   .toLocal8Bit();
+    const QByteArray message
+        = QStringLiteral("Unresolved error %1, %2\n").arg(error.description(), error.userInfoText()).toLocal8Bit();
     std::fputs(message.constData(), stderr);
     std::fflush(stderr);
     std::exit(EXIT_FAILURE);

@@ -10,8 +10,8 @@ class CachedPriceGuide : public ManagedObject
 {
     KESTROVA_ENTITY_CLASS(CachedPriceGuide, KESTROVA_ENTITY_CachedPriceGuide)
 
-    KESTROVA_VOCABULARY_ACCESSORS(conditionType, setConditionType, PricingCondition, conditionTypeValue,
-                                  setConditionTypeValue)
+    KESTROVA_VOCABULARY_ACCESSORS(
+        conditionType, setConditionType, PricingCondition, conditionTypeValue, setConditionTypeValue)
     KESTROVA_VOCABULARY_ACCESSORS(guideType, setGuideType, PricingGuideType, guideTypeValue, setGuideTypeValue)
 };
 

@@ -10,8 +10,8 @@ class PartInventoryEntry : public ManagedObject
 {
     KESTROVA_ENTITY_CLASS(PartInventoryEntry, KESTROVA_ENTITY_PartInventoryEntry)
 
-    KESTROVA_VOCABULARY_ACCESSORS(partCondition, setPartCondition, PartCondition, partConditionValue,
-                                  setPartConditionValue)
+    KESTROVA_VOCABULARY_ACCESSORS(
+        partCondition, setPartCondition, PartCondition, partConditionValue, setPartConditionValue)
 };
 
 } // namespace Kestrova

@@ -11,16 +11,14 @@
 namespace Kestrova {
 
 // The case whose raw string the text is exactly; no value for an absent text or any other text.
-template <typename E>
-std::optional<E> vocabularyValue(const std::optional<QString> &raw)
+template <typename E> std::optional<E> vocabularyValue(const std::optional<QString> &raw)
 {
     if (!raw)
         return std::nullopt;
     return KestrovaCore::fromRawValue<E>(raw->toStdString());
 }
 
-template <typename E>
-QString rawString(E value)
+template <typename E> QString rawString(E value)
 {
     const std::string_view raw = KestrovaCore::rawValue(value);
     return QString::fromUtf8(raw.data(), qsizetype(raw.size()));
@@ -30,9 +28,12 @@ QString rawString(E value)
 
 // getter(): the stored raw string as a case (no value for an absent or unknown string);
 // setter(E): stores the case's raw string (never an absent value).
-#define KESTROVA_VOCABULARY_ACCESSORS(attribute, rawSetter, Enum, getter, setter)                                  \
-    std::optional<KestrovaCore::Enum> getter() const                                                               \
-    {                                                                                                              \
-        return ::Kestrova::vocabularyValue<KestrovaCore::Enum>(attribute());                                       \
-    }                                                                                                              \
-    void setter(KestrovaCore::Enum value) { rawSetter(::Kestrova::rawString(value)); }
+#define KESTROVA_VOCABULARY_ACCESSORS(attribute, rawSetter, Enum, getter, setter)                                      \
+    std::optional<KestrovaCore::Enum> getter() const                                                                   \
+    {                                                                                                                  \
+        return ::Kestrova::vocabularyValue<KestrovaCore::Enum>(attribute());                                           \
+    }                                                                                                                  \
+    void setter(KestrovaCore::Enum value)                                                                              \
+    {                                                                                                                  \
+        rawSetter(::Kestrova::rawString(value));                                                                       \
+    }

@@ -1,6 +1,5 @@
 #include "WishlistItem.h"
 
-
 namespace Kestrova {
 
 #define KESTROVA_CURRENT_ENTITY WishlistItem

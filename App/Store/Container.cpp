@@ -26,7 +26,8 @@ Container::~Container()
 Expected<std::unique_ptr<Container>, StoreError> Container::open(const ManagedObjectModel &model, const QString &path)
 {
     if (path.isEmpty())
-        return unexpected(StoreError(StoreError::Code::cannotOpen, {{QStringLiteral("reason"), QStringLiteral("no path")}}));
+        return unexpected(
+            StoreError(StoreError::Code::cannotOpen, { { QStringLiteral("reason"), QStringLiteral("no path") } }));
     auto coordinator = StoreCoordinator::open(model, path);
     if (!coordinator)
         return unexpected(coordinator.error());

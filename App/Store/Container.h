@@ -33,8 +33,8 @@ class StoreCoordinator;
 class Container
 {
 public:
-    static KestrovaCore::Expected<std::unique_ptr<Container>, StoreError> open(const ManagedObjectModel &model,
-                                                                            const QString &path);
+    static KestrovaCore::Expected<std::unique_ptr<Container>, StoreError> open(
+        const ManagedObjectModel &model, const QString &path);
     static KestrovaCore::Expected<std::unique_ptr<Container>, StoreError> openInMemory(const ManagedObjectModel &model);
     ~Container();
 

@@ -25,7 +25,7 @@ using KestrovaCore::unexpected;
 namespace {
 
 // Temporary keys are negative and unique in the process, so IDs of unsaved objects never collide.
-std::atomic<qint64> g_nextTemporaryKey{-1};
+std::atomic<qint64> g_nextTemporaryKey { -1 };
 
 void bindParameters(SqliteStatement &statement, const std::vector<SqlParameter> &parameters)
 {
@@ -49,7 +49,7 @@ void bindParameters(SqliteStatement &statement, const std::vector<SqlParameter> 
 StoreError invalidRequest(const EntityDescription &entity, const QString &reason)
 {
     return StoreError(StoreError::Code::invalidRequest,
-                      {{QStringLiteral("entity"), entity.name()}, {QStringLiteral("reason"), reason}});
+        { { QStringLiteral("entity"), entity.name() }, { QStringLiteral("reason"), reason } });
 }
 
 // Sort order of objects with equal sort keys: stored keys ascending, then unsaved objects in the order
@@ -132,10 +132,10 @@ SqliteConnection *Context::connection(StoreError *error)
 
 StoreError Context::databaseError(const char *what) const
 {
-    QList<QPair<QString, QString>> info{{QStringLiteral("operation"), QString::fromLatin1(what)}};
+    QList<QPair<QString, QString>> info { { QStringLiteral("operation"), QString::fromLatin1(what) } };
     if (m_connection) {
-        info.append({QStringLiteral("sqliteCode"), QString::number(m_connection->errorCode())});
-        info.append({QStringLiteral("reason"), m_connection->errorMessage()});
+        info.append({ QStringLiteral("sqliteCode"), QString::number(m_connection->errorCode()) });
+        info.append({ QStringLiteral("reason"), m_connection->errorMessage() });
     }
     return StoreError(StoreError::Code::databaseError, info);
 }
@@ -202,8 +202,8 @@ bool Context::loadRow(ManagedObject *object, bool keepChanged)
     if (!db)
         return false;
     const EntityDescription &entity = *object->m_entity;
-    SqliteStatement statement(db->prepare("SELECT " + selectColumns(entity, "t0") + " FROM " + quoted(entity.name())
-                                          + " t0 WHERE t0.\"_pk\" = ?"));
+    SqliteStatement statement(db->prepare(
+        "SELECT " + selectColumns(entity, "t0") + " FROM " + quoted(entity.name()) + " t0 WHERE t0.\"_pk\" = ?"));
     if (!statement.isValid())
         return false;
     statement.bindInt64(1, object->m_id.key());
@@ -267,7 +267,7 @@ void Context::setRelationship(ManagedObject *object, int property, ManagedObject
     object->fire();
     if (object->m_deleted)
         return;
-    const StoredValue key = target ? StoredValue(target->m_id.key()) : StoredValue{};
+    const StoredValue key = target ? StoredValue(target->m_id.key()) : StoredValue {};
     if (object->m_values[size_t(property)] == key)
         return;
     setToOneKey(object, property, key);
@@ -392,9 +392,8 @@ void Context::materialize(ManagedObject *object, int property)
                 while ((rc = statement.step()) == SQLITE_ROW)
                     cache.objects.push_back(registerRow(destination, statement));
                 if (rc != SQLITE_DONE)
-                    qCWarning(Logger::persistence()).noquote()
-                        << "Could not read" << destination.name() << "of" << object->m_entity->name() << ":"
-                        << db->errorMessage();
+                    qCWarning(Logger::persistence()).noquote() << "Could not read" << destination.name() << "of"
+                                                               << object->m_entity->name() << ":" << db->errorMessage();
             }
         }
     }
@@ -444,7 +443,8 @@ void Context::scheduleNotification()
     if (m_notificationScheduled)
         return;
     m_notificationScheduled = true;
-    QMetaObject::invokeMethod(this, [this] { processPendingChanges(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { processPendingChanges(); }, Qt::QueuedConnection);
 }
 
 void Context::processPendingChanges()
@@ -501,8 +501,8 @@ Expected<QList<ManagedObject *>, StoreError> Context::fetch(const FetchRequest &
     EntityState &s = state(entity);
     QList<ManagedObject *> result;
     {
-        const SqlQuery query = renderSelect(entity, *predicate, *sorts, &s.changedStoredKeys, request.fetchLimit(),
-                                            SelectKind::rows);
+        const SqlQuery query
+            = renderSelect(entity, *predicate, *sorts, &s.changedStoredKeys, request.fetchLimit(), SelectKind::rows);
         SqliteStatement statement(db->prepare(query.sql));
         if (!statement.isValid())
             return unexpected(databaseError("fetch"));
@@ -578,7 +578,7 @@ void Context::prefetch(const EntityDescription &entity, const QList<ManagedObjec
         if (keys.empty())
             return;
         SqliteStatement statement(db->prepare("SELECT " + selectColumns(destination, "t0") + " FROM "
-                                              + quoted(destination.name()) + " t0 WHERE kestrova_in_set(?, t0.\"_pk\")"));
+            + quoted(destination.name()) + " t0 WHERE kestrova_in_set(?, t0.\"_pk\")"));
         if (!statement.isValid())
             return;
         statement.bindKeySet(1, &keys);
@@ -708,10 +708,11 @@ Expected<void, StoreError> Context::save()
     for (const auto &s : m_entities) {
         auto check = [](ManagedObject *object) -> std::optional<StoreError> {
             for (const auto &p : object->m_entity->properties())
-                if (p.isAttribute() && p.presence == Presence::required && isNullValue(object->m_values[size_t(p.index)]))
+                if (p.isAttribute() && p.presence == Presence::required
+                    && isNullValue(object->m_values[size_t(p.index)]))
                     return StoreError(StoreError::Code::validationFailed,
-                                      {{QStringLiteral("entity"), object->m_entity->name()},
-                                       {QStringLiteral("attribute"), p.name}});
+                        { { QStringLiteral("entity"), object->m_entity->name() },
+                            { QStringLiteral("attribute"), p.name } });
             return std::nullopt;
         };
         for (ManagedObject *object : s.inserted)
@@ -742,8 +743,8 @@ Expected<void, StoreError> Context::save()
     return {};
 }
 
-Expected<void, StoreError> Context::writeChanges(SqliteConnection &db, std::unordered_map<qint64, qint64> &keys,
-                                                  std::vector<ManagedObject *> &vanished)
+Expected<void, StoreError> Context::writeChanges(
+    SqliteConnection &db, std::unordered_map<qint64, qint64> &keys, std::vector<ManagedObject *> &vanished)
 {
     auto columnValue = [&keys](const ManagedObject *object, const PropertyDescription &p, bool *unresolved) {
         const StoredValue &value = object->m_values[size_t(p.index)];
@@ -752,7 +753,7 @@ Expected<void, StoreError> Context::writeChanges(SqliteConnection &db, std::unor
                 const auto it = keys.find(*key);
                 if (it == keys.end()) {
                     *unresolved = true;
-                    return StoredValue{};
+                    return StoredValue {};
                 }
                 return StoredValue(it->second);
             }
@@ -793,8 +794,8 @@ Expected<void, StoreError> Context::writeChanges(SqliteConnection &db, std::unor
     }
     for (const auto &[object, property] : links) {
         const PropertyDescription &p = object->m_entity->property(property);
-        SqliteStatement statement(db.prepare("UPDATE " + quoted(object->m_entity->name()) + " SET " + quoted(p.name)
-                                             + " = ? WHERE \"_pk\" = ?"));
+        SqliteStatement statement(db.prepare(
+            "UPDATE " + quoted(object->m_entity->name()) + " SET " + quoted(p.name) + " = ? WHERE \"_pk\" = ?"));
         bool unresolved = false;
         statement.bind(1, columnValue(object, p, &unresolved));
         statement.bindInt64(2, keys.at(object->m_id.key()));
@@ -985,7 +986,7 @@ void Context::clearDanglingLinks(const std::unordered_map<const EntityDescriptio
                 StoredValue &value = object->m_values[size_t(p->index)];
                 const auto *target = std::get_if<qint64>(&value);
                 if (target && deleted.at(p->destination).count(*target))
-                    value = StoredValue{};
+                    value = StoredValue {};
             }
         }
     }
@@ -1107,8 +1108,7 @@ Expected<QList<ObjectID>, StoreError> Context::executeBatchDelete(const FetchReq
                 continue;
             KeySet targets;
             SqliteStatement statement(db->prepare("SELECT " + quoted(p.name) + " FROM " + quoted(e.name())
-                                                  + " WHERE kestrova_in_set(?, \"_pk\") AND " + quoted(p.name)
-                                                  + " IS NOT NULL"));
+                + " WHERE kestrova_in_set(?, \"_pk\") AND " + quoted(p.name) + " IS NOT NULL"));
             if (!statement.isValid())
                 return false;
             statement.bindKeySet(1, &keys);
@@ -1117,8 +1117,8 @@ Expected<QList<ObjectID>, StoreError> Context::executeBatchDelete(const FetchReq
             toOneCascades.emplace_back(&p, std::move(targets));
         }
         {
-            SqliteStatement statement(db->prepare("DELETE FROM " + quoted(e.name())
-                                                  + " WHERE kestrova_in_set(?, \"_pk\") RETURNING \"_pk\""));
+            SqliteStatement statement(db->prepare(
+                "DELETE FROM " + quoted(e.name()) + " WHERE kestrova_in_set(?, \"_pk\") RETURNING \"_pk\""));
             if (!statement.isValid())
                 return false;
             statement.bindKeySet(1, &keys);
@@ -1136,7 +1136,7 @@ Expected<QList<ObjectID>, StoreError> Context::executeBatchDelete(const FetchReq
             if (p.deleteRule == DeleteRule::cascade) {
                 KeySet children;
                 SqliteStatement statement(db->prepare("SELECT \"_pk\" FROM " + quoted(d.name())
-                                                      + " WHERE kestrova_in_set(?, " + quoted(inverse.name) + ")"));
+                    + " WHERE kestrova_in_set(?, " + quoted(inverse.name) + ")"));
                 if (!statement.isValid())
                     return false;
                 statement.bindKeySet(1, &keys);
@@ -1146,8 +1146,7 @@ Expected<QList<ObjectID>, StoreError> Context::executeBatchDelete(const FetchReq
                     return false;
             } else {
                 SqliteStatement statement(db->prepare("UPDATE " + quoted(d.name()) + " SET " + quoted(inverse.name)
-                                                      + " = NULL WHERE kestrova_in_set(?, " + quoted(inverse.name)
-                                                      + ") RETURNING \"_pk\""));
+                    + " = NULL WHERE kestrova_in_set(?, " + quoted(inverse.name) + ") RETURNING \"_pk\""));
                 if (!statement.isValid())
                     return false;
                 statement.bindKeySet(1, &keys);
@@ -1156,7 +1155,7 @@ Expected<QList<ObjectID>, StoreError> Context::executeBatchDelete(const FetchReq
                     SavedChanges::Row row;
                     row.id = ObjectID(&d, statement.int64(0), store);
                     row.properties = quint64(1) << inverse.index;
-                    row.values.push_back(StoredValue{});
+                    row.values.push_back(StoredValue {});
                     changes->updated.push_back(std::move(row));
                 }
                 if (rc != SQLITE_DONE)
@@ -1175,8 +1174,8 @@ Expected<QList<ObjectID>, StoreError> Context::executeBatchDelete(const FetchReq
             return unexpected(databaseError("begin batch delete"));
         KeySet keys;
         {
-            const SqlQuery query = renderSelect(entity, *predicate, *sorts, nullptr, request.fetchLimit(),
-                                                SelectKind::keys);
+            const SqlQuery query
+                = renderSelect(entity, *predicate, *sorts, nullptr, request.fetchLimit(), SelectKind::keys);
             SqliteStatement statement(db->prepare(query.sql));
             if (!statement.isValid())
                 return unexpected(databaseError("batch delete"));
@@ -1195,8 +1194,8 @@ Expected<QList<ObjectID>, StoreError> Context::executeBatchDelete(const FetchReq
     // Rows nullified and then deleted by a later cascade are reported only as deleted.
     std::unordered_set<ObjectID> deletedIDs(changes->deleted.begin(), changes->deleted.end());
     changes->updated.erase(std::remove_if(changes->updated.begin(), changes->updated.end(),
-                                          [&](const SavedChanges::Row &row) { return deletedIDs.count(row.id); }),
-                           changes->updated.end());
+                               [&](const SavedChanges::Row &row) { return deletedIDs.count(row.id); }),
+        changes->updated.end());
     mergeSavedChanges(*changes);
     m_coordinator->broadcast(changes, this);
     return QList<ObjectID>(changes->deleted.begin(), changes->deleted.end());

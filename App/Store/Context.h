@@ -1,8 +1,8 @@
 #pragma once
 
 #include "FetchRequest.h"
-#include "ManagedObject.h"
 #include "KeySet_p.h"
+#include "ManagedObject.h"
 #include "ObjectChanges.h"
 #include "ObjectID.h"
 #include "StoreError.h"
@@ -60,18 +60,13 @@ public:
 
     // A new object of the entity with a temporary ID; scalars 0/false, everything else absent.
     ManagedObject *insertNewObject(const EntityDescription &entity);
-    template <typename T>
-    T *insert()
-    {
-        return static_cast<T *>(insertNewObject(T::entity()));
-    }
+    template <typename T> T *insert() { return static_cast<T *>(insertNewObject(T::entity())); }
     // Marks the object deleted and applies the delete rules of its relationships at once (cascade deletes
     // related objects, nullify clears their inverse). The store row goes with the next save.
     void deleteObject(ManagedObject *object);
 
     KestrovaCore::Expected<QList<ManagedObject *>, StoreError> fetch(const FetchRequest &request);
-    template <typename T>
-    KestrovaCore::Expected<QList<T *>, StoreError> fetch(const FetchRequest &request)
+    template <typename T> KestrovaCore::Expected<QList<T *>, StoreError> fetch(const FetchRequest &request)
     {
         Q_ASSERT(&request.entity() == &T::entity());
         auto objects = fetch(request);
@@ -89,8 +84,7 @@ public:
     // deleted (here or in the store). A temporary ID of an object this context has since saved still
     // resolves.
     ManagedObject *existingObject(const ObjectID &id);
-    template <typename T>
-    T *existingObject(const ObjectID &id)
+    template <typename T> T *existingObject(const ObjectID &id)
     {
         ManagedObject *object = existingObject(id);
         return object && &object->entity() == &T::entity() ? static_cast<T *>(object) : nullptr;
@@ -132,10 +126,10 @@ private:
     struct EntityState
     {
         std::unordered_map<qint64, std::unique_ptr<ManagedObject>> objects;
-        KeySet changedStoredKeys;                // stored objects updated or deleted here
-        std::vector<ManagedObject *> inserted;   // insertion order; skips deleted ones at save
+        KeySet changedStoredKeys; // stored objects updated or deleted here
+        std::vector<ManagedObject *> inserted; // insertion order; skips deleted ones at save
         std::unordered_set<ManagedObject *> updated;
-        std::vector<ManagedObject *> deleted;    // stored objects to delete at save
+        std::vector<ManagedObject *> deleted; // stored objects to delete at save
     };
 
     struct PreparedRequest;
@@ -174,14 +168,14 @@ private:
     void noteDeleted(ManagedObject *object);
     void scheduleNotification();
 
-    KestrovaCore::Expected<void, StoreError> writeChanges(SqliteConnection &db, std::unordered_map<qint64, qint64> &keys,
-                                                           std::vector<ManagedObject *> &vanished);
+    KestrovaCore::Expected<void, StoreError> writeChanges(
+        SqliteConnection &db, std::unordered_map<qint64, qint64> &keys, std::vector<ManagedObject *> &vanished);
     void finishSave(const std::unordered_map<qint64, qint64> &keys, const std::vector<ManagedObject *> &vanished);
     void mergeSavedChanges(const SavedChanges &changes);
 
     std::shared_ptr<StoreCoordinator> m_coordinator;
     QString m_name;
-    std::atomic<bool> m_automaticallyMerges{false};
+    std::atomic<bool> m_automaticallyMerges { false };
     std::unique_ptr<SqliteConnection> m_connection;
     std::vector<EntityState> m_entities;
     std::vector<std::unique_ptr<ManagedObject>> m_graveyard; // deleted objects, kept alive for callers' pointers

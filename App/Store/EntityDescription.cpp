@@ -9,8 +9,8 @@ EntityDescription::EntityDescription(QString name, Factory factory, int sinceVer
 {
 }
 
-EntityDescription &EntityDescription::attribute(const QString &name, AttributeType type, Presence presence,
-                                                int sinceVersion)
+EntityDescription &EntityDescription::attribute(
+    const QString &name, AttributeType type, Presence presence, int sinceVersion)
 {
     PropertyDescription p;
     p.name = name;
@@ -22,20 +22,20 @@ EntityDescription &EntityDescription::attribute(const QString &name, AttributeTy
     return *this;
 }
 
-EntityDescription &EntityDescription::toOne(const QString &name, const QString &destination, const QString &inverse,
-                                            DeleteRule rule, int sinceVersion)
+EntityDescription &EntityDescription::toOne(
+    const QString &name, const QString &destination, const QString &inverse, DeleteRule rule, int sinceVersion)
 {
     return relationship(PropertyKind::toOne, name, destination, inverse, rule, sinceVersion);
 }
 
-EntityDescription &EntityDescription::toMany(const QString &name, const QString &destination,
-                                             const QString &inverse, DeleteRule rule, int sinceVersion)
+EntityDescription &EntityDescription::toMany(
+    const QString &name, const QString &destination, const QString &inverse, DeleteRule rule, int sinceVersion)
 {
     return relationship(PropertyKind::toMany, name, destination, inverse, rule, sinceVersion);
 }
 
 EntityDescription &EntityDescription::relationship(PropertyKind kind, const QString &name, const QString &destination,
-                                                   const QString &inverse, DeleteRule rule, int sinceVersion)
+    const QString &inverse, DeleteRule rule, int sinceVersion)
 {
     PropertyDescription p;
     p.name = name;
@@ -50,7 +50,7 @@ EntityDescription &EntityDescription::relationship(PropertyKind kind, const QStr
 
 EntityDescription &EntityDescription::index(const QStringList &properties, int sinceVersion)
 {
-    m_indexes.push_back({properties, sinceVersion});
+    m_indexes.push_back({ properties, sinceVersion });
     return *this;
 }
 

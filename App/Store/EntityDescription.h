@@ -20,16 +20,16 @@ struct PropertyDescription
     QString name;
     PropertyKind kind = PropertyKind::attribute;
     AttributeType attributeType = AttributeType::string; // attributes only
-    Presence presence = Presence::optional;              // attributes only
-    int sinceVersion = 1;                                // model version that added it
-    QString destinationName;                             // relationships only
-    QString inverseName;                                 // relationships only
-    DeleteRule deleteRule = DeleteRule::nullify;         // relationships only
+    Presence presence = Presence::optional; // attributes only
+    int sinceVersion = 1; // model version that added it
+    QString destinationName; // relationships only
+    QString inverseName; // relationships only
+    DeleteRule deleteRule = DeleteRule::nullify; // relationships only
 
     // Filled in by ManagedObjectModel.
     const EntityDescription *destination = nullptr;
     int inverseIndex = -1;
-    int index = -1;  // position among the entity's properties
+    int index = -1; // position among the entity's properties
     int column = -1; // position among the row's columns (attributes and to-one keys), -1 for to-many
 
     bool isAttribute() const { return kind == PropertyKind::attribute; }
@@ -58,9 +58,9 @@ public:
 
     EntityDescription &attribute(const QString &name, AttributeType type, Presence presence, int sinceVersion = 1);
     EntityDescription &toOne(const QString &name, const QString &destination, const QString &inverse,
-                             DeleteRule rule = DeleteRule::nullify, int sinceVersion = 1);
+        DeleteRule rule = DeleteRule::nullify, int sinceVersion = 1);
     EntityDescription &toMany(const QString &name, const QString &destination, const QString &inverse,
-                              DeleteRule rule = DeleteRule::nullify, int sinceVersion = 1);
+        DeleteRule rule = DeleteRule::nullify, int sinceVersion = 1);
     EntityDescription &index(const QStringList &properties, int sinceVersion = 1);
 
     const QString &name() const { return m_name; }
@@ -81,7 +81,7 @@ private:
     friend class ManagedObjectModel;
 
     EntityDescription &relationship(PropertyKind kind, const QString &name, const QString &destination,
-                                    const QString &inverse, DeleteRule rule, int sinceVersion);
+        const QString &inverse, DeleteRule rule, int sinceVersion);
 
     QString m_name;
     Factory m_factory = nullptr;

@@ -25,8 +25,7 @@
 
 namespace Kestrova {
 
-template <typename T>
-ManagedObject *createEntityObject()
+template <typename T> ManagedObject *createEntityObject()
 {
     return new T;
 }
@@ -37,71 +36,80 @@ ManagedObject *createEntityObject()
 #define KESTROVA_PROPERTY_ENUM_TO_ONE(name, setter, Destination, inverse, rule, since) name,
 #define KESTROVA_PROPERTY_ENUM_TO_MANY(name, Destination, inverse, rule, since) name,
 
-#define KESTROVA_ATTRIBUTE_VALUE(type, presence)                                                                   \
+#define KESTROVA_ATTRIBUTE_VALUE(type, presence)                                                                       \
     ::Kestrova::AttributeValue<::Kestrova::AttributeType::type, ::Kestrova::Presence::presence>
 
-#define KESTROVA_ATTRIBUTE_ACCESSORS(name, setter, type, presence, since)                                          \
-    KESTROVA_ATTRIBUTE_VALUE(type, presence) name() const                                                          \
-    {                                                                                                              \
-        return attribute<::Kestrova::AttributeType::type, ::Kestrova::Presence::presence>(Property::name);          \
-    }                                                                                                              \
-    void setter(const KESTROVA_ATTRIBUTE_VALUE(type, presence) & value)                                            \
-    {                                                                                                              \
-        setAttribute<::Kestrova::AttributeType::type, ::Kestrova::Presence::presence>(Property::name, value);       \
+#define KESTROVA_ATTRIBUTE_ACCESSORS(name, setter, type, presence, since)                                              \
+    KESTROVA_ATTRIBUTE_VALUE(type, presence) name() const                                                              \
+    {                                                                                                                  \
+        return attribute<::Kestrova::AttributeType::type, ::Kestrova::Presence::presence>(Property::name);             \
+    }                                                                                                                  \
+    void setter(const KESTROVA_ATTRIBUTE_VALUE(type, presence) & value)                                                \
+    {                                                                                                                  \
+        setAttribute<::Kestrova::AttributeType::type, ::Kestrova::Presence::presence>(Property::name, value);          \
     }
-#define KESTROVA_TO_ONE_DECLARATION(name, setter, Destination, inverse, rule, since)                               \
-    Destination *name() const;                                                                                     \
+#define KESTROVA_TO_ONE_DECLARATION(name, setter, Destination, inverse, rule, since)                                   \
+    Destination *name() const;                                                                                         \
     void setter(Destination *target);
 #define KESTROVA_TO_MANY_DECLARATION(name, Destination, inverse, rule, since) QList<Destination *> name() const;
 
-#define KESTROVA_ENTITY_CLASS(Class, LIST)                                                                         \
-public:                                                                                                            \
-    struct Property                                                                                                \
-    {                                                                                                              \
-        enum : int {                                                                                               \
-            LIST(KESTROVA_PROPERTY_ENUM_ATTRIBUTE, KESTROVA_PROPERTY_ENUM_TO_ONE, KESTROVA_PROPERTY_ENUM_TO_MANY)   \
-                count                                                                                              \
-        };                                                                                                         \
-    };                                                                                                             \
-    static const ::Kestrova::EntityDescription &entity();                                                          \
-    static ::Kestrova::FetchRequest fetchRequest() { return ::Kestrova::FetchRequest(entity()); }                  \
-    LIST(KESTROVA_ATTRIBUTE_ACCESSORS, KESTROVA_TO_ONE_DECLARATION, KESTROVA_TO_MANY_DECLARATION)                  \
-                                                                                                                   \
-private:                                                                                                           \
-    friend ::Kestrova::ManagedObject *::Kestrova::createEntityObject<Class>();                                     \
-    Class() = default;                                                                                             \
-                                                                                                                   \
+#define KESTROVA_ENTITY_CLASS(Class, LIST)                                                                             \
+public:                                                                                                                \
+    struct Property                                                                                                    \
+    {                                                                                                                  \
+        enum : int {                                                                                                   \
+            LIST(KESTROVA_PROPERTY_ENUM_ATTRIBUTE, KESTROVA_PROPERTY_ENUM_TO_ONE, KESTROVA_PROPERTY_ENUM_TO_MANY)      \
+                count                                                                                                  \
+        };                                                                                                             \
+    };                                                                                                                 \
+    static const ::Kestrova::EntityDescription &entity();                                                              \
+    static ::Kestrova::FetchRequest fetchRequest()                                                                     \
+    {                                                                                                                  \
+        return ::Kestrova::FetchRequest(entity());                                                                     \
+    }                                                                                                                  \
+    LIST(KESTROVA_ATTRIBUTE_ACCESSORS, KESTROVA_TO_ONE_DECLARATION, KESTROVA_TO_MANY_DECLARATION)                      \
+                                                                                                                       \
+private:                                                                                                               \
+    friend ::Kestrova::ManagedObject * ::Kestrova::createEntityObject<Class>();                                        \
+    Class() = default;                                                                                                 \
+                                                                                                                       \
 public:
 
 #define KESTROVA_NO_ATTRIBUTE_DEFINITION(name, setter, type, presence, since)
-#define KESTROVA_TO_ONE_DEFINITION(name, setter, Destination, inverse, rule, since)                                \
-    Destination *KESTROVA_CURRENT_ENTITY::name() const                                                             \
-    {                                                                                                              \
-        return static_cast<Destination *>(toOne(int(Property::name)));                                             \
-    }                                                                                                              \
-    void KESTROVA_CURRENT_ENTITY::setter(Destination *target) { setToOne(int(Property::name), target); }
-#define KESTROVA_TO_MANY_DEFINITION(name, Destination, inverse, rule, since)                                       \
-    QList<Destination *> KESTROVA_CURRENT_ENTITY::name() const { return toManyAs<Destination>(Property::name); }
+#define KESTROVA_TO_ONE_DEFINITION(name, setter, Destination, inverse, rule, since)                                    \
+    Destination *KESTROVA_CURRENT_ENTITY::name() const                                                                 \
+    {                                                                                                                  \
+        return static_cast<Destination *>(toOne(int(Property::name)));                                                 \
+    }                                                                                                                  \
+    void KESTROVA_CURRENT_ENTITY::setter(Destination *target)                                                          \
+    {                                                                                                                  \
+        setToOne(int(Property::name), target);                                                                         \
+    }
+#define KESTROVA_TO_MANY_DEFINITION(name, Destination, inverse, rule, since)                                           \
+    QList<Destination *> KESTROVA_CURRENT_ENTITY::name() const                                                         \
+    {                                                                                                                  \
+        return toManyAs<Destination>(Property::name);                                                                  \
+    }
 
 // Defines entity() (looked up by name in the model that `modelFunction()` returns) and the relationship
 // accessors. KESTROVA_CURRENT_ENTITY must name the class.
-#define KESTROVA_ENTITY_DEFINITIONS(Class, LIST, modelFunction)                                                    \
-    const ::Kestrova::EntityDescription &Class::entity()                                                           \
-    {                                                                                                              \
-        static const ::Kestrova::EntityDescription *const description = modelFunction().entity(u"" #Class);       \
-        return *description;                                                                                       \
-    }                                                                                                              \
+#define KESTROVA_ENTITY_DEFINITIONS(Class, LIST, modelFunction)                                                        \
+    const ::Kestrova::EntityDescription &Class::entity()                                                               \
+    {                                                                                                                  \
+        static const ::Kestrova::EntityDescription *const description = modelFunction().entity(u"" #Class);            \
+        return *description;                                                                                           \
+    }                                                                                                                  \
     LIST(KESTROVA_NO_ATTRIBUTE_DEFINITION, KESTROVA_TO_ONE_DEFINITION, KESTROVA_TO_MANY_DEFINITION)
 
-#define KESTROVA_DESCRIBE_ATTRIBUTE(name, setter, type, presence, since)                                           \
+#define KESTROVA_DESCRIBE_ATTRIBUTE(name, setter, type, presence, since)                                               \
     .attribute(QStringLiteral(#name), ::Kestrova::AttributeType::type, ::Kestrova::Presence::presence, since)
-#define KESTROVA_DESCRIBE_TO_ONE(name, setter, Destination, inverse, rule, since)                                  \
-    .toOne(QStringLiteral(#name), QStringLiteral(#Destination), QStringLiteral(#inverse),                          \
-           ::Kestrova::DeleteRule::rule, since)
-#define KESTROVA_DESCRIBE_TO_MANY(name, Destination, inverse, rule, since)                                         \
-    .toMany(QStringLiteral(#name), QStringLiteral(#Destination), QStringLiteral(#inverse),                         \
-            ::Kestrova::DeleteRule::rule, since)
+#define KESTROVA_DESCRIBE_TO_ONE(name, setter, Destination, inverse, rule, since)                                      \
+    .toOne(QStringLiteral(#name), QStringLiteral(#Destination), QStringLiteral(#inverse),                              \
+        ::Kestrova::DeleteRule::rule, since)
+#define KESTROVA_DESCRIBE_TO_MANY(name, Destination, inverse, rule, since)                                             \
+    .toMany(QStringLiteral(#name), QStringLiteral(#Destination), QStringLiteral(#inverse),                             \
+        ::Kestrova::DeleteRule::rule, since)
 
 // Adds the list's properties to an EntityDescription expression: description KESTROVA_DESCRIBE_...
-#define KESTROVA_DESCRIBE_ENTITY(description, LIST)                                                                \
+#define KESTROVA_DESCRIBE_ENTITY(description, LIST)                                                                    \
     description LIST(KESTROVA_DESCRIBE_ATTRIBUTE, KESTROVA_DESCRIBE_TO_ONE, KESTROVA_DESCRIBE_TO_MANY)

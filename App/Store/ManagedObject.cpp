@@ -42,8 +42,8 @@ ManagedObject *ManagedObject::toOne(int property) const
 void ManagedObject::setToOne(int property, ManagedObject *target)
 {
     Q_ASSERT(m_entity->property(property).isToOne());
-    Q_ASSERT(!target || (target->m_context == m_context
-                         && target->m_entity == m_entity->property(property).destination));
+    Q_ASSERT(
+        !target || (target->m_context == m_context && target->m_entity == m_entity->property(property).destination));
     m_context->setRelationship(this, property, target);
 }
 

@@ -61,18 +61,15 @@ public:
 protected:
     ManagedObject() = default;
 
-    template <AttributeType T, Presence P>
-    AttributeValue<T, P> attribute(int property) const
+    template <AttributeType T, Presence P> AttributeValue<T, P> attribute(int property) const
     {
         return FromStored<AttributeValue<T, P>>::get(storedValue(property));
     }
-    template <AttributeType T, Presence P>
-    void setAttribute(int property, const AttributeValue<T, P> &value)
+    template <AttributeType T, Presence P> void setAttribute(int property, const AttributeValue<T, P> &value)
     {
         setStoredValue(property, toStoredValue(value));
     }
-    template <typename D>
-    QList<D *> toManyAs(int property) const
+    template <typename D> QList<D *> toManyAs(int property) const
     {
         QList<D *> result;
         const QList<ManagedObject *> objects = toMany(property);
@@ -99,9 +96,9 @@ private:
     ObjectID m_id;
     std::vector<StoredValue> m_values; // one per property; to-one: target key; to-many: unused
     std::vector<ToManyCache> m_toMany; // one per property once a to-many was read
-    quint64 m_changed = 0;             // bit per property changed since the last save
-    bool m_fault = false;              // row not loaded yet
-    bool m_inserted = false;           // not saved yet
+    quint64 m_changed = 0; // bit per property changed since the last save
+    bool m_fault = false; // row not loaded yet
+    bool m_inserted = false; // not saved yet
     bool m_deleted = false;
     bool m_invalid = false; // its row is gone from the store
 };

@@ -57,7 +57,7 @@ void ManagedObjectModel::resolve()
             if (prop.sinceVersion > e.sinceVersion() && prop.isAttribute() && prop.presence == Presence::required
                 && !isScalar(prop.attributeType))
                 modelError(e.name() + QLatin1Char('.') + prop.name
-                           + QStringLiteral(": an attribute added to an existing entity must be optional"));
+                    + QStringLiteral(": an attribute added to an existing entity must be optional"));
             if (prop.hasColumn()) {
                 prop.column = int(e.m_columns.size());
                 e.m_columns.push_back(int(p));

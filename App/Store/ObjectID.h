@@ -56,8 +56,7 @@ inline size_t qHash(const ObjectID &id, size_t seed = 0)
 
 } // namespace Kestrova
 
-template <>
-struct std::hash<Kestrova::ObjectID>
+template <> struct std::hash<Kestrova::ObjectID>
 {
     size_t operator()(const Kestrova::ObjectID &id) const noexcept { return Kestrova::qHash(id); }
 };

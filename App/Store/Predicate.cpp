@@ -28,7 +28,7 @@ Predicate operator&&(const Predicate &a, const Predicate &b)
         return a;
     auto node = std::make_shared<PredicateNode>();
     node->kind = PredicateNode::Kind::conjunction;
-    node->children = {a.m_node, b.m_node};
+    node->children = { a.m_node, b.m_node };
     return Predicate(std::move(node));
 }
 
@@ -38,7 +38,7 @@ Predicate operator||(const Predicate &a, const Predicate &b)
         return Predicate(); // something || everything == everything
     auto node = std::make_shared<PredicateNode>();
     node->kind = PredicateNode::Kind::disjunction;
-    node->children = {a.m_node, b.m_node};
+    node->children = { a.m_node, b.m_node };
     return Predicate(std::move(node));
 }
 
@@ -48,7 +48,7 @@ Predicate operator!(const Predicate &a)
         return Predicate::constant(false);
     auto node = std::make_shared<PredicateNode>();
     node->kind = PredicateNode::Kind::negation;
-    node->children = {a.m_node};
+    node->children = { a.m_node };
     return Predicate(std::move(node));
 }
 

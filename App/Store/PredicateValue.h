@@ -21,8 +21,8 @@ class ManagedObject;
 class PredicateValue
 {
 public:
-    using Storage = std::variant<std::monostate, bool, qint64, QString, QDateTime, QUuid, KestrovaCore::Decimal,
-                                 ObjectID>;
+    using Storage
+        = std::variant<std::monostate, bool, qint64, QString, QDateTime, QUuid, KestrovaCore::Decimal, ObjectID>;
 
     PredicateValue() = default;
     PredicateValue(std::nullptr_t) { }
@@ -65,8 +65,7 @@ public:
     }
     // An object compares by its ID; a null pointer is nil.
     PredicateValue(const ManagedObject *object);
-    template <typename T>
-    PredicateValue(const std::optional<T> &value)
+    template <typename T> PredicateValue(const std::optional<T> &value)
     {
         if (value)
             *this = PredicateValue(*value);

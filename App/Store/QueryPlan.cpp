@@ -17,8 +17,8 @@ using KestrovaCore::unexpected;
 
 namespace {
 
-KestrovaCore::Expected<std::vector<const PropertyDescription *>, QString>
-resolveSteps(const EntityDescription &entity, const QString &path)
+KestrovaCore::Expected<std::vector<const PropertyDescription *>, QString> resolveSteps(
+    const EntityDescription &entity, const QString &path)
 {
     std::vector<const PropertyDescription *> steps;
     const EntityDescription *current = &entity;
@@ -40,7 +40,7 @@ std::optional<StoredValue> storedConstant(const PropertyDescription &p, const Pr
 {
     const auto &v = value.storage();
     if (std::holds_alternative<std::monostate>(v))
-        return StoredValue{};
+        return StoredValue {};
     if (p.isToOne()) {
         const auto *id = std::get_if<ObjectID>(&v);
         if (!id || id->entity() != p.destination)
@@ -156,12 +156,12 @@ ResolveResult resolveNode(const EntityDescription &entity, const PredicateNode &
 ResolveResult resolvePredicate(const EntityDescription &entity, const Predicate &predicate)
 {
     if (predicate.isEmpty())
-        return ResolvedPredicate{};
+        return ResolvedPredicate {};
     return resolveNode(entity, *predicate.node());
 }
 
-KestrovaCore::Expected<std::vector<const PropertyDescription *>, QString>
-resolveKeyPath(const EntityDescription &entity, const QString &path)
+KestrovaCore::Expected<std::vector<const PropertyDescription *>, QString> resolveKeyPath(
+    const EntityDescription &entity, const QString &path)
 {
     auto steps = resolveSteps(entity, path);
     if (!steps)
@@ -172,8 +172,8 @@ resolveKeyPath(const EntityDescription &entity, const QString &path)
     return steps;
 }
 
-KestrovaCore::Expected<std::vector<ResolvedSort>, QString> resolveSorts(const EntityDescription &entity,
-                                                                        const QList<SortDescriptor> &sorts)
+KestrovaCore::Expected<std::vector<ResolvedSort>, QString> resolveSorts(
+    const EntityDescription &entity, const QList<SortDescriptor> &sorts)
 {
     std::vector<ResolvedSort> result;
     for (const auto &sort : sorts) {
@@ -347,10 +347,10 @@ private:
         }
         if (nullConstant)
             return "0";
-        const char *op = node.op == ComparisonOperator::less          ? " < "
-            : node.op == ComparisonOperator::lessOrEqual              ? " <= "
-            : node.op == ComparisonOperator::greater                  ? " > "
-                                                                      : " >= ";
+        const char *op = node.op == ComparisonOperator::less ? " < "
+            : node.op == ComparisonOperator::lessOrEqual     ? " <= "
+            : node.op == ComparisonOperator::greater         ? " > "
+                                                             : " >= ";
         if (node.decimal) {
             addReal(node.realConstant);
             return "(CAST(" + column + " AS REAL)" + op + "?)";
@@ -366,7 +366,7 @@ private:
 } // namespace
 
 SqlQuery renderSelect(const EntityDescription &entity, const ResolvedPredicate &predicate,
-                      const std::vector<ResolvedSort> &sorts, const KeySet *excluded, int limit, SelectKind kind)
+    const std::vector<ResolvedSort> &sorts, const KeySet *excluded, int limit, SelectKind kind)
 {
     SqlQuery query;
     SqlRenderer renderer(query.parameters);
@@ -459,7 +459,7 @@ bool evaluateFrom(const ResolvedPredicate &node, ManagedObject *object, size_t f
                 return compareLeaf(node, StoredValue(qint64(0)));
             if (node.target == KeyPath::Kind::any && from == 0)
                 return false;
-            return compareLeaf(node, StoredValue{});
+            return compareLeaf(node, StoredValue {});
         }
         ++i;
     }

@@ -2,8 +2,8 @@
 
 #include "AttributeType.h"
 #include "FetchRequest.h"
-#include "KeySet_p.h"
 #include "KeyPath.h"
+#include "KeySet_p.h"
 #include "PredicateNode_p.h"
 #include "StoredValue.h"
 
@@ -29,9 +29,9 @@ struct ResolvedPredicate
     KeyPath::Kind target = KeyPath::Kind::value;
     std::vector<const PropertyDescription *> steps;
     ComparisonOperator op = ComparisonOperator::equal;
-    StoredValue constant;      // in the compared attribute's stored form
-    double realConstant = 0;   // decimals compared by order in SQL
-    bool decimal = false;      // the compared attribute is a decimal
+    StoredValue constant; // in the compared attribute's stored form
+    double realConstant = 0; // decimals compared by order in SQL
+    bool decimal = false; // the compared attribute is a decimal
 };
 
 struct ResolvedSort
@@ -60,18 +60,18 @@ struct SqlQuery
 // The error text of a request that does not fit its entity, or nothing.
 using ResolveResult = KestrovaCore::Expected<ResolvedPredicate, QString>;
 ResolveResult resolvePredicate(const EntityDescription &entity, const Predicate &predicate);
-KestrovaCore::Expected<std::vector<ResolvedSort>, QString> resolveSorts(const EntityDescription &entity,
-                                                                        const QList<SortDescriptor> &sorts);
+KestrovaCore::Expected<std::vector<ResolvedSort>, QString> resolveSorts(
+    const EntityDescription &entity, const QList<SortDescriptor> &sorts);
 // A chain of to-one relationships by name (for prefetching and sorting); error text when it does not fit.
-KestrovaCore::Expected<std::vector<const PropertyDescription *>, QString>
-resolveKeyPath(const EntityDescription &entity, const QString &path);
+KestrovaCore::Expected<std::vector<const PropertyDescription *>, QString> resolveKeyPath(
+    const EntityDescription &entity, const QString &path);
 
 enum class SelectKind { rows, count, keys };
 
 // SELECT of the entity's rows (key and columns), their count or their keys, filtered by the predicate
 // and without the rows whose keys are in `excluded` (may be null), sorted and limited (0 = no limit).
 SqlQuery renderSelect(const EntityDescription &entity, const ResolvedPredicate &predicate,
-                      const std::vector<ResolvedSort> &sorts, const KeySet *excluded, int limit, SelectKind kind);
+    const std::vector<ResolvedSort> &sorts, const KeySet *excluded, int limit, SelectKind kind);
 // The column list "t0._pk, t0.col, ..." of an entity's rows under an alias.
 std::string selectColumns(const EntityDescription &entity, const std::string &alias);
 std::string quoted(const QString &identifier);

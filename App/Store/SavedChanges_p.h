@@ -13,12 +13,12 @@ struct SavedChanges
     struct Row
     {
         ObjectID id;
-        quint64 properties = 0;          // bit per property carried
+        quint64 properties = 0; // bit per property carried
         std::vector<StoredValue> values; // the carried properties' values, in property order
     };
 
     std::vector<Row> inserted; // carries the to-one keys (for the inverse to-many sets)
-    std::vector<Row> updated;  // carries the changed properties
+    std::vector<Row> updated; // carries the changed properties
     std::vector<ObjectID> deleted;
 
     bool isEmpty() const { return inserted.empty() && updated.empty() && deleted.empty(); }

@@ -34,8 +34,7 @@ void inSetFunction(sqlite3_context *context, int, sqlite3_value **argv)
 
 } // namespace
 
-std::unique_ptr<SqliteConnection> SqliteConnection::open(const QByteArray &name, int flags, int *code,
-                                                          QString *message)
+std::unique_ptr<SqliteConnection> SqliteConnection::open(const QByteArray &name, int flags, int *code, QString *message)
 {
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(name.constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -49,8 +48,8 @@ std::unique_ptr<SqliteConnection> SqliteConnection::open(const QByteArray &name,
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     const int textFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
     sqlite3_create_function_v2(db, "kestrova_fold", 1, textFlags, nullptr, foldFunction, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "kestrova_in_set", 2, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr, inSetFunction,
-                               nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(
+        db, "kestrova_in_set", 2, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr, inSetFunction, nullptr, nullptr, nullptr);
     return std::unique_ptr<SqliteConnection>(new SqliteConnection(db));
 }
 

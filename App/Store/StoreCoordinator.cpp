@@ -94,12 +94,12 @@ StoreCoordinator::~StoreCoordinator() = default;
 StoreError StoreCoordinator::error(StoreError::Code code, const SqliteConnection *db, const QString &reason) const
 {
     QList<QPair<QString, QString>> info;
-    info.append({QStringLiteral("path"), m_path.isEmpty() ? QStringLiteral("(in memory)") : m_path});
+    info.append({ QStringLiteral("path"), m_path.isEmpty() ? QStringLiteral("(in memory)") : m_path });
     if (db) {
-        info.append({QStringLiteral("sqliteCode"), QString::number(db->errorCode())});
-        info.append({QStringLiteral("reason"), reason.isEmpty() ? db->errorMessage() : reason});
+        info.append({ QStringLiteral("sqliteCode"), QString::number(db->errorCode()) });
+        info.append({ QStringLiteral("reason"), reason.isEmpty() ? db->errorMessage() : reason });
     } else if (!reason.isEmpty()) {
-        info.append({QStringLiteral("reason"), reason});
+        info.append({ QStringLiteral("reason"), reason });
     }
     return StoreError(code, info);
 }
@@ -114,9 +114,8 @@ std::unique_ptr<SqliteConnection> StoreCoordinator::openConnection(bool create, 
     auto db = SqliteConnection::open(m_openName, flags, &code, &message);
     if (!db) {
         *failure = StoreError(StoreError::Code::cannotOpen,
-                              {{QStringLiteral("path"), m_path},
-                               {QStringLiteral("sqliteCode"), QString::number(code)},
-                               {QStringLiteral("reason"), message}});
+            { { QStringLiteral("path"), m_path }, { QStringLiteral("sqliteCode"), QString::number(code) },
+                { QStringLiteral("reason"), message } });
         return nullptr;
     }
     if (!m_path.isEmpty())
@@ -124,16 +123,16 @@ std::unique_ptr<SqliteConnection> StoreCoordinator::openConnection(bool create, 
     return db;
 }
 
-Expected<std::shared_ptr<StoreCoordinator>, StoreError> StoreCoordinator::open(const ManagedObjectModel &model,
-                                                                              const QString &path)
+Expected<std::shared_ptr<StoreCoordinator>, StoreError> StoreCoordinator::open(
+    const ManagedObjectModel &model, const QString &path)
 {
     std::shared_ptr<StoreCoordinator> coordinator(new StoreCoordinator(model, path));
     const bool inMemory = path.isEmpty();
     const bool existed = !inMemory && QFileInfo::exists(path);
     if (inMemory)
         // A named memory database that every connection of this store shares; gone with the last one.
-        coordinator->m_openName = "file:/kestrova-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUtf8()
-            + "?vfs=memdb";
+        coordinator->m_openName
+            = "file:/kestrova-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUtf8() + "?vfs=memdb";
     else
         coordinator->m_openName = QFileInfo(path).absoluteFilePath().toUtf8();
 
@@ -182,9 +181,9 @@ Expected<void, StoreError> StoreCoordinator::prepareStore(SqliteConnection &db, 
         if (ok) {
             SqliteStatement statement(db.prepare("INSERT INTO kestrova_metadata (key, value) VALUES (?, ?)"));
             const std::pair<QString, QString> rows[] = {
-                {QStringLiteral("modelName"), m_model.name()},
-                {QStringLiteral("modelVersion"), QString::number(m_model.version())},
-                {QStringLiteral("storeUUID"), m_storeIdentifier.toString(QUuid::WithoutBraces)},
+                { QStringLiteral("modelName"), m_model.name() },
+                { QStringLiteral("modelVersion"), QString::number(m_model.version()) },
+                { QStringLiteral("storeUUID"), m_storeIdentifier.toString(QUuid::WithoutBraces) },
             };
             for (const auto &[key, value] : rows) {
                 statement.bind(1, key);
@@ -219,7 +218,7 @@ Expected<void, StoreError> StoreCoordinator::prepareStore(SqliteConnection &db, 
         return unexpected(error(StoreError::Code::notAStore, nullptr, QStringLiteral("metadata of another model")));
     if (version > m_model.version())
         return unexpected(error(StoreError::Code::newerModel, nullptr,
-                                QStringLiteral("store version %1, model version %2").arg(version).arg(m_model.version())));
+            QStringLiteral("store version %1, model version %2").arg(version).arg(m_model.version())));
 
     // Every table and column of the store's version must be there.
     for (const auto &entity : m_model.entities()) {
@@ -227,7 +226,7 @@ Expected<void, StoreError> StoreCoordinator::prepareStore(SqliteConnection &db, 
             continue;
         if (!tables.count(entity.name().toStdString()))
             return unexpected(error(StoreError::Code::incompatibleModel, nullptr,
-                                    QStringLiteral("table %1 is missing").arg(entity.name())));
+                QStringLiteral("table %1 is missing").arg(entity.name())));
         std::set<QString> columns;
         SqliteStatement statement(db.prepare("SELECT name FROM pragma_table_info(?)"));
         statement.bind(1, entity.name());
@@ -237,7 +236,7 @@ Expected<void, StoreError> StoreCoordinator::prepareStore(SqliteConnection &db, 
             const PropertyDescription &p = entity.property(index);
             if (p.sinceVersion <= version && !columns.count(p.name))
                 return unexpected(error(StoreError::Code::incompatibleModel, nullptr,
-                                        QStringLiteral("column %1.%2 is missing").arg(entity.name(), p.name)));
+                    QStringLiteral("column %1.%2 is missing").arg(entity.name(), p.name)));
         }
     }
 
@@ -256,8 +255,9 @@ Expected<void, StoreError> StoreCoordinator::prepareStore(SqliteConnection &db, 
                 const PropertyDescription &p = entity.property(index);
                 if (p.sinceVersion > version)
                     ok = ok
-                        && db.exec(("ALTER TABLE " + quoted(entity.name()) + " ADD COLUMN " + columnDefinition(p, false))
-                                       .c_str());
+                        && db.exec(
+                            ("ALTER TABLE " + quoted(entity.name()) + " ADD COLUMN " + columnDefinition(p, false))
+                                .c_str());
             }
         }
         for (const auto &index : entity.indexes())

@@ -29,8 +29,8 @@ class StoreCoordinator
 public:
     // Opens (creating when absent) the store file at `path`, or a fresh shared in-memory store when
     // `path` is empty. A file that is not a store of this model is left untouched.
-    static KestrovaCore::Expected<std::shared_ptr<StoreCoordinator>, StoreError> open(const ManagedObjectModel &model,
-                                                                                   const QString &path);
+    static KestrovaCore::Expected<std::shared_ptr<StoreCoordinator>, StoreError> open(
+        const ManagedObjectModel &model, const QString &path);
     ~StoreCoordinator();
 
     const ManagedObjectModel &model() const { return m_model; }
@@ -54,8 +54,8 @@ private:
     StoreError error(StoreError::Code code, const SqliteConnection *db, const QString &reason = {}) const;
 
     const ManagedObjectModel &m_model;
-    const QString m_path;   // empty: in memory
-    QByteArray m_openName;  // file path or memdb URI
+    const QString m_path; // empty: in memory
+    QByteArray m_openName; // file path or memdb URI
     QUuid m_storeIdentifier;
 
     std::mutex m_mutex;

@@ -12,14 +12,14 @@ class StoreError
 {
 public:
     enum class Code {
-        cannotOpen,        // the file could not be opened or read
-        notAStore,         // the file is not a store of this model
-        newerModel,        // the store was written by a newer model version
+        cannotOpen, // the file could not be opened or read
+        notAStore, // the file is not a store of this model
+        newerModel, // the store was written by a newer model version
         incompatibleModel, // the file's tables do not match the model version it claims
-        migrationFailed,   // the add-only migration to the current version failed
-        databaseError,     // a statement failed while fetching or saving
-        validationFailed,  // a required attribute is absent
-        invalidRequest,    // a fetch request that its entity cannot answer (unknown key path, wrong value type)
+        migrationFailed, // the add-only migration to the current version failed
+        databaseError, // a statement failed while fetching or saving
+        validationFailed, // a required attribute is absent
+        invalidRequest, // a fetch request that its entity cannot answer (unknown key path, wrong value type)
     };
 
     StoreError() = default;

@@ -100,7 +100,7 @@ std::pair<double, double> storeSave(const QString &path, const Data &data)
     saveTimer.start();
     if (!context.save())
         qFatal("save failed");
-    return {msSince(timer), msSince(saveTimer)};
+    return { msSince(timer), msSince(saveTimer) };
 }
 
 double storeFetch(const QString &path, int *found)
@@ -109,7 +109,7 @@ double storeFetch(const QString &path, int *found)
     auto context = (*container)->newBackgroundContext();
     FetchRequest request = BrickSet::fetchRequest();
     request.setPredicate(fetchPredicate());
-    request.setSortDescriptors({SortDescriptor("catalogSet.name"), SortDescriptor("dateAdded")});
+    request.setSortDescriptors({ SortDescriptor("catalogSet.name"), SortDescriptor("dateAdded") });
     QElapsedTimer timer;
     timer.start();
     auto copies = context->fetch<BrickSet>(request);
@@ -143,11 +143,11 @@ double plainSave(const QString &path, const Data &data)
     exec(db, "BEGIN IMMEDIATE");
     sqlite3_stmt *insertSet = nullptr;
     sqlite3_prepare_v2(db,
-                       "INSERT INTO CatalogSet (setNumber, name, themeGroup, themeName, year, pieceCount, imageURL, "
-                       "thumbnailURL, retailPrice, retailPriceCurrency, dateFirstAvailable, dateLastAvailable, "
-                       "lastSyncDate, partsSyncDate) VALUES (?, ?, NULL, NULL, ?, ?, NULL, NULL, NULL, NULL, NULL, "
-                       "NULL, NULL, NULL)",
-                       -1, &insertSet, nullptr);
+        "INSERT INTO CatalogSet (setNumber, name, themeGroup, themeName, year, pieceCount, imageURL, "
+        "thumbnailURL, retailPrice, retailPriceCurrency, dateFirstAvailable, dateLastAvailable, "
+        "lastSyncDate, partsSyncDate) VALUES (?, ?, NULL, NULL, ?, ?, NULL, NULL, NULL, NULL, NULL, "
+        "NULL, NULL, NULL)",
+        -1, &insertSet, nullptr);
     std::vector<qint64> setKeys;
     for (int i = 0; i < kSets; ++i) {
         bindText(insertSet, 1, data.setNumbers[size_t(i)]);
@@ -160,13 +160,13 @@ double plainSave(const QString &path, const Data &data)
     }
     sqlite3_stmt *insertCopy = nullptr;
     sqlite3_prepare_v2(db,
-                       "INSERT INTO BrickSet (id, dateAdded, isFavorite, notes, rating, acquisitionType, pricePaid, "
-                       "priceCurrency, acquisitionDate, acquisitionSource, overallCondition, boxCondition, "
-                       "instructionsCondition, builtStatus, stickerStatus, completeness, isDisposed, disposalType, "
-                       "isTrashed, trashedDate, disposalDate, disposalPrice, disposalCurrency, disposalNotes, "
-                       "catalogSet) VALUES (?, ?, 0, NULL, 0, ?, ?, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
-                       "NULL, 0, NULL, 0, NULL, NULL, NULL, NULL, NULL, ?)",
-                       -1, &insertCopy, nullptr);
+        "INSERT INTO BrickSet (id, dateAdded, isFavorite, notes, rating, acquisitionType, pricePaid, "
+        "priceCurrency, acquisitionDate, acquisitionSource, overallCondition, boxCondition, "
+        "instructionsCondition, builtStatus, stickerStatus, completeness, isDisposed, disposalType, "
+        "isTrashed, trashedDate, disposalDate, disposalPrice, disposalCurrency, disposalNotes, "
+        "catalogSet) VALUES (?, ?, 0, NULL, 0, ?, ?, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+        "NULL, 0, NULL, 0, NULL, NULL, NULL, NULL, NULL, ?)",
+        -1, &insertCopy, nullptr);
     const QString paid = QString::fromStdString(Decimal::parse("19.99")->toString());
     for (int i = 0; i < kCopies; ++i) {
         bindText(insertCopy, 1, data.ids[size_t(i)].toString(QUuid::WithoutBraces));
@@ -203,20 +203,20 @@ double plainFetch(const QString &path, int *found)
     QElapsedTimer timer;
     timer.start();
     sqlite3_prepare_v2(db,
-                       "SELECT t0._pk, t0.id, t0.dateAdded, t0.acquisitionType, t0.pricePaid, t0.isTrashed, "
-                       "t0.catalogSet FROM BrickSet t0 LEFT JOIN CatalogSet t1 ON t1._pk = t0.catalogSet "
-                       "WHERE t0.isTrashed = ? AND t1.year >= ? ORDER BY t1.name ASC, t0.dateAdded ASC, t0._pk ASC",
-                       -1, &statement, nullptr);
+        "SELECT t0._pk, t0.id, t0.dateAdded, t0.acquisitionType, t0.pricePaid, t0.isTrashed, "
+        "t0.catalogSet FROM BrickSet t0 LEFT JOIN CatalogSet t1 ON t1._pk = t0.catalogSet "
+        "WHERE t0.isTrashed = ? AND t1.year >= ? ORDER BY t1.name ASC, t0.dateAdded ASC, t0._pk ASC",
+        -1, &statement, nullptr);
     sqlite3_bind_int(statement, 1, 0);
     sqlite3_bind_int(statement, 2, 1990);
     std::vector<PlainCopy> rows;
     auto text = [statement](int column) {
         return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, column)),
-                                 sqlite3_column_bytes(statement, column));
+            sqlite3_column_bytes(statement, column));
     };
     while (sqlite3_step(statement) == SQLITE_ROW)
-        rows.push_back({sqlite3_column_int64(statement, 0), text(1), sqlite3_column_int64(statement, 2), text(3),
-                        text(4), sqlite3_column_int(statement, 5) != 0, sqlite3_column_int64(statement, 6)});
+        rows.push_back({ sqlite3_column_int64(statement, 0), text(1), sqlite3_column_int64(statement, 2), text(3),
+            text(4), sqlite3_column_int(statement, 5) != 0, sqlite3_column_int64(statement, 6) });
     const double ms = msSince(timer);
     *found = int(rows.size());
     sqlite3_finalize(statement);
@@ -246,12 +246,12 @@ int main(int argc, char **argv)
     }
     std::printf("bench_store: %d owned copies linked to %d catalog sets, median of %d runs\n", kCopies, kSets, kRuns);
     std::printf("  save   store (insert + save): %8.1f ms   of which save(): %8.1f ms\n", median(storeTotal),
-                median(storeSaveOnly));
+        median(storeSaveOnly));
     std::printf("         plain prepared SQLite: %8.1f ms   ratio store/plain: %.2fx (target <= 3x)\n", median(plain),
-                median(storeTotal) / median(plain));
+        median(storeTotal) / median(plain));
     std::printf("  fetch  store (%d objects, key-path predicate, sort through catalogSet): %6.1f ms (target < 50 ms)\n",
-                storeFound, median(storeFetches));
+        storeFound, median(storeFetches));
     std::printf("         plain prepared SQLite (%d rows, same query): %6.1f ms   ratio: %.2fx\n", plainFound,
-                median(plainFetches), median(storeFetches) / median(plainFetches));
+        median(plainFetches), median(storeFetches) / median(plainFetches));
     return storeFound == kCopies && plainFound == kCopies ? 0 : 1;
 }

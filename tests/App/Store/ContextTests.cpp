@@ -90,7 +90,7 @@ TEST_F(ContextTest, FetchesAndCountsSeePendingInsertsEditsAndNotDeletes)
 
 TEST_F(ContextTest, SortedLimitedFetchMergesPendingObjectsIntoStoredOrder)
 {
-    for (const char *name : {"Bravo", "Delta", "Foxtrot"})
+    for (const char *name : { "Bravo", "Delta", "Foxtrot" })
         makeCatalogSet(view(), QString::fromLatin1(name).toLower(), name);
     makeCatalogSet(view(), "none"); // no name: sorts first
     saveOrFail(view());
@@ -103,16 +103,16 @@ TEST_F(ContextTest, SortedLimitedFetchMergesPendingObjectsIntoStoredOrder)
             set->setName(QStringLiteral("Charlie")); // a pending edit of a sort key
 
     FetchRequest request = CatalogSet::fetchRequest();
-    request.setSortDescriptors({SortDescriptor("name")});
+    request.setSortDescriptors({ SortDescriptor("name") });
     request.setFetchLimit(4);
     auto fetched = view().fetch<CatalogSet>(request);
     ASSERT_TRUE(fetched);
     QStringList names;
     for (CatalogSet *set : *fetched)
         names << set->name().value_or("-");
-    EXPECT_EQ(names, QStringList({"-", "Alpha", "Bravo", "Charlie"}));
+    EXPECT_EQ(names, QStringList({ "-", "Alpha", "Bravo", "Charlie" }));
 
-    request.setSortDescriptors({SortDescriptor("name", SortDescriptor::Order::descending)});
+    request.setSortDescriptors({ SortDescriptor("name", SortDescriptor::Order::descending) });
     request.setFetchLimit(2);
     fetched = view().fetch<CatalogSet>(request);
     ASSERT_TRUE(fetched && fetched->size() == 2);
@@ -180,12 +180,12 @@ TEST_F(ContextTest, InverseRelationshipsChangeOnBothEndsAtOnce)
     auto *line = view().insert<CatalogSetPart>();
     line->setQuantity(4);
     line->setCatalogSet(set);
-    EXPECT_EQ(set->catalogSetParts(), QList<CatalogSetPart *>{line});
+    EXPECT_EQ(set->catalogSetParts(), QList<CatalogSetPart *> { line });
     EXPECT_EQ(line->catalogSet(), set);
 
     line->setCatalogSet(other);
     EXPECT_TRUE(set->catalogSetParts().isEmpty());
-    EXPECT_EQ(other->catalogSetParts(), QList<CatalogSetPart *>{line});
+    EXPECT_EQ(other->catalogSetParts(), QList<CatalogSetPart *> { line });
     saveOrFail(view());
 
     view().deleteObject(line);
@@ -256,14 +256,14 @@ TEST_F(ContextTest, LocalEditsAreSignalledOncePerEventLoopPass)
     KestrovaTest::drainEvents();
     ASSERT_EQ(spy.count(), 1);
     const auto changes = spy.takeFirst().at(0).value<ObjectChanges>();
-    EXPECT_EQ(changes.inserted, QList<ObjectID>{set->objectID()});
+    EXPECT_EQ(changes.inserted, QList<ObjectID> { set->objectID() });
     saveOrFail(view());
 
     set->setName("Castle");
     set->setName("Castle"); // unchanged value: nothing more to tell
     view().processPendingChanges();
     ASSERT_EQ(spy.count(), 1);
-    EXPECT_EQ(spy.takeFirst().at(0).value<ObjectChanges>().updated, QList<ObjectID>{set->objectID()});
+    EXPECT_EQ(spy.takeFirst().at(0).value<ObjectChanges>().updated, QList<ObjectID> { set->objectID() });
 }
 
 TEST_F(ContextTest, RefreshKeepsOrDiscardsUnsavedValues)
@@ -300,7 +300,7 @@ TEST_F(ContextTest, PrefetchedRelationshipsMatchFaultedOnes)
 
     auto fresh = m_container->newBackgroundContext();
     FetchRequest request = BrickSet::fetchRequest();
-    request.setRelationshipsToPrefetch({"catalogSet"});
+    request.setRelationshipsToPrefetch({ "catalogSet" });
     auto copies = fresh->fetch<BrickSet>(request);
     ASSERT_TRUE(copies && copies->size() == 1);
     CatalogSet *prefetched = copies->front()->catalogSet();
@@ -309,7 +309,7 @@ TEST_F(ContextTest, PrefetchedRelationshipsMatchFaultedOnes)
     EXPECT_EQ(prefetched->name(), "King's Castle");
 
     FetchRequest sets = CatalogSet::fetchRequest();
-    sets.setRelationshipsToPrefetch({"cachedPriceGuides"});
+    sets.setRelationshipsToPrefetch({ "cachedPriceGuides" });
     auto pending = fresh->insert<CachedPriceGuide>();
     pending->setCatalogSet(prefetched);
     auto fetched = fresh->fetch<CatalogSet>(sets);

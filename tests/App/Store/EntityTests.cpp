@@ -19,8 +19,7 @@ protected:
         ASSERT_TRUE(m_container);
     }
     // The object as a fresh context reads it from the file.
-    template <typename T>
-    T *reread(T *object)
+    template <typename T> T *reread(T *object)
     {
         m_reader = m_container->newBackgroundContext();
         return m_reader->existingObject<T>(object->objectID());
@@ -68,8 +67,8 @@ TEST_F(EntityTest, EveryAcquisitionTypeStoresItsRawString)
         stored << reread(copy)->acquisitionType().value_or("(none)");
         EXPECT_EQ(reread(copy)->acquisitionTypeValue(), type);
     }
-    EXPECT_EQ(stored, QStringList({"unknown", "purchased", "gift", "gwp", "traded", "won", "found", "inherited",
-                                   "other"}));
+    EXPECT_EQ(
+        stored, QStringList({ "unknown", "purchased", "gift", "gwp", "traded", "won", "found", "inherited", "other" }));
 }
 
 TEST_F(EntityTest, VocabularyRawStringsRoundTripAndUnknownOnesReadAsNoValue)
@@ -96,8 +95,8 @@ TEST_F(EntityTest, VocabularyRawStringsRoundTripAndUnknownOnesReadAsNoValue)
     EXPECT_EQ(stored->stickerStatusValue(), StickerStatus::noStickers);
 
     // Texts that are no raw string of their enum (as a CSV file or an older version may leave them).
-    const std::pair<QString, QString> unknown[] = {
-        {"Partially Built", "display name"}, {"NEW", "other case"}, {"", "empty"}, {" used", "blank"}};
+    const std::pair<QString, QString> unknown[]
+        = { { "Partially Built", "display name" }, { "NEW", "other case" }, { "", "empty" }, { " used", "blank" } };
     for (const auto &[text, why] : unknown) {
         copy->setOverallCondition(text);
         copy->setBuiltStatus(text);

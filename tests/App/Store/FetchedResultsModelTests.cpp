@@ -48,7 +48,7 @@ TEST_F(FetchedResultsModelTest, FollowsTheViewContext)
     Context &view = container->viewContext();
     FetchRequest request = BrickSet::fetchRequest();
     request.setPredicate(key("isTrashed") == false);
-    request.setSortDescriptors({SortDescriptor("notes")});
+    request.setSortDescriptors({ SortDescriptor("notes") });
     CopyNamesModel model(view, request);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
@@ -66,7 +66,7 @@ TEST_F(FetchedResultsModelTest, FollowsTheViewContext)
     });
     job.waitForFinished();
     ASSERT_TRUE(waitUntil([&] { return model.rowCount() == 2; })) << "a background save shows";
-    EXPECT_EQ(shown(model), QStringList({"a", "b"}));
+    EXPECT_EQ(shown(model), QStringList({ "a", "b" }));
 
     resets.clear();
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);

@@ -173,7 +173,7 @@ TEST_F(MergeTest, SavesFromSeveralThreadsAllLand)
     constexpr int kThreads = 4;
     constexpr int kSaves = 20;
     std::vector<std::thread> threads;
-    std::atomic<int> failures{0};
+    std::atomic<int> failures { 0 };
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
             auto context = m_container->newBackgroundContext();
@@ -192,4 +192,23 @@ TEST_F(MergeTest, SavesFromSeveralThreadsAllLand)
         thread.join();
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(KestrovaTest::storeCount(view(), WishlistItem::fetchRequest()), kThreads * kSaves);
+}
+
+TEST_F(MergeTest, EditOfAnObjectDeletedElsewhereDoesNotBringItBack)
+{
+    auto *set = makeCatalogSet(view(), "6080-1", "King's Castle");
+    saveOrFail(view());
+    auto background = m_container->newBackgroundContext(); // does not merge by itself
+    auto *there = background->existingObject<CatalogSet>(set->objectID());
+    ASSERT_TRUE(there);
+
+    view().deleteObject(set);
+    saveOrFail(view());
+    there->setName("Edited after the delete");
+    QSignalSpy saved(background.get(), &Context::didSave);
+    saveOrFail(*background);
+    EXPECT_TRUE(there->isDeleted());
+    ASSERT_EQ(saved.count(), 1);
+    EXPECT_EQ(saved.first().at(0).value<ObjectChanges>().deleted, QList<ObjectID> { there->objectID() });
+    EXPECT_EQ(KestrovaTest::storeCount(*m_container->newBackgroundContext(), CatalogSet::fetchRequest()), 0);
 }

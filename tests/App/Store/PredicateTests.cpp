@@ -88,39 +88,39 @@ TEST_F(PredicateTest, SqlAndInMemoryEvaluationAgree)
 {
     const QUuid third = QUuid::fromString(QStringLiteral("00000000-0000-0000-0000-000000000003"));
     const std::vector<Case> cases = {
-        {"empty", Predicate(), {1, 2, 3, 4, 5}},
-        {"false", Predicate::constant(false), {}},
-        {"bool", key("isTrashed") == false, {1, 3, 4, 5}},
-        {"bool not equal", key("isTrashed") != false, {2}},
-        {"key path", key("catalogSet.setNumber") == "75192-1", {1, 2}},
-        {"key path nil through absent link", key("catalogSet.name") == nullptr, {4, 5}},
-        {"key path not equal keeps nil", key("catalogSet.name") != "Millennium Falcon", {3, 4, 5}},
-        {"object nil", key("catalogSet") == nullptr, {5}},
-        {"object not nil", key("catalogSet") != nullptr, {1, 2, 3, 4}},
-        {"integer order", key("catalogSet.year") >= 2017, {1, 2, 3}},
-        {"order with nil is false", key("catalogSet.year") < 3000, {1, 2, 3, 4}},
-        {"decimal by value", key("pricePaid") > Decimal(9), {1, 2, 3}},
-        {"decimal equality", key("pricePaid") == Decimal::parse("10").value(), {2}},
-        {"date", key("dateAdded") > kNow.addSecs(3), {4, 5}},
-        {"uuid", key("id") == third, {3}},
-        {"uuid as text", key("id") == third.toString(), {3}},
-        {"folded contains, diacritics and case", key("catalogSet.name").containsFolded("creme brulee"), {3}},
-        {"folded contains in the data", key("notes").containsFolded("etagere"), {1}},
-        {"folded contains of accented needle", key("notes").containsFolded("ÉtaGÈre"), {1}},
-        {"folded contains of empty text", key("notes").containsFolded(""), {}},
-        {"count zero", count("catalogSet.cachedPriceGuides") == 0, {4, 5}},
-        {"count", count("catalogSet.cachedPriceGuides") >= 2, {1, 2}},
-        {"any date", any("catalogSet.cachedPriceGuides.lastFetchDate") < kNow.addDays(-7), {1, 2}},
-        {"any nil", any("catalogSet.cachedPriceGuides.lastFetchDate") == nullptr, {3}},
-        {"any text", any("catalogSet.cachedPriceGuides.providerName") == "rapidapi", {1, 2}},
-        {"nested and/or", (key("isTrashed") == false && key("catalogSet.year") > 2000) || key("rating") == 5,
-         {1, 3, 5}},
-        {"not with nil", !(key("catalogSet.year") > 2018), {1, 2, 4, 5}},
-        {"not of and", !(key("notes") == "gift" && key("isTrashed") == false), {1, 2, 4, 5}},
-        {"refresh rule of the price sync",
-         count("catalogSet.cachedPriceGuides") == 0 || any("catalogSet.cachedPriceGuides.lastFetchDate") == nullptr
-             || any("catalogSet.cachedPriceGuides.lastFetchDate") < kNow.addDays(-7),
-         {1, 2, 3, 4, 5}},
+        { "empty", Predicate(), { 1, 2, 3, 4, 5 } },
+        { "false", Predicate::constant(false), {} },
+        { "bool", key("isTrashed") == false, { 1, 3, 4, 5 } },
+        { "bool not equal", key("isTrashed") != false, { 2 } },
+        { "key path", key("catalogSet.setNumber") == "75192-1", { 1, 2 } },
+        { "key path nil through absent link", key("catalogSet.name") == nullptr, { 4, 5 } },
+        { "key path not equal keeps nil", key("catalogSet.name") != "Millennium Falcon", { 3, 4, 5 } },
+        { "object nil", key("catalogSet") == nullptr, { 5 } },
+        { "object not nil", key("catalogSet") != nullptr, { 1, 2, 3, 4 } },
+        { "integer order", key("catalogSet.year") >= 2017, { 1, 2, 3 } },
+        { "order with nil is false", key("catalogSet.year") < 3000, { 1, 2, 3, 4 } },
+        { "decimal by value", key("pricePaid") > Decimal(9), { 1, 2, 3 } },
+        { "decimal equality", key("pricePaid") == Decimal::parse("10").value(), { 2 } },
+        { "date", key("dateAdded") > kNow.addSecs(3), { 4, 5 } },
+        { "uuid", key("id") == third, { 3 } },
+        { "uuid as text", key("id") == third.toString(), { 3 } },
+        { "folded contains, diacritics and case", key("catalogSet.name").containsFolded("creme brulee"), { 3 } },
+        { "folded contains in the data", key("notes").containsFolded("etagere"), { 1 } },
+        { "folded contains of accented needle", key("notes").containsFolded("ÉtaGÈre"), { 1 } },
+        { "folded contains of empty text", key("notes").containsFolded(""), {} },
+        { "count zero", count("catalogSet.cachedPriceGuides") == 0, { 4, 5 } },
+        { "count", count("catalogSet.cachedPriceGuides") >= 2, { 1, 2 } },
+        { "any date", any("catalogSet.cachedPriceGuides.lastFetchDate") < kNow.addDays(-7), { 1, 2 } },
+        { "any nil", any("catalogSet.cachedPriceGuides.lastFetchDate") == nullptr, { 3 } },
+        { "any text", any("catalogSet.cachedPriceGuides.providerName") == "rapidapi", { 1, 2 } },
+        { "nested and/or", (key("isTrashed") == false && key("catalogSet.year") > 2000) || key("rating") == 5,
+            { 1, 3, 5 } },
+        { "not with nil", !(key("catalogSet.year") > 2018), { 1, 2, 4, 5 } },
+        { "not of and", !(key("notes") == "gift" && key("isTrashed") == false), { 1, 2, 4, 5 } },
+        { "refresh rule of the price sync",
+            count("catalogSet.cachedPriceGuides") == 0 || any("catalogSet.cachedPriceGuides.lastFetchDate") == nullptr
+                || any("catalogSet.cachedPriceGuides.lastFetchDate") < kNow.addDays(-7),
+            { 1, 2, 3, 4, 5 } },
     };
 
     auto container = openStore();
@@ -151,16 +151,16 @@ TEST_F(PredicateTest, SortsThroughToOnePathsAgreeWithNilFirst)
     auto stored = container->newBackgroundContext();
 
     const std::vector<std::pair<QList<SortDescriptor>, QList<int>>> sorts = {
-        {{SortDescriptor("catalogSet.name"), SortDescriptor("rating")}, {4, 5, 3, 1, 2}},
-        {{SortDescriptor("catalogSet.name", SortDescriptor::Order::descending), SortDescriptor("rating")},
-         {1, 2, 3, 4, 5}},
-        {{SortDescriptor("pricePaid")}, {4, 5, 1, 2, 3}},
-        {{SortDescriptor("catalogSet.year", SortDescriptor::Order::descending),
-          SortDescriptor("dateAdded", SortDescriptor::Order::descending)},
-         {3, 2, 1, 4, 5}},
+        { { SortDescriptor("catalogSet.name"), SortDescriptor("rating") }, { 4, 5, 3, 1, 2 } },
+        { { SortDescriptor("catalogSet.name", SortDescriptor::Order::descending), SortDescriptor("rating") },
+            { 1, 2, 3, 4, 5 } },
+        { { SortDescriptor("pricePaid") }, { 4, 5, 1, 2, 3 } },
+        { { SortDescriptor("catalogSet.year", SortDescriptor::Order::descending),
+              SortDescriptor("dateAdded", SortDescriptor::Order::descending) },
+            { 3, 2, 1, 4, 5 } },
     };
     for (const auto &[descriptors, expected] : sorts) {
-        for (Context *context : {stored.get(), pending}) {
+        for (Context *context : { stored.get(), pending }) {
             FetchRequest request = BrickSet::fetchRequest();
             request.setSortDescriptors(descriptors);
             auto copies = context->fetch<BrickSet>(request);
@@ -178,14 +178,14 @@ TEST_F(PredicateTest, RequestsThatDoNotFitTheEntityFailClearly)
     auto container = openStore();
     Context &view = container->viewContext();
     const std::vector<std::pair<const char *, Predicate>> bad = {
-        {"unknown key", key("nothing") == 1},
-        {"unknown key on a path", key("catalogSet.nothing") == 1},
-        {"to-many without any()", key("catalogSet.cachedPriceGuides.providerName") == "x"},
-        {"count of an attribute", count("notes") == 1},
-        {"text for a date", key("dateAdded") == "yesterday"},
-        {"contains on a number", key("rating").containsFolded("1")},
-        {"ordering of an object", key("catalogSet") < 3},
-        {"object of another entity", key("catalogSet") == static_cast<ManagedObject *>(makeCopy(view, nullptr))},
+        { "unknown key", key("nothing") == 1 },
+        { "unknown key on a path", key("catalogSet.nothing") == 1 },
+        { "to-many without any()", key("catalogSet.cachedPriceGuides.providerName") == "x" },
+        { "count of an attribute", count("notes") == 1 },
+        { "text for a date", key("dateAdded") == "yesterday" },
+        { "contains on a number", key("rating").containsFolded("1") },
+        { "ordering of an object", key("catalogSet") < 3 },
+        { "object of another entity", key("catalogSet") == static_cast<ManagedObject *>(makeCopy(view, nullptr)) },
     };
     for (const auto &[name, predicate] : bad) {
         FetchRequest request = BrickSet::fetchRequest();
@@ -196,6 +196,6 @@ TEST_F(PredicateTest, RequestsThatDoNotFitTheEntityFailClearly)
         EXPECT_FALSE(view.count(request)) << name;
     }
     FetchRequest badSort = BrickSet::fetchRequest();
-    badSort.setSortDescriptors({SortDescriptor("catalogSet.brickSets")});
+    badSort.setSortDescriptors({ SortDescriptor("catalogSet.brickSets") });
     EXPECT_FALSE(view.fetch(badSort));
 }

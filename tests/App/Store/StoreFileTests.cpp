@@ -31,12 +31,12 @@ std::vector<EntityDescription> itemEntities(int version)
     item.attribute("title", AttributeType::string, Presence::optional)
         .attribute("count", AttributeType::integer32, Presence::required)
         .toOne("owner", "Owner", "items")
-        .index({"title"});
+        .index({ "title" });
     if (version >= 2) {
         item.attribute("price", AttributeType::decimal, Presence::optional, 2)
             .attribute("flag", AttributeType::boolean, Presence::required, 2)
             .toOne("tag", "Tag", "items", DeleteRule::nullify, 2)
-            .index({"price"}, 2);
+            .index({ "price" }, 2);
         EntityDescription tag(QStringLiteral("Tag"), nullptr, 2);
         tag.attribute("label", AttributeType::string, Presence::required, 2).toMany("items", "Item", "tag");
         entities.push_back(std::move(tag));
@@ -98,16 +98,16 @@ TEST_F(StoreFileTest, UrisRoundTripAcrossAReopenAndForeignOrMalformedOnesResolve
     const QString store = storeID.toString(QUuid::WithoutBraces);
     const QString foreign = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QStringList bad = {
-        "x-kestrova://" + foreign + "/CatalogSet/p1",      // another store
-        "x-coredata://" + store + "/CatalogSet/p1",        // another scheme
-        "x-kestrova://" + store + "/Nothing/p1",           // unknown entity
-        "x-kestrova://" + store + "/CatalogSet/1",         // no key mark
-        "x-kestrova://" + store + "/CatalogSet/p",         // no key
-        "x-kestrova://" + store + "/CatalogSet/p-1",       // negative
+        "x-kestrova://" + foreign + "/CatalogSet/p1", // another store
+        "x-coredata://" + store + "/CatalogSet/p1", // another scheme
+        "x-kestrova://" + store + "/Nothing/p1", // unknown entity
+        "x-kestrova://" + store + "/CatalogSet/1", // no key mark
+        "x-kestrova://" + store + "/CatalogSet/p", // no key
+        "x-kestrova://" + store + "/CatalogSet/p-1", // negative
         "x-kestrova://" + store + "/CatalogSet/p0",
         "x-kestrova://" + store + "/CatalogSet/p1x",
         "x-kestrova://" + store + "/CatalogSet/p99999999999999999999",
-        "x-kestrova://" + store + "/CatalogSet/t1",        // temporary
+        "x-kestrova://" + store + "/CatalogSet/t1", // temporary
         "x-kestrova://" + store + "/CatalogSet/p1/extra",
         "x-kestrova://" + store + "/CatalogSet/p1?x=1",
         "x-kestrova://not-a-uuid/CatalogSet/p1",
@@ -200,23 +200,22 @@ TEST_F(StoreFileTest, FilesThatAreNoStoreOfTheModelAreRefusedAndLeftUntouched)
         StoreError::Code code;
     };
     const std::vector<Case> cases = {
-        {"garbage bytes",
-         [](const QString &path) { KestrovaTest::writeFile(path.toStdString(), std::string(4096, '\x5a')); },
-         StoreError::Code::cannotOpen},
-        {"a store of another model",
-         [](const QString &path) { ASSERT_TRUE(Container::open(itemModel(1), path)); },
-         StoreError::Code::notAStore},
-        {"an SQLite file of another program",
-         [](const QString &path) {
-             auto other = Container::open(itemModel(1), path); // then drop the metadata: no store any more
-             ASSERT_TRUE(other);
-             other->reset();
-             sqlite3 *db = nullptr;
-             ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
-             EXPECT_EQ(sqlite3_exec(db, "DROP TABLE kestrova_metadata", nullptr, nullptr, nullptr), SQLITE_OK);
-             sqlite3_close(db);
-         },
-         StoreError::Code::notAStore},
+        { "garbage bytes",
+            [](const QString &path) { KestrovaTest::writeFile(path.toStdString(), std::string(4096, '\x5a')); },
+            StoreError::Code::cannotOpen },
+        { "a store of another model", [](const QString &path) { ASSERT_TRUE(Container::open(itemModel(1), path)); },
+            StoreError::Code::notAStore },
+        { "an SQLite file of another program",
+            [](const QString &path) {
+                auto other = Container::open(itemModel(1), path); // then drop the metadata: no store any more
+                ASSERT_TRUE(other);
+                other->reset();
+                sqlite3 *db = nullptr;
+                ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+                EXPECT_EQ(sqlite3_exec(db, "DROP TABLE kestrova_metadata", nullptr, nullptr, nullptr), SQLITE_OK);
+                sqlite3_close(db);
+            },
+            StoreError::Code::notAStore },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -282,7 +281,8 @@ TEST_F(ApplicationStartTest, GarbageStoreGivesTheErrorLineAndAnOrderlyStop)
     const int status = run(&errors);
     EXPECT_NE(status, 0);
     EXPECT_GT(status, 0) << "an exit with a status, not a crash";
-    EXPECT_TRUE(errors.contains("com.kestrova.app.persistence: Failed to load persistent stores: ")) << qPrintable(errors);
+    EXPECT_TRUE(errors.contains("com.kestrova.app.persistence: Failed to load persistent stores: "))
+        << qPrintable(errors);
     EXPECT_TRUE(errors.contains("Unresolved error The store file could not be opened., {")) << qPrintable(errors);
     EXPECT_TRUE(errors.contains("file is not a database")) << qPrintable(errors);
     EXPECT_EQ(KestrovaTest::readFile(storeFile().toStdString()), garbage) << "the file stays byte-identical";

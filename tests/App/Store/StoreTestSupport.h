@@ -61,8 +61,8 @@ protected:
         return container ? std::move(*container) : nullptr;
     }
 
-    static Kestrova::CatalogSet *makeCatalogSet(Kestrova::Context &context, const QString &number,
-                                                const QString &name = {})
+    static Kestrova::CatalogSet *makeCatalogSet(
+        Kestrova::Context &context, const QString &number, const QString &name = {})
     {
         auto *set = context.insert<Kestrova::CatalogSet>();
         set->setSetNumber(number);
