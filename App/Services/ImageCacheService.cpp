@@ -14,8 +14,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPromise>
-#include <QSaveFile>
 #include <QStringDecoder>
+#include <QTemporaryFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <charconv>
@@ -52,17 +52,20 @@ double systemNow()
     return duration<double>(system_clock::now().time_since_epoch()).count();
 }
 
-// Writes bytes to a file, replacing it atomically; false when any step fails.
+// Writes bytes to a file, replacing it atomically (a temporary file beside it,
+// then a rename); false when any step fails. No sync to disk: a cache file
+// torn by a crash does not decode and counts as a miss.
 bool writeAtomically(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
         return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
+    std::error_code error;
+    std::filesystem::rename(file.fileName().toStdString(), path.toStdString(), error);
+    if (error)
         return false;
-    }
-    return file.commit();
+    file.setAutoRemove(false);
+    return true;
 }
 
 // The shortest decimal text that reads back to the same double.

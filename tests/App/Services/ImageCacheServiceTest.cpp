@@ -79,6 +79,7 @@ public:
     {
         auto &s = m_tls.server();
         s.new_task_queue = [] { return new httplib::ThreadPool(32); };
+        s.set_tcp_nodelay(true);
         s.Get(R"(/img/(\d+)x(\d+)/.*)", [this](const httplib::Request &req, httplib::Response &res) {
             count(req.path);
             res.set_content(pngBytes(std::stoi(req.matches[1]), std::stoi(req.matches[2])), "image/png");
