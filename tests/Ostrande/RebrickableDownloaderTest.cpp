@@ -22,60 +22,18 @@ namespace {
 
 const char *const lastModified = "Wed, 01 Apr 2026 04:10:12 GMT";
 
-// A loopback HTTPS dump source: serves every table's fixture as gzip data
-// under /media/downloads/, records the requests, and lets a test answer a
-// table's request itself.
-class DumpSource
+// The shared loopback dump source, with the default Last-Modified value and a
+// second address for redirect tests.
+class DumpSource : public KestrovaTest::DumpSource
 {
 public:
-    using Handler = std::function<void(const httplib::Request &, httplib::Response &)>;
-
     DumpSource()
     {
-        for (const auto &[table, lines] : defaultDumps())
-            m_csv[table] = "header\r\n" + lines;
-        m_tls.server().Get(R"(/media/downloads/([a-z_]+)\.csv\.gz)",
-            [this](const httplib::Request &request, httplib::Response &response) { serve(request, response); });
-        m_tls.server().Get("/mirror/themes.csv.gz", [this](const httplib::Request &, httplib::Response &response) {
-            response.set_content(KestrovaTest::gzip(m_csv.at("themes")), "application/gzip");
+        setLastModified(std::string(lastModified));
+        server().Get("/mirror/themes.csv.gz", [this](const httplib::Request &, httplib::Response &response) {
+            response.set_content(KestrovaTest::gzip(csv("themes")), "application/gzip");
         });
     }
-
-    void start() { m_tls.start(); }
-    std::string host() const { return m_tls.host(); }
-    int port() const { return m_tls.port(); }
-    const std::string &csv(const std::string &table) const { return m_csv.at(table); }
-
-    void answer(const std::string &table, Handler handler) { m_handlers[table] = std::move(handler); }
-    void setLastModified(std::optional<std::string> value) { m_lastModified = std::move(value); }
-
-    std::vector<std::string> requests() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_requests;
-    }
-
-private:
-    void serve(const httplib::Request &request, httplib::Response &response)
-    {
-        const std::string table = request.matches[1];
-        {
-            std::lock_guard lock(m_mutex);
-            m_requests.push_back(request.method + " " + table);
-        }
-        if (auto handler = m_handlers.find(table); handler != m_handlers.end())
-            return handler->second(request, response);
-        if (m_lastModified)
-            response.set_header("Last-Modified", *m_lastModified);
-        response.set_content(KestrovaTest::gzip(m_csv.at(table)), "application/gzip");
-    }
-
-    KestrovaTest::TlsServer m_tls;
-    std::map<std::string, std::string> m_csv;
-    std::map<std::string, Handler> m_handlers;
-    std::optional<std::string> m_lastModified = lastModified;
-    mutable std::mutex m_mutex;
-    std::vector<std::string> m_requests;
 };
 
 std::vector<std::string> filesIn(const fs::path &folder)

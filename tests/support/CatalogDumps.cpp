@@ -101,8 +101,10 @@ void writeDumps(const std::filesystem::path &folder, const Dumps &dumps)
 
 DumpSource::DumpSource(const Dumps &dumps)
 {
-    for (const auto &[table, lines] : dumps)
-        m_gzip[table] = gzip(dumpCSV(table, lines));
+    for (const auto &[table, lines] : dumps) {
+        m_csv[table] = dumpCSV(table, lines);
+        m_gzip[table] = gzip(m_csv[table]);
+    }
     m_tls.server().Get(R"(/media/downloads/([a-z_]+)\.csv\.gz)",
                        [this](const httplib::Request &request, httplib::Response &response) { serve(request, response); });
 }
@@ -110,7 +112,14 @@ DumpSource::DumpSource(const Dumps &dumps)
 void DumpSource::setLines(const std::string &table, const std::string &lines)
 {
     std::lock_guard lock(m_mutex);
-    m_gzip[table] = gzip(dumpCSV(table, lines));
+    m_csv[table] = dumpCSV(table, lines);
+    m_gzip[table] = gzip(m_csv[table]);
+}
+
+std::string DumpSource::csv(const std::string &table) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_csv.at(table);
 }
 
 void DumpSource::answer(const std::string &table, Handler handler)

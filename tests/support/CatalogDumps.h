@@ -15,6 +15,7 @@
 #include <vector>
 
 namespace httplib {
+class Server;
 struct Request;
 struct Response;
 }
@@ -46,6 +47,11 @@ public:
 
     void start() { m_tls.start(); }
     std::string host() const { return m_tls.host(); }
+    int port() const { return m_tls.port(); }
+    // For routes of a test's own; set them before start().
+    httplib::Server &server() { return m_tls.server(); }
+    // The table's whole CSV file, as served (before gzip).
+    std::string csv(const std::string &table) const;
 
     void setLines(const std::string &table, const std::string &lines);
     void answer(const std::string &table, Handler handler);
@@ -58,6 +64,7 @@ private:
 
     TlsServer m_tls;
     mutable std::mutex m_mutex;
+    std::map<std::string, std::string> m_csv;
     std::map<std::string, std::string> m_gzip;
     std::map<std::string, Handler> m_handlers;
     std::optional<std::string> m_lastModified;
