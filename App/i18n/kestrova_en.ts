@@ -7,5 +7,37 @@
         <source>Kestrova</source>
         <translation>Kestrova</translation>
     </message>
+    <message id="table.column.setNumber">
+        <source>Set Number</source>
+        <translation>Set Number</translation>
+    </message>
+    <message id="table.column.name">
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message id="table.column.theme">
+        <source>Theme</source>
+        <translation>Theme</translation>
+    </message>
+    <message id="table.column.year">
+        <source>Year</source>
+        <translation>Year</translation>
+    </message>
+    <message id="table.column.pieces">
+        <source>Pieces</source>
+        <translation>Pieces</translation>
+    </message>
+    <message id="table.column.condition">
+        <source>Condition</source>
+        <translation>Condition</translation>
+    </message>
+    <message id="table.column.value">
+        <source>Value</source>
+        <translation>Value</translation>
+    </message>
+    <message id="table.column.added">
+        <source>Added</source>
+        <translation>Added</translation>
+    </message>
 </context>
 </TS>

@@ -1,0 +1,145 @@
+#include "CatalogResultsModel.h"
+
+#include <KestrovaCore/SetNumberNormalizer.h>
+
+#include <QLocale>
+
+namespace Kestrova {
+
+namespace {
+
+using SortColumn = SetListViewModel::SortColumn;
+
+const SetTableColumn kColumns[] = {
+    { std::nullopt, std::nullopt, nullptr },
+    { TableColumnTitle::setNumber, SortColumn::setNumber, "setNum" },
+    { TableColumnTitle::name, SortColumn::name, "name" },
+    { TableColumnTitle::theme, std::nullopt, nullptr },
+    { TableColumnTitle::year, SortColumn::year, "year" },
+    { TableColumnTitle::pieces, SortColumn::pieces, "numParts" },
+};
+static_assert(std::size(kColumns) == CatalogResultsModel::columnCountValue);
+
+} // namespace
+
+CatalogResultsModel::CatalogResultsModel(SetListViewModel &viewModel, QObject *parent)
+    : SetTableModel(kColumns, parent)
+    , m_viewModel(viewModel)
+    , m_rows(viewModel.catalogResults())
+{
+    connect(&m_viewModel, &SetListViewModel::catalogResultsChanged, this, &CatalogResultsModel::resultsChanged);
+    connect(&m_viewModel, &SetListViewModel::ownedSetNumbersChanged, this, [this] { columnChanged(setNumberColumn); });
+    // Queued: a name looked up while a cell is drawn updates the cache from inside data().
+    connect(
+        &m_viewModel, &SetListViewModel::themeNameCacheChanged, this, [this] { columnChanged(themeColumn); },
+        Qt::QueuedConnection);
+}
+
+void CatalogResultsModel::resultsChanged()
+{
+    beginResetModel();
+    m_rows = m_viewModel.catalogResults();
+    endResetModel();
+}
+
+void CatalogResultsModel::columnChanged(int column)
+{
+    if (!m_rows.empty())
+        emit dataChanged(index(0, column), index(int(m_rows.size()) - 1, column));
+}
+
+std::optional<SetListViewModel::CatalogSetResult> CatalogResultsModel::resultAt(int row) const
+{
+    if (row < 0 || size_t(row) >= m_rows.size())
+        return std::nullopt;
+    return m_rows[size_t(row)];
+}
+
+int CatalogResultsModel::rowOf(const QString &setNum) const
+{
+    for (size_t row = 0; row < m_rows.size(); ++row)
+        if (m_rows[row].setNum == setNum)
+            return int(row);
+    return -1;
+}
+
+int CatalogResultsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant CatalogResultsModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const SetListViewModel::CatalogSetResult &result = m_rows[size_t(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (index.column()) {
+        case setNumberColumn:
+            return QString::fromStdString(
+                KestrovaCore::SetNumberNormalizer::displayNumber(result.setNum.toStdString()));
+        case nameColumn:
+            return result.name;
+        case themeColumn:
+            return m_viewModel.themeName(result.themeID);
+        case yearColumn:
+            return QString::number(result.year);
+        case piecesColumn:
+            return QLocale().toString(result.numParts);
+        default:
+            return {};
+        }
+    case SetNumberRole:
+        return result.setNum;
+    case NameRole:
+        return result.name;
+    case ImageURLRole:
+        return result.imgURL ? QVariant(*result.imgURL) : QVariant();
+    case YearRole:
+        return result.year;
+    case PieceCountRole:
+        return result.numParts;
+    case ThemeIDRole:
+        return result.themeID;
+    case ThemeNameRole:
+        return m_viewModel.themeName(result.themeID);
+    case IsOwnedRole:
+        return m_viewModel.ownedSetNumbers().contains(result.setNum);
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> CatalogResultsModel::roleNames() const
+{
+    QHash<int, QByteArray> names = QAbstractTableModel::roleNames();
+    names.insert({
+        { SetNumberRole, "setNumber" },
+        { NameRole, "name" },
+        { ImageURLRole, "imageURL" },
+        { YearRole, "year" },
+        { PieceCountRole, "pieceCount" },
+        { ThemeIDRole, "themeID" },
+        { ThemeNameRole, "themeName" },
+        { IsOwnedRole, "isOwned" },
+    });
+    return names;
+}
+
+SetListViewModel::SortColumn CatalogResultsModel::currentSortColumn() const
+{
+    return m_viewModel.catalogSortColumn();
+}
+
+bool CatalogResultsModel::currentSortAscending() const
+{
+    return m_viewModel.catalogSortAscending();
+}
+
+void CatalogResultsModel::writeSortOrder(const QList<SortDescriptor> &order)
+{
+    m_viewModel.setCatalogSortOrder(order);
+}
+
+} // namespace Kestrova

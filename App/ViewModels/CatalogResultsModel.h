@@ -1,0 +1,66 @@
+#pragma once
+
+#include "ViewModels/SetTableModel.h"
+
+#include <optional>
+#include <vector>
+
+namespace Kestrova {
+
+// The catalog browser's results (SetListViewModel::catalogResults) as a table model, in the view model's
+// order, for the catalog grid (roles) and the catalog table (columns). Reset when the results change;
+// the owned marks and theme names update in place. A click on a sortable header (sort()) writes the view
+// model's catalog sort order, which re-sorts the results.
+//
+// GUI thread only; the view model must outlive the model.
+class CatalogResultsModel : public SetTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Column {
+        thumbnailColumn,
+        setNumberColumn,
+        nameColumn,
+        themeColumn,
+        yearColumn,
+        piecesColumn,
+        columnCountValue
+    };
+
+    enum Role {
+        SetNumberRole = Qt::UserRole + 1, // setNum as stored ("75192-1")
+        NameRole,
+        ImageURLRole, // the image address, or an invalid variant
+        YearRole, // qint64
+        PieceCountRole,
+        ThemeIDRole,
+        ThemeNameRole, // the theme's name, or "—"
+        IsOwnedRole, // the set number is among the view model's owned set numbers
+    };
+
+    explicit CatalogResultsModel(SetListViewModel &viewModel, QObject *parent = nullptr);
+
+    // The result of a row, or none.
+    std::optional<SetListViewModel::CatalogSetResult> resultAt(int row) const;
+    // The first row with that set number, or -1.
+    int rowOf(const QString &setNum) const;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+protected:
+    SetListViewModel::SortColumn currentSortColumn() const override;
+    bool currentSortAscending() const override;
+    void writeSortOrder(const QList<SortDescriptor> &order) override;
+
+private:
+    void resultsChanged();
+    void columnChanged(int column);
+
+    SetListViewModel &m_viewModel;
+    std::vector<SetListViewModel::CatalogSetResult> m_rows; // a copy, so that a change is one reset
+};
+
+} // namespace Kestrova

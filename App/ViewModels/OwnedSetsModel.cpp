@@ -1,0 +1,250 @@
+#include "OwnedSetsModel.h"
+
+#include "Formatters.h"
+#include "Models/BrickSet.h"
+#include "Models/CatalogSet.h"
+#include "Store/Context.h"
+#include "Store/FetchedResultsModel.h"
+
+#include <KestrovaCore/ConditionVocabulary.h>
+#include <KestrovaCore/SetNumberNormalizer.h>
+
+#include <QHash>
+#include <QLocale>
+
+namespace Kestrova {
+
+namespace {
+
+using SortColumn = SetListViewModel::SortColumn;
+
+const SetTableColumn kColumns[] = {
+    { std::nullopt, std::nullopt, nullptr },
+    { TableColumnTitle::setNumber, SortColumn::setNumber, "catalogSet.setNumber" },
+    { TableColumnTitle::name, SortColumn::name, "catalogSet.name" },
+    { TableColumnTitle::theme, std::nullopt, nullptr },
+    { TableColumnTitle::year, SortColumn::year, "catalogSet.year" },
+    { TableColumnTitle::pieces, SortColumn::pieces, "catalogSet.pieceCount" },
+    { TableColumnTitle::condition, SortColumn::condition, "overallCondition" },
+    { TableColumnTitle::value, std::nullopt, nullptr },
+    { TableColumnTitle::added, SortColumn::dateAdded, "dateAdded" },
+};
+static_assert(std::size(kColumns) == OwnedSetsModel::columnCountValue);
+
+// The key that makes copies one row: the catalog set's number, or the copy's own URI without a set.
+QString rowKey(const BrickSet *copy)
+{
+    if (const CatalogSet *set = copy->catalogSet())
+        return QStringLiteral("set:") + set->setNumber();
+    return QStringLiteral("copy:") + copy->objectID().uriRepresentation().toString();
+}
+
+QString displayName(const BrickSet *copy)
+{
+    const CatalogSet *set = copy->catalogSet();
+    if (!set)
+        return QStringLiteral("Unknown Set");
+    return set->name().value_or(set->setNumber());
+}
+
+// "New/Sealed" or "Used" for the two known raw values, "-" for anything else.
+QString conditionText(const std::optional<QString> &raw)
+{
+    if (raw) {
+        const auto condition = KestrovaCore::fromRawValue<KestrovaCore::OverallCondition>(raw->toStdString());
+        if (condition) {
+            const std::string_view name = KestrovaCore::displayName(*condition);
+            return QString::fromUtf8(name.data(), qsizetype(name.size()));
+        }
+    }
+    return QStringLiteral("-");
+}
+
+QString displayNumber(const QString &setNumber)
+{
+    return QString::fromStdString(KestrovaCore::SetNumberNormalizer::displayNumber(setNumber.toStdString()));
+}
+
+QVariant optionalVariant(const std::optional<QString> &value)
+{
+    return value ? QVariant(*value) : QVariant();
+}
+
+} // namespace
+
+OwnedSetsModel::OwnedSetsModel(Context &context, SetListViewModel &viewModel, QObject *parent)
+    : SetTableModel(kColumns, parent)
+    , m_context(context)
+    , m_viewModel(viewModel)
+{
+    m_fetch = std::make_unique<FetchedResultsModel>(m_context, m_viewModel.fetchRequest(m_viewModel.sidebarItem()));
+    connect(m_fetch.get(), &FetchedResultsModel::resultsChanged, this, &OwnedSetsModel::rebuildRows);
+    connect(&m_viewModel, &SetListViewModel::sidebarItemChanged, this, &OwnedSetsModel::applyFetch);
+    connect(&m_viewModel, &SetListViewModel::searchTextChanged, this, [this] {
+        if (!m_viewModel.isCatalogMode())
+            applyFetch();
+    });
+    connect(&m_viewModel, &SetListViewModel::collectionSortColumnChanged, this, &OwnedSetsModel::applySort);
+    connect(&m_viewModel, &SetListViewModel::collectionSortAscendingChanged, this, &OwnedSetsModel::applySort);
+    rebuildRows();
+}
+
+OwnedSetsModel::~OwnedSetsModel() = default;
+
+void OwnedSetsModel::applyFetch()
+{
+    m_fetch->setFetchRequest(m_viewModel.fetchRequest(m_viewModel.sidebarItem()));
+}
+
+void OwnedSetsModel::applySort()
+{
+    if (m_viewModel.isCatalogMode())
+        return;
+    m_viewModel.setCollectionSortOrder(m_viewModel.makeCollectionSortOrder());
+    applyFetch();
+}
+
+void OwnedSetsModel::rebuildRows()
+{
+    QList<BrickSet *> rows;
+    QSet<QString> seen;
+    QSet<QString> setNumbers;
+    for (ManagedObject *object : m_fetch->objects()) {
+        auto *copy = static_cast<BrickSet *>(object);
+        if (const CatalogSet *set = copy->catalogSet())
+            setNumbers.insert(set->setNumber());
+        const QString key = rowKey(copy);
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        rows.append(copy);
+    }
+    if (rows == m_rows) {
+        if (!m_rows.isEmpty())
+            emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, columnCountValue - 1));
+    } else {
+        beginResetModel();
+        m_rows = std::move(rows);
+        endResetModel();
+    }
+    m_viewModel.setOwnedSetNumbers(setNumbers);
+    emit resultsChanged();
+}
+
+BrickSet *OwnedSetsModel::brickSetAt(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows[row] : nullptr;
+}
+
+int OwnedSetsModel::rowOf(const ObjectID &id) const
+{
+    for (int row = 0; row < m_rows.size(); ++row)
+        if (m_rows[row]->objectID() == id)
+            return row;
+    return -1;
+}
+
+int OwnedSetsModel::fetchedCount() const
+{
+    return int(m_fetch->objects().size());
+}
+
+int OwnedSetsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant OwnedSetsModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const BrickSet *copy = m_rows[index.row()];
+    const CatalogSet *set = copy->catalogSet();
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (index.column()) {
+        case setNumberColumn:
+            return displayNumber(set ? set->setNumber() : QString());
+        case nameColumn:
+            return displayName(copy);
+        case themeColumn:
+            return set && set->themeName() ? *set->themeName() : SetListViewModel::themeNamePlaceholder;
+        case yearColumn:
+            return QString::number(set ? set->year() : 0);
+        case piecesColumn:
+            return QLocale().toString(set ? set->pieceCount() : 0);
+        case conditionColumn:
+            return conditionText(copy->overallCondition());
+        case valueColumn:
+            // The used-condition market value arrives with CatalogSet's derived price values.
+            return Formatters::formatPrice(std::nullopt);
+        case addedColumn:
+            return Formatters::formatDate(copy->dateAdded());
+        default:
+            return {};
+        }
+    case ObjectIDRole:
+        return QVariant::fromValue(copy->objectID());
+    case CopyUUIDRole:
+        return copy->id();
+    case SetNumberRole:
+        return set ? set->setNumber() : QString();
+    case NameRole:
+        return displayName(copy);
+    case ImageURLRole:
+        return set ? optionalVariant(set->imageURL()) : QVariant();
+    case YearRole:
+        return set ? int(set->year()) : 0;
+    case PieceCountRole:
+        return set ? int(set->pieceCount()) : 0;
+    case CopyCountRole:
+        return set ? int(set->brickSets().size()) : 1;
+    case IsFavoriteRole:
+        return copy->isFavorite();
+    case ConditionRole:
+        return optionalVariant(copy->overallCondition());
+    case ThemeNameRole:
+        return set ? optionalVariant(set->themeName()) : QVariant();
+    case DateAddedRole:
+        return copy->dateAdded();
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> OwnedSetsModel::roleNames() const
+{
+    QHash<int, QByteArray> names = QAbstractTableModel::roleNames();
+    names.insert({
+        { ObjectIDRole, "objectID" },
+        { CopyUUIDRole, "copyUUID" },
+        { SetNumberRole, "setNumber" },
+        { NameRole, "name" },
+        { ImageURLRole, "imageURL" },
+        { YearRole, "year" },
+        { PieceCountRole, "pieceCount" },
+        { CopyCountRole, "copyCount" },
+        { IsFavoriteRole, "isFavorite" },
+        { ConditionRole, "condition" },
+        { ThemeNameRole, "themeName" },
+        { DateAddedRole, "dateAdded" },
+    });
+    return names;
+}
+
+SetListViewModel::SortColumn OwnedSetsModel::currentSortColumn() const
+{
+    return m_viewModel.collectionSortColumn();
+}
+
+bool OwnedSetsModel::currentSortAscending() const
+{
+    return m_viewModel.collectionSortAscending();
+}
+
+void OwnedSetsModel::writeSortOrder(const QList<SortDescriptor> &order)
+{
+    m_viewModel.setCollectionSortOrder(order);
+}
+
+} // namespace Kestrova

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "ViewModels/SetTableModel.h"
+#include <QList>
+#include <QSet>
+
+#include <memory>
+
+namespace Kestrova {
+
+class BrickSet;
+class Context;
+class FetchedResultsModel;
+class ObjectID;
+
+// The owned copies that the set list shows, one row per set number, live over the view context: a fetch
+// of SetListViewModel::fetchRequest() for the list's sidebar item, fetched again whenever the context
+// changes (so a deleted copy leaves at once). Each set number is represented by the copy that comes first
+// in the collection sort; copies without a catalog set are rows of their own. Serves the grid (roles) and
+// the collection table (columns).
+//
+// It follows the view model: a new sidebar item, and in collection mode a new search text, re-applies the
+// fetch; a new collection sort column or direction rebuilds the view model's comparator list and
+// re-applies the fetch. After every fetch it hands the set numbers of the fetched copies to
+// SetListViewModel::setOwnedSetNumbers (in catalog mode these are all copies not in the trash).
+//
+// A click on a sortable header (sort()) writes the view model's collection sort order; the rows then come
+// back in the new order. GUI thread only; the context and the view model must outlive the model.
+class OwnedSetsModel : public SetTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Column {
+        thumbnailColumn,
+        setNumberColumn,
+        nameColumn,
+        themeColumn,
+        yearColumn,
+        piecesColumn,
+        conditionColumn,
+        valueColumn,
+        addedColumn,
+        columnCountValue
+    };
+
+    enum Role {
+        ObjectIDRole = Qt::UserRole + 1, // the copy's ObjectID
+        CopyUUIDRole, // BrickSet.id
+        SetNumberRole, // the catalog set's number as stored; empty without a catalog set
+        NameRole, // name, else set number, else "Unknown Set"
+        ImageURLRole, // the catalog set's image address, or an invalid variant
+        YearRole, // int; 0 without a catalog set
+        PieceCountRole, // int; 0 without a catalog set
+        CopyCountRole, // copies linked to the catalog set, trashed ones included; 1 without
+        IsFavoriteRole, // bool, of the representing copy
+        ConditionRole, // the stored overallCondition text, or an invalid variant
+        ThemeNameRole, // the catalog set's theme name, or an invalid variant
+        DateAddedRole, // QDateTime
+    };
+
+    OwnedSetsModel(Context &context, SetListViewModel &viewModel, QObject *parent = nullptr);
+    ~OwnedSetsModel() override;
+
+    // The representing copy of a row, or null.
+    BrickSet *brickSetAt(int row) const;
+    // The row of a copy, or -1 (a copy that does not represent its set has no row).
+    int rowOf(const ObjectID &id) const;
+    // How many copies the fetch returned, before de-duplication.
+    int fetchedCount() const;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+signals:
+    // After every fetch (also when the rows stayed the same).
+    void resultsChanged();
+
+protected:
+    SetListViewModel::SortColumn currentSortColumn() const override;
+    bool currentSortAscending() const override;
+    void writeSortOrder(const QList<SortDescriptor> &order) override;
+
+private:
+    void applyFetch();
+    void applySort();
+    void rebuildRows();
+
+    Context &m_context;
+    SetListViewModel &m_viewModel;
+    std::unique_ptr<FetchedResultsModel> m_fetch;
+    QList<BrickSet *> m_rows;
+};
+
+} // namespace Kestrova

@@ -1,0 +1,91 @@
+#include "SetTableModel.h"
+
+namespace Kestrova {
+
+namespace {
+
+QString tableColumnTitle(TableColumnTitle column)
+{
+    switch (column) {
+    case TableColumnTitle::setNumber:
+        //% "Set Number"
+        return qtTrId("table.column.setNumber");
+    case TableColumnTitle::name:
+        //% "Name"
+        return qtTrId("table.column.name");
+    case TableColumnTitle::theme:
+        //% "Theme"
+        return qtTrId("table.column.theme");
+    case TableColumnTitle::year:
+        //% "Year"
+        return qtTrId("table.column.year");
+    case TableColumnTitle::pieces:
+        //% "Pieces"
+        return qtTrId("table.column.pieces");
+    case TableColumnTitle::condition:
+        //% "Condition"
+        return qtTrId("table.column.condition");
+    case TableColumnTitle::value:
+        //% "Value"
+        return qtTrId("table.column.value");
+    case TableColumnTitle::added:
+        //% "Added"
+        return qtTrId("table.column.added");
+    }
+    return {};
+}
+
+} // namespace
+
+SetTableModel::SetTableModel(std::span<const SetTableColumn> columns, QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_columns(columns)
+{
+}
+
+std::optional<SetListViewModel::SortColumn> SetTableModel::sortColumnAt(int column) const
+{
+    return column >= 0 && size_t(column) < m_columns.size() ? m_columns[size_t(column)].sortColumn : std::nullopt;
+}
+
+int SetTableModel::columnOf(SetListViewModel::SortColumn sortColumn) const
+{
+    for (size_t column = 0; column < m_columns.size(); ++column)
+        if (m_columns[column].sortColumn == sortColumn)
+            return int(column);
+    return -1;
+}
+
+int SetTableModel::sortIndicatorColumn() const
+{
+    return columnOf(currentSortColumn());
+}
+
+Qt::SortOrder SetTableModel::sortIndicatorOrder() const
+{
+    return currentSortAscending() ? Qt::AscendingOrder : Qt::DescendingOrder;
+}
+
+int SetTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant SetTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || size_t(section) >= m_columns.size())
+        return QAbstractTableModel::headerData(section, orientation, role);
+    const auto title = m_columns[size_t(section)].title;
+    return title ? tableColumnTitle(*title) : QString();
+}
+
+void SetTableModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || size_t(column) >= m_columns.size() || !m_columns[size_t(column)].keyPath)
+        return;
+    const auto direction
+        = order == Qt::AscendingOrder ? SortDescriptor::Order::ascending : SortDescriptor::Order::descending;
+    writeSortOrder({ SortDescriptor(QLatin1String(m_columns[size_t(column)].keyPath), direction) });
+}
+
+} // namespace Kestrova

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "ViewModels/SetListViewModel.h"
+
+#include <QAbstractTableModel>
+
+#include <optional>
+#include <span>
+
+namespace Kestrova {
+
+// The columns shared by the collection and catalog set tables: their titles (string-catalog keys
+// "table.column.*"), which of them sort, and by which comparator key path.
+enum class TableColumnTitle { setNumber, name, theme, year, pieces, condition, value, added };
+
+struct SetTableColumn
+{
+    std::optional<TableColumnTitle> title; // none: an untitled column (the thumbnail)
+    std::optional<SetListViewModel::SortColumn> sortColumn; // none: the column does not sort
+    const char *keyPath; // the comparator written by a header click; null when the column does not sort
+};
+
+// A flat table model of sets whose sortable headers write a SetListViewModel sort order instead of
+// sorting themselves: sort() makes a one-comparator list of the column's key path, and the view model
+// maps it back to its sort column and direction and re-orders the rows. Columns that do not sort ignore
+// sort(). A header should show sortIndicatorColumn() / sortIndicatorOrder(), set before sorting is
+// switched on, so that switching it on writes back the same order instead of overwriting it.
+class SetTableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    // The view model's sort column of a table column (none for columns that do not sort), and the column
+    // that shows a sort column (-1 when none does).
+    std::optional<SetListViewModel::SortColumn> sortColumnAt(int column) const;
+    int columnOf(SetListViewModel::SortColumn sortColumn) const;
+    int sortIndicatorColumn() const;
+    Qt::SortOrder sortIndicatorOrder() const;
+
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+protected:
+    SetTableModel(std::span<const SetTableColumn> columns, QObject *parent);
+
+    // The view model's current sort of this table, and how a header click is written to it.
+    virtual SetListViewModel::SortColumn currentSortColumn() const = 0;
+    virtual bool currentSortAscending() const = 0;
+    virtual void writeSortOrder(const QList<SortDescriptor> &order) = 0;
+
+private:
+    std::span<const SetTableColumn> m_columns;
+};
+
+} // namespace Kestrova

@@ -1,0 +1,86 @@
+#include "SidebarViewModel.h"
+
+#include "NotificationCenter.h"
+#include "Settings.h"
+
+namespace Kestrova {
+
+namespace {
+
+bool findPath(const std::vector<RebrickableCatalog::ThemeNode> &nodes, qint64 themeID, QList<qint64> &path)
+{
+    for (const RebrickableCatalog::ThemeNode &node : nodes) {
+        path.append(node.id);
+        if (node.id == themeID || findPath(node.children, themeID, path))
+            return true;
+        path.removeLast();
+    }
+    return false;
+}
+
+} // namespace
+
+SidebarViewModel::SidebarViewModel(Context *viewContext, QObject *parent)
+    : QObject(parent)
+    , m_viewContext(viewContext)
+{
+    loadThemeTree();
+    const QString stored = Settings::shared().string(lastSelectedItemKey, QStringLiteral("all_sets"));
+    setSelectedItem(SidebarItem::fromId(stored));
+    // The connection ends with this object, so a late notification finds nothing to call.
+    connect(&NotificationCenter::shared(), &NotificationCenter::catalogDatabaseDidUpdate, this,
+        &SidebarViewModel::reloadThemeTree);
+}
+
+SidebarViewModel::~SidebarViewModel() = default;
+
+void SidebarViewModel::setSelectedItem(const std::optional<SidebarItem> &item)
+{
+    if (m_selectedItem != item) {
+        m_selectedItem = item;
+        emit selectedItemChanged();
+    }
+    if (item)
+        Settings::shared().setValue(lastSelectedItemKey, item->id());
+}
+
+QString SidebarViewModel::selectedItemId() const
+{
+    return m_selectedItem ? m_selectedItem->id() : QString();
+}
+
+void SidebarViewModel::setThemeTree(const std::vector<ThemeNode> &tree)
+{
+    if (m_themeTree == tree)
+        return;
+    m_themeTree = tree;
+    emit themeTreeChanged();
+}
+
+void SidebarViewModel::loadThemeTree()
+{
+    if (const std::shared_ptr<RebrickableCatalog> catalog = RebrickableCatalog::shared())
+        setThemeTree(catalog->fetchThemeTree());
+}
+
+void SidebarViewModel::reloadThemeTree()
+{
+    loadThemeTree();
+}
+
+QList<qint64> SidebarViewModel::themePath(qint64 themeID) const
+{
+    QList<qint64> path;
+    if (!findPath(m_themeTree, themeID, path))
+        path.clear();
+    return path;
+}
+
+QList<qint64> SidebarViewModel::selectedThemePath() const
+{
+    if (!m_selectedItem || m_selectedItem->kind() != SidebarItem::Kind::catalogTheme)
+        return {};
+    return themePath(m_selectedItem->themeID());
+}
+
+} // namespace Kestrova
