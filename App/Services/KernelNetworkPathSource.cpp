@@ -201,7 +201,14 @@ KernelNetworkPathSource::KernelNetworkPathSource(Locations locations, std::chron
 
 KernelNetworkPathSource::~KernelNetworkPathSource()
 {
-    // std::jthread asks the thread to stop and joins it.
+    if (m_thread.joinable()) {
+        m_thread.request_stop();
+        const uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write(m_wake, &one, sizeof one);
+        m_thread.join();
+    }
+    if (m_wake >= 0)
+        ::close(m_wake);
 }
 
 NetworkPath KernelNetworkPathSource::readPath(const Locations &locations)
@@ -236,23 +243,19 @@ void KernelNetworkPathSource::start(Deliver deliver)
 {
     if (m_thread.joinable())
         return;
+    m_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     m_thread = std::jthread([this, deliver = std::move(deliver)](std::stop_token stop) { run(stop, deliver); });
 }
 
 void KernelNetworkPathSource::run(std::stop_token stop, Deliver deliver)
 {
     pthread_setname_np(pthread_self(), "kestrova-netmon");
-    const FileDescriptor wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-    const std::stop_callback onStop(stop, [&wake] {
-        const uint64_t one = 1;
-        [[maybe_unused]] const auto written = ::write(wake.get(), &one, sizeof one);
-    });
     const FileDescriptor events(openRouteSocket());
 
     NetworkPath last = readPath(m_locations);
     deliver(last);
     while (!stop.stop_requested()) {
-        pollfd fds[2] = {{wake.get(), POLLIN, 0}, {events.get(), POLLIN, 0}};
+        pollfd fds[2] = {{m_wake, POLLIN, 0}, {events.get(), POLLIN, 0}};
         const nfds_t count = events.get() >= 0 ? 2 : 1;
         const int ready = ::poll(fds, count, static_cast<int>(m_pollInterval.count()));
         if (stop.stop_requested())

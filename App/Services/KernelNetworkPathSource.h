@@ -48,6 +48,7 @@ private:
 
     const Locations m_locations;
     const std::chrono::milliseconds m_pollInterval;
+    int m_wake = -1; // eventfd: the destructor wakes the thread with it
     std::jthread m_thread;
 };
 

@@ -121,7 +121,11 @@ public:
         });
         m_tls.start();
     }
-    ~ImageServer() { openGate(); }
+    ~ImageServer()
+    {
+        openGate();
+        m_tls.stop(); // before the members its handlers use go
+    }
 
     QString url(const std::string &path) const { return QString::fromStdString(m_tls.baseUrl() + path); }
     QString host() const { return QString::fromStdString(m_tls.host()); }

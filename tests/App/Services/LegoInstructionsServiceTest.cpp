@@ -61,6 +61,7 @@ public:
                             });
         m_tls.start();
     }
+    ~InstructionsServer() { m_tls.stop(); } // before the members its handler uses go
     void answerWith(int status, std::string body)
     {
         std::lock_guard lock(m_mutex);
