@@ -127,6 +127,16 @@ QHash<int, QByteArray> CatalogResultsModel::roleNames() const
     return names;
 }
 
+std::optional<SetListViewModel::SortColumn> CatalogResultsModel::sortColumnOf(int column)
+{
+    return sortColumnIn(kColumns, column);
+}
+
+int CatalogResultsModel::columnOf(SetListViewModel::SortColumn sortColumn)
+{
+    return columnIn(kColumns, sortColumn);
+}
+
 SetListViewModel::SortColumn CatalogResultsModel::currentSortColumn() const
 {
     return m_viewModel.catalogSortColumn();

@@ -232,6 +232,16 @@ QHash<int, QByteArray> OwnedSetsModel::roleNames() const
     return names;
 }
 
+std::optional<SetListViewModel::SortColumn> OwnedSetsModel::sortColumnOf(int column)
+{
+    return sortColumnIn(kColumns, column);
+}
+
+int OwnedSetsModel::columnOf(SetListViewModel::SortColumn sortColumn)
+{
+    return columnIn(kColumns, sortColumn);
+}
+
 SetListViewModel::SortColumn OwnedSetsModel::currentSortColumn() const
 {
     return m_viewModel.collectionSortColumn();

@@ -70,6 +70,11 @@ public:
     int fetchedCount() const;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    // The view model's sort column of a table column (none for the columns that do not sort), and the
+    // column that shows a sort column (-1 when none does).
+    static std::optional<SetListViewModel::SortColumn> sortColumnOf(int column);
+    static int columnOf(SetListViewModel::SortColumn sortColumn);
+
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QHash<int, QByteArray> roleNames() const override;
 

@@ -43,22 +43,23 @@ SetTableModel::SetTableModel(std::span<const SetTableColumn> columns, QObject *p
 {
 }
 
-std::optional<SetListViewModel::SortColumn> SetTableModel::sortColumnAt(int column) const
+std::optional<SetListViewModel::SortColumn> SetTableModel::sortColumnIn(
+    std::span<const SetTableColumn> columns, int column)
 {
-    return column >= 0 && size_t(column) < m_columns.size() ? m_columns[size_t(column)].sortColumn : std::nullopt;
+    return column >= 0 && size_t(column) < columns.size() ? columns[size_t(column)].sortColumn : std::nullopt;
 }
 
-int SetTableModel::columnOf(SetListViewModel::SortColumn sortColumn) const
+int SetTableModel::columnIn(std::span<const SetTableColumn> columns, SetListViewModel::SortColumn sortColumn)
 {
-    for (size_t column = 0; column < m_columns.size(); ++column)
-        if (m_columns[column].sortColumn == sortColumn)
+    for (size_t column = 0; column < columns.size(); ++column)
+        if (columns[column].sortColumn == sortColumn)
             return int(column);
     return -1;
 }
 
 int SetTableModel::sortIndicatorColumn() const
 {
-    return columnOf(currentSortColumn());
+    return columnIn(m_columns, currentSortColumn());
 }
 
 Qt::SortOrder SetTableModel::sortIndicatorOrder() const

@@ -30,10 +30,7 @@ class SetTableModel : public QAbstractTableModel
     Q_OBJECT
 
 public:
-    // The view model's sort column of a table column (none for columns that do not sort), and the column
-    // that shows a sort column (-1 when none does).
-    std::optional<SetListViewModel::SortColumn> sortColumnAt(int column) const;
-    int columnOf(SetListViewModel::SortColumn sortColumn) const;
+    // The column and order the header shows for the view model's current sort.
     int sortIndicatorColumn() const;
     Qt::SortOrder sortIndicatorOrder() const;
 
@@ -43,6 +40,12 @@ public:
 
 protected:
     SetTableModel(std::span<const SetTableColumn> columns, QObject *parent);
+
+    // The view model's sort column of a column of the table (none for columns that do not sort), and the
+    // column that shows a sort column (-1 when none does).
+    static std::optional<SetListViewModel::SortColumn> sortColumnIn(
+        std::span<const SetTableColumn> columns, int column);
+    static int columnIn(std::span<const SetTableColumn> columns, SetListViewModel::SortColumn sortColumn);
 
     // The view model's current sort of this table, and how a header click is written to it.
     virtual SetListViewModel::SortColumn currentSortColumn() const = 0;
