@@ -1,0 +1,152 @@
+#pragma once
+
+#include "Store/ObjectID.h"
+#include "Store/StoreError.h"
+
+#include <KestrovaCore/Expected.h>
+
+#include <QString>
+#include <QThreadPool>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stop_token>
+#include <string>
+#include <variant>
+#include <vector>
+
+class QObject;
+
+namespace KestrovaAPI {
+class PricingProvider;
+struct PriceResult;
+} // namespace KestrovaAPI
+
+namespace Kestrova {
+
+class Container;
+class RebrickableCatalog;
+
+// Copies what the collection needs of a set from the catalog database into the collection store (the
+// CatalogSet row, and its latest parts inventory as CatalogPart, CatalogColor and CatalogSetPart rows), and
+// fetches market prices and stores them as the set's CachedPriceGuide rows.
+//
+// Every call takes fresh background contexts and holds no store objects after it returns; results cross
+// threads as ObjectIDs. Failures of the parts copy and of everything about prices never reach the caller:
+// they are logged under "sync".
+//
+// Threads: the asynchronous calls run on the service's own worker threads (never the global pool; a rate
+// limiter's wait may sit on one) and deliver their completion on the GUI thread, to `context`, which must
+// live on the GUI thread; nothing is delivered when the context is gone (or null). The ...AndWait members
+// block and may be called from any thread but the GUI thread.
+//
+// Serialisation: calls run concurrently, and no lock is held across a network wait. The store work of one
+// set number runs one call at a time (two overlapping syncs of a new number make one CatalogSet), the
+// replacement of one set's guides likewise (overlapping price syncs never double them), and parts copies
+// run one at a time, since they share the CatalogPart and CatalogColor rows.
+//
+// Cancellation: every call takes a std::stop_token, joined with the service's own shutdown, cancelAll().
+// A cancelled call stores nothing more: a cancelled parts copy or price fetch saves nothing.
+class CatalogSyncService
+{
+public:
+    struct SyncError
+    {
+        enum class Code {
+            setNotFound, // "Set <number> not found"
+            catalogUnavailable, // "Rebrickable catalog database not available"
+            cancelled, // "Sync of <number> cancelled"
+        };
+        Code code = Code::catalogUnavailable;
+        QString setNumber; // the normalised number (setNotFound, cancelled)
+
+        QString description() const;
+    };
+    // A sync error, or the store's own error when the set could not be saved.
+    using Failure = std::variant<SyncError, StoreError>;
+    using SetResult = KestrovaCore::Expected<ObjectID, Failure>;
+    static QString describe(const Failure &failure);
+
+    // The current catalog reader, or null when no catalog opens.
+    using CatalogSource = std::function<std::shared_ptr<RebrickableCatalog>()>;
+    // The first configured price provider (a bulk-capable one first with preferBulk), or null. May block.
+    using ProviderSource = std::function<std::shared_ptr<KestrovaAPI::PricingProvider>(bool preferBulk)>;
+
+    // A guide fetched longer ago than this (seconds), or without fetch date, makes refreshAllPrices fetch anew.
+    static constexpr qint64 stalenessSeconds = 604800;
+
+    // The process-wide service over PersistenceController::shared(), RebrickableCatalog::shared() and
+    // PricingProviderRegistry::shared(), made on first use; cancelAll() runs when the application quits.
+    static CatalogSyncService &shared();
+
+    CatalogSyncService(Container &container, CatalogSource catalog, ProviderSource provider);
+    // Cancels and waits for the calls running on the service's threads.
+    ~CatalogSyncService();
+    CatalogSyncService(const CatalogSyncService &) = delete;
+    CatalogSyncService &operator=(const CatalogSyncService &) = delete;
+
+    // Asynchronous forms.
+    void syncSet(const QString &setNumber, QObject *context, std::function<void(const SetResult &)> done,
+        std::stop_token stop = {});
+    void syncPrices(const QString &setNumber, const ObjectID &setID, QObject *context, std::function<void()> done,
+        std::stop_token stop = {});
+    void refreshAllPrices(QObject *context, std::function<void()> done, std::stop_token stop = {});
+
+    // Cancels every running and queued call (also blocking ones on other threads) and waits for those on the
+    // service's threads to end. Later calls run normally. The application calls it when it quits.
+    void cancelAll();
+
+    // Normalises the number (trimmed, "-1" appended when it has no "-"), creates or updates its CatalogSet
+    // in a context and save of its own (theme name and group only while empty), then copies the parts
+    // (syncParts) and returns the set's permanent ID. Fails with catalogUnavailable or setNotFound before
+    // writing anything, with the store's error when the set cannot be saved, and with cancelled when stopped
+    // before the set was written.
+    SetResult syncSetAndWait(const QString &setNumber, std::stop_token stop = {});
+
+    // Copies the set's latest inventory into the store in one context and one save, and sets the set's
+    // partsSyncDate. Never fails to the caller: failures are logged and nothing of the run is stored.
+    void syncParts(const QString &setNumber, const ObjectID &setID, std::stop_token stop = {});
+
+    // Asks the first configured provider for the set's prices and replaces its guides of the set (and those
+    // without provider name) with them; keeps the guides on any failure.
+    void syncPricesAndWait(const QString &setNumber, const ObjectID &setID, std::stop_token stop = {});
+
+    // Replaces the set's guides of `providerId`, and those without provider name, with one guide per result,
+    // and writes the first retail price with currency and the first readable retirement date ("yyyy-MM-dd",
+    // start of that day in local time) onto the set while it has none. One context, one save; a set that no
+    // longer exists drops the results.
+    void persistPriceResults(
+        const std::vector<KestrovaAPI::PriceResult> &results, const std::string &providerId, const ObjectID &setID);
+
+    // Fetches prices for every set with an owned copy (trashed ones included) that has no guide, or a guide
+    // without fetch date or older than stalenessSeconds: in one bulk request when the provider has its own
+    // bulk fetch, else one set after the other.
+    void refreshAllPricesAndWait(std::stop_token stop = {});
+
+private:
+    class KeyedLocks;
+    struct StaleSet;
+
+    std::stop_token shutdownToken() const;
+    template <typename Job> void startCall(QObject *context, std::stop_token stop, Job job);
+
+    SetResult runSyncSet(const QString &setNumber, std::stop_token stop);
+    SetResult saveSetFacts(const RebrickableCatalog &catalog, const QString &number);
+    void runSyncPrices(const QString &setNumber, const ObjectID &setID, std::stop_token stop);
+    void runRefreshAllPrices(std::stop_token stop);
+    void refreshInBulk(
+        KestrovaAPI::PricingProvider &provider, const std::vector<StaleSet> &stale, std::stop_token stop);
+    std::vector<StaleSet> staleSets();
+
+    Container &m_container;
+    CatalogSource m_catalog;
+    ProviderSource m_provider;
+    std::unique_ptr<KeyedLocks> m_locks;
+    std::mutex m_partsMutex; // one parts copy at a time
+    mutable std::mutex m_shutdownMutex;
+    std::stop_source m_shutdown;
+    QThreadPool m_pool;
+};
+
+} // namespace Kestrova
