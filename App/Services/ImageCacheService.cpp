@@ -1,8 +1,8 @@
 #include "ImageCacheService.h"
 
 #include "AppPaths.h"
-#include "Logging.h"
 #include "LinkedStopSource.h"
+#include "Logging.h"
 #include "Settings.h"
 #include "WebAddress.h"
 
@@ -34,7 +34,7 @@ const QString brickLinkHostKey = QStringLiteral("images.bricklinkHost");
 const QString brickLinkHostDefault = QStringLiteral("img.bricklink.com");
 
 constexpr std::size_t maxImageBytes = 32 * 1024 * 1024;
-constexpr std::chrono::seconds downloadTimeout{60};
+constexpr std::chrono::seconds downloadTimeout { 60 };
 constexpr int ioThreads = 4;
 // More threads than permits: a thread that has given its permit back may still
 // be scaling a thumbnail while the next download starts.
@@ -101,7 +101,8 @@ std::optional<double> parseSeconds(const QByteArray &bytes)
 
 ImageCacheService &ImageCacheService::shared()
 {
-    static ImageCacheService *instance = new ImageCacheService(Configuration{AppPaths::applicationFolder(), {}, {}, {}});
+    static ImageCacheService *instance
+        = new ImageCacheService(Configuration { AppPaths::applicationFolder(), {}, {}, {} });
     return *instance;
 }
 
@@ -147,8 +148,8 @@ QString ImageCacheService::cacheKey(const QString &urlText)
     return QString::number(hash, 16);
 }
 
-std::optional<QString> ImageCacheService::brickLinkFallbackURL(const QString &urlText, const QString &catalogHost,
-                                                               const QString &brickLinkHost)
+std::optional<QString> ImageCacheService::brickLinkFallbackURL(
+    const QString &urlText, const QString &catalogHost, const QString &brickLinkHost)
 {
     if (!urlText.contains(catalogHost + QStringLiteral("/media/sets/")))
         return std::nullopt;
@@ -214,7 +215,7 @@ QString ImageCacheService::brickLinkImageHost() const
 
 void ImageCacheService::createFolders() const
 {
-    for (const QString &folder : {m_diskFolder, m_negativeFolder, m_thumbnailFolder})
+    for (const QString &folder : { m_diskFolder, m_negativeFolder, m_thumbnailFolder })
         QDir().mkpath(folder);
 }
 
@@ -295,16 +296,16 @@ void ImageCacheService::markFailed(const QString &urlText, bool permanent)
 
 // --- the network ---
 
-void ImageCacheService::fetchFromNetwork(const QString &urlText, const QString &key, const QString &file,
-                                         std::stop_token stop, FetchHandler done)
+void ImageCacheService::fetchFromNetwork(
+    const QString &urlText, const QString &key, const QString &file, std::stop_token stop, FetchHandler done)
 {
     if (!WebAddress::isFetchable(urlText)) {
         qCCritical(Logger::cache(), "fetchFromNetwork: invalid URL: %s", urlText.toUtf8().constData());
-        done(FetchOutcome{});
+        done(FetchOutcome {});
         return;
     }
     qCDebug(Logger::cache(), "fetchFromNetwork: waiting for semaphore: %s [available: %ld, waiting: %ld]",
-            tail(urlText, 60).constData(), long(m_fetchSemaphore.count()), long(m_fetchSemaphore.waiting()));
+        tail(urlText, 60).constData(), long(m_fetchSemaphore.count()), long(m_fetchSemaphore.waiting()));
     m_fetchSemaphore.wait([this, urlText, key, file, stop, done = std::move(done)] {
         m_downloadPool.start([this, urlText, key, file, stop, done] {
             const FetchOutcome outcome = download(urlText, key, file, stop);
@@ -314,15 +315,15 @@ void ImageCacheService::fetchFromNetwork(const QString &urlText, const QString &
     });
 }
 
-ImageCacheService::FetchOutcome ImageCacheService::download(const QString &urlText, const QString &key,
-                                                            const QString &file, std::stop_token stop)
+ImageCacheService::FetchOutcome ImageCacheService::download(
+    const QString &urlText, const QString &key, const QString &file, std::stop_token stop)
 {
     const QByteArray shown = tail(urlText, 60);
     qCDebug(Logger::cache(), "fetchFromNetwork: acquired semaphore: %s [available: %ld]", shown.constData(),
-            long(m_fetchSemaphore.count()));
+        long(m_fetchSemaphore.count()));
     if (stop.stop_requested()) {
         qCDebug(Logger::cache(), "fetchFromNetwork: cancelled: %s", shown.constData());
-        return FetchOutcome{{}, true};
+        return FetchOutcome { {}, true };
     }
 
     KestrovaAPI::HTTPRequest request;
@@ -333,10 +334,10 @@ ImageCacheService::FetchOutcome ImageCacheService::download(const QString &urlTe
     if (!response) {
         if (response.error().code == KestrovaAPI::TransportError::Code::cancelled) {
             qCDebug(Logger::cache(), "fetchFromNetwork: URL cancelled: %s", shown.constData());
-            return FetchOutcome{{}, true};
+            return FetchOutcome { {}, true };
         }
         qCCritical(Logger::cache(), "fetchFromNetwork: network error: %s \u2014 %s", response.error().message.c_str(),
-                   shown.constData());
+            shown.constData());
         markFailed(urlText, false);
         return {};
     }
@@ -349,14 +350,14 @@ ImageCacheService::FetchOutcome ImageCacheService::download(const QString &urlTe
     const QImage image = QImage::fromData(body);
     if (image.isNull()) {
         qCCritical(Logger::cache(), "fetchFromNetwork: invalid image data (%ld bytes): %s", long(body.size()),
-                   shown.constData());
+            shown.constData());
         markFailed(urlText, true);
         return {};
     }
     qCDebug(Logger::cache(), "fetchFromNetwork: success (%ld bytes): %s", long(body.size()), shown.constData());
     storeInMemory(image, key);
     writeAtomically(file, body); // a failed write leaves the cache without the file
-    return FetchOutcome{image, false};
+    return FetchOutcome { image, false };
 }
 
 // --- image ---
@@ -428,24 +429,23 @@ void ImageCacheService::joinOrStartDownload(const QString &urlText, const QStrin
             done(*hit);
             return;
         }
-        m_inFlight.insert(urlText, {std::move(done)});
+        m_inFlight.insert(urlText, { std::move(done) });
     }
     qCDebug(Logger::cache(), "image(for:) fetching from network: %s [semaphore permits: %ld/8]", shown.constData(),
-            long(m_fetchSemaphore.count()));
+        long(m_fetchSemaphore.count()));
 
     const QString file = diskFile(key);
     const std::stop_token stop = m_quit.get_token();
     fetchFromNetwork(urlText, key, file, stop, [this, urlText, key, file, stop](const FetchOutcome &first) {
-        const std::optional<QString> fallback = first.image.isNull() && !first.cancelled
-            ? brickLinkFallbackURL(urlText)
-            : std::nullopt;
+        const std::optional<QString> fallback
+            = first.image.isNull() && !first.cancelled ? brickLinkFallbackURL(urlText) : std::nullopt;
         if (!fallback) {
             finishDownload(urlText, first.image);
             return;
         }
         qCInfo(Logger::cache(), "image(for:) trying BrickLink fallback for: %s", tail(urlText, 60).constData());
         fetchFromNetwork(*fallback, key, file, stop,
-                         [this, urlText](const FetchOutcome &second) { finishDownload(urlText, second.image); });
+            [this, urlText](const FetchOutcome &second) { finishDownload(urlText, second.image); });
     });
 }
 
@@ -488,8 +488,8 @@ QFuture<QImage> ImageCacheService::firstAvailableImage(const QStringList &urlTex
     });
 }
 
-void ImageCacheService::tryCandidates(const QStringList &urlTexts, qsizetype index, const QString &key,
-                                      std::stop_token stop, ImageHandler done)
+void ImageCacheService::tryCandidates(
+    const QStringList &urlTexts, qsizetype index, const QString &key, std::stop_token stop, ImageHandler done)
 {
     for (; index < urlTexts.size(); ++index) {
         if (stop.stop_requested())
@@ -497,12 +497,12 @@ void ImageCacheService::tryCandidates(const QStringList &urlTexts, qsizetype ind
         if (isFailed(urlTexts[index]))
             continue;
         fetchFromNetwork(urlTexts[index], key, diskFile(key), stop,
-                         [this, urlTexts, index, key, stop, done](const FetchOutcome &outcome) {
-                             if (!outcome.image.isNull())
-                                 done(outcome.image);
-                             else
-                                 tryCandidates(urlTexts, index + 1, key, stop, done);
-                         });
+            [this, urlTexts, index, key, stop, done](const FetchOutcome &outcome) {
+                if (!outcome.image.isNull())
+                    done(outcome.image);
+                else
+                    tryCandidates(urlTexts, index + 1, key, stop, done);
+            });
         return;
     }
     // Nothing gave an image. A cancelled call must not poison the address.
@@ -518,8 +518,7 @@ QFuture<QImage> ImageCacheService::thumbnail(const QString &urlText)
     const QString key = cacheKey(urlText);
     if (const auto hit = m_thumbnailCache.object(key))
         return QtFuture::makeReadyFuture(*hit);
-    return startLookup(
-        [this, urlText, key](ImageHandler done) { lookupThumbnail(urlText, key, std::move(done)); });
+    return startLookup([this, urlText, key](ImageHandler done) { lookupThumbnail(urlText, key, std::move(done)); });
 }
 
 void ImageCacheService::lookupThumbnail(const QString &urlText, const QString &key, ImageHandler done)
@@ -560,7 +559,7 @@ void ImageCacheService::lookupThumbnail(const QString &urlText, const QString &k
 QFuture<void> ImageCacheService::clearAll()
 {
     return QtConcurrent::run(&m_ioPool, [this] {
-        for (const QString &folder : {m_diskFolder, m_negativeFolder, m_thumbnailFolder}) {
+        for (const QString &folder : { m_diskFolder, m_negativeFolder, m_thumbnailFolder }) {
             std::error_code ignored;
             // Removes a symbolic link itself, never what it points to.
             std::filesystem::remove_all(folder.toStdString(), ignored);
@@ -579,7 +578,7 @@ QFuture<qint64> ImageCacheService::diskCacheSize()
     return QtConcurrent::run(&m_ioPool, [this] {
         qint64 total = 0;
         QDirIterator it(m_diskFolder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
+            QDirIterator::Subdirectories);
         while (it.hasNext()) {
             it.next();
             const QFileInfo info = it.fileInfo();

@@ -91,8 +91,8 @@ public:
     // The BrickLink set picture for a catalogue set picture: "https://" +
     // brickLinkHost + "/ItemImage/SN/0/" + file name without extension + ".png",
     // when urlText contains catalogHost + "/media/sets/"; otherwise none.
-    static std::optional<QString> brickLinkFallbackURL(const QString &urlText, const QString &catalogHost,
-                                                       const QString &brickLinkHost);
+    static std::optional<QString> brickLinkFallbackURL(
+        const QString &urlText, const QString &catalogHost, const QString &brickLinkHost);
     std::optional<QString> brickLinkFallbackURL(const QString &urlText) const;
     // Scaled by min(80 / width, 60 / height), enlarging small images too; an
     // image without area is returned as it is.
@@ -160,15 +160,15 @@ private:
     void lookupImage(const QString &urlText, const QString &key, ImageHandler done);
     void joinOrStartDownload(const QString &urlText, const QString &key, ImageHandler done);
     void finishDownload(const QString &urlText, const QImage &image);
-    void tryCandidates(const QStringList &urlTexts, qsizetype index, const QString &key, std::stop_token stop,
-                       ImageHandler done);
+    void tryCandidates(
+        const QStringList &urlTexts, qsizetype index, const QString &key, std::stop_token stop, ImageHandler done);
     void lookupThumbnail(const QString &urlText, const QString &key, ImageHandler done);
 
     // Downloads urlText under the download limit; on success the image goes
     // into memory under `key` and the body into `file`. `done` runs on a
     // download thread (or at once for an invalid address).
-    void fetchFromNetwork(const QString &urlText, const QString &key, const QString &file, std::stop_token stop,
-                          FetchHandler done);
+    void fetchFromNetwork(
+        const QString &urlText, const QString &key, const QString &file, std::stop_token stop, FetchHandler done);
     FetchOutcome download(const QString &urlText, const QString &key, const QString &file, std::stop_token stop);
     std::optional<QImage> readDiskImage(const QString &key) const;
     std::optional<double> readMarker(const QString &key) const;

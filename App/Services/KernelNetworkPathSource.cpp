@@ -49,7 +49,10 @@ struct DefaultRoute
     quint64 metric = 0;
 };
 
-bool isUsableDefault(quint64 flags) { return (flags & RTF_UP) && !(flags & RTF_REJECT); }
+bool isUsableDefault(quint64 flags)
+{
+    return (flags & RTF_UP) && !(flags & RTF_REJECT);
+}
 
 // /proc/net/route: "Iface Destination Gateway Flags RefCnt Use Metric Mask ...",
 // hexadecimal fields after a header line.
@@ -68,7 +71,7 @@ void collectIPv4Defaults(const QByteArray &table, std::vector<DefaultRoute> &out
         if (!(ok[0] && ok[1] && ok[2] && ok[3]))
             continue;
         if (destination == 0 && mask == 0 && isUsableDefault(flags))
-            out.push_back({f[0], metric});
+            out.push_back({ f[0], metric });
     }
 }
 
@@ -88,7 +91,7 @@ void collectIPv6Defaults(const QByteArray &table, std::vector<DefaultRoute> &out
         if (!(ok[0] && ok[1] && ok[2]))
             continue;
         if (f[0] == anyAddress && prefixLength == 0 && isUsableDefault(flags))
-            out.push_back({f[9], metric});
+            out.push_back({ f[9], metric });
     }
 }
 
@@ -109,7 +112,8 @@ bool isInterfaceUsable(const QString &folder)
 
 NetworkInterfaceType interfaceType(const QString &folder)
 {
-    if (QFileInfo::exists(folder + QStringLiteral("/wireless")) || QFileInfo::exists(folder + QStringLiteral("/phy80211")))
+    if (QFileInfo::exists(folder + QStringLiteral("/wireless"))
+        || QFileInfo::exists(folder + QStringLiteral("/phy80211")))
         return NetworkInterfaceType::wifi;
     const QByteArray uevent = readAttribute(folder, "uevent").value_or(QByteArray());
     for (const QByteArray &line : uevent.split('\n')) {
@@ -162,7 +166,7 @@ int openRouteSocket()
     const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
     if (fd < 0)
         return -1;
-    sockaddr_nl address{};
+    sockaddr_nl address {};
     address.nl_family = AF_NETLINK;
     address.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR | RTMGRP_IPV4_ROUTE | RTMGRP_IPV6_ROUTE;
     if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
@@ -215,10 +219,10 @@ NetworkPath KernelNetworkPathSource::readPath(const Locations &locations)
 {
     std::vector<DefaultRoute> routes;
     collectIPv4Defaults(readSmallFile(locations.procNet + QStringLiteral("/route")).value_or(QByteArray()), routes);
-    collectIPv6Defaults(readSmallFile(locations.procNet + QStringLiteral("/ipv6_route")).value_or(QByteArray()),
-                        routes);
-    std::stable_sort(routes.begin(), routes.end(),
-                     [](const DefaultRoute &a, const DefaultRoute &b) { return a.metric < b.metric; });
+    collectIPv6Defaults(
+        readSmallFile(locations.procNet + QStringLiteral("/ipv6_route")).value_or(QByteArray()), routes);
+    std::stable_sort(
+        routes.begin(), routes.end(), [](const DefaultRoute &a, const DefaultRoute &b) { return a.metric < b.metric; });
 
     NetworkPath path;
     std::vector<QByteArray> seen;
@@ -255,7 +259,7 @@ void KernelNetworkPathSource::run(std::stop_token stop, Deliver deliver)
     NetworkPath last = readPath(m_locations);
     deliver(last);
     while (!stop.stop_requested()) {
-        pollfd fds[2] = {{m_wake, POLLIN, 0}, {events.get(), POLLIN, 0}};
+        pollfd fds[2] = { { m_wake, POLLIN, 0 }, { events.get(), POLLIN, 0 } };
         const nfds_t count = events.get() >= 0 ? 2 : 1;
         const int ready = ::poll(fds, count, static_cast<int>(m_pollInterval.count()));
         if (stop.stop_requested())

@@ -24,28 +24,27 @@ using nlohmann::json;
 
 const QString hostKey = QStringLiteral("instructions.legoHost");
 const QString hostDefault = QStringLiteral("www.lego.com");
-constexpr std::chrono::seconds requestTimeout{60};
+constexpr std::chrono::seconds requestTimeout { 60 };
 constexpr std::size_t maxAnswerBytes = 8 * 1024 * 1024;
 constexpr int poolThreads = 4;
 
 constexpr const char *operationName = "getBuildingInstructionsForSet";
-constexpr const char *query =
-    "query getBuildingInstructionsForSet($setNumber: String!) {\n"
-    "    customerService {\n"
-    "        getBuildingInstructionsForSet(setNumber: $setNumber) {\n"
-    "            status\n"
-    "            data {\n"
-    "                name\n"
-    "                setNumber\n"
-    "                buildingInstructions {\n"
-    "                    isAdditionalInfoBooklet\n"
-    "                    sequence { total element }\n"
-    "                    pdf { pdfUrl fileSize coverImage { src } }\n"
-    "                }\n"
-    "            }\n"
-    "        }\n"
-    "    }\n"
-    "}";
+constexpr const char *query = "query getBuildingInstructionsForSet($setNumber: String!) {\n"
+                              "    customerService {\n"
+                              "        getBuildingInstructionsForSet(setNumber: $setNumber) {\n"
+                              "            status\n"
+                              "            data {\n"
+                              "                name\n"
+                              "                setNumber\n"
+                              "                buildingInstructions {\n"
+                              "                    isAdditionalInfoBooklet\n"
+                              "                    sequence { total element }\n"
+                              "                    pdf { pdfUrl fileSize coverImage { src } }\n"
+                              "                }\n"
+                              "            }\n"
+                              "        }\n"
+                              "    }\n"
+                              "}";
 
 const QString nonSuccessStatusText = QStringLiteral("LEGO instructions API returned non-200 status");
 const QString undecodableText = QStringLiteral("The building instructions answer could not be read.");
@@ -61,7 +60,7 @@ const json &object(const json &parent, const char *name)
 {
     const json &value = parent.at(name);
     if (!value.is_object())
-        throw ShapeError{};
+        throw ShapeError {};
     return value;
 }
 
@@ -71,7 +70,7 @@ const json *optionalObject(const json &parent, const char *name)
     if (found == parent.end() || found->is_null())
         return nullptr;
     if (!found->is_object())
-        throw ShapeError{};
+        throw ShapeError {};
     return &*found;
 }
 
@@ -79,7 +78,7 @@ std::string string(const json &parent, const char *name)
 {
     const json &value = parent.at(name);
     if (!value.is_string())
-        throw ShapeError{};
+        throw ShapeError {};
     return value.get<std::string>();
 }
 
@@ -89,7 +88,7 @@ std::optional<std::string> optionalString(const json &parent, const char *name)
     if (found == parent.end() || found->is_null())
         return std::nullopt;
     if (!found->is_string())
-        throw ShapeError{};
+        throw ShapeError {};
     return found->get<std::string>();
 }
 
@@ -97,7 +96,7 @@ bool boolean(const json &parent, const char *name)
 {
     const json &value = parent.at(name);
     if (!value.is_boolean())
-        throw ShapeError{};
+        throw ShapeError {};
     return value.get<bool>();
 }
 
@@ -125,7 +124,7 @@ std::optional<qint64> wholeNumber(const std::string &text)
 std::optional<LegoInstructionsService::Instruction> booklet(const json &entry)
 {
     if (!entry.is_object())
-        throw ShapeError{};
+        throw ShapeError {};
     const bool isAdditional = boolean(entry, "isAdditionalInfoBooklet");
     const json &sequence = object(entry, "sequence");
     const std::string total = string(sequence, "total");
@@ -153,7 +152,7 @@ std::optional<LegoInstructionsService::Instruction> booklet(const json &entry)
 LegoInstructionsService::Result failure(LegoInstructionsService::Error::Kind kind, QString message, long status = 0)
 {
     LegoInstructionsService::Result result;
-    result.error = LegoInstructionsService::Error{kind, std::move(message), status};
+    result.error = LegoInstructionsService::Error { kind, std::move(message), status };
     return result;
 }
 
@@ -201,15 +200,15 @@ QString LegoInstructionsService::endpointURL() const
 QByteArray LegoInstructionsService::requestBody(const QString &baseNumber)
 {
     const json body = {
-        {"operationName", operationName},
-        {"variables", {{"setNumber", baseNumber.toStdString()}}},
-        {"query", query},
+        { "operationName", operationName },
+        { "variables", { { "setNumber", baseNumber.toStdString() } } },
+        { "query", query },
     };
     return QByteArray::fromStdString(body.dump());
 }
 
-QFuture<LegoInstructionsService::Result> LegoInstructionsService::fetchInstructions(const QString &setNumber,
-                                                                                   std::stop_token stop)
+QFuture<LegoInstructionsService::Result> LegoInstructionsService::fetchInstructions(
+    const QString &setNumber, std::stop_token stop)
 {
     return QtConcurrent::run(&m_pool, [this, setNumber, stop] { return fetch(setNumber, stop); });
 }
@@ -221,10 +220,10 @@ LegoInstructionsService::Result LegoInstructionsService::fetch(const QString &se
     request.method = "POST";
     request.url = endpointURL().toStdString();
     request.headers = {
-        {"Content-Type", "application/json"},
-        {"Accept", "application/json"},
-        {"User-Agent", "Kestrova/1.0"},
-        {"x-locale", "en-AU"},
+        { "Content-Type", "application/json" },
+        { "Accept", "application/json" },
+        { "User-Agent", "Kestrova/1.0" },
+        { "x-locale", "en-AU" },
     };
     request.body = requestBody(base).toStdString();
     request.timeout = requestTimeout;
@@ -235,7 +234,7 @@ LegoInstructionsService::Result LegoInstructionsService::fetch(const QString &se
     if (!response) {
         const bool cancelled = response.error().code == KestrovaAPI::TransportError::Code::cancelled;
         return failure(cancelled ? Error::Kind::cancelled : Error::Kind::transport,
-                       QString::fromStdString(response.error().message));
+            QString::fromStdString(response.error().message));
     }
     if (response->statusCode < 200 || response->statusCode > 299) {
         qCCritical(Logger::instructions(), "LEGO instructions API returned non-200 status");
@@ -250,9 +249,9 @@ LegoInstructionsService::Result LegoInstructionsService::decodeResponse(const QB
     try {
         const json answer = json::parse(body.toStdString());
         if (!answer.is_object())
-            throw ShapeError{};
-        const json &outcome =
-            object(object(object(answer, "data"), "customerService"), "getBuildingInstructionsForSet");
+            throw ShapeError {};
+        const json &outcome
+            = object(object(object(answer, "data"), "customerService"), "getBuildingInstructionsForSet");
         const std::string status = string(outcome, "status");
         const json *data = optionalObject(outcome, "data");
         std::vector<Instruction> booklets;
@@ -261,7 +260,7 @@ LegoInstructionsService::Result LegoInstructionsService::decodeResponse(const QB
             (void)optionalString(*data, "setNumber");
             const json &entries = data->at("buildingInstructions");
             if (!entries.is_array())
-                throw ShapeError{};
+                throw ShapeError {};
             for (const json &entry : entries) {
                 if (auto instruction = booklet(entry))
                     booklets.push_back(std::move(*instruction));
@@ -270,7 +269,7 @@ LegoInstructionsService::Result LegoInstructionsService::decodeResponse(const QB
         if (status != "ok" || !data)
             return result;
         std::stable_sort(booklets.begin(), booklets.end(),
-                         [](const Instruction &a, const Instruction &b) { return a.bookNumber < b.bookNumber; });
+            [](const Instruction &a, const Instruction &b) { return a.bookNumber < b.bookNumber; });
         result.instructions = QList<Instruction>(booklets.begin(), booklets.end());
     } catch (const ShapeError &) {
         return failure(Error::Kind::decoding, undecodableText);

@@ -13,8 +13,8 @@ class LinkedStopSource
 public:
     LinkedStopSource(std::stop_token first, std::stop_token second)
     {
-        m_first.emplace(std::move(first), Forward{m_source});
-        m_second.emplace(std::move(second), Forward{m_source});
+        m_first.emplace(std::move(first), Forward { m_source });
+        m_second.emplace(std::move(second), Forward { m_source });
     }
     LinkedStopSource(const LinkedStopSource &) = delete;
     LinkedStopSource &operator=(const LinkedStopSource &) = delete;

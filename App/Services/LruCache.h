@@ -16,8 +16,7 @@ namespace Kestrova {
 //
 // Thread-safe: one mutex, held only for the lookup or change itself. Values are
 // copied out under it, so V should be cheap to copy (QImage is shared).
-template <typename K, typename V, typename Hash = std::hash<K>>
-class LruCache
+template <typename K, typename V, typename Hash = std::hash<K>> class LruCache
 {
 public:
     LruCache(std::int64_t countLimit, std::int64_t costLimit)
@@ -54,7 +53,7 @@ public:
             cost = 0;
         if (cost > m_costLimit || m_countLimit <= 0)
             return;
-        m_order.push_front(Entry{key, std::move(value), cost});
+        m_order.push_front(Entry { key, std::move(value), cost });
         m_index.emplace(key, m_order.begin());
         m_totalCost += cost;
         while (static_cast<std::int64_t>(m_order.size()) > m_countLimit || m_totalCost > m_costLimit)

@@ -61,7 +61,8 @@ void NetworkMonitor::startSource()
     if (!m_source)
         return;
     m_source->start([this](const NetworkPath &path) {
-        QMetaObject::invokeMethod(this, [this, path] { apply(path); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, path] { apply(path); }, Qt::QueuedConnection);
     });
 }
 

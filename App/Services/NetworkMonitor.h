@@ -23,8 +23,8 @@ class NetworkMonitor : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(bool isConnected READ isConnected NOTIFY isConnectedChanged)
-    Q_PROPERTY(std::optional<Kestrova::NetworkInterfaceType> connectionType READ connectionType NOTIFY
-                   connectionTypeChanged)
+    Q_PROPERTY(
+        std::optional<Kestrova::NetworkInterfaceType> connectionType READ connectionType NOTIFY connectionTypeChanged)
 
 public:
     enum class Backend {

@@ -2,8 +2,8 @@
 
 #include "NetworkPath.h"
 
-#include <functional>
 #include <QString>
+#include <functional>
 
 namespace Kestrova {
 

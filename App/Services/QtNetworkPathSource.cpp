@@ -10,13 +10,13 @@ std::vector<NetworkInterfaceType> interfacesFor(QNetworkInformation::TransportMe
 {
     switch (medium) {
     case QNetworkInformation::TransportMedium::Ethernet:
-        return {NetworkInterfaceType::wiredEthernet};
+        return { NetworkInterfaceType::wiredEthernet };
     case QNetworkInformation::TransportMedium::WiFi:
-        return {NetworkInterfaceType::wifi};
+        return { NetworkInterfaceType::wifi };
     case QNetworkInformation::TransportMedium::Cellular:
-        return {NetworkInterfaceType::cellular};
+        return { NetworkInterfaceType::cellular };
     case QNetworkInformation::TransportMedium::Bluetooth:
-        return {NetworkInterfaceType::other};
+        return { NetworkInterfaceType::other };
     case QNetworkInformation::TransportMedium::Unknown:
         break;
     }
@@ -49,10 +49,10 @@ void QtNetworkPathSource::start(Deliver deliver)
 {
     m_deliver = std::move(deliver);
     QNetworkInformation *information = QNetworkInformation::instance();
-    QObject::connect(information, &QNetworkInformation::reachabilityChanged, m_connections.get(),
-                     [this] { deliverCurrent(); });
-    QObject::connect(information, &QNetworkInformation::transportMediumChanged, m_connections.get(),
-                     [this] { deliverCurrent(); });
+    QObject::connect(
+        information, &QNetworkInformation::reachabilityChanged, m_connections.get(), [this] { deliverCurrent(); });
+    QObject::connect(
+        information, &QNetworkInformation::transportMediumChanged, m_connections.get(), [this] { deliverCurrent(); });
     deliverCurrent();
 }
 

@@ -53,8 +53,7 @@ struct Latency
     double max;
 };
 
-template <typename Probe>
-Latency measure(int rounds, Probe probe)
+template <typename Probe> Latency measure(int rounds, Probe probe)
 {
     std::vector<double> samples;
     samples.reserve(rounds);
@@ -67,7 +66,7 @@ Latency measure(int rounds, Probe probe)
     double total = 0;
     for (double s : samples)
         total += s;
-    return {total / rounds, samples[std::size_t(rounds * 0.99)], samples.back()};
+    return { total / rounds, samples[std::size_t(rounds * 0.99)], samples.back() };
 }
 
 } // namespace
@@ -82,7 +81,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
 
     const std::string png = pngBytes();
-    std::atomic<int> served{0};
+    std::atomic<int> served { 0 };
     KestrovaTest::TlsServer server;
     server.server().new_task_queue = [] { return new httplib::ThreadPool(64); };
     server.server().set_tcp_nodelay(true); // as real image servers do; else each answer waits for a delayed ACK
@@ -105,15 +104,15 @@ int main(int argc, char **argv)
         ::listen(listening, 128);
 
     KestrovaTest::TempDir folder;
-    auto service = std::make_unique<ImageCacheService>(ImageCacheService::Configuration{
-        QString::fromStdString(folder.path().string()), {}, QString::fromStdString(server.host()), {}});
+    auto service = std::make_unique<ImageCacheService>(ImageCacheService::Configuration {
+        QString::fromStdString(folder.path().string()), {}, QString::fromStdString(server.host()), {} });
     std::vector<QString> urls;
     for (int i = 0; i < addresses; ++i)
         urls.push_back(QString::fromStdString(server.baseUrl() + "/bench/" + std::to_string(i) + ".png"));
 
     // 8 threads share the callers, each asking in turn; every caller waits for its image.
     constexpr int callerThreads = 8;
-    std::atomic<int> loaded{0};
+    std::atomic<int> loaded { 0 };
     const auto start = Clock::now();
     std::vector<std::thread> threads;
     for (int t = 0; t < callerThreads; ++t)
@@ -134,7 +133,7 @@ int main(int argc, char **argv)
     const double ideal = double(waves) * delayMs;
 
     std::printf("image_cache: %d callers over %d addresses, %d ms per request, %d downloads at once\n", callers,
-                addresses, delayMs, ImageCacheService::downloadLimit);
+        addresses, delayMs, ImageCacheService::downloadLimit);
     std::printf("  images loaded        %d of %d\n", loaded.load(), callers);
     std::printf("  requests served      %d (addresses: %d)\n", served.load(), addresses);
     std::printf("  wall time            %.1f ms\n", wall);
@@ -155,7 +154,7 @@ int main(int argc, char **argv)
     std::printf("memory hits (%d rounds; target < 50 us)\n", rounds);
     std::printf("  key + memoryCache    mean %.2f us, p99 %.2f us, max %.1f us\n", direct.mean, direct.p99, direct.max);
     std::printf("  image() ready future mean %.2f us, p99 %.2f us, max %.1f us\n", throughImage.mean, throughImage.p99,
-                throughImage.max);
+        throughImage.max);
 
     service.reset();
     server.stop();

@@ -35,14 +35,14 @@ TEST(AsyncSemaphore, WaitersResumeInTheOrderTheyStartedWaiting)
     AsyncSemaphore semaphore(1);
     semaphore.wait([] {});
     std::vector<char> order;
-    for (char name : {'A', 'B', 'C'})
+    for (char name : { 'A', 'B', 'C' })
         semaphore.wait([&order, name] { order.push_back(name); });
 
     for (int i = 0; i < 3; ++i) {
         semaphore.signal();
         EXPECT_EQ(semaphore.count(), 0);
     }
-    EXPECT_EQ(order, (std::vector<char>{'A', 'B', 'C'}));
+    EXPECT_EQ(order, (std::vector<char> { 'A', 'B', 'C' }));
     semaphore.signal();
     EXPECT_EQ(semaphore.count(), 1) << "only a signal without waiters raises the count";
 }
@@ -68,9 +68,9 @@ TEST(AsyncSemaphore, ConcurrentHoldersNeverExceedTheLimit)
     constexpr int threads = 8;
     constexpr int perThread = 40;
     AsyncSemaphore semaphore(limit);
-    std::atomic<int> active{0};
-    std::atomic<int> maxActive{0};
-    std::atomic<int> done{0};
+    std::atomic<int> active { 0 };
+    std::atomic<int> maxActive { 0 };
+    std::atomic<int> done { 0 };
 
     // A holder records itself, then gives the permit back from another thread,
     // as a finished download does.
@@ -79,8 +79,7 @@ TEST(AsyncSemaphore, ConcurrentHoldersNeverExceedTheLimit)
     auto hold = [&] {
         const int now = ++active;
         int seen = maxActive.load();
-        while (now > seen && !maxActive.compare_exchange_weak(seen, now)) {
-        }
+        while (now > seen && !maxActive.compare_exchange_weak(seen, now)) { }
         std::lock_guard lock(releaseMutex);
         releasers.emplace_back([&] {
             std::this_thread::sleep_for(std::chrono::microseconds(200));

@@ -34,8 +34,7 @@ std::string pngBytes(int width, int height)
     return bytes.toStdString();
 }
 
-template <typename T>
-bool finishes(const QFuture<T> &future, int milliseconds = 30000)
+template <typename T> bool finishes(const QFuture<T> &future, int milliseconds = 30000)
 {
     const QDeadlineTimer deadline(milliseconds);
     while (!future.isFinished() && !deadline.hasExpired())
@@ -98,8 +97,7 @@ public:
             count(req.path);
             const int now = ++m_active;
             int seen = m_maxActive.load();
-            while (now > seen && !m_maxActive.compare_exchange_weak(seen, now)) {
-            }
+            while (now > seen && !m_maxActive.compare_exchange_weak(seen, now)) { }
             {
                 std::unique_lock lock(m_gateMutex);
                 m_gateChanged.wait_for(lock, std::chrono::seconds(30), [this] { return m_gateOpen; });
@@ -168,8 +166,8 @@ private:
     KestrovaTest::TlsServer m_tls;
     std::mutex m_countMutex;
     std::map<std::string, int> m_counts;
-    std::atomic<int> m_active{0};
-    std::atomic<int> m_maxActive{0};
+    std::atomic<int> m_active { 0 };
+    std::atomic<int> m_maxActive { 0 };
     std::mutex m_gateMutex;
     std::condition_variable m_gateChanged;
     bool m_gateOpen = false;
@@ -189,12 +187,15 @@ protected:
     void restart()
     {
         service.reset();
-        service = std::make_unique<ImageCacheService>(ImageCacheService::Configuration{
-            folder(), [this] { return clock.load(); }, server.host(), server.host()});
+        service = std::make_unique<ImageCacheService>(ImageCacheService::Configuration {
+            folder(), [this] { return clock.load(); }, server.host(), server.host() });
     }
 
     QString folder() const { return QString::fromStdString(dir.path().string()); }
-    bool diskHas(const QString &url) const { return QFile::exists(service->diskCacheFolder() + "/" + ImageCacheService::cacheKey(url)); }
+    bool diskHas(const QString &url) const
+    {
+        return QFile::exists(service->diskCacheFolder() + "/" + ImageCacheService::cacheKey(url));
+    }
     QString markerPath(const QString &url) const
     {
         return service->negativeCacheFolder() + "/" + ImageCacheService::cacheKey(url);
@@ -202,7 +203,7 @@ protected:
 
     KestrovaTest::TempDir dir;
     ImageServer server;
-    std::atomic<double> clock{1'700'000'000.25};
+    std::atomic<double> clock { 1'700'000'000.25 };
     std::unique_ptr<ImageCacheService> service;
 };
 
@@ -211,11 +212,9 @@ protected:
 TEST(ImageCacheKey, IsFnv1aInLowerCaseHexWithoutLeadingZeros)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"", "cbf29ce484222325"},
-        {"a", "af63dc4c8601ec8c"},
-        {"foobar", "85944171f73967e8"},
-        {"https://cdn.rebrickable.com/media/sets/10179-1.jpg", "978bed7c3f6b3bbf"},
-        {"https://example.com/6.png", "8666f25378d755f"}, // below 2^60: 15 digits
+        { "", "cbf29ce484222325" }, { "a", "af63dc4c8601ec8c" }, { "foobar", "85944171f73967e8" },
+        { "https://cdn.rebrickable.com/media/sets/10179-1.jpg", "978bed7c3f6b3bbf" },
+        { "https://example.com/6.png", "8666f25378d755f" }, // below 2^60: 15 digits
     };
     for (const auto &[text, key] : cases)
         EXPECT_EQ(ImageCacheService::cacheKey(QString::fromUtf8(text)), QString::fromLatin1(key)) << text;
@@ -227,14 +226,16 @@ TEST(ImageCacheFallback, OnlyCatalogueSetPicturesFallBackToBrickLink)
     const QString catalog = "cdn.rebrickable.com";
     const QString brickLink = "img.bricklink.com";
     const std::pair<QString, std::optional<QString>> cases[] = {
-        {"https://cdn.rebrickable.com/media/sets/10179-1.jpg", "https://img.bricklink.com/ItemImage/SN/0/10179-1.png"},
-        {"https://cdn.rebrickable.com/media/sets/a/b/6020-1.tar.gz", "https://img.bricklink.com/ItemImage/SN/0/6020-1.tar.png"},
-        {"https://cdn.rebrickable.com/media/sets/noext", "https://img.bricklink.com/ItemImage/SN/0/noext.png"},
-        {"https://cdn.rebrickable.com/media/sets/.jpg", std::nullopt},
-        {"https://cdn.rebrickable.com/media/sets/", std::nullopt},
-        {"https://other.example/media/sets/10179-1.jpg", std::nullopt},
-        {"https://cdn.rebrickable.com/media/parts/3001.jpg", std::nullopt},
-        {"https://CDN.rebrickable.com/media/sets/10179-1.jpg", std::nullopt},
+        { "https://cdn.rebrickable.com/media/sets/10179-1.jpg",
+            "https://img.bricklink.com/ItemImage/SN/0/10179-1.png" },
+        { "https://cdn.rebrickable.com/media/sets/a/b/6020-1.tar.gz",
+            "https://img.bricklink.com/ItemImage/SN/0/6020-1.tar.png" },
+        { "https://cdn.rebrickable.com/media/sets/noext", "https://img.bricklink.com/ItemImage/SN/0/noext.png" },
+        { "https://cdn.rebrickable.com/media/sets/.jpg", std::nullopt },
+        { "https://cdn.rebrickable.com/media/sets/", std::nullopt },
+        { "https://other.example/media/sets/10179-1.jpg", std::nullopt },
+        { "https://cdn.rebrickable.com/media/parts/3001.jpg", std::nullopt },
+        { "https://CDN.rebrickable.com/media/sets/10179-1.jpg", std::nullopt },
     };
     for (const auto &[url, expected] : cases)
         EXPECT_EQ(ImageCacheService::brickLinkFallbackURL(url, catalog, brickLink), expected) << url.toStdString();
@@ -243,12 +244,17 @@ TEST(ImageCacheFallback, OnlyCatalogueSetPicturesFallBackToBrickLink)
 TEST(ImageCacheThumbnail, ScalesToFitEightyBySixty)
 {
     const std::pair<QSize, QSize> cases[] = {
-        {{40, 30}, {80, 60}}, {{400, 100}, {80, 20}}, {{100, 400}, {15, 60}}, {{80, 60}, {80, 60}}, {{1000, 1}, {80, 1}},
+        { { 40, 30 }, { 80, 60 } },
+        { { 400, 100 }, { 80, 20 } },
+        { { 100, 400 }, { 15, 60 } },
+        { { 80, 60 }, { 80, 60 } },
+        { { 1000, 1 }, { 80, 1 } },
     };
     for (const auto &[source, expected] : cases) {
         QImage image(source, QImage::Format_ARGB32);
         image.fill(Qt::blue);
-        EXPECT_EQ(ImageCacheService::scaledThumbnail(image).size(), expected) << source.width() << "x" << source.height();
+        EXPECT_EQ(ImageCacheService::scaledThumbnail(image).size(), expected)
+            << source.width() << "x" << source.height();
     }
     EXPECT_TRUE(ImageCacheService::scaledThumbnail(QImage()).isNull());
 }
@@ -330,8 +336,13 @@ TEST_F(ImageCache, FailuresAreRememberedByKind)
         bool permanent;
     };
     const Case cases[] = {
-        {"/status/404/a", true}, {"/status/410/a", true}, {"/html/a", true},         {"/status/503/a", false},
-        {"/status/204/a", false}, {"/status/500/a", false}, {"/redirect-file/a", false},
+        { "/status/404/a", true },
+        { "/status/410/a", true },
+        { "/html/a", true },
+        { "/status/503/a", false },
+        { "/status/204/a", false },
+        { "/status/500/a", false },
+        { "/redirect-file/a", false },
     };
     for (const Case &c : cases) {
         const QString url = server.url(c.path);
@@ -386,15 +397,15 @@ TEST_F(ImageCache, AFileOnDiskWinsOverAFailureRecord)
 {
     const QString url = server.url("/status/404/but-on-disk");
     service->markFailed(url, true);
-    KestrovaTest::writeFile((service->diskCacheFolder() + "/" + ImageCacheService::cacheKey(url)).toStdString(),
-                            pngBytes(3, 3));
+    KestrovaTest::writeFile(
+        (service->diskCacheFolder() + "/" + ImageCacheService::cacheKey(url)).toStdString(), pngBytes(3, 3));
     EXPECT_EQ(await(service->image(url)).size(), QSize(3, 3));
     EXPECT_EQ(server.totalRequests(), 0);
 }
 
 TEST_F(ImageCache, MarkersThatAreNotAFiniteNumberReadAsAbsent)
 {
-    const char *contents[] = {"", "1700000000\n", " 1700000000", "nan", "inf", "1e400", "17000x", "\xff\xfe"};
+    const char *contents[] = { "", "1700000000\n", " 1700000000", "nan", "inf", "1e400", "17000x", "\xff\xfe" };
     int i = 0;
     for (const char *content : contents) {
         const QString url = server.url("/img/1x1/marker" + std::to_string(i++));
@@ -412,9 +423,9 @@ TEST_F(ImageCache, MarkersThatAreNotAFiniteNumberReadAsAbsent)
 
 TEST_F(ImageCache, InvalidAddressesAreNeitherFetchedNorRecorded)
 {
-    for (const QString &url : {QStringLiteral("not a url"), QStringLiteral("file:///etc/passwd"),
-                               QStringLiteral("ftp://127.0.0.1/x.png"), QStringLiteral("https://"),
-                               QStringLiteral("data:image/png;base64,AAAA")}) {
+    for (const QString &url :
+        { QStringLiteral("not a url"), QStringLiteral("file:///etc/passwd"), QStringLiteral("ftp://127.0.0.1/x.png"),
+            QStringLiteral("https://"), QStringLiteral("data:image/png;base64,AAAA") }) {
         EXPECT_TRUE(await(service->image(url)).isNull()) << url.toStdString();
         EXPECT_FALSE(service->isFailed(url)) << url.toStdString();
     }
@@ -441,13 +452,13 @@ TEST_F(ImageCache, FirstAvailableImageTriesTheListInOrder)
 
     const QString primary = server.url("/status/404/primary");
     const QString second = server.url("/img/12x6/second");
-    EXPECT_EQ(await(service->firstAvailableImage({primary, second})).size(), QSize(12, 6));
+    EXPECT_EQ(await(service->firstAvailableImage({ primary, second })).size(), QSize(12, 6));
     EXPECT_TRUE(diskHas(primary)) << "every candidate is cached under the first address";
     EXPECT_FALSE(diskHas(second));
 
     const QString failed = server.url("/img/1x1/failed-first");
     service->markFailed(failed, false);
-    EXPECT_TRUE(await(service->firstAvailableImage({failed, server.url("/img/2x2/unused")})).isNull());
+    EXPECT_TRUE(await(service->firstAvailableImage({ failed, server.url("/img/2x2/unused") })).isNull());
     EXPECT_EQ(server.requests("/img/2x2/unused"), 0) << "a failed first entry ends the search";
 }
 
@@ -455,14 +466,14 @@ TEST_F(ImageCache, FirstAvailableImageMarksTheFirstEntryWhenAllFail)
 {
     const QString first = server.url("/status/500/one");
     const QString second = server.url("/status/404/two");
-    EXPECT_TRUE(await(service->firstAvailableImage({first, second})).isNull());
+    EXPECT_TRUE(await(service->firstAvailableImage({ first, second })).isNull());
     EXPECT_EQ(server.requests("/status/500/one"), 1);
     EXPECT_EQ(server.requests("/status/404/two"), 1);
 
-    EXPECT_TRUE(await(service->firstAvailableImage({first, server.url("/img/2x2/late")})).isNull());
+    EXPECT_TRUE(await(service->firstAvailableImage({ first, server.url("/img/2x2/late") })).isNull());
     EXPECT_EQ(server.requests("/img/2x2/late"), 0);
     clock = clock + 300;
-    EXPECT_EQ(await(service->firstAvailableImage({first, server.url("/img/2x2/late")})).size(), QSize(2, 2));
+    EXPECT_EQ(await(service->firstAvailableImage({ first, server.url("/img/2x2/late") })).size(), QSize(2, 2));
 }
 
 TEST_F(ImageCache, CancelledLoadsLeaveNoRecordAndGiveTheirPermitsBack)
@@ -475,7 +486,7 @@ TEST_F(ImageCache, CancelledLoadsLeaveNoRecordAndGiveTheirPermitsBack)
 
     std::stop_source waitingCaller;
     const QString waitingUrl = server.url("/img/4x4/waiting");
-    const QFuture<QImage> waiting = service->firstAvailableImage({waitingUrl}, waitingCaller.get_token());
+    const QFuture<QImage> waiting = service->firstAvailableImage({ waitingUrl }, waitingCaller.get_token());
     ASSERT_TRUE(eventually([&] { return service->fetchSemaphore().waiting() == 1; }));
     waitingCaller.request_stop();
     server.openGate();
@@ -491,7 +502,7 @@ TEST_F(ImageCache, CancellingARunningLoadLeavesNoRecord)
 {
     std::stop_source caller;
     const QString url = server.url("/gate/running");
-    const QFuture<QImage> future = service->firstAvailableImage({url}, caller.get_token());
+    const QFuture<QImage> future = service->firstAvailableImage({ url }, caller.get_token());
     ASSERT_TRUE(eventually([&] { return server.active() == 1; }));
     caller.request_stop();
     EXPECT_TRUE(await(future).isNull());
@@ -533,7 +544,8 @@ TEST_F(ImageCache, ClearAllEmptiesOnlyItsOwnFoldersAndRecords)
     ASSERT_TRUE(eventually([&] { return server.active() == 1; }));
 
     ASSERT_TRUE(finishes(service->clearAll()));
-    for (const QString &folder : {service->diskCacheFolder(), service->negativeCacheFolder(), service->thumbnailFolder()}) {
+    for (const QString &folder :
+        { service->diskCacheFolder(), service->negativeCacheFolder(), service->thumbnailFolder() }) {
         EXPECT_TRUE(QDir(folder).exists()) << folder.toStdString();
         EXPECT_TRUE(QDir(folder).isEmpty()) << folder.toStdString();
     }

@@ -17,12 +17,12 @@ using Kind = LegoInstructionsService::Error::Kind;
 
 namespace {
 
-const char *expectedQuery =
-    "query getBuildingInstructionsForSet($setNumber: String!) {\\n    customerService {\\n        "
-    "getBuildingInstructionsForSet(setNumber: $setNumber) {\\n            status\\n            data {\\n         "
-    "       name\\n                setNumber\\n                buildingInstructions {\\n                    "
-    "isAdditionalInfoBooklet\\n                    sequence { total element }\\n                    pdf { pdfUrl "
-    "fileSize coverImage { src } }\\n                }\\n            }\\n        }\\n    }\\n}";
+const char *expectedQuery
+    = "query getBuildingInstructionsForSet($setNumber: String!) {\\n    customerService {\\n        "
+      "getBuildingInstructionsForSet(setNumber: $setNumber) {\\n            status\\n            data {\\n         "
+      "       name\\n                setNumber\\n                buildingInstructions {\\n                    "
+      "isAdditionalInfoBooklet\\n                    sequence { total element }\\n                    pdf { pdfUrl "
+      "fileSize coverImage { src } }\\n                }\\n            }\\n        }\\n    }\\n}";
 
 std::string answer(const std::string &status, const std::string &data)
 {
@@ -36,7 +36,7 @@ std::string booklets(const std::string &entries)
 }
 
 std::string entry(const std::string &element, const std::string &total, const std::string &pdfUrl = "https://x/a.pdf",
-                  const std::string &extraPdf = "", bool additional = false)
+    const std::string &extraPdf = "", bool additional = false)
 {
     return R"({"isAdditionalInfoBooklet":)" + std::string(additional ? "true" : "false") + R"(,"sequence":{"total":")"
         + total + R"(","element":")" + element + R"("},"pdf":{"pdfUrl":")" + pdfUrl + "\"" + extraPdf + "}}";
@@ -52,13 +52,13 @@ class InstructionsServer
 public:
     InstructionsServer()
     {
-        m_tls.server().Post(LegoInstructionsService::endpointPath,
-                            [this](const httplib::Request &req, httplib::Response &res) {
-                                std::lock_guard lock(m_mutex);
-                                m_requests.push_back(req);
-                                res.status = m_status;
-                                res.set_content(m_body, "application/json");
-                            });
+        m_tls.server().Post(
+            LegoInstructionsService::endpointPath, [this](const httplib::Request &req, httplib::Response &res) {
+                std::lock_guard lock(m_mutex);
+                m_requests.push_back(req);
+                res.status = m_status;
+                res.set_content(m_body, "application/json");
+            });
         m_tls.start();
     }
     ~InstructionsServer() { m_tls.stop(); } // before the members its handler uses go
@@ -113,11 +113,12 @@ TEST(LegoInstructionsTitle, FollowsTheBookletKind)
 
 TEST(LegoInstructionsDecoding, MapsEntriesAndTheirNumbers)
 {
-    const Result result = decode(answer(
-        "ok", booklets(entry("3", "3", "https://x/3.pdf") + "," + entry("", "3", "https://x/1.pdf", R"(,"fileSize":"12.5")")
-                       + "," + entry("2", "+3", "https://x/2.pdf", R"(,"fileSize":"123456","coverImage":{"src":"https://x/c.png"})")
-                       + "," + entry("x", "1", "javascript:alert(1)") + "," + entry("4", "4", "not a url")
-                       + "," + entry("0", "99999999999999999999", "http://x/extra.pdf", R"(,"fileSize":null)", true))));
+    const Result result = decode(answer("ok",
+        booklets(entry("3", "3", "https://x/3.pdf") + "," + entry("", "3", "https://x/1.pdf", R"(,"fileSize":"12.5")")
+            + ","
+            + entry("2", "+3", "https://x/2.pdf", R"(,"fileSize":"123456","coverImage":{"src":"https://x/c.png"})")
+            + "," + entry("x", "1", "javascript:alert(1)") + "," + entry("4", "4", "not a url") + ","
+            + entry("0", "99999999999999999999", "http://x/extra.pdf", R"(,"fileSize":null)", true))));
     ASSERT_TRUE(result.ok());
     ASSERT_EQ(result.instructions.size(), 4);
     const auto &extra = result.instructions[0];
@@ -144,8 +145,8 @@ TEST(LegoInstructionsDecoding, MapsEntriesAndTheirNumbers)
 
 TEST(LegoInstructionsDecoding, EqualBookNumbersKeepTheirOrder)
 {
-    const Result result = decode(answer("ok", booklets(entry("1", "2", "https://x/b.pdf") + ","
-                                                       + entry("1", "2", "https://x/a.pdf"))));
+    const Result result
+        = decode(answer("ok", booklets(entry("1", "2", "https://x/b.pdf") + "," + entry("1", "2", "https://x/a.pdf"))));
     ASSERT_EQ(result.instructions.size(), 2);
     EXPECT_EQ(result.instructions[0].pdfURL.toString(), "https://x/b.pdf");
 }
@@ -159,20 +160,24 @@ TEST(LegoInstructionsDecoding, AnswersWithoutBookletsAndMalformedAnswers)
         bool decodes;
     };
     const Case cases[] = {
-        {"status OK in capitals", answer("OK", booklets(entry("1", "1"))), true},
-        {"data null", answer("ok", "null"), true},
-        {"data missing", R"({"data":{"customerService":{"getBuildingInstructionsForSet":{"status":"ok"}}}})", true},
-        {"no entries", answer("ok", booklets("")), true},
-        {"numbers instead of strings",
-         answer("ok", booklets(R"({"isAdditionalInfoBooklet":false,"sequence":{"total":1,"element":1},"pdf":{"pdfUrl":"https://x/a.pdf"}})")),
-         false},
-        {"not JSON", "<html>", false},
-        {"top-level data null", R"({"data":null})", false},
-        {"status missing", R"({"data":{"customerService":{"getBuildingInstructionsForSet":{}}}})", false},
-        {"booklet flag missing",
-         answer("ok", booklets(R"({"sequence":{"total":"1","element":"1"},"pdf":{"pdfUrl":"https://x/a.pdf"}})")), false},
-        {"cover without src", answer("ok", booklets(entry("1", "1", "https://x/a.pdf", R"(,"coverImage":{})"))), false},
-        {"entries not a list", answer("ok", R"({"buildingInstructions":{}})"), false},
+        { "status OK in capitals", answer("OK", booklets(entry("1", "1"))), true },
+        { "data null", answer("ok", "null"), true },
+        { "data missing", R"({"data":{"customerService":{"getBuildingInstructionsForSet":{"status":"ok"}}}})", true },
+        { "no entries", answer("ok", booklets("")), true },
+        { "numbers instead of strings",
+            answer("ok",
+                booklets(
+                    R"({"isAdditionalInfoBooklet":false,"sequence":{"total":1,"element":1},"pdf":{"pdfUrl":"https://x/a.pdf"}})")),
+            false },
+        { "not JSON", "<html>", false },
+        { "top-level data null", R"({"data":null})", false },
+        { "status missing", R"({"data":{"customerService":{"getBuildingInstructionsForSet":{}}}})", false },
+        { "booklet flag missing",
+            answer("ok", booklets(R"({"sequence":{"total":"1","element":"1"},"pdf":{"pdfUrl":"https://x/a.pdf"}})")),
+            false },
+        { "cover without src", answer("ok", booklets(entry("1", "1", "https://x/a.pdf", R"(,"coverImage":{})"))),
+            false },
+        { "entries not a list", answer("ok", R"({"buildingInstructions":{}})"), false },
     };
     for (const Case &c : cases) {
         const Result result = decode(c.body);
@@ -188,20 +193,22 @@ TEST(LegoInstructionsDecoding, AnswersWithoutBookletsAndMalformedAnswers)
 TEST(LegoInstructionsRequest, BodyIsByteExact)
 {
     const QByteArray body = LegoInstructionsService::requestBody("421");
-    EXPECT_EQ(body.toStdString(), std::string(R"({"operationName":"getBuildingInstructionsForSet","query":")")
-                                      + expectedQuery + R"(","variables":{"setNumber":"421"}})");
+    EXPECT_EQ(body.toStdString(),
+        std::string(R"({"operationName":"getBuildingInstructionsForSet","query":")") + expectedQuery
+            + R"(","variables":{"setNumber":"421"}})");
 }
 
 class LegoInstructions : public ::testing::Test
 {
 protected:
     InstructionsServer server;
-    LegoInstructionsService service{server.host()};
+    LegoInstructionsService service { server.host() };
 };
 
 TEST_F(LegoInstructions, SendsTheBaseNumberWithItsHeaders)
 {
-    const std::pair<QString, std::string> cases[] = {{"421-1", "421"}, {" 10179 ", "10179"}, {"6020-12-3", "6020"}};
+    const std::pair<QString, std::string> cases[]
+        = { { "421-1", "421" }, { " 10179 ", "10179" }, { "6020-12-3", "6020" } };
     for (const auto &[setNumber, sent] : cases) {
         const Result result = await(service.fetchInstructions(setNumber));
         EXPECT_TRUE(result.ok());
@@ -216,7 +223,8 @@ TEST_F(LegoInstructions, SendsTheBaseNumberWithItsHeaders)
 
 TEST_F(LegoInstructions, ReturnsSortedBookletsOnTheCallersThread)
 {
-    server.answerWith(200, answer("ok", booklets(entry("2", "2", "https://x/2.pdf") + "," + entry("1", "2", "https://x/1.pdf"))));
+    server.answerWith(
+        200, answer("ok", booklets(entry("2", "2", "https://x/2.pdf") + "," + entry("1", "2", "https://x/1.pdf"))));
     QObject context;
     std::optional<Result> delivered;
     QThread *thread = nullptr;

@@ -67,16 +67,16 @@ public:
     TestNamespace()
         : m_name(QStringLiteral("kestrova-netmon-%1").arg(::getpid()))
     {
-        run({QStringLiteral("netns"), QStringLiteral("del"), m_name}); // a leftover of a crashed run
-        const CommandResult added = run({QStringLiteral("netns"), QStringLiteral("add"), m_name});
+        run({ QStringLiteral("netns"), QStringLiteral("del"), m_name }); // a leftover of a crashed run
+        const CommandResult added = run({ QStringLiteral("netns"), QStringLiteral("add"), m_name });
         if (!added.ok) {
             m_error = QStringLiteral("ip netns add failed: ") + added.output;
             return;
         }
         m_created = true;
-        for (const QString &command : {QStringLiteral("link add v0 type veth peer name v1"),
-                                       QStringLiteral("link set v0 up"), QStringLiteral("link set v1 up"),
-                                       QStringLiteral("route add default dev v0")}) {
+        for (const QString &command :
+            { QStringLiteral("link add v0 type veth peer name v1"), QStringLiteral("link set v0 up"),
+                QStringLiteral("link set v1 up"), QStringLiteral("route add default dev v0") }) {
             const CommandResult result = inside(command);
             if (!result.ok) {
                 m_error = QStringLiteral("ip -n %1 %2 failed: %3").arg(m_name, command, result.output);
@@ -87,14 +87,14 @@ public:
     ~TestNamespace()
     {
         if (m_created)
-            run({QStringLiteral("netns"), QStringLiteral("del"), m_name});
+            run({ QStringLiteral("netns"), QStringLiteral("del"), m_name });
     }
 
     const QString &name() const { return m_name; }
     const QString &error() const { return m_error; }
     CommandResult inside(const QString &command)
     {
-        return run(QStringList{QStringLiteral("-n"), m_name} + command.split(QLatin1Char(' ')));
+        return run(QStringList { QStringLiteral("-n"), m_name } + command.split(QLatin1Char(' ')));
     }
 
 private:
@@ -133,10 +133,10 @@ TEST(NetworkMonitorNamespace, ReportsALinkGoingDown)
 
     QProcess child;
     child.setProcessChannelMode(QProcess::SeparateChannels);
-    child.start(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"), ns.name(),
-                                       QCoreApplication::applicationFilePath(),
-                                       QStringLiteral("--gtest_also_run_disabled_tests"),
-                                       QStringLiteral("--gtest_filter=NetworkMonitorNamespace.DISABLED_Child")});
+    child.start(QStringLiteral("ip"),
+        { QStringLiteral("netns"), QStringLiteral("exec"), ns.name(), QCoreApplication::applicationFilePath(),
+            QStringLiteral("--gtest_also_run_disabled_tests"),
+            QStringLiteral("--gtest_filter=NetworkMonitorNamespace.DISABLED_Child") });
     ASSERT_TRUE(child.waitForStarted(20000));
     QByteArray transcript;
     ASSERT_TRUE(waitForLine(child, "netmon: connected=1 type=wiredEthernet", transcript, 30000))
@@ -159,12 +159,12 @@ TEST(NetworkMonitorNamespace, ReportsALinkGoingDown)
 // state the monitor publishes and ends once it reports no connection.
 TEST(NetworkMonitorNamespace, DISABLED_Child)
 {
-    NetworkMonitor monitor(std::make_unique<KernelNetworkPathSource>(KernelNetworkPathSource::Locations(),
-                                                                     std::chrono::minutes(1)));
+    NetworkMonitor monitor(
+        std::make_unique<KernelNetworkPathSource>(KernelNetworkPathSource::Locations(), std::chrono::minutes(1)));
     QEventLoop loop;
     const auto print = [&] {
-        std::printf("netmon: connected=%d type=%s\n", monitor.isConnected() ? 1 : 0,
-                    typeName(monitor.connectionType()));
+        std::printf(
+            "netmon: connected=%d type=%s\n", monitor.isConnected() ? 1 : 0, typeName(monitor.connectionType()));
         std::fflush(stdout);
         if (!monitor.isConnected())
             loop.quit();

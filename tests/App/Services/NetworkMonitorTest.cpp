@@ -1,5 +1,5 @@
-#include "Services/KernelNetworkPathSource.h"
 #include "Services/NetworkMonitor.h"
+#include "Services/KernelNetworkPathSource.h"
 #include "Services/QtNetworkPathSource.h"
 
 #include "TestSupport.h"
@@ -45,7 +45,7 @@ void deliverFromAnotherThread(const NetworkPathSource::Deliver &deliver, const N
 
 NetworkPath path(bool satisfied, std::vector<NetworkInterfaceType> interfaces)
 {
-    return NetworkPath{satisfied, std::move(interfaces)};
+    return NetworkPath { satisfied, std::move(interfaces) };
 }
 
 class NetworkMonitorUpdates : public ::testing::Test
@@ -80,7 +80,7 @@ TEST_F(NetworkMonitorUpdates, StartsConnectedWithoutAType)
 
 TEST_F(NetworkMonitorUpdates, FirstSatisfiedPathSetsOnlyTheType)
 {
-    update(path(true, {NetworkInterfaceType::wifi, NetworkInterfaceType::wiredEthernet}));
+    update(path(true, { NetworkInterfaceType::wifi, NetworkInterfaceType::wiredEthernet }));
     EXPECT_TRUE(monitor->isConnected());
     EXPECT_EQ(connectedSpy.count(), 0);
     EXPECT_EQ(monitor->connectionType(), NetworkInterfaceType::wifi) << "the first listed interface decides";
@@ -89,7 +89,7 @@ TEST_F(NetworkMonitorUpdates, FirstSatisfiedPathSetsOnlyTheType)
 
 TEST_F(NetworkMonitorUpdates, UnsatisfiedPathIsDisconnectedWhateverItLists)
 {
-    update(path(false, {NetworkInterfaceType::wiredEthernet}));
+    update(path(false, { NetworkInterfaceType::wiredEthernet }));
     EXPECT_FALSE(monitor->isConnected());
     ASSERT_EQ(connectedSpy.count(), 1);
     EXPECT_EQ(connectedSpy.at(0).at(0).toBool(), false);
@@ -103,8 +103,8 @@ TEST_F(NetworkMonitorUpdates, RepeatedPathNotifiesNobody)
     EXPECT_EQ(connectedSpy.count(), 1);
     EXPECT_EQ(typeSpy.count(), 0) << "no type before, no type now";
 
-    update(path(true, {NetworkInterfaceType::cellular}));
-    update(path(true, {NetworkInterfaceType::cellular}));
+    update(path(true, { NetworkInterfaceType::cellular }));
+    update(path(true, { NetworkInterfaceType::cellular }));
     EXPECT_EQ(connectedSpy.count(), 2);
     EXPECT_EQ(typeSpy.count(), 1);
 
@@ -115,7 +115,7 @@ TEST_F(NetworkMonitorUpdates, RepeatedPathNotifiesNobody)
 
 TEST_F(NetworkMonitorUpdates, ReadingQueuedWhenTheMonitorGoesIsDropped)
 {
-    deliverFromAnotherThread(deliver, path(false, {NetworkInterfaceType::wifi}));
+    deliverFromAnotherThread(deliver, path(false, { NetworkInterfaceType::wifi }));
     monitor.reset(); // before the queued reading reached the GUI thread
     QCoreApplication::processEvents();
     EXPECT_EQ(connectedSpy.count(), 0);
@@ -176,13 +176,12 @@ public:
     void setRoutes(const std::string &ipv4Rows, const std::string &ipv6Table)
     {
         KestrovaTest::writeFile(proc() / "route",
-                                "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
-                                    + ipv4Rows);
+            "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n" + ipv4Rows);
         KestrovaTest::writeFile(proc() / "ipv6_route", ipv6Table);
     }
 
     static std::string ipv4(const std::string &iface, const std::string &destination, const std::string &flags,
-                            int metric, const std::string &mask)
+        int metric, const std::string &mask)
     {
         return iface + "\t" + destination + "\t00000000\t" + flags + "\t0\t0\t" + std::to_string(metric) + "\t" + mask
             + "\t0\t0\t0\n";
@@ -195,7 +194,7 @@ public:
 
     KernelNetworkPathSource::Locations locations() const
     {
-        return {QString::fromStdString(sys().string()), QString::fromStdString(proc().string())};
+        return { QString::fromStdString(sys().string()), QString::fromStdString(proc().string()) };
     }
     NetworkPath read() const { return KernelNetworkPathSource::readPath(locations()); }
 
@@ -219,53 +218,41 @@ TEST(KernelNetworkPath, ReadsDefaultRoutesAndInterfaceState)
         std::string ipv6;
         NetworkPath expected;
     };
-    const FakeInterface eth{"eth0"};
+    const FakeInterface eth { "eth0" };
     const std::vector<Case> cases = {
-        {"default route over an up Ethernet link", {eth}, FakeKernelTables::ipv4("eth0", anyV4, "0003", 0, anyV4), "",
-         path(true, {NetworkInterfaceType::wiredEthernet})},
-        {"no default route", {eth}, FakeKernelTables::ipv4("eth0", "000200C0", "0001", 0, "00FFFFFF"), "",
-         path(false, {})},
-        {"interface administratively down",
-         {{"eth0", "0x1002"}},
-         FakeKernelTables::ipv4("eth0", anyV4, "0003", 0, anyV4),
-         "",
-         path(false, {})},
-        {"link down", {{"eth0", "0x1003", "down"}}, FakeKernelTables::ipv4("eth0", anyV4, "0003", 0, anyV4), "",
-         path(false, {})},
-        {"route not up", {eth}, FakeKernelTables::ipv4("eth0", anyV4, "0000", 0, anyV4), "", path(false, {})},
-        {"state unknown, carrier present",
-         {{"tun0", "0x1091", "unknown", "65534", "1"}},
-         FakeKernelTables::ipv4("tun0", anyV4, "0001", 0, anyV4),
-         "",
-         path(true, {NetworkInterfaceType::other})},
-        {"state unknown, no carrier",
-         {{"tun0", "0x1091", "unknown", "65534", "0"}},
-         FakeKernelTables::ipv4("tun0", anyV4, "0001", 0, anyV4),
-         "",
-         path(false, {})},
-        {"only the IPv6 reject route on loopback",
-         {{"lo", "0x9", "unknown", "772"}},
-         "",
-         FakeKernelTables::ipv6Default("lo", "ffffffff", "00200200"),
-         path(false, {})},
-        {"IPv6 default over Wi-Fi",
-         {{"wlan0", "0x1003", "up", "1", "1", "DEVTYPE=wlan\n"}},
-         "",
-         FakeKernelTables::ipv6Default("wlan0", "00000400", "00450003"),
-         path(true, {NetworkInterfaceType::wifi})},
-        {"lowest metric first",
-         {eth, {"wwan0", "0x1091", "up", "519", "1", "DEVTYPE=wwan\n"}, {"wlp2s0", "0x1003", "up", "1", "1", "", true}},
-         FakeKernelTables::ipv4("eth0", anyV4, "0003", 100, anyV4)
-             + FakeKernelTables::ipv4("wwan0", anyV4, "0003", 50, anyV4)
-             + FakeKernelTables::ipv4("wlp2s0", anyV4, "0003", 600, anyV4),
-         "",
-         path(true, {NetworkInterfaceType::cellular, NetworkInterfaceType::wiredEthernet, NetworkInterfaceType::wifi})},
-        {"route through an interface sysfs does not list", {}, FakeKernelTables::ipv4("eth9", anyV4, "0003", 0, anyV4),
-         "", path(false, {})},
-        {"interface name that is a path", {eth}, FakeKernelTables::ipv4("../eth0", anyV4, "0003", 0, anyV4), "",
-         path(false, {})},
-        {"garbage lines", {eth}, "not a route\n\n" + FakeKernelTables::ipv4("eth0", anyV4, "0003", 0, anyV4),
-         "junk\n", path(true, {NetworkInterfaceType::wiredEthernet})},
+        { "default route over an up Ethernet link", { eth }, FakeKernelTables::ipv4("eth0", anyV4, "0003", 0, anyV4),
+            "", path(true, { NetworkInterfaceType::wiredEthernet }) },
+        { "no default route", { eth }, FakeKernelTables::ipv4("eth0", "000200C0", "0001", 0, "00FFFFFF"), "",
+            path(false, {}) },
+        { "interface administratively down", { { "eth0", "0x1002" } },
+            FakeKernelTables::ipv4("eth0", anyV4, "0003", 0, anyV4), "", path(false, {}) },
+        { "link down", { { "eth0", "0x1003", "down" } }, FakeKernelTables::ipv4("eth0", anyV4, "0003", 0, anyV4), "",
+            path(false, {}) },
+        { "route not up", { eth }, FakeKernelTables::ipv4("eth0", anyV4, "0000", 0, anyV4), "", path(false, {}) },
+        { "state unknown, carrier present", { { "tun0", "0x1091", "unknown", "65534", "1" } },
+            FakeKernelTables::ipv4("tun0", anyV4, "0001", 0, anyV4), "", path(true, { NetworkInterfaceType::other }) },
+        { "state unknown, no carrier", { { "tun0", "0x1091", "unknown", "65534", "0" } },
+            FakeKernelTables::ipv4("tun0", anyV4, "0001", 0, anyV4), "", path(false, {}) },
+        { "only the IPv6 reject route on loopback", { { "lo", "0x9", "unknown", "772" } }, "",
+            FakeKernelTables::ipv6Default("lo", "ffffffff", "00200200"), path(false, {}) },
+        { "IPv6 default over Wi-Fi", { { "wlan0", "0x1003", "up", "1", "1", "DEVTYPE=wlan\n" } }, "",
+            FakeKernelTables::ipv6Default("wlan0", "00000400", "00450003"),
+            path(true, { NetworkInterfaceType::wifi }) },
+        { "lowest metric first",
+            { eth, { "wwan0", "0x1091", "up", "519", "1", "DEVTYPE=wwan\n" },
+                { "wlp2s0", "0x1003", "up", "1", "1", "", true } },
+            FakeKernelTables::ipv4("eth0", anyV4, "0003", 100, anyV4)
+                + FakeKernelTables::ipv4("wwan0", anyV4, "0003", 50, anyV4)
+                + FakeKernelTables::ipv4("wlp2s0", anyV4, "0003", 600, anyV4),
+            "",
+            path(true,
+                { NetworkInterfaceType::cellular, NetworkInterfaceType::wiredEthernet, NetworkInterfaceType::wifi }) },
+        { "route through an interface sysfs does not list", {}, FakeKernelTables::ipv4("eth9", anyV4, "0003", 0, anyV4),
+            "", path(false, {}) },
+        { "interface name that is a path", { eth }, FakeKernelTables::ipv4("../eth0", anyV4, "0003", 0, anyV4), "",
+            path(false, {}) },
+        { "garbage lines", { eth }, "not a route\n\n" + FakeKernelTables::ipv4("eth0", anyV4, "0003", 0, anyV4),
+            "junk\n", path(true, { NetworkInterfaceType::wiredEthernet }) },
     };
     for (const Case &c : cases) {
         FakeKernelTables tables;
@@ -280,8 +267,8 @@ TEST(KernelNetworkPath, ReadsDefaultRoutesAndInterfaceState)
 
 TEST(KernelNetworkPath, MissingTablesReadAsNoPath)
 {
-    const NetworkPath read = KernelNetworkPathSource::readPath({QStringLiteral("/nonexistent/sys"),
-                                                                QStringLiteral("/nonexistent/proc")});
+    const NetworkPath read = KernelNetworkPathSource::readPath(
+        { QStringLiteral("/nonexistent/sys"), QStringLiteral("/nonexistent/proc") });
     EXPECT_FALSE(read.satisfied);
     EXPECT_TRUE(read.availableInterfaces.empty());
 }
@@ -289,7 +276,7 @@ TEST(KernelNetworkPath, MissingTablesReadAsNoPath)
 TEST(KernelNetworkPath, PollingReportsAChange)
 {
     FakeKernelTables tables;
-    tables.addInterface({"eth0"});
+    tables.addInterface({ "eth0" });
     tables.setRoutes(FakeKernelTables::ipv4("eth0", anyV4, "0003", 0, anyV4), "");
     NetworkMonitor monitor(
         std::make_unique<KernelNetworkPathSource>(tables.locations(), std::chrono::milliseconds(20)));
@@ -299,7 +286,7 @@ TEST(KernelNetworkPath, PollingReportsAChange)
     EXPECT_EQ(monitor.connectionType(), NetworkInterfaceType::wiredEthernet);
 
     QSignalSpy connectedSpy(&monitor, &NetworkMonitor::isConnectedChanged);
-    tables.addInterface({"eth0", "0x1002", "down"});
+    tables.addInterface({ "eth0", "0x1002", "down" });
     tables.setRoutes("", "");
     ASSERT_TRUE(connectedSpy.wait(10000));
     EXPECT_FALSE(monitor.isConnected());
