@@ -28,8 +28,6 @@ namespace Kestrova {
 
 namespace {
 
-const QString catalogHostKey = QStringLiteral("catalogHost");
-const QString catalogHostDefault = QStringLiteral("cdn.rebrickable.com");
 const QString brickLinkHostKey = QStringLiteral("images.bricklinkHost");
 const QString brickLinkHostDefault = QStringLiteral("img.bricklink.com");
 
@@ -203,7 +201,7 @@ QString ImageCacheService::catalogHost() const
 {
     if (!m_configuration.catalogHost.isEmpty())
         return m_configuration.catalogHost;
-    return Settings::shared().string(catalogHostKey, catalogHostDefault);
+    return Settings::shared().catalogHost();
 }
 
 QString ImageCacheService::brickLinkImageHost() const
