@@ -1,0 +1,184 @@
+// Measures the collection CSV exchange on a large collection in a store file in a temporary folder:
+//   export          exportCSV over 10,000 owned copies (2,000 catalog sets) and 1,000 wishlist items that are
+//                   already fetched, plus writing the file
+//   import (new)    reading that file into an empty store: every copy, catalog set and wishlist item created
+//   import (again)  reading it back into the store it came from: every copy found and updated, nothing changed
+// Imports run as the main window runs them: in a background context while the calling thread waits.
+// Each figure is the median of several runs; the target is under 1 second each.
+
+#include <Models/BrickSet.h>
+#include <Models/CatalogSet.h>
+#include <Models/CollectionModel.h>
+#include <Models/WishlistItem.h>
+#include <Services/CSVDocument.h>
+#include <Services/CSVExportImportService.h>
+#include <Store/Container.h>
+#include <Store/Context.h>
+#include <Store/SortDescriptor.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace Kestrova;
+using KestrovaCore::Decimal;
+
+namespace {
+
+constexpr int kSets = 2000;
+constexpr int kCopies = 10000;
+constexpr int kWishlist = 1000;
+constexpr int kRuns = 5;
+constexpr int kRows = kCopies + kWishlist;
+
+std::unique_ptr<Container> openStore(const QString &path)
+{
+    auto container = Container::open(CollectionModel::model(), path);
+    if (!container)
+        qFatal("cannot open store: %s", qPrintable(container.error().description()));
+    return std::move(*container);
+}
+
+// A collection with every column of the file in use.
+void fill(Context &context)
+{
+    const QDateTime base = QDateTime::fromSecsSinceEpoch(1600000000, Qt::UTC);
+    std::vector<CatalogSet *> sets;
+    for (int i = 0; i < kSets; ++i) {
+        auto *set = context.insert<CatalogSet>();
+        set->setSetNumber(QStringLiteral("%1-1").arg(10000 + i));
+        set->setName(QStringLiteral("Set, number %1").arg(i));
+        set->setThemeName(QStringLiteral("Theme %1").arg(i % 50));
+        set->setYear(qint16(1990 + i % 30));
+        set->setPieceCount(100 + i);
+        set->setImageURL(QStringLiteral("https://img.example/sets/%1.jpg").arg(i));
+        set->setDateLastAvailable(QDateTime(QDate(2020, 1 + i % 12, 1), QTime(0, 0), Qt::LocalTime));
+        sets.push_back(set);
+    }
+    for (int i = 0; i < kCopies; ++i) {
+        auto *copy = context.insert<BrickSet>();
+        copy->setId(QUuid::createUuid());
+        copy->setCatalogSet(sets[size_t(i % kSets)]);
+        copy->setDateAdded(base.addSecs(i * 60));
+        copy->setIsFavorite(i % 3 == 0);
+        copy->setRating(qint16(i % 6));
+        copy->setNotes(QStringLiteral("Bought at the \"spring\" fair,\nbox dented %1").arg(i));
+        copy->setAcquisitionType(QStringLiteral("purchased"));
+        copy->setAcquisitionDate(base.addDays(i % 365));
+        copy->setAcquisitionSource(QStringLiteral("Store %1").arg(i % 20));
+        copy->setPricePaid(Decimal::fromParts(1999 + i, 2));
+        copy->setPriceCurrency(QStringLiteral("EUR"));
+        copy->setOverallCondition(QStringLiteral("used"));
+        copy->setBoxCondition(QStringLiteral("good"));
+        copy->setBuiltStatus(QStringLiteral("built"));
+        copy->setCompleteness(QStringLiteral("complete"));
+        if (i % 10 == 0) {
+            copy->setIsDisposed(true);
+            copy->setDisposalType(QStringLiteral("sold"));
+            copy->setDisposalDate(base.addDays(400));
+            copy->setDisposalPrice(Decimal::fromParts(4550, 2));
+        }
+    }
+    for (int i = 0; i < kWishlist; ++i) {
+        auto *item = context.insert<WishlistItem>();
+        item->setSetNumber(QStringLiteral("%1-1").arg(20000 + i));
+        item->setSetName(QStringLiteral("Wish %1").arg(i));
+        item->setYear(qint16(2000 + i % 20));
+        item->setPieceCount(i);
+        item->setDateAdded(base.addSecs(i));
+    }
+    if (!context.save())
+        qFatal("cannot save the collection");
+}
+
+template <typename T> QList<T *> fetchAll(Context &context, const QString &sortKey)
+{
+    FetchRequest request = T::fetchRequest();
+    request.setSortDescriptors({ SortDescriptor(sortKey) });
+    auto objects = context.fetch<T>(request);
+    if (!objects)
+        qFatal("fetch failed");
+    return *objects;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double secondsSince(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// Imports the file into the container and checks the counts; returns the seconds taken.
+double timedImport(Container &container, const QString &file, int expectCreated, int expectUpdated)
+{
+    QElapsedTimer timer;
+    timer.start();
+    auto document = CSVDocument::read(file);
+    if (!document)
+        qFatal("cannot read the file");
+    auto result = CSVExportImportService::importInBackground(document->csv(), container, nullptr);
+    const double seconds = secondsSince(timer);
+    if (!result)
+        qFatal("import failed: %s", qPrintable(CSVExportImportService::description(result.error())));
+    if (result->created != expectCreated || result->updated != expectUpdated || !result->errors.isEmpty())
+        qFatal("unexpected import result: %d created, %d updated, %d skipped", result->created, result->updated,
+            int(result->errors.size()));
+    return seconds;
+}
+
+void print(const char *what, double seconds)
+{
+    std::printf("%-34s %8.3f s  %10.0f rows/s  (target < 1 s: %s)\n", what, seconds, kRows / seconds,
+        seconds < 1.0 ? "met" : "MISSED");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString sourcePath = dir.filePath(QStringLiteral("source.sqlite"));
+    const QString file = dir.filePath(QStringLiteral("Kestrova-Inventory.csv"));
+    auto source = openStore(sourcePath);
+    fill(source->viewContext());
+
+    std::vector<double> fetchTimes, exportTimes, newImports, againImports;
+    qint64 bytes = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        // Export from a fresh view of the store: fetch (as the window's lists hold them), then the text.
+        auto store = openStore(sourcePath);
+        Context &view = store->viewContext();
+        QElapsedTimer timer;
+        timer.start();
+        const auto copies = fetchAll<BrickSet>(view, QStringLiteral("catalogSet.setNumber"));
+        const auto items = fetchAll<WishlistItem>(view, QStringLiteral("dateAdded"));
+        fetchTimes.push_back(secondsSince(timer));
+        timer.start();
+        const CSVDocument document(CSVExportImportService::exportCSV(copies, items));
+        if (!document.write(file))
+            qFatal("cannot write the file");
+        exportTimes.push_back(secondsSince(timer));
+        bytes = document.toBytes().size();
+
+        auto fresh = openStore(dir.filePath(QStringLiteral("fresh-%1.sqlite").arg(run)));
+        newImports.push_back(timedImport(*fresh, file, kRows, 0));
+        againImports.push_back(timedImport(*store, file, 0, kCopies));
+    }
+
+    std::printf("CSV exchange: %d owned copies (%d catalog sets) + %d wishlist items; file %.1f MB; median of %d\n",
+        kCopies, kSets, kWishlist, double(bytes) / 1e6, kRuns);
+    std::printf("%-34s %8.3f s  (not part of the export figure)\n", "fetch copies and wishlist", median(fetchTimes));
+    print("export (text + file write)", median(exportTimes));
+    print("import into an empty store", median(newImports));
+    print("import into the same store", median(againImports));
+    return 0;
+}
