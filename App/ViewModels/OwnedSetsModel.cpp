@@ -2,6 +2,7 @@
 
 #include "Formatters.h"
 #include "Models/BrickSet.h"
+#include "Models/CachedPriceGuide.h"
 #include "Models/CatalogSet.h"
 #include "Store/Context.h"
 #include "Store/FetchedResultsModel.h"
@@ -58,6 +59,15 @@ QString conditionText(const std::optional<QString> &raw)
         }
     }
     return QStringLiteral("-");
+}
+
+// The market value: the average price of the set's used-condition guide, in that guide's currency.
+QString marketValueText(const CatalogSet *set)
+{
+    const CachedPriceGuide *guide = set ? set->usedPriceGuide() : nullptr;
+    if (!guide)
+        return Formatters::formatPrice(std::nullopt);
+    return Formatters::formatPrice(guide->avgPrice(), guide->currency());
 }
 
 QString displayNumber(const QString &setNumber)
@@ -176,8 +186,7 @@ QVariant OwnedSetsModel::data(const QModelIndex &index, int role) const
         case conditionColumn:
             return conditionText(copy->overallCondition());
         case valueColumn:
-            // The used-condition market value arrives with CatalogSet's derived price values.
-            return Formatters::formatPrice(std::nullopt);
+            return marketValueText(set);
         case addedColumn:
             return Formatters::formatDate(copy->dateAdded());
         default:

@@ -349,7 +349,9 @@ void SetListViewModel::sortCatalogResults(std::vector<CatalogSetResult> &results
 {
     if (order.isEmpty() || results.size() < 2)
         return;
-    QCollator collator;
+    // The C locale compares code points only; localized standard order needs a real collation.
+    const QLocale current;
+    QCollator collator(current.language() == QLocale::C ? QLocale(QLocale::English) : current);
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::stable_sort(results.begin(), results.end(), [&](const CatalogSetResult &a, const CatalogSetResult &b) {

@@ -1,0 +1,85 @@
+#pragma once
+
+// Helpers of the view-model tests: a small catalog installed as the shared catalog reader, a clean
+// slate of the settings the view models read, and an in-memory collection store.
+
+#include "Catalog/CatalogFixture.h"
+#include "Models/BrickSet.h"
+#include "Models/CatalogSet.h"
+#include "Models/CollectionModel.h"
+#include "NotificationCenter.h"
+#include "Services/RebrickableCatalog.h"
+#include "Settings.h"
+#include "Store/Container.h"
+#include "Store/Context.h"
+#include "Store/StoreTestSupport.h"
+#include "TestSupport.h"
+
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+
+namespace KestrovaTest {
+
+// Installs a catalog file made from `rows` as RebrickableCatalog::shared() for the object's life; `extraRows`
+// go into the tables after the full-text index is built, so the full-text search does not find them while
+// exact lookups do. Replaced by no catalog at the end.
+class SharedCatalog
+{
+public:
+    explicit SharedCatalog(const std::string &rows = kSmallCatalogRows, const std::string &extraRows = {})
+    {
+        install(rows, extraRows);
+    }
+    ~SharedCatalog() { Kestrova::RebrickableCatalog::setShared(nullptr); }
+    SharedCatalog(const SharedCatalog &) = delete;
+    SharedCatalog &operator=(const SharedCatalog &) = delete;
+
+    // A rebuilt catalog: a new file with these rows replaces the shared reader, then the rebuild is announced.
+    void rebuild(const std::string &rows)
+    {
+        install(rows, {});
+        Kestrova::NotificationCenter::shared().post(Kestrova::NotificationCenter::catalogDatabaseDidUpdateName);
+    }
+
+private:
+    void install(const std::string &rows, const std::string &extraRows)
+    {
+        m_dirs.push_back(std::make_unique<TempDir>());
+        const auto path = makeCatalogFile(m_dirs.back()->path(), rows);
+        if (!extraRows.empty()) {
+            sqlite3 *db = nullptr;
+            ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(db, extraRows.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
+        auto catalog = Kestrova::RebrickableCatalog::open(QString::fromStdString(path.string()));
+        ASSERT_TRUE(catalog);
+        Kestrova::RebrickableCatalog::setShared(catalog);
+    }
+
+    std::vector<std::unique_ptr<TempDir>> m_dirs;
+};
+
+// Removes the settings the view models read, so each test starts from a first launch.
+inline void clearViewModelSettings()
+{
+    for (const char *key : { "sidebar.lastSelectedItem", "collectionSortColumn", "collectionSortAscending",
+             "catalogSortColumn", "catalogSortAscending", "collectionIsGridView" })
+        Kestrova::Settings::shared().remove(QString::fromLatin1(key));
+}
+
+inline std::unique_ptr<Kestrova::Container> openMemoryStore()
+{
+    auto container = Kestrova::Container::openInMemory(Kestrova::CollectionModel::model());
+    EXPECT_TRUE(container.has_value());
+    return container ? std::move(*container) : nullptr;
+}
+
+} // namespace KestrovaTest
