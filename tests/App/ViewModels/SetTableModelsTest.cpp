@@ -1,0 +1,354 @@
+#include "ViewModelTestSupport.h"
+
+#include "Models/CachedPriceGuide.h"
+#include "QtPrinters.h"
+#include "ViewModels/CatalogResultsModel.h"
+#include "ViewModels/OwnedSetsModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTranslator>
+
+#include <gtest/gtest.h>
+
+using Kestrova::BrickSet;
+using Kestrova::CatalogResultsModel;
+using Kestrova::CatalogSet;
+using Kestrova::Context;
+using Kestrova::ObjectID;
+using Kestrova::OwnedSetsModel;
+using Kestrova::SetListViewModel;
+using Kestrova::SidebarItem;
+using Kind = SidebarItem::Kind;
+using SortColumn = SetListViewModel::SortColumn;
+using namespace KestrovaTest;
+
+namespace {
+
+using Tester = QAbstractItemModelTester;
+
+// US English numbers and the compiled English texts for the duration of a test.
+class EnglishLocale
+{
+public:
+    EnglishLocale()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        EXPECT_TRUE(m_translator.load(QStringLiteral(":/i18n/kestrova_en.qm")));
+        QCoreApplication::installTranslator(&m_translator);
+    }
+    ~EnglishLocale()
+    {
+        QCoreApplication::removeTranslator(&m_translator);
+        QLocale::setDefault(QLocale::c());
+    }
+
+private:
+    QTranslator m_translator;
+};
+
+class OwnedSetsModelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        clearViewModelSettings();
+        container = openMemoryStore();
+        ASSERT_TRUE(container);
+        viewModel = std::make_unique<SetListViewModel>();
+        viewModel->setSidebarItem(SidebarItem(Kind::allSets));
+    }
+    void TearDown() override { clearViewModelSettings(); }
+
+    Context &context() { return container->viewContext(); }
+
+    CatalogSet *makeSet(const QString &number, const QString &name, int year, int pieces = 0)
+    {
+        auto *set = context().insert<CatalogSet>();
+        set->setSetNumber(number);
+        if (!name.isEmpty())
+            set->setName(name);
+        set->setYear(qint16(year));
+        set->setPieceCount(pieces);
+        return set;
+    }
+
+    BrickSet *makeCopy(const QString &label, CatalogSet *set, int daysAgo)
+    {
+        auto *copy = context().insert<BrickSet>();
+        copy->setId(QUuid::createUuid());
+        copy->setNotes(label);
+        copy->setDateAdded(QDateTime::currentDateTimeUtc().addDays(-daysAgo));
+        copy->setCatalogSet(set);
+        return copy;
+    }
+
+    void save() { ASSERT_TRUE(context().save().has_value()); }
+
+    QStringList labels(const OwnedSetsModel &model) const
+    {
+        QStringList list;
+        for (int row = 0; row < model.rowCount(); ++row)
+            list << model.brickSetAt(row)->notes().value_or(QString());
+        return list;
+    }
+
+    QString text(const OwnedSetsModel &model, int row, int column) const
+    {
+        return model.data(model.index(row, column)).toString();
+    }
+
+    std::unique_ptr<Kestrova::Container> container;
+    std::unique_ptr<SetListViewModel> viewModel;
+};
+
+TEST_F(OwnedSetsModelTest, OneRowPerSetNumberWithItsCopyCount)
+{
+    auto *falcon = makeSet(QStringLiteral("75192-1"), QStringLiteral("Millennium Falcon"), 2017, 7541);
+    makeCopy(QStringLiteral("falcon-old"), falcon, 30);
+    makeCopy(QStringLiteral("falcon-new"), falcon, 1);
+    makeCopy(QStringLiteral("falcon-trash"), falcon, 2)->setIsTrashed(true);
+    makeCopy(QStringLiteral("castle"), makeSet(QStringLiteral("6080-1"), QStringLiteral("King's Castle"), 1984), 3);
+    makeCopy(QStringLiteral("orphan-1"), nullptr, 4);
+    makeCopy(QStringLiteral("orphan-2"), nullptr, 5);
+    save();
+
+    OwnedSetsModel model(context(), *viewModel);
+    Tester tester(&model, Tester::FailureReportingMode::Fatal);
+    EXPECT_EQ(model.fetchedCount(), 5);
+    ASSERT_EQ(model.rowCount(), 4);
+    // By name: copies without a catalog set (no name) first, each a row of its own.
+    EXPECT_EQ(labels(model), QStringList({ "orphan-1", "orphan-2", "castle", "falcon-old" }));
+    EXPECT_EQ(model.data(model.index(3, 0), OwnedSetsModel::CopyCountRole), 3) << "the trashed copy counts";
+    EXPECT_EQ(model.data(model.index(2, 0), OwnedSetsModel::CopyCountRole), 1);
+    for (int row : { 0, 1 }) {
+        EXPECT_EQ(text(model, row, OwnedSetsModel::nameColumn), QStringLiteral("Unknown Set"));
+        EXPECT_EQ(text(model, row, OwnedSetsModel::setNumberColumn), QString());
+        EXPECT_EQ(text(model, row, OwnedSetsModel::yearColumn), QStringLiteral("0"));
+        EXPECT_EQ(model.data(model.index(row, 0), OwnedSetsModel::CopyCountRole), 1);
+    }
+    EXPECT_EQ(viewModel->ownedSetNumbers(), (QSet<QString> { "75192-1", "6080-1" }));
+}
+
+TEST_F(OwnedSetsModelTest, TheCopyFirstInTheSortRepresentsItsSet)
+{
+    auto *falcon = makeSet(QStringLiteral("75192-1"), QStringLiteral("Millennium Falcon"), 2017);
+    makeCopy(QStringLiteral("old"), falcon, 30);
+    makeCopy(QStringLiteral("new"), falcon, 1)->setIsFavorite(true);
+    save();
+    OwnedSetsModel model(context(), *viewModel);
+    Tester tester(&model, Tester::FailureReportingMode::Fatal);
+
+    model.sort(OwnedSetsModel::addedColumn, Qt::AscendingOrder);
+    EXPECT_EQ(labels(model), QStringList({ "old" }));
+    EXPECT_FALSE(model.data(model.index(0, 0), OwnedSetsModel::IsFavoriteRole).toBool())
+        << "the representative's own favourite flag";
+    model.sort(OwnedSetsModel::addedColumn, Qt::DescendingOrder);
+    EXPECT_EQ(labels(model), QStringList({ "new" }));
+    EXPECT_TRUE(model.data(model.index(0, 0), OwnedSetsModel::IsFavoriteRole).toBool());
+    EXPECT_EQ(viewModel->collectionSortColumn(), SortColumn::dateAdded);
+    EXPECT_FALSE(viewModel->collectionSortAscending());
+    EXPECT_EQ(model.sortIndicatorColumn(), int(OwnedSetsModel::addedColumn));
+    EXPECT_EQ(model.sortIndicatorOrder(), Qt::DescendingOrder);
+}
+
+TEST_F(OwnedSetsModelTest, HeaderClicksWriteTheSortAndRowsFollow)
+{
+    makeCopy(QStringLiteral("b"), makeSet(QStringLiteral("2-1"), QStringLiteral("Bravo"), 2001, 300), 1);
+    makeCopy(QStringLiteral("a"), makeSet(QStringLiteral("1-1"), QStringLiteral("Alpha"), 2002, 100), 2);
+    makeCopy(QStringLiteral("c"), makeSet(QStringLiteral("3-1"), QStringLiteral("Charlie"), 2001, 200), 3);
+    save();
+    OwnedSetsModel model(context(), *viewModel);
+    Tester tester(&model, Tester::FailureReportingMode::Fatal);
+    EXPECT_EQ(labels(model), QStringList({ "a", "b", "c" }));
+
+    model.sort(OwnedSetsModel::yearColumn, Qt::DescendingOrder);
+    EXPECT_EQ(labels(model), QStringList({ "a", "b", "c" })) << "2002, then 2001 by name";
+    EXPECT_EQ(Kestrova::Settings::shared().string(QStringLiteral("collectionSortColumn")), QStringLiteral("year"));
+    EXPECT_EQ(Kestrova::Settings::shared().value(QStringLiteral("collectionSortAscending")), false);
+    model.sort(OwnedSetsModel::yearColumn, Qt::AscendingOrder);
+    EXPECT_EQ(labels(model), QStringList({ "b", "c", "a" }));
+    model.sort(OwnedSetsModel::piecesColumn, Qt::DescendingOrder);
+    EXPECT_EQ(labels(model), QStringList({ "b", "c", "a" }));
+
+    // Columns that do not sort leave order and settings alone.
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    for (int column : { int(OwnedSetsModel::thumbnailColumn), int(OwnedSetsModel::themeColumn),
+             int(OwnedSetsModel::valueColumn), 99 }) {
+        model.sort(column, Qt::AscendingOrder);
+        EXPECT_EQ(viewModel->collectionSortColumn(), SortColumn::pieces);
+        EXPECT_FALSE(viewModel->collectionSortAscending());
+    }
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_FALSE(OwnedSetsModel::sortColumnOf(OwnedSetsModel::valueColumn));
+    EXPECT_EQ(OwnedSetsModel::sortColumnOf(OwnedSetsModel::conditionColumn), SortColumn::condition);
+    EXPECT_EQ(OwnedSetsModel::columnOf(SortColumn::value), -1);
+
+    // The same sort written again (as a header does when sorting is switched on) changes nothing.
+    model.sort(model.sortIndicatorColumn(), model.sortIndicatorOrder());
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(viewModel->collectionSortColumn(), SortColumn::pieces);
+}
+
+TEST_F(OwnedSetsModelTest, RowsFollowTheStoreSearchAndSidebar)
+{
+    auto *falcon = makeSet(QStringLiteral("75192-1"), QStringLiteral("Millennium Falcon"), 2017);
+    auto *castle = makeSet(QStringLiteral("6080-1"), QStringLiteral("King's Castle"), 1984);
+    makeCopy(QStringLiteral("falcon"), falcon, 1);
+    BrickSet *castleCopy = makeCopy(QStringLiteral("castle"), castle, 1);
+    save();
+    OwnedSetsModel model(context(), *viewModel);
+    Tester tester(&model, Tester::FailureReportingMode::Fatal);
+    EXPECT_EQ(labels(model), QStringList({ "castle", "falcon" }));
+
+    viewModel->setSearchText(QStringLiteral("falc"));
+    EXPECT_EQ(labels(model), QStringList({ "falcon" }));
+    EXPECT_EQ(viewModel->ownedSetNumbers(), QSet<QString> { "75192-1" });
+    viewModel->setSearchText({});
+
+    // A deleted copy leaves at once, before any save.
+    context().deleteObject(castleCopy);
+    context().processPendingChanges();
+    EXPECT_EQ(labels(model), QStringList({ "falcon" }));
+    EXPECT_EQ(model.rowOf(castleCopy->objectID()), -1);
+
+    // A copy saved by another context arrives with the merge.
+    container
+        ->performBackgroundTask([](Context &background) {
+            auto *set = background.insert<CatalogSet>();
+            set->setSetNumber(QStringLiteral("10305-1"));
+            set->setName(QStringLiteral("Lion Knights' Castle"));
+            auto *copy = background.insert<BrickSet>();
+            copy->setId(QUuid::createUuid());
+            copy->setNotes(QStringLiteral("lion"));
+            copy->setDateAdded(QDateTime::currentDateTimeUtc());
+            copy->setCatalogSet(set);
+            EXPECT_TRUE(background.save().has_value());
+        })
+        .waitForFinished();
+    ASSERT_TRUE(waitUntil([&] { return model.rowCount() == 2; }));
+    EXPECT_EQ(labels(model), QStringList({ "lion", "falcon" }));
+
+    // In the catalog the search text searches the catalog, and every copy not in the trash is owned.
+    viewModel->setSidebarItem(SidebarItem(Kind::catalogAll));
+    viewModel->setSearchText(QStringLiteral("falc"));
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(viewModel->ownedSetNumbers(), (QSet<QString> { "75192-1", "10305-1" }));
+    viewModel->setSidebarItem(SidebarItem(Kind::trash));
+    EXPECT_EQ(model.rowCount(), 0) << "the search applies again, and nothing is in the trash";
+}
+
+TEST_F(OwnedSetsModelTest, CellTextsForTheCollectionTable)
+{
+    EnglishLocale english;
+    auto *falcon = makeSet(QStringLiteral("75192-1"), QStringLiteral("Millennium Falcon"), 2017, 7541);
+    falcon->setThemeName(QStringLiteral("Ultimate Collector Series"));
+    auto *guide = context().insert<Kestrova::CachedPriceGuide>();
+    guide->setConditionType(QStringLiteral("new"));
+    guide->setGuideType(QStringLiteral("sold"));
+    guide->setAvgPrice(*KestrovaCore::Decimal::parse("812.5"));
+    guide->setCurrency(QStringLiteral("EUR"));
+    guide->setCatalogSet(falcon);
+    BrickSet *copy = makeCopy(QStringLiteral("falcon"), falcon, 0);
+    copy->setOverallCondition(QStringLiteral("used"));
+    copy->setDateAdded(QDateTime(QDate(2024, 1, 5), QTime(12, 0)));
+    auto *variant = makeSet(QStringLiteral("10-12"), QString(), 2023, 1234);
+    makeCopy(QStringLiteral("variant"), variant, 0)->setOverallCondition(QStringLiteral("mint"));
+    save();
+
+    OwnedSetsModel model(context(), *viewModel);
+    Tester tester(&model, Tester::FailureReportingMode::Fatal);
+    ASSERT_EQ(labels(model), QStringList({ "variant", "falcon" }));
+    const QStringList variantRow { "", "10-12", "10-12", "\u2014", "2023", "1,234", "-", "N/A", "" };
+    const QStringList falconRow { "", "75192", "Millennium Falcon", "Ultimate Collector Series", "2017", "7,541",
+        "Used", "\u20ac812.50", "Jan 5, 2024" };
+    for (int column = 0; column < OwnedSetsModel::addedColumn; ++column) {
+        EXPECT_EQ(text(model, 0, column), variantRow[column]) << column;
+        EXPECT_EQ(text(model, 1, column), falconRow[column]) << column;
+    }
+    EXPECT_EQ(text(model, 1, OwnedSetsModel::addedColumn), falconRow.last());
+
+    QStringList headers;
+    for (int column = 0; column < model.columnCount(); ++column)
+        headers << model.headerData(column, Qt::Horizontal).toString();
+    EXPECT_EQ(
+        headers, QStringList({ "", "Set Number", "Name", "Theme", "Year", "Pieces", "Condition", "Value", "Added" }));
+    EXPECT_EQ(model.data(model.index(1, 0), OwnedSetsModel::SetNumberRole), QStringLiteral("75192-1"));
+    EXPECT_EQ(model.data(model.index(1, 0), OwnedSetsModel::ObjectIDRole).value<ObjectID>(), copy->objectID());
+}
+
+class CatalogResultsModelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { clearViewModelSettings(); }
+    void TearDown() override { clearViewModelSettings(); }
+
+    SharedCatalog catalog;
+    SetListViewModel viewModel;
+    std::vector<SetListViewModel::CatalogSetResult> results {
+        { "75192-1", "Millennium Falcon", 2017, 7, 7541, QStringLiteral("https://img.test/75192.jpg") },
+        { "10-12", "Variant", 2017, 999, 1234, std::nullopt },
+        { "421-1", "Castle Set", 1970, 9, 100, std::nullopt },
+    };
+};
+
+TEST_F(CatalogResultsModelTest, RowsMirrorTheResultsWithOwnedMarksAndThemeNames)
+{
+    EnglishLocale english;
+    CatalogResultsModel model(viewModel);
+    Tester tester(&model, Tester::FailureReportingMode::Fatal);
+    viewModel.setCatalogResults(results);
+    ASSERT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.data(model.index(0, CatalogResultsModel::setNumberColumn)), QStringLiteral("75192"));
+    EXPECT_EQ(model.data(model.index(1, CatalogResultsModel::setNumberColumn)), QStringLiteral("10-12"));
+    EXPECT_EQ(model.data(model.index(1, CatalogResultsModel::piecesColumn)), QStringLiteral("1,234"));
+    EXPECT_EQ(model.data(model.index(1, CatalogResultsModel::yearColumn)), QStringLiteral("2017"));
+    EXPECT_EQ(
+        model.data(model.index(0, 0), CatalogResultsModel::ImageURLRole), QStringLiteral("https://img.test/75192.jpg"));
+    EXPECT_FALSE(model.data(model.index(1, 0), CatalogResultsModel::ImageURLRole).isValid());
+    EXPECT_EQ(model.rowOf(QStringLiteral("421-1")), 2);
+    EXPECT_EQ(model.resultAt(2)->name, QStringLiteral("Castle Set"));
+
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    EXPECT_EQ(
+        model.data(model.index(0, CatalogResultsModel::themeColumn)), QStringLiteral("Ultimate Collector Series"));
+    EXPECT_EQ(model.data(model.index(1, CatalogResultsModel::themeColumn)), QStringLiteral("\u2014"));
+    ASSERT_TRUE(waitUntil([&] { return changed.count() >= 1; })) << "names looked up while drawing update later";
+
+    changed.clear();
+    EXPECT_FALSE(model.data(model.index(2, 0), CatalogResultsModel::IsOwnedRole).toBool());
+    viewModel.setOwnedSetNumbers({ QStringLiteral("421-1") });
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(model.data(model.index(2, 0), CatalogResultsModel::IsOwnedRole).toBool());
+
+    QStringList headers;
+    for (int column = 0; column < model.columnCount(); ++column)
+        headers << model.headerData(column, Qt::Horizontal).toString();
+    EXPECT_EQ(headers, QStringList({ "", "Set Number", "Name", "Theme", "Year", "Pieces" }));
+}
+
+TEST_F(CatalogResultsModelTest, HeaderClicksWriteTheCatalogSort)
+{
+    viewModel.setCatalogResults(results);
+    CatalogResultsModel model(viewModel);
+    Tester tester(&model, Tester::FailureReportingMode::Fatal);
+    EXPECT_EQ(model.sortIndicatorColumn(), int(CatalogResultsModel::yearColumn));
+    EXPECT_EQ(model.sortIndicatorOrder(), Qt::DescendingOrder);
+
+    model.sort(CatalogResultsModel::yearColumn, Qt::AscendingOrder);
+    EXPECT_EQ(model.resultAt(0)->setNum, QStringLiteral("421-1"));
+    EXPECT_EQ(viewModel.catalogSortColumn(), SortColumn::year);
+    EXPECT_TRUE(viewModel.catalogSortAscending());
+    model.sort(CatalogResultsModel::nameColumn, Qt::DescendingOrder);
+    EXPECT_EQ(model.resultAt(0)->setNum, QStringLiteral("10-12"));
+    EXPECT_EQ(Kestrova::Settings::shared().string(QStringLiteral("catalogSortColumn")), QStringLiteral("name"));
+
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    model.sort(CatalogResultsModel::themeColumn, Qt::AscendingOrder);
+    model.sort(model.sortIndicatorColumn(), model.sortIndicatorOrder());
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(viewModel.catalogSortColumn(), SortColumn::name);
+    EXPECT_EQ(CatalogResultsModel::columnOf(SortColumn::dateAdded), -1);
+}
+
+} // namespace
