@@ -77,7 +77,8 @@ public:
     static constexpr qint64 stalenessSeconds = 604800;
 
     // The process-wide service over PersistenceController::shared(), RebrickableCatalog::shared() and
-    // PricingProviderRegistry::shared(), made on first use; cancelAll() runs when the application quits.
+    // PricingProviderRegistry::shared(), made on first use; cancelAll() runs on QCoreApplication::aboutToQuit
+    // (first use must come after the application object is made).
     static CatalogSyncService &shared();
 
     CatalogSyncService(Container &container, CatalogSource catalog, ProviderSource provider);
