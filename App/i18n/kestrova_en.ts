@@ -39,5 +39,367 @@
         <source>Added</source>
         <translation>Added</translation>
     </message>
+    <message id="menu.about">
+        <source>About Kestrova</source>
+        <translation>About Kestrova</translation>
+    </message>
+    <message id="about.title">
+        <source>Kestrova %1</source>
+        <translation>Kestrova %1</translation>
+    </message>
+    <message id="about.description">
+        <source>Keep your LEGO collection: owned sets, the wishlist, the catalogue of every set and market prices.</source>
+        <translation>Keep your LEGO collection: owned sets, the wishlist, the catalogue of every set and market prices.</translation>
+    </message>
+    <message id="updates.check.title">
+        <source>Software Update</source>
+        <translation>Software Update</translation>
+    </message>
+    <message id="updates.check.message">
+        <source>You are running Kestrova %1.</source>
+        <translation>You are running Kestrova %1.</translation>
+    </message>
+    <message id="updates.check.source">
+        <source>Kestrova is updated by the package manager that installed it; newer versions arrive with its updates.</source>
+        <translation>Kestrova is updated by the package manager that installed it; newer versions arrive with its updates.</translation>
+    </message>
+    <message id="accessibility.setImage.%@">
+        <source>Picture of %1</source>
+        <extracomment>VoiceOver description for catalog set hero image</extracomment>
+        <translation>Picture of %1</translation>
+    </message>
+    <message id="catalog.detail.pieces %@">
+        <source>%1 pieces</source>
+        <translation>%1 pieces</translation>
+    </message>
+    <message id="catalog.detail.inCollection">
+        <source>In Your Collection</source>
+        <translation>In Your Collection</translation>
+    </message>
+    <message id="catalog.detail.viewInCollection">
+        <source>View in Collection</source>
+        <translation>View in Collection</translation>
+    </message>
+    <message id="catalog.detail.addToCollection">
+        <source>Add to Collection</source>
+        <translation>Add to Collection</translation>
+    </message>
+    <message id="catalog.detail.addingSet">
+        <source>Adding set…</source>
+        <translation>Adding set…</translation>
+    </message>
+    <message id="catalog.detail.removeFromWishlist">
+        <source>Remove from Wishlist</source>
+        <translation>Remove from Wishlist</translation>
+    </message>
+    <message id="catalog.detail.addToWishlist">
+        <source>Add to Wishlist</source>
+        <translation>Add to Wishlist</translation>
+    </message>
+    <message id="catalogSetup.windowTitle">
+        <source>Catalog Setup</source>
+        <translation>Catalog Setup</translation>
+    </message>
+    <message id="catalogSetup.title">
+        <source>Set Up the Catalog</source>
+        <translation>Set Up the Catalog</translation>
+    </message>
+    <message id="catalogSetup.quit">
+        <source>Quit Kestrova</source>
+        <translation>Quit Kestrova</translation>
+    </message>
+    <message id="catalogSetup.cancel">
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message id="catalogSetup.completed">
+        <source>The catalog is ready.</source>
+        <translation>The catalog is ready.</translation>
+    </message>
+    <message id="catalogSetup.retry">
+        <source>Try Again</source>
+        <translation>Try Again</translation>
+    </message>
+    <message id="catalogSetup.rebuild.description">
+        <source>The catalog on this computer is from an older version of Kestrova and has to be rebuilt. This downloads the latest catalogue data (about 100 MB).</source>
+        <translation>The catalog on this computer is from an older version of Kestrova and has to be rebuilt. This downloads the latest catalogue data (about 100 MB).</translation>
+    </message>
+    <message id="catalogSetup.rebuild.button">
+        <source>Rebuild Catalog</source>
+        <translation>Rebuild Catalog</translation>
+    </message>
+    <message id="catalogSetup.download.description">
+        <source>Kestrova needs a local catalog of all LEGO sets to browse and search them. This downloads the latest catalogue data (about 100 MB) and builds the catalog.</source>
+        <translation>Kestrova needs a local catalog of all LEGO sets to browse and search them. This downloads the latest catalogue data (about 100 MB) and builds the catalog.</translation>
+    </message>
+    <message id="catalogSetup.download.button">
+        <source>Download Catalog</source>
+        <translation>Download Catalog</translation>
+    </message>
+    <message id="placeholder.notYetThere.description">
+        <source>This part of Kestrova comes in a later version.</source>
+        <translation>This part of Kestrova comes in a later version.</translation>
+    </message>
+    <message id="placeholder.inventorySpreadsheet.title">
+        <source>Inventory Spreadsheet</source>
+        <translation>Inventory Spreadsheet</translation>
+    </message>
+    <message id="trash.placeholder.title">
+        <source>No Set Selected</source>
+        <translation>No Set Selected</translation>
+    </message>
+    <message id="trash.placeholder.description">
+        <source>Select a set in the trash to restore it or delete it for good.</source>
+        <translation>Select a set in the trash to restore it or delete it for good.</translation>
+    </message>
+    <message id="placeholder.ownedSetDetail.description">
+        <source>The full detail of owned sets comes in a later version of Kestrova.</source>
+        <translation>The full detail of owned sets comes in a later version of Kestrova.</translation>
+    </message>
+    <message id="detail.placeholder.selectTheme">
+        <source>Select a Theme</source>
+        <translation>Select a Theme</translation>
+    </message>
+    <message id="detail.placeholder.selectThemeDescription">
+        <source>Choose a theme to see its sets.</source>
+        <translation>Choose a theme to see its sets.</translation>
+    </message>
+    <message id="detail.placeholder.title">
+        <source>No Set Selected</source>
+        <translation>No Set Selected</translation>
+    </message>
+    <message id="detail.placeholder.description">
+        <source>Select a set to see its details.</source>
+        <translation>Select a set to see its details.</translation>
+    </message>
+    <message id="inventory.title">
+        <source>Inventory</source>
+        <translation>Inventory</translation>
+    </message>
+    <message id="inventory.filter.all">
+        <source>All Sets</source>
+        <translation>All Sets</translation>
+    </message>
+    <message id="inventory.filter.inStock">
+        <source>In Stock</source>
+        <translation>In Stock</translation>
+    </message>
+    <message id="inventory.filter.disposed">
+        <source>Disposed</source>
+        <translation>Disposed</translation>
+    </message>
+    <message id="menu.file">
+        <source>&amp;File</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message id="menu.newWindow">
+        <source>New Window</source>
+        <translation>New Window</translation>
+    </message>
+    <message id="menu.exportData">
+        <source>Export Collection…</source>
+        <translation>Export Collection…</translation>
+    </message>
+    <message id="menu.importData">
+        <source>Import Collection…</source>
+        <translation>Import Collection…</translation>
+    </message>
+    <message id="menu.closeWindow">
+        <source>Close Window</source>
+        <translation>Close Window</translation>
+    </message>
+    <message id="menu.quit">
+        <source>Quit Kestrova</source>
+        <translation>Quit Kestrova</translation>
+    </message>
+    <message id="menu.edit">
+        <source>&amp;Edit</source>
+        <translation>&amp;Edit</translation>
+    </message>
+    <message id="menu.settings">
+        <source>Settings…</source>
+        <translation>Settings…</translation>
+    </message>
+    <message id="menu.help">
+        <source>&amp;Help</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message id="settings.about.checkForUpdates">
+        <source>Check for Updates…</source>
+        <translation>Check for Updates…</translation>
+    </message>
+    <message id="menu.partsChecklist">
+        <source>Parts Checklist</source>
+        <translation>Parts Checklist</translation>
+    </message>
+    <message id="partsChecklist.notYetThere">
+        <source>The parts checklist comes in a later version of Kestrova.</source>
+        <translation>The parts checklist comes in a later version of Kestrova.</translation>
+    </message>
+    <message id="setList.viewPicker.grid">
+        <source>Grid</source>
+        <translation>Grid</translation>
+    </message>
+    <message id="setList.viewPicker.list">
+        <source>List</source>
+        <translation>List</translation>
+    </message>
+    <message id="setList.viewPicker">
+        <source>View</source>
+        <translation>View</translation>
+    </message>
+    <message id="setList.allSets.title">
+        <source>All Sets</source>
+        <translation>All Sets</translation>
+    </message>
+    <message id="catalog.search.prompt">
+        <source>Search the catalog</source>
+        <translation>Search the catalog</translation>
+    </message>
+    <message id="setList.filter.prompt">
+        <source>Filter sets</source>
+        <translation>Filter sets</translation>
+    </message>
+    <message id="catalog.noResults.title">
+        <source>No Results</source>
+        <translation>No Results</translation>
+    </message>
+    <message id="catalog.noResults.description.%@">
+        <source>No sets match “%1”.</source>
+        <translation>No sets match “%1”.</translation>
+    </message>
+    <message id="setList.noSets.title">
+        <source>No Sets</source>
+        <translation>No Sets</translation>
+    </message>
+    <message id="setList.noSets.description">
+        <source>Sets you add from the catalog appear here.</source>
+        <translation>Sets you add from the catalog appear here.</translation>
+    </message>
+    <message id="settings.window.title">
+        <source>Settings</source>
+        <translation>Settings</translation>
+    </message>
+    <message id="settings.window.notYetThere">
+        <source>Settings come in a later version of Kestrova.</source>
+        <translation>Settings come in a later version of Kestrova.</translation>
+    </message>
+    <message id="sidebar.allSets">
+        <source>All Sets</source>
+        <translation>All Sets</translation>
+    </message>
+    <message id="sidebar.favorites">
+        <source>Favorites</source>
+        <translation>Favorites</translation>
+    </message>
+    <message id="sidebar.wishlist">
+        <source>Wishlist</source>
+        <translation>Wishlist</translation>
+    </message>
+    <message id="sidebar.recentlyAdded">
+        <source>Recently Added</source>
+        <translation>Recently Added</translation>
+    </message>
+    <message id="sidebar.unknownAcquisition">
+        <source>Unknown Acquisition</source>
+        <translation>Unknown Acquisition</translation>
+    </message>
+    <message id="sidebar.unknownCondition">
+        <source>Unknown Condition</source>
+        <translation>Unknown Condition</translation>
+    </message>
+    <message id="sidebar.retired">
+        <source>Retired</source>
+        <translation>Retired</translation>
+    </message>
+    <message id="sidebar.noPricing">
+        <source>No Pricing</source>
+        <translation>No Pricing</translation>
+    </message>
+    <message id="sidebar.outdatedPricing">
+        <source>Outdated Pricing</source>
+        <translation>Outdated Pricing</translation>
+    </message>
+    <message id="sidebar.inventory">
+        <source>Inventory</source>
+        <translation>Inventory</translation>
+    </message>
+    <message id="sidebar.trash">
+        <source>Trash</source>
+        <translation>Trash</translation>
+    </message>
+    <message id="sidebar.catalog.allSets">
+        <source>All Sets</source>
+        <translation>All Sets</translation>
+    </message>
+    <message id="sidebar.catalog.allThemes">
+        <source>All Themes</source>
+        <translation>All Themes</translation>
+    </message>
+    <message id="sidebar.title">
+        <source>Library</source>
+        <translation>Library</translation>
+    </message>
+    <message id="sidebar.myCollection">
+        <source>My Collection</source>
+        <translation>My Collection</translation>
+    </message>
+    <message id="sidebar.catalog">
+        <source>Catalog</source>
+        <translation>Catalog</translation>
+    </message>
+    <message id="setList.pieceCount.%@">
+        <source>%1 pieces</source>
+        <translation>%1 pieces</translation>
+    </message>
+    <message id="catalog.pieceCount.%@">
+        <source>%1 pieces</source>
+        <translation>%1 pieces</translation>
+    </message>
+    <message id="setList.copyCount.%lld">
+        <source>%1 copies</source>
+        <translation>%1 copies</translation>
+    </message>
+    <message id="accessibility.copyCount.%lld">
+        <source>%1 copies owned</source>
+        <extracomment>VoiceOver label for number of copies owned</extracomment>
+        <translation>%1 copies owned</translation>
+    </message>
+    <message id="import.complete.title">
+        <source>Import Complete</source>
+        <translation>Import Complete</translation>
+    </message>
+    <message id="import.failed.title">
+        <source>Import Failed</source>
+        <translation>Import Failed</translation>
+    </message>
+    <message id="import.result.setsAdded">
+        <source>sets added</source>
+        <translation>sets added</translation>
+    </message>
+    <message id="import.result.setsUpdated">
+        <source>sets updated</source>
+        <translation>sets updated</translation>
+    </message>
+    <message id="import.result.rowsSkipped">
+        <source>rows skipped</source>
+        <translation>rows skipped</translation>
+    </message>
+    <message id="import.result.noChanges">
+        <source>No changes were made.</source>
+        <translation>No changes were made.</translation>
+    </message>
+    <message id="import.error.fileAccess">
+        <source>Kestrova cannot open the selected file.</source>
+        <translation>Kestrova cannot open the selected file.</translation>
+    </message>
+    <message id="export.failed.title">
+        <source>Export Failed</source>
+        <translation>Export Failed</translation>
+    </message>
+    <message id="general.ok">
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
 </context>
 </TS>

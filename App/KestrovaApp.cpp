@@ -1,0 +1,219 @@
+#include "KestrovaApp.h"
+
+#include "Logging.h"
+#include "PersistenceController.h"
+#include "Settings.h"
+
+#include <Services/AppUpdateService.h>
+#include <Services/CatalogDatabaseService.h>
+#include <Services/CatalogSyncService.h>
+#include <Services/ImageCacheService.h>
+#include <Services/NetworkMonitor.h>
+#include <Services/RebrickableCatalog.h>
+#include <Store/Container.h>
+#include <Views/MainWindow.h>
+#include <Views/PartsChecklistWindow.h>
+#include <Views/SettingsWindow.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTranslator>
+
+namespace Kestrova {
+
+KestrovaApp::KestrovaApp()
+{
+    installTranslations();
+    // The order is fixed: nothing goes on without the store.
+    m_persistence = &PersistenceController::shared();
+    m_networkMonitor = &NetworkMonitor::shared();
+    m_showCatalogSetup = false;
+    m_updateService = &AppUpdateService::shared();
+    registerDefaults();
+
+    connect(m_updateService, &AppUpdateService::checkStarted, this, &KestrovaApp::showUpdateCheck);
+    if (auto *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &KestrovaApp::shutDownServices);
+}
+
+KestrovaApp::~KestrovaApp()
+{
+    for (const QPointer<MainWindow> &window : std::as_const(m_mainWindows))
+        delete window.data();
+    delete m_settingsWindow.data();
+    for (const auto &window : std::as_const(m_checklistWindows))
+        delete window.data();
+}
+
+const QStringList &KestrovaApp::acceptedCurrencies()
+{
+    static const QStringList codes = {
+        QStringLiteral("USD"), QStringLiteral("EUR"), QStringLiteral("GBP"), QStringLiteral("CAD"),
+        QStringLiteral("AUD"), QStringLiteral("JPY"), QStringLiteral("CHF"), QStringLiteral("SEK"),
+        QStringLiteral("DKK"), QStringLiteral("NOK"),
+    };
+    return codes;
+}
+
+void KestrovaApp::installTranslations()
+{
+    static bool installed = false;
+    if (installed || !QCoreApplication::instance())
+        return;
+    installed = true;
+    // English first, so that every key has a text; a translation of the locale, when embedded, wins.
+    auto *english = new QTranslator(QCoreApplication::instance());
+    if (english->load(QStringLiteral(":/i18n/kestrova_en.qm")))
+        QCoreApplication::installTranslator(english);
+    else
+        qCCritical(Logger::general()) << "The English string catalog is missing from the application";
+    auto *local = new QTranslator(QCoreApplication::instance());
+    if (QLocale().language() != QLocale::English
+        && local->load(QLocale(), QStringLiteral("kestrova"), QStringLiteral("_"), QStringLiteral(":/i18n")))
+        QCoreApplication::installTranslator(local);
+    else
+        delete local;
+}
+
+QString KestrovaApp::preferredCurrency(const QLocale &locale)
+{
+    const QString code = locale.currencySymbol(QLocale::CurrencyIsoCode);
+    return acceptedCurrencies().contains(code) ? code : fallbackCurrency;
+}
+
+void KestrovaApp::registerDefaults(const QLocale &locale)
+{
+    Settings &settings = Settings::shared();
+    if (settings.value(hasRegisteredDefaultsKey).toBool())
+        return;
+    settings.setValue(preferredCurrencyKey, preferredCurrency(locale));
+    settings.setValue(hasRegisteredDefaultsKey, true);
+}
+
+MainWindow *KestrovaApp::newMainWindow()
+{
+    const MainWindow::Services services{m_persistence->container().viewContext(), CatalogSyncService::shared(),
+                                        CatalogDatabaseService::shared(), *m_updateService};
+    auto *window = new MainWindow(services);
+    m_mainWindows.append(window);
+    connect(window, &MainWindow::appeared, this, [this, window] { mainWindowAppeared(window); });
+    connect(window, &MainWindow::newWindowRequested, this, &KestrovaApp::newMainWindow);
+    connect(window, &MainWindow::settingsRequested, this, &KestrovaApp::showSettings);
+    connect(window, &MainWindow::aboutRequested, this, [this, window] { showAbout(window); });
+    connect(window, &MainWindow::quitRequested, this, &KestrovaApp::quit);
+    connect(window, &MainWindow::catalogSetupDismissed, this, [this] { setShowCatalogSetup(false); });
+    connect(this, &KestrovaApp::showCatalogSetupChanged, window, &MainWindow::setCatalogSetupShown);
+    window->show();
+    return window;
+}
+
+QList<MainWindow *> KestrovaApp::mainWindows() const
+{
+    QList<MainWindow *> windows;
+    for (const QPointer<MainWindow> &window : m_mainWindows)
+        if (window)
+            windows.append(window);
+    return windows;
+}
+
+void KestrovaApp::mainWindowAppeared(MainWindow *window)
+{
+    checkCatalogOnAppear();
+    window->setCatalogSetupShown(m_showCatalogSetup);
+    dailyCatalogUpdateCheck();
+}
+
+void KestrovaApp::checkCatalogOnAppear()
+{
+    const auto catalog = RebrickableCatalog::shared();
+    if (!catalog || catalog->schemaVersion() <= 1)
+        setShowCatalogSetup(true);
+}
+
+void KestrovaApp::dailyCatalogUpdateCheck(const QDateTime &now)
+{
+    CatalogDatabaseService::shared().dailyCatalogUpdateCheck(now);
+}
+
+void KestrovaApp::setShowCatalogSetup(bool show)
+{
+    if (show == m_showCatalogSetup)
+        return;
+    m_showCatalogSetup = show;
+    emit showCatalogSetupChanged(show);
+}
+
+SettingsWindow *KestrovaApp::showSettings()
+{
+    if (!m_settingsWindow)
+        m_settingsWindow = new SettingsWindow;
+    m_settingsWindow->show();
+    m_settingsWindow->raise();
+    m_settingsWindow->activateWindow();
+    return m_settingsWindow;
+}
+
+PartsChecklistWindow *KestrovaApp::openPartsChecklist(const QUrl &copyURI)
+{
+    QPointer<PartsChecklistWindow> &window = m_checklistWindows[copyURI];
+    if (!window)
+        window = new PartsChecklistWindow(copyURI);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+void KestrovaApp::showAbout(QWidget *parent)
+{
+    QMessageBox box(parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setIcon(QMessageBox::Information);
+    //% "About Kestrova"
+    box.setWindowTitle(qtTrId("menu.about"));
+    //% "Kestrova %1"
+    box.setText(qtTrId("about.title").arg(AppUpdateService::currentVersion()));
+    //% "Keep your LEGO collection: owned sets, the wishlist, the catalogue of every set and market prices."
+    box.setInformativeText(qtTrId("about.description"));
+    box.exec();
+}
+
+void KestrovaApp::showUpdateCheck()
+{
+    auto *box = new QMessageBox(QMessageBox::Information,
+                                //% "Software Update"
+                                qtTrId("updates.check.title"),
+                                //% "You are running Kestrova %1."
+                                qtTrId("updates.check.message").arg(AppUpdateService::currentVersion()),
+                                QMessageBox::Ok);
+    box->setTextFormat(Qt::PlainText);
+    //% "Kestrova is updated by the package manager that installed it; newer versions arrive with its updates."
+    box->setInformativeText(qtTrId("updates.check.source"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, m_updateService, &AppUpdateService::endCheck);
+    box->show();
+}
+
+void KestrovaApp::quit()
+{
+    for (MainWindow *window : mainWindows())
+        window->close();
+    if (m_settingsWindow)
+        m_settingsWindow->close();
+    for (const auto &window : std::as_const(m_checklistWindows))
+        if (window)
+            window->close();
+    QCoreApplication::quit();
+}
+
+void KestrovaApp::shutDownServices()
+{
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    CatalogDatabaseService::shared().cancelUpdate();
+    CatalogSyncService::shared().cancelAll();
+    ImageCacheService::shared().shutdown();
+}
+
+} // namespace Kestrova

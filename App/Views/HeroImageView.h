@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+#include <optional>
+
+
+namespace Kestrova {
+
+class ImageCacheService;
+class SpinnerView;
+
+// The large picture of a set in its detail: a rounded, faintly filled block 300 points tall and as wide as
+// its column, the picture scaled to fit 280 points tall inside a 10-point margin, a turning indicator while
+// it loads, and the "photo" symbol when there is no address or the picture cannot be had. With an address
+// the block is a button (clicked()) with a pointing-hand cursor.
+class HeroImageView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum class Status { noImage, loading, ready, failed };
+
+    static constexpr int blockHeight = 300;
+    static constexpr int imageHeight = 280;
+
+    explicit HeroImageView(QWidget *parent = nullptr);
+    HeroImageView(ImageCacheService &images, QWidget *parent = nullptr);
+
+    void setURL(const std::optional<QString> &url);
+    const std::optional<QString> &url() const { return m_url; }
+    Status status() const { return m_status; }
+    QImage image() const { return m_image; }
+
+    QSize sizeHint() const override;
+
+signals:
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    ImageCacheService &m_images;
+    std::optional<QString> m_url;
+    QImage m_image;
+    Status m_status = Status::noImage;
+    SpinnerView *m_spinner;
+};
+
+} // namespace Kestrova

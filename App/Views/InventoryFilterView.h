@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QWidget>
+
+class QListWidget;
+
+namespace Kestrova {
+
+// The content column while the sidebar shows the inventory: three rows (all copies, in stock, disposed)
+// of which exactly one is selected, bound to the setting "inventoryStatusFilter" ("all", "inStock",
+// "disposed"; absent reads as "all"). A click stores the row's value at once; a change made in another
+// window shows here too. A stored text that is none of the three highlights no row.
+class InventoryFilterView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static inline const QString settingKey = QStringLiteral("inventoryStatusFilter");
+
+    explicit InventoryFilterView(QWidget *parent = nullptr);
+
+    static QString statusFilter();
+    QListWidget *list() const { return m_list; }
+
+private:
+    void followSetting();
+
+    QListWidget *m_list;
+    bool m_syncing = false;
+};
+
+} // namespace Kestrova

@@ -1,0 +1,81 @@
+#include "SetGridView.h"
+
+#include "TileImageCache.h"
+
+#include <QResizeEvent>
+#include <QScrollBar>
+
+namespace Kestrova {
+
+namespace {
+
+// Half the spacing lies inside each cell; the rest of the standard margin is the viewport's.
+constexpr int kViewportMargin = 8;
+
+} // namespace
+
+SetGridView::SetGridView(const SetTileDelegate::Roles &roles, QWidget *parent)
+    : QListView(parent)
+    , m_images(new TileImageCache(TileImageCache::Kind::fullImage, this))
+    , m_delegate(new SetTileDelegate(roles, *m_images, this))
+{
+    setViewMode(QListView::IconMode);
+    setFlow(QListView::LeftToRight);
+    setWrapping(true);
+    setResizeMode(QListView::Adjust);
+    setMovement(QListView::Static);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setFrameShape(QFrame::NoFrame);
+    setSpacing(0);
+    setViewportMargins(kViewportMargin, kViewportMargin, kViewportMargin, kViewportMargin);
+    setMouseTracking(false);
+    setItemDelegate(m_delegate);
+    viewport()->setAutoFillBackground(true);
+
+    connect(this, &QListView::clicked, this, &SetGridView::tileClicked);
+    connect(this, &QListView::activated, this, &SetGridView::tileClicked);
+    connect(m_images, &TileImageCache::imageLoaded, viewport(), qOverload<>(&QWidget::update));
+    connect(m_images, &TileImageCache::loadingTick, viewport(), qOverload<>(&QWidget::update));
+    updateCellSize();
+}
+
+void SetGridView::setSelectionTest(std::function<bool(const QModelIndex &)> isSelected)
+{
+    m_delegate->setSelectionTest(std::move(isSelected));
+    viewport()->update();
+}
+
+int SetGridView::columnCountForWidth(int width) const
+{
+    const int cell = SetTileDelegate::minimumTileWidth + SetTileDelegate::tileSpacing;
+    return qMax(1, width / cell);
+}
+
+void SetGridView::resizeEvent(QResizeEvent *event)
+{
+    QListView::resizeEvent(event);
+    updateCellSize();
+}
+
+void SetGridView::updateCellSize()
+{
+    // The scroll bar may come and go; lay out for the width without it, so columns do not jump.
+    int width = viewport()->width();
+    if (verticalScrollBar()->isVisible())
+        width += verticalScrollBar()->width();
+    // QListView wraps a row that fills the width exactly: keep a few pixels free.
+    width -= verticalScrollBar()->sizeHint().width() + 4;
+    const int columns = columnCountForWidth(width);
+    const int cell = qMax(SetTileDelegate::minimumTileWidth + SetTileDelegate::tileSpacing, width / columns);
+    if (cell == m_delegate->cellWidth() && gridSize().isValid())
+        return;
+    m_delegate->setCellWidth(cell);
+    setGridSize(QSize(cell, m_delegate->tileHeight() + SetTileDelegate::tileSpacing));
+}
+
+} // namespace Kestrova

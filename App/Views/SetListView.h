@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QWidget>
+
+class QButtonGroup;
+class QLineEdit;
+class QStackedWidget;
+class QToolButton;
+
+namespace Kestrova {
+
+class CatalogResultsModel;
+class Context;
+class EmptyStateView;
+class OwnedSetsModel;
+class PlainLabel;
+class SetGridView;
+class SetListViewModel;
+class SetTableView;
+class WindowSelection;
+
+// The centre column for the collection's smart lists and the catalog browser. For a collection item of
+// the sidebar (or none) it lists the owned copies the item selects, one entry per set number; for a
+// catalog item the catalog search results. Either as a grid of tiles or as a sortable table, one choice
+// for both (the view model's isGridView). It owns the window's search field and the grid-or-list
+// picker, shows the empty states, and keeps the window's selection in step: a click selects; a search
+// that leaves exactly one set selects it; a catalog search without results clears the catalog selection.
+//
+// The catalog is searched 0.2 s after typing stops (at once when the field is emptied) by the view
+// model. GUI thread only.
+class SetListView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum class Page { collectionEmpty, collectionGrid, collectionTable, catalogEmpty, catalogGrid, catalogTable };
+
+    SetListView(Context &context, SetListViewModel &viewModel, WindowSelection &selection, QWidget *parent = nullptr);
+    ~SetListView() override;
+
+    // The window title: the sidebar item's title, or "setList.allSets.title" with no selection.
+    QString title() const;
+    Page page() const;
+
+    QLineEdit *searchField() const { return m_searchField; }
+    QToolButton *gridButton() const { return m_gridButton; }
+    QToolButton *listButton() const { return m_listButton; }
+    SetGridView *ownedGrid() const { return m_ownedGrid; }
+    SetGridView *catalogGrid() const { return m_catalogGrid; }
+    SetTableView *ownedTable() const { return m_ownedTable; }
+    SetTableView *catalogTable() const { return m_catalogTable; }
+    EmptyStateView *emptyState() const { return m_emptyState; }
+    OwnedSetsModel *ownedModel() const { return m_ownedModel; }
+    CatalogResultsModel *catalogModel() const { return m_catalogModel; }
+
+signals:
+    void titleChanged(const QString &title);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QWidget *makeHeader();
+    void makeGrids();
+    void makeTables();
+    void updatePage();
+    void updateModeTexts();
+    void onSearchTextChanged();
+    void onCatalogResultsChanged();
+    void onOwnedTableRowSelected();
+    void onCatalogTableRowSelected();
+    void followOwnedSelection();
+    void selectOwnedRow(int row);
+
+    Context &m_context;
+    SetListViewModel &m_viewModel;
+    WindowSelection &m_selection;
+    OwnedSetsModel *m_ownedModel;
+    CatalogResultsModel *m_catalogModel;
+
+    PlainLabel *m_title = nullptr;
+    QLineEdit *m_searchField = nullptr;
+    QToolButton *m_gridButton = nullptr;
+    QToolButton *m_listButton = nullptr;
+    QStackedWidget *m_stack = nullptr;
+    EmptyStateView *m_emptyState = nullptr;
+    SetGridView *m_ownedGrid = nullptr;
+    SetGridView *m_catalogGrid = nullptr;
+    SetTableView *m_ownedTable = nullptr;
+    SetTableView *m_catalogTable = nullptr;
+    int m_catalogResultCount = 0;
+    bool m_syncingTable = false;
+    bool m_shownInCatalogMode = false;
+};
+
+} // namespace Kestrova

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+#include <functional>
+
+namespace Kestrova {
+
+class TileImageCache;
+
+// Draws the tile of one set in a grid: a 4:3 picture block (the set's picture, a turning indicator while
+// it loads, the "photo" symbol without one) with a mark in its top-trailing corner, then the name (at most
+// two lines) and a detail line: number · year · pieces, and for an owned copy the favourite star. A
+// selected tile has an accent background and outline.
+//
+// The tile kinds differ in their mark: an owned copy shows how many copies of the set are owned (from
+// two), a catalog set a green check mark when the collection holds it. The roles say where each value
+// is read from; a role of -1 is not read.
+//
+// Every text is drawn as plain text.
+class SetTileDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    struct Roles
+    {
+        int name = -1;
+        int setNumber = -1; // as stored; shown without a trailing "-1"
+        int year = -1;
+        int pieceCount = -1;
+        int imageURL = -1;
+        int copyCount = -1;  // owned tiles
+        int isFavorite = -1; // owned tiles
+        int isOwned = -1;    // catalog tiles
+        // The piece-count text of a count (the owned and the catalog tile word it apart).
+        std::function<QString(qint64)> pieceCountText;
+    };
+
+    static constexpr int minimumTileWidth = 200;
+    static constexpr int maximumTileWidth = 280;
+    static constexpr int tileSpacing = 16;
+    static constexpr int tilePadding = 10;
+
+    SetTileDelegate(const Roles &roles, TileImageCache &images, QObject *parent = nullptr);
+
+    // Which tile is the window's selection (drawn selected); none when not set.
+    void setSelectionTest(std::function<bool(const QModelIndex &)> isSelected);
+    // The width of one grid cell; the tile is drawn centred in it, at most maximumTileWidth wide.
+    void setCellWidth(int width);
+    int cellWidth() const { return m_cellWidth; }
+    int tileWidth() const;
+    int tileHeight() const;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    // The texts of a tile, as drawn (for tests and accessibility).
+    QString detailText(const QModelIndex &index) const;
+    QString badgeText(const QModelIndex &index) const;
+
+private:
+    QRectF paintImageBlock(QPainter *painter, const QRectF &block, const QModelIndex &index,
+                           const QPalette &palette) const;
+    void paintMark(QPainter *painter, const QRectF &block, const QModelIndex &index, const QPalette &palette) const;
+    void paintTexts(QPainter *painter, const QRectF &area, const QModelIndex &index, const QPalette &palette) const;
+
+    Roles m_roles;
+    TileImageCache &m_images;
+    std::function<bool(const QModelIndex &)> m_isSelected;
+    int m_cellWidth = minimumTileWidth + tileSpacing;
+};
+
+} // namespace Kestrova

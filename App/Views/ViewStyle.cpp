@@ -1,0 +1,127 @@
+#include "ViewStyle.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QPalette>
+#include <QPushButton>
+
+namespace Kestrova::ViewStyle {
+
+namespace {
+
+QFont scaled(qreal factor, bool bold = false, QFont::Weight weight = QFont::Normal)
+{
+    QFont font = QApplication::font();
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * factor);
+    else
+        font.setPixelSize(qRound(font.pixelSize() * factor));
+    font.setWeight(bold ? QFont::Bold : weight);
+    return font;
+}
+
+// The window text colour at a lower opacity: the foreground levels below the primary one.
+QColor textWithAlpha(const QPalette &palette, qreal alpha)
+{
+    QColor color = palette.color(QPalette::WindowText);
+    color.setAlphaF(alpha);
+    return color;
+}
+
+} // namespace
+
+QFont body()
+{
+    return QApplication::font();
+}
+
+QFont headline()
+{
+    return scaled(1.0, false, QFont::DemiBold);
+}
+
+QFont caption()
+{
+    return scaled(0.85);
+}
+
+QFont callout()
+{
+    return scaled(0.92);
+}
+
+QFont title()
+{
+    return scaled(1.6, true);
+}
+
+QFont title2()
+{
+    return scaled(1.3, false, QFont::DemiBold);
+}
+
+QFont monospaced(const QFont &base)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (base.pointSizeF() > 0)
+        font.setPointSizeF(base.pointSizeF());
+    font.setWeight(base.weight());
+    return font;
+}
+
+QColor secondaryText(const QPalette &palette)
+{
+    return textWithAlpha(palette, 0.62);
+}
+
+QColor quaternaryText(const QPalette &palette)
+{
+    return textWithAlpha(palette, 0.25);
+}
+
+QColor quaternaryFill(const QPalette &palette)
+{
+    return textWithAlpha(palette, 0.06);
+}
+
+QColor accent(const QPalette &palette)
+{
+    return palette.color(QPalette::Highlight);
+}
+
+QColor controlBackground(const QPalette &palette)
+{
+    return palette.color(QPalette::Base);
+}
+
+QColor green()
+{
+    return QColor(0x2e, 0xa0, 0x43);
+}
+
+QColor yellow()
+{
+    return QColor(0xf5, 0xb7, 0x00);
+}
+
+QColor orange()
+{
+    return QColor(0xf0, 0x8a, 0x00);
+}
+
+void makeProminent(QPushButton *button)
+{
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::Button, palette.color(QPalette::Highlight));
+    palette.setColor(QPalette::ButtonText, palette.color(QPalette::HighlightedText));
+    button->setPalette(palette);
+    button->setDefault(true);
+}
+
+void makeLarge(QPushButton *button)
+{
+    button->setMinimumHeight(qMax(button->sizeHint().height(), 34));
+    button->setMinimumWidth(qMax(button->sizeHint().width() + 24, 140));
+}
+
+} // namespace Kestrova::ViewStyle

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+
+class QPalette;
+class QPushButton;
+
+// The text styles and colours the views share, derived from the application's font and palette so that
+// they follow the desktop's settings: headline (bold body), caption (smaller), callout, title and title 2
+// (larger), and the secondary (dimmed) and quaternary (faint fill) foreground levels.
+namespace Kestrova::ViewStyle {
+
+QFont body();
+QFont headline();
+QFont caption();
+QFont callout();
+QFont title();
+QFont title2();
+QFont monospaced(const QFont &base);
+
+QColor secondaryText(const QPalette &palette);
+QColor quaternaryText(const QPalette &palette);
+QColor quaternaryFill(const QPalette &palette);
+QColor accent(const QPalette &palette);
+QColor controlBackground(const QPalette &palette);
+
+// Fixed colours of the marks: in-collection check, favourite star, warnings.
+QColor green();
+QColor yellow();
+QColor orange();
+
+// Button looks: prominent (filled with the accent colour) and large (taller, wider padding).
+void makeProminent(QPushButton *button);
+void makeLarge(QPushButton *button);
+
+// The standard margin around scrolling content (points = device-independent pixels).
+inline constexpr int standardMargin = 16;
+
+} // namespace Kestrova::ViewStyle

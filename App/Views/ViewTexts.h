@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+// Texts the views build from numbers and data, in one place so that every view words them alike.
+// Numbers of pieces are grouped for the user's locale; years are plain digits; set numbers drop a
+// trailing "-1".
+namespace Kestrova::ViewTexts {
+
+QString groupedNumber(qint64 value);
+QString displayNumber(const QString &setNumber);
+QString year(qint64 year);
+
+// "setList.pieceCount.%@" and "catalog.pieceCount.%@" with the grouped count.
+QString ownedPieceCount(qint64 pieces);
+QString catalogPieceCount(qint64 pieces);
+// "setList.copyCount.%lld" and its accessibility label "accessibility.copyCount.%lld".
+QString copyCount(qint64 copies);
+QString copyCountAccessibility(qint64 copies);
+
+// The separator of a tile's detail line (a middle dot).
+inline const QString detailSeparator = QStringLiteral("\u00B7");
+
+} // namespace Kestrova::ViewTexts

@@ -1,0 +1,205 @@
+#include "ViewTestSupport.h"
+
+#include "ViewModels/CatalogResultsModel.h"
+#include "ViewModels/OwnedSetsModel.h"
+#include "ViewModels/SetListViewModel.h"
+#include "ViewModels/SidebarViewModel.h"
+#include "Views/ContentView.h"
+#include "Views/EmptyStateView.h"
+#include "Views/SetGridView.h"
+#include "Views/SetListView.h"
+#include "Views/SetTableView.h"
+#include "Views/Symbols.h"
+#include "Views/WindowSelection.h"
+
+#include "QtPrinters.h"
+
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QToolButton>
+
+using namespace Kestrova;
+using namespace KestrovaTest;
+
+namespace {
+
+using Kind = SidebarItem::Kind;
+using Page = SetListView::Page;
+
+class SetListViewTest : public ViewFixture
+{
+protected:
+    void open(const SidebarItem &item)
+    {
+        m_window = makeWindow();
+        content().sidebarViewModel().setSelectedItem(item);
+        drainEvents();
+    }
+
+    ContentView &content() { return *m_window->contentView(); }
+    SetListView &list() { return *content().setListView(); }
+    SetListViewModel &viewModel() { return content().listViewModel(); }
+    WindowSelection &selection() { return content().selection(); }
+
+    bool waitForResults()
+    {
+        return waitUntil([&] { return !viewModel().catalogResults().empty(); });
+    }
+
+    MainWindow *m_window = nullptr;
+};
+
+TEST_F(SetListViewTest, EmptyCollectionShowsItsEmptyStateInBothPresentations)
+{
+    open(SidebarItem(Kind::allSets));
+    for (bool grid : {true, false}) {
+        viewModel().setGridView(grid);
+        EXPECT_EQ(list().page(), Page::collectionEmpty);
+        EXPECT_EQ(list().emptyState()->title(), qtTrId("setList.noSets.title"));
+        EXPECT_EQ(list().emptyState()->symbolName(), QStringLiteral("square.grid.2x2.fill"));
+    }
+    EXPECT_EQ(list().searchField()->placeholderText(), qtTrId("setList.filter.prompt"));
+}
+
+TEST_F(SetListViewTest, PickerSwitchesBothListsAndIsRemembered)
+{
+    copyOf(catalogSet(QStringLiteral("60246-1"), QStringLiteral("Police Station")));
+    save();
+    open(SidebarItem(Kind::allSets));
+    EXPECT_EQ(list().page(), Page::collectionGrid);
+    EXPECT_EQ(Symbols::symbolOf(list().gridButton()), QStringLiteral("square.grid.2x2"));
+    EXPECT_EQ(Symbols::symbolOf(list().listButton()), QStringLiteral("list.bullet"));
+    list().listButton()->click();
+    EXPECT_EQ(list().page(), Page::collectionTable);
+    EXPECT_EQ(Settings::shared().value(SetListViewModel::isGridViewKey).toBool(), false);
+
+    content().sidebarViewModel().setSelectedItem(SidebarItem(Kind::catalogAll));
+    ASSERT_TRUE(waitForResults());
+    EXPECT_EQ(list().page(), Page::catalogTable);
+    list().gridButton()->click();
+    EXPECT_EQ(list().page(), Page::catalogGrid);
+    EXPECT_EQ(list().searchField()->placeholderText(), qtTrId("catalog.search.prompt"));
+}
+
+TEST_F(SetListViewTest, ASearchLeavingOneSetSelectsItsCopy)
+{
+    BrickSet *police = copyOf(catalogSet(QStringLiteral("60246-1"), QStringLiteral("Police Station")));
+    copyOf(catalogSet(QStringLiteral("60215-1"), QStringLiteral("Fire Station")));
+    save();
+    open(SidebarItem(Kind::allSets));
+    ASSERT_EQ(list().ownedModel()->rowCount(), 2);
+    QTest::keyClicks(list().searchField(), QStringLiteral("police"));
+    EXPECT_EQ(list().ownedModel()->rowCount(), 1);
+    EXPECT_EQ(selection().ownedCopy().objectID(), std::optional<ObjectID>(police->objectID()));
+    // Clearing the search keeps the selection.
+    list().searchField()->clear();
+    EXPECT_EQ(list().ownedModel()->rowCount(), 2);
+    EXPECT_EQ(selection().ownedCopy().objectID(), std::optional<ObjectID>(police->objectID()));
+}
+
+// Typing searches once, 0.2 s after the last key; emptying the field searches at once.
+TEST_F(SetListViewTest, CatalogSearchWaitsForTypingToStop)
+{
+    open(SidebarItem(Kind::catalogAll));
+    ASSERT_TRUE(waitForResults());
+    QSignalSpy started(&viewModel(), &SetListViewModel::catalogSearchStarted);
+    QElapsedTimer clock;
+    clock.start();
+    QTest::keyClicks(list().searchField(), QStringLiteral("castle"));
+    EXPECT_EQ(started.count(), 0); // no event loop has run yet: nothing may have started
+    ASSERT_TRUE(waitUntil([&] { return started.count() == 1; }));
+    EXPECT_GE(clock.elapsed(), 190);
+    ASSERT_TRUE(waitUntil([&] { return viewModel().catalogResults().size() == 3; }));
+    QTest::qWait(300);
+    EXPECT_EQ(started.count(), 1);
+
+    list().searchField()->clear();
+    EXPECT_EQ(started.count(), 2);
+}
+
+TEST_F(SetListViewTest, ASetNumberFindsItsSetAndSelectsIt)
+{
+    open(SidebarItem(Kind::catalogAll));
+    ASSERT_TRUE(waitForResults());
+    list().searchField()->setText(QStringLiteral("6080"));
+    ASSERT_TRUE(waitUntil([&] { return viewModel().catalogResults().size() == 1; }));
+    EXPECT_EQ(viewModel().catalogResults().front().setNum, QStringLiteral("6080-1"));
+    ASSERT_TRUE(selection().catalogSet().has_value());
+    EXPECT_EQ(selection().catalogSet()->setNum, QStringLiteral("6080-1"));
+    EXPECT_EQ(content().detailKind(), ContentView::DetailKind::catalogSetDetail);
+
+    // No result: the catalog selection goes, and the empty state names the search.
+    list().searchField()->setText(QStringLiteral("zzzz"));
+    ASSERT_TRUE(waitUntil([&] { return viewModel().catalogResults().empty(); }));
+    EXPECT_FALSE(selection().catalogSet().has_value());
+    EXPECT_EQ(list().page(), Page::catalogEmpty);
+    EXPECT_EQ(list().emptyState()->symbolName(), QStringLiteral("magnifyingglass"));
+    EXPECT_TRUE(list().emptyState()->description().contains(QStringLiteral("zzzz")));
+}
+
+// The stored sort shows in the header, and switching sorting on does not write over it.
+TEST_F(SetListViewTest, TableHeadersShowTheStoredSortWithoutOverwritingIt)
+{
+    Settings::shared().setValue(SetListViewModel::collectionSortColumnKey, QStringLiteral("year"));
+    Settings::shared().setValue(SetListViewModel::collectionSortAscendingKey, true);
+    Settings::shared().setValue(SetListViewModel::catalogSortColumnKey, QStringLiteral("pieces"));
+    Settings::shared().setValue(SetListViewModel::catalogSortAscendingKey, true);
+    Settings::shared().setValue(SetListViewModel::isGridViewKey, false);
+    copyOf(catalogSet(QStringLiteral("60246-1"), QStringLiteral("Police Station"), 2020));
+    copyOf(catalogSet(QStringLiteral("6080-1"), QStringLiteral("King's Castle"), 1984));
+    save();
+    open(SidebarItem(Kind::allSets));
+
+    QHeaderView *owned = list().ownedTable()->horizontalHeader();
+    EXPECT_TRUE(list().ownedTable()->isSortingEnabled());
+    EXPECT_EQ(owned->sortIndicatorSection(), int(OwnedSetsModel::yearColumn));
+    EXPECT_EQ(owned->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_EQ(viewModel().collectionSortColumn(), SetListViewModel::SortColumn::year);
+    EXPECT_EQ(Settings::shared().string(SetListViewModel::collectionSortColumnKey), QStringLiteral("year"));
+    EXPECT_EQ(list().ownedModel()->index(0, OwnedSetsModel::nameColumn).data().toString(),
+              QStringLiteral("King's Castle"));
+
+    // A column that cannot sort changes nothing; the year column flips the direction.
+    QTest::mouseClick(owned->viewport(), Qt::LeftButton, {},
+                      QPoint(owned->sectionViewportPosition(OwnedSetsModel::themeColumn) + 10, owned->height() / 2));
+    EXPECT_EQ(owned->sortIndicatorSection(), int(OwnedSetsModel::yearColumn));
+    EXPECT_EQ(viewModel().collectionSortColumn(), SetListViewModel::SortColumn::year);
+    QTest::mouseClick(owned->viewport(), Qt::LeftButton, {},
+                      QPoint(owned->sectionViewportPosition(OwnedSetsModel::yearColumn) + 10, owned->height() / 2));
+    EXPECT_FALSE(viewModel().collectionSortAscending());
+    EXPECT_EQ(Settings::shared().value(SetListViewModel::collectionSortAscendingKey).toBool(), false);
+    EXPECT_EQ(list().ownedModel()->index(0, OwnedSetsModel::nameColumn).data().toString(),
+              QStringLiteral("Police Station"));
+
+    content().sidebarViewModel().setSelectedItem(SidebarItem(Kind::catalogAll));
+    ASSERT_TRUE(waitForResults());
+    QHeaderView *catalog = list().catalogTable()->horizontalHeader();
+    EXPECT_EQ(catalog->sortIndicatorSection(), int(CatalogResultsModel::piecesColumn));
+    EXPECT_EQ(catalog->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_EQ(viewModel().catalogSortColumn(), SetListViewModel::SortColumn::pieces);
+    EXPECT_EQ(viewModel().catalogResults().front().setNum, QStringLiteral("606-1")); // 90 pieces
+}
+
+TEST_F(SetListViewTest, TilesShowCopyCountsAndOwnedMarks)
+{
+    CatalogSet *police = catalogSet(QStringLiteral("60246-1"), QStringLiteral("Police Station"));
+    copyOf(police);
+    copyOf(police, true); // a trashed copy counts in the badge, not in the list
+    save();
+    open(SidebarItem(Kind::allSets));
+    SetGridView *grid = list().ownedGrid();
+    ASSERT_EQ(list().ownedModel()->rowCount(), 1);
+    EXPECT_EQ(grid->tileDelegate()->badgeText(list().ownedModel()->index(0, 0)), qtTrId("setList.copyCount.%lld").arg(2));
+
+    content().sidebarViewModel().setSelectedItem(SidebarItem(Kind::catalogAll));
+    ASSERT_TRUE(waitForResults());
+    CatalogResultsModel *results = list().catalogModel();
+    EXPECT_TRUE(results->index(results->rowOf(QStringLiteral("60246-1")), 0).data(CatalogResultsModel::IsOwnedRole).toBool());
+    EXPECT_FALSE(results->index(results->rowOf(QStringLiteral("60215-1")), 0).data(CatalogResultsModel::IsOwnedRole).toBool());
+    const QString detail = list().catalogGrid()->tileDelegate()->detailText(results->index(results->rowOf(QStringLiteral("10305-1")), 0));
+    EXPECT_EQ(detail, QStringLiteral("10305 \u00B7 2022 \u00B7 ") + qtTrId("catalog.pieceCount.%@").arg(QLocale().toString(4514)));
+}
+
+} // namespace

@@ -1,0 +1,155 @@
+#pragma once
+
+// Helpers of the view tests: real widgets on the offscreen platform over an in-memory collection store,
+// a small catalog as the shared catalog reader, a sync service over both, and a clean slate of settings.
+
+#include "ViewModels/ViewModelTestSupport.h"
+
+#include "KestrovaApp.h"
+#include "Models/BrickSet.h"
+#include "Models/CatalogSet.h"
+#include "Models/WishlistItem.h"
+#include "Services/AppUpdateService.h"
+#include "Services/CatalogDatabaseService.h"
+#include "Services/CatalogSyncService.h"
+#include "Settings.h"
+#include "Store/Container.h"
+#include "Store/Context.h"
+#include "Store/StoreTestSupport.h"
+#include "TestSupport.h"
+#include "Views/MainWindow.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QSettings>
+#include <QTest>
+#include <QUuid>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace KestrovaTest {
+
+// Every setting of the application's settings file removed (the test process has its own XDG folders).
+inline void clearAllSettings()
+{
+    QSettings(QStringLiteral("Kestrova"), QStringLiteral("Kestrova")).clear();
+}
+
+// The small catalog of the catalog tests with its one picture address on a closed loopback port, so that
+// no picture load leaves the machine.
+inline std::string viewCatalogRows()
+{
+    std::string rows = kSmallCatalogRows;
+    const std::string from = "https://cdn.example/";
+    for (auto at = rows.find(from); at != std::string::npos; at = rows.find(from))
+        rows.replace(at, from.size(), "https://127.0.0.1:9/");
+    return rows;
+}
+
+// A fresh store, catalog and settings for each test; the translations loaded.
+class ViewFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Kestrova::KestrovaApp::installTranslations();
+        clearAllSettings();
+        Kestrova::Settings::shared().setValue(QStringLiteral("images.bricklinkHost"), QStringLiteral("127.0.0.1:9"));
+        m_container = openMemoryStore();
+        ASSERT_TRUE(m_container);
+        m_catalog = std::make_unique<SharedCatalog>(viewCatalogRows());
+        m_sync = std::make_unique<Kestrova::CatalogSyncService>(
+            *m_container, [] { return Kestrova::RebrickableCatalog::shared(); },
+            [](bool) { return std::shared_ptr<KestrovaAPI::PricingProvider>(); });
+    }
+
+    void TearDown() override
+    {
+        m_windows.clear();
+        drainEvents();
+        m_sync.reset();
+        m_catalog.reset();
+        Kestrova::RebrickableCatalog::setShared(nullptr);
+    }
+
+    Kestrova::Context &context() { return m_container->viewContext(); }
+
+    // A main window over this fixture's store, shown.
+    Kestrova::MainWindow *makeWindow()
+    {
+        const Kestrova::MainWindow::Services services{context(), *m_sync, m_catalogDatabase, m_updater};
+        auto window = std::make_unique<Kestrova::MainWindow>(services);
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        window->show();
+        drainEvents();
+        m_windows.push_back(std::move(window));
+        return m_windows.back().get();
+    }
+
+    Kestrova::CatalogSet *catalogSet(const QString &number, const QString &name, int year = 2020, int pieces = 100)
+    {
+        auto *set = context().insert<Kestrova::CatalogSet>();
+        set->setSetNumber(number);
+        set->setName(name);
+        set->setYear(qint16(year));
+        set->setPieceCount(pieces);
+        return set;
+    }
+
+    Kestrova::BrickSet *copyOf(Kestrova::CatalogSet *set, bool trashed = false)
+    {
+        auto *copy = context().insert<Kestrova::BrickSet>();
+        copy->setId(QUuid::createUuid());
+        copy->setDateAdded(QDateTime::currentDateTimeUtc());
+        copy->setAcquisitionTypeValue(KestrovaCore::AcquisitionType::unknown);
+        copy->setCatalogSet(set);
+        copy->setIsTrashed(trashed);
+        return copy;
+    }
+
+    void save()
+    {
+        auto saved = context().save();
+        ASSERT_TRUE(saved.has_value());
+    }
+
+    std::unique_ptr<Kestrova::Container> m_container;
+    std::unique_ptr<SharedCatalog> m_catalog;
+    std::unique_ptr<Kestrova::CatalogSyncService> m_sync;
+    Kestrova::CatalogDatabaseService m_catalogDatabase;
+    Kestrova::AppUpdateService m_updater;
+    std::vector<std::unique_ptr<Kestrova::MainWindow>> m_windows;
+};
+
+// Every label below `root` that shows text: none may interpret it as rich text.
+inline QList<QLabel *> richTextLabels(QWidget *root)
+{
+    QList<QLabel *> found;
+    for (QLabel *label : root->findChildren<QLabel *>())
+        if (label->textFormat() != Qt::PlainText && !label->text().isEmpty())
+            found.append(label);
+    return found;
+}
+
+// Saves a picture of the widget as <name>.png in the working folder (the build tree) for reviewers.
+inline void saveScreenshot(QWidget *widget, const QString &name)
+{
+    drainEvents();
+    const QString path = QDir::current().filePath(name + QStringLiteral(".png"));
+    EXPECT_TRUE(widget->grab().save(path)) << qPrintable(path);
+}
+
+inline void click(QAbstractItemView *view, const QModelIndex &index)
+{
+    const QRect rect = view->visualRect(index);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+} // namespace KestrovaTest
