@@ -242,7 +242,9 @@ protected:
         return QDir(QCoreApplication::applicationDirPath()).filePath("../App/kestrova");
     }
 
-    int run(QString *errorOutput)
+    // Runs the application until it ends by itself, or, with stopOnceStoreExists, until its store file
+    // exists and it has then been asked to quit (SIGTERM, as when the session ends).
+    int run(QString *errorOutput, bool stopOnceStoreExists = false)
     {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -250,6 +252,12 @@ protected:
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         process.setProcessEnvironment(environment);
         process.start(binary(), {});
+        if (stopOnceStoreExists) {
+            QDeadlineTimer deadline(60000);
+            while (!QFileInfo::exists(storeFile()) && process.state() != QProcess::NotRunning && !deadline.hasExpired())
+                process.waitForFinished(50);
+            process.terminate();
+        }
         if (!process.waitForFinished(120000))
             return -1;
         *errorOutput = QString::fromLocal8Bit(process.readAllStandardError());
@@ -263,7 +271,7 @@ TEST_F(ApplicationStartTest, OpensTheStoreAndQuitsCleanly)
 {
     ASSERT_TRUE(QFileInfo(binary()).isExecutable()) << "build the kestrova target first: " << qPrintable(binary());
     QString errors;
-    EXPECT_EQ(run(&errors), 0) << qPrintable(errors);
+    EXPECT_EQ(run(&errors, true), 0) << qPrintable(errors);
     auto container = Container::open(CollectionModel::model(), storeFile());
     EXPECT_TRUE(container) << "the application made a store in its folder";
 }
