@@ -50,8 +50,8 @@ QWidget *iconLabel(const QString &symbol, const QString &text, const QFont &font
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
-    layout->addWidget(icon);
-    layout->addWidget(label);
+    layout->addWidget(icon, 0, Qt::AlignTop);
+    layout->addWidget(label, 1);
     return box;
 }
 
@@ -189,6 +189,9 @@ QWidget *CatalogSetDetailView::makeFacts()
         auto *theme = iconLabel(QStringLiteral("folder"), catalog->resolveThemePath(m_catalogSet.themeID),
                                 ViewStyle::body(), secondary, row);
         theme->setObjectName(QStringLiteral("themePath"));
+        // A long path wraps instead of widening the column.
+        for (QLabel *label : theme->findChildren<QLabel *>())
+            label->setWordWrap(true);
         rowLayout->addWidget(theme);
     }
     rowLayout->addStretch(1);
@@ -232,6 +235,8 @@ QWidget *CatalogSetDetailView::makeActions()
     m_addButton = actionButton(qtTrId("catalog.detail.addToCollection"), QStringLiteral("plus.circle.fill"),
                                m_notOwnedBox);
     ViewStyle::makeProminent(m_addButton);
+    m_addButton->setIcon(
+        Symbols::icon(QStringLiteral("plus.circle.fill"), m_addButton->palette().color(QPalette::ButtonText)));
     connect(m_addButton, &QPushButton::clicked, this, &CatalogSetDetailView::startAdding);
     m_wishlistButton = actionButton(QString(), QStringLiteral("heart"), m_notOwnedBox);
     connect(m_wishlistButton, &QPushButton::clicked, this, &CatalogSetDetailView::toggleWishlist);

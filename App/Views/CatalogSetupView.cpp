@@ -49,7 +49,6 @@ CatalogSetupView::CatalogSetupView(CatalogDatabaseService &service, QWidget *par
 {
     setObjectName(QStringLiteral("catalogSetupSheet"));
     setWindowModality(Qt::WindowModal);
-    setModal(false);
     //% "Catalog Setup"
     setWindowTitle(qtTrId("catalogSetup.windowTitle"));
     setWindowFlag(Qt::WindowCloseButtonHint, false);

@@ -45,9 +45,15 @@ void filled(QPainter &p, const QColor &color)
     p.setBrush(color);
 }
 
-// A glyph drawn on a filled shape (the white check on a green disc).
-QColor knockout()
+// Whether knockouts clear the pixels below (drawing an icon into a transparent pixmap: the hole shows
+// what the icon is drawn on) or are painted white (marks drawn straight onto a tile).
+bool g_clearKnockouts = false;
+
+// Starts the part of a glyph drawn out of a filled shape (the check on a disc); returns its colour.
+QColor knockout(QPainter &p)
 {
+    if (g_clearKnockouts)
+        p.setCompositionMode(QPainter::CompositionMode_Clear);
     return QColor(Qt::white);
 }
 
@@ -184,7 +190,7 @@ const QHash<QString, Glyph> &glyphs()
               drawClock(p, c, QPointF(10.5, 13), 8);
               filled(p, c);
               p.drawEllipse(QPointF(18.5, 5.5), 4.5, 4.5);
-              p.setPen(strokePen(knockout(), 1.6));
+              p.setPen(strokePen(knockout(p), 1.6));
               p.drawLine(QPointF(18.5, 3.4), QPointF(18.5, 6.0));
               p.drawPoint(QPointF(18.5, 8.0));
           }}},
@@ -291,7 +297,7 @@ const QHash<QString, Glyph> &glyphs()
           [](QPainter &p, const QColor &c) {
               filled(p, c);
               p.drawEllipse(QPointF(12, 12), 10, 10);
-              drawCheck(p, knockout());
+              drawCheck(p, knockout(p));
           }}},
         {QStringLiteral("arrow.right.circle"),
          {QStringLiteral("go-next"),
@@ -306,7 +312,7 @@ const QHash<QString, Glyph> &glyphs()
           [](QPainter &p, const QColor &c) {
               filled(p, c);
               p.drawEllipse(QPointF(12, 12), 10, 10);
-              p.setPen(strokePen(knockout(), 2.0));
+              p.setPen(strokePen(knockout(p), 2.0));
               p.drawLine(QPointF(12, 7), QPointF(12, 17));
               p.drawLine(QPointF(7, 12), QPointF(17, 12));
           }}},
@@ -356,7 +362,7 @@ const QHash<QString, Glyph> &glyphs()
               p.setPen(QPen(c, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
               p.setBrush(c);
               p.drawPath(triangle);
-              p.setPen(strokePen(knockout(), 2.0));
+              p.setPen(strokePen(knockout(p), 2.0));
               p.drawLine(QPointF(12, 9), QPointF(12, 13.8));
               p.drawPoint(QPointF(12, 17));
           }}},
@@ -368,18 +374,19 @@ const QHash<QString, Glyph> &glyphs()
 class GlyphIconEngine : public QIconEngine
 {
 public:
-    explicit GlyphIconEngine(QString symbolName)
+    GlyphIconEngine(QString symbolName, QColor color)
         : m_symbolName(std::move(symbolName))
+        , m_color(std::move(color))
     {
     }
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
     {
         const QPalette palette = QApplication::palette();
-        QColor color = palette.color(QPalette::WindowText);
+        QColor color = m_color.isValid() ? m_color : palette.color(QPalette::WindowText);
         if (mode == QIcon::Disabled)
-            color = palette.color(QPalette::Disabled, QPalette::WindowText);
-        else if (mode == QIcon::Selected)
+            color.setAlphaF(color.alphaF() * 0.4);
+        else if (mode == QIcon::Selected && !m_color.isValid())
             color = palette.color(QPalette::HighlightedText);
         Symbols::paint(painter, rect, m_symbolName, color);
     }
@@ -389,15 +396,18 @@ public:
         QPixmap pixmap(size);
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
+        g_clearKnockouts = true;
         paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        g_clearKnockouts = false;
         return pixmap;
     }
 
-    QIconEngine *clone() const override { return new GlyphIconEngine(m_symbolName); }
+    QIconEngine *clone() const override { return new GlyphIconEngine(m_symbolName, m_color); }
     QString key() const override { return QStringLiteral("KestrovaGlyph"); }
 
 private:
     QString m_symbolName;
+    QColor m_color;
 };
 
 } // namespace
@@ -413,14 +423,14 @@ bool isKnown(const QString &symbolName)
     return glyphs().contains(symbolName);
 }
 
-QIcon icon(const QString &symbolName)
+QIcon icon(const QString &symbolName, const QColor &color)
 {
     if (!isKnown(symbolName))
         return {};
     const QString name = themeName(symbolName);
     if (!name.isEmpty() && QIcon::hasThemeIcon(name))
         return QIcon::fromTheme(name);
-    return QIcon(new GlyphIconEngine(symbolName));
+    return QIcon(new GlyphIconEngine(symbolName, color));
 }
 
 void paint(QPainter *painter, const QRectF &rect, const QString &symbolName, const QColor &color)

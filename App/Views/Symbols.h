@@ -18,9 +18,9 @@ inline constexpr const char *propertyName = "symbolName";
 
 // The icon of a symbol name of the views ("trash", "folder", "star.fill", ...): the freedesktop theme
 // icon that stands for it when the current icon theme has one, else a Qt standard icon where one fits,
-// else a line drawing of our own in the palette's text colour. An unknown name gives a null icon.
-// GUI thread only.
-QIcon icon(const QString &symbolName);
+// else a line drawing of our own in `color` (the palette's text colour when invalid). An unknown name gives
+// a null icon. GUI thread only.
+QIcon icon(const QString &symbolName, const QColor &color = QColor());
 
 // The freedesktop icon name a symbol maps to; empty for an unknown symbol.
 QString themeName(const QString &symbolName);

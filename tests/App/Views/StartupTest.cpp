@@ -1,0 +1,205 @@
+#include "ViewTestSupport.h"
+
+#include "CatalogDumps.h"
+#include "Services/NetworkMonitor.h"
+#include "Views/CatalogSetupView.h"
+#include "Views/PartsChecklistWindow.h"
+#include "Views/SettingsWindow.h"
+
+#include "QtPrinters.h"
+
+#include <QLocale>
+
+using namespace Kestrova;
+using namespace KestrovaTest;
+
+namespace {
+
+// The first-launch settings by locale: the locale's currency when it is one of the ten, else USD; written
+// once.
+TEST(FirstLaunchDefaultsTest, PreferredCurrencyComesFromTheLocaleOnce)
+{
+    const struct
+    {
+        QLocale locale;
+        const char *currency;
+    } cases[] = {
+        {QLocale(QLocale::German, QLocale::Switzerland), "CHF"},
+        {QLocale(QLocale::Japanese, QLocale::Japan), "JPY"},
+        {QLocale(QLocale::NorwegianBokmal, QLocale::Norway), "NOK"},
+        {QLocale(QLocale::Czech, QLocale::Czechia), "USD"}, // CZK is not offered
+        {QLocale::c(), "USD"},                              // no currency at all
+        {QLocale(QLocale::Esperanto), "USD"},
+    };
+    for (const auto &c : cases) {
+        clearAllSettings();
+        KestrovaApp::registerDefaults(c.locale);
+        EXPECT_EQ(Settings::shared().string(KestrovaApp::preferredCurrencyKey), QLatin1String(c.currency))
+            << qPrintable(c.locale.name());
+        EXPECT_TRUE(Settings::shared().value(KestrovaApp::hasRegisteredDefaultsKey).toBool());
+        // A later launch in another locale changes nothing.
+        KestrovaApp::registerDefaults(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        EXPECT_EQ(Settings::shared().string(KestrovaApp::preferredCurrencyKey), QLatin1String(c.currency));
+    }
+    // Deleting the marker writes them again.
+    Settings::shared().remove(KestrovaApp::hasRegisteredDefaultsKey);
+    KestrovaApp::registerDefaults(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    EXPECT_EQ(Settings::shared().string(KestrovaApp::preferredCurrencyKey), QStringLiteral("GBP"));
+    clearAllSettings();
+}
+
+// The application itself, over the process's shared services; the catalogue source is a loopback server.
+class StartupTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        clearAllSettings();
+        // The source's dumps are those of the last build: a check finds nothing newer and builds nothing.
+        const std::string lastModified = "Wed, 01 Jan 2025 00:00:00 GMT";
+        m_source.setLastModified(lastModified);
+        m_source.start();
+        Settings::shared().setValue(Settings::catalogHostKey, QString::fromStdString(m_source.host()));
+        Settings::shared().setValue(CatalogDatabaseService::lastModifiedKey, QString::fromStdString(lastModified));
+        RebrickableCatalog::setShared(nullptr);
+    }
+
+    void TearDown() override
+    {
+        m_app.reset();
+        drainEvents();
+        RebrickableCatalog::setShared(nullptr);
+        clearAllSettings();
+    }
+
+    void useCatalog(int schemaVersion)
+    {
+        const auto path = makeCatalogFile(m_dir.path(), viewCatalogRows(), true, schemaVersion);
+        RebrickableCatalog::setShared(RebrickableCatalog::open(QString::fromStdString(path.string())));
+        ASSERT_TRUE(RebrickableCatalog::shared());
+    }
+
+    MainWindow *openWindow()
+    {
+        if (!m_app)
+            m_app = std::make_unique<KestrovaApp>();
+        MainWindow *window = m_app->newMainWindow();
+        EXPECT_TRUE(waitUntil([&] { return window->hasAppeared(); }));
+        drainEvents();
+        return window;
+    }
+
+    int setsRequests() const
+    {
+        int count = 0;
+        for (const std::string &request : m_source.requests())
+            count += request == "HEAD sets" || request == "GET sets" ? 1 : 0;
+        return count;
+    }
+
+    bool waitForCheck(int requests)
+    {
+        return waitUntil([&] { return setsRequests() >= requests && !CatalogDatabaseService::shared().state().isWorking(); });
+    }
+
+    TempDir m_dir;
+    DumpSource m_source;
+    std::unique_ptr<KestrovaApp> m_app;
+};
+
+TEST_F(StartupTest, ConstructionRegistersDefaultsAndStartsTheUpdater)
+{
+    m_app = std::make_unique<KestrovaApp>();
+    EXPECT_TRUE(Settings::shared().value(KestrovaApp::hasRegisteredDefaultsKey).toBool());
+    EXPECT_TRUE(Settings::shared().contains(KestrovaApp::preferredCurrencyKey));
+    EXPECT_TRUE(m_app->updateService().isStarted());
+    EXPECT_TRUE(m_app->updateService().canCheckForUpdates());
+    EXPECT_EQ(&m_app->networkMonitor(), &NetworkMonitor::shared());
+    EXPECT_FALSE(m_app->showCatalogSetup());
+}
+
+// No catalog: the sheet covers every main window, cannot be dismissed, and the daily check stores nothing.
+TEST_F(StartupTest, WithoutACatalogTheSetupSheetIsShown)
+{
+    MainWindow *window = openWindow();
+    EXPECT_TRUE(m_app->showCatalogSetup());
+    CatalogSetupView *sheet = window->catalogSetupSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_FALSE(sheet->close());
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_FALSE(Settings::shared().contains(CatalogDatabaseService::lastUpdateCheckKey));
+    EXPECT_EQ(setsRequests(), 0);
+
+    MainWindow *second = openWindow();
+    ASSERT_TRUE(second->catalogSetupSheet());
+    EXPECT_TRUE(second->catalogSetupSheet()->isVisible());
+
+    // The sheet closing itself (after a build) clears the flag, and every window's sheet goes.
+    sheet->dismiss();
+    drainEvents();
+    EXPECT_FALSE(m_app->showCatalogSetup());
+    EXPECT_TRUE(waitUntil([&] { return !second->catalogSetupSheet() || !second->catalogSetupSheet()->isVisible(); }));
+}
+
+// A catalog of schema version 1 is too old: the sheet is shown, and the daily check still runs.
+TEST_F(StartupTest, AnOldCatalogShowsTheSheetAndStillChecksDaily)
+{
+    useCatalog(1);
+    MainWindow *window = openWindow();
+    EXPECT_TRUE(m_app->showCatalogSetup());
+    ASSERT_TRUE(window->catalogSetupSheet());
+    ASSERT_TRUE(waitForCheck(1));
+    EXPECT_TRUE(Settings::shared().value(CatalogDatabaseService::lastUpdateCheckKey).toDateTime().isValid());
+}
+
+TEST_F(StartupTest, AUsableCatalogOpensStraightIntoTheMainWindow)
+{
+    useCatalog(2);
+    MainWindow *window = openWindow();
+    EXPECT_FALSE(m_app->showCatalogSetup());
+    EXPECT_FALSE(window->catalogSetupSheet());
+}
+
+// The catalogue check runs at most once per calendar day, across windows and launches.
+TEST_F(StartupTest, TheCatalogueCheckRunsAtMostOncePerDay)
+{
+    useCatalog(2);
+    const QDateTime earlierToday = QDateTime(QDate::currentDate(), QTime(0, 0, 1));
+    Settings::shared().setValue(CatalogDatabaseService::lastUpdateCheckKey, earlierToday);
+    openWindow();
+    drainEvents();
+    EXPECT_EQ(setsRequests(), 0);
+    EXPECT_EQ(Settings::shared().value(CatalogDatabaseService::lastUpdateCheckKey).toDateTime(), earlierToday);
+
+    for (const QVariant &stored : {QVariant(QDateTime::currentDateTime().addDays(-1)),
+                                   QVariant(QDateTime::currentDateTime().addDays(2)), QVariant(QStringLiteral("soon"))}) {
+        Settings::shared().setValue(CatalogDatabaseService::lastUpdateCheckKey, stored);
+        const int before = setsRequests();
+        openWindow();
+        ASSERT_TRUE(waitForCheck(before + 1)) << qPrintable(stored.toString());
+        EXPECT_EQ(Settings::shared().value(CatalogDatabaseService::lastUpdateCheckKey).toDateTime().date(),
+                  QDate::currentDate());
+        // Another window the same day checks nothing more.
+        openWindow();
+        drainEvents();
+        EXPECT_EQ(setsRequests(), before + 1);
+    }
+}
+
+TEST_F(StartupTest, ChecklistAndSettingsWindowsAreOneEach)
+{
+    useCatalog(2);
+    m_app = std::make_unique<KestrovaApp>();
+    const QUrl copy(QStringLiteral("x-kestrova://store/BrickSet/p1"));
+    PartsChecklistWindow *checklist = m_app->openPartsChecklist(copy);
+    EXPECT_EQ(m_app->openPartsChecklist(copy), checklist);
+    EXPECT_NE(m_app->openPartsChecklist(QUrl(QStringLiteral("x-kestrova://store/BrickSet/p2"))), checklist);
+    EXPECT_EQ(checklist->size(), PartsChecklistWindow::defaultSize);
+    EXPECT_EQ(checklist->windowTitle(), qtTrId("menu.partsChecklist"));
+    EXPECT_EQ(m_app->showSettings(), m_app->showSettings());
+}
+
+} // namespace

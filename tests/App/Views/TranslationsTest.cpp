@@ -1,0 +1,99 @@
+#include "ViewTestSupport.h"
+
+#include "QtPrinters.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+
+#include <filesystem>
+
+using namespace KestrovaTest;
+
+namespace {
+
+// The checkout: the folder above the working folder (the build tree lies inside it) or above this source
+// file that holds the application's string catalog.
+std::optional<std::filesystem::path> sourceRoot()
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    std::vector<fs::path> starts = {fs::current_path(error)};
+    const fs::path thisFile(__FILE__);
+    starts.push_back(thisFile.is_absolute() ? thisFile : fs::absolute(thisFile, error));
+    for (fs::path dir : starts) {
+        for (; !dir.empty(); dir = dir.parent_path()) {
+            if (fs::is_regular_file(dir / "App" / "i18n" / "kestrova_en.ts", error))
+                return dir;
+            if (dir == dir.parent_path())
+                break;
+        }
+    }
+    return std::nullopt;
+}
+
+QString qstr(const std::filesystem::path &path)
+{
+    return QString::fromStdString(path.string());
+}
+
+// Every id of the .ts file that has an English text.
+QSet<QString> idsWithText(const QString &tsFile)
+{
+    QFile file(tsFile);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    QSet<QString> ids;
+    QString id;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("message"))
+            id = xml.attributes().value(QLatin1String("id")).toString();
+        else if (xml.isStartElement() && xml.name() == QLatin1String("translation") && !id.isEmpty()
+                 && !xml.readElementText().trimmed().isEmpty())
+            ids.insert(id);
+    }
+    EXPECT_FALSE(xml.hasError()) << qPrintable(xml.errorString());
+    return ids;
+}
+
+// Every string-catalog key the application uses has an English text.
+TEST(TranslationsTest, EveryKeyUsedHasAnEnglishText)
+{
+    const auto root = sourceRoot();
+    if (!root)
+        GTEST_SKIP() << "the source tree (App/i18n/kestrova_en.ts) is not found above the working folder";
+    const QSet<QString> known = idsWithText(qstr(*root / "App" / "i18n" / "kestrova_en.ts"));
+    ASSERT_FALSE(known.isEmpty());
+
+    const QRegularExpression call(QStringLiteral(R"(qtTrId\(\s*"([^"]+)\")"));
+    QStringList missing;
+    int used = 0;
+    QDirIterator files(qstr(*root / "App"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        for (auto match = call.globalMatch(text); match.hasNext();) {
+            const QString key = match.next().captured(1);
+            ++used;
+            if (!known.contains(key))
+                missing << key + QStringLiteral(" (") + QFileInfo(file.fileName()).fileName() + QLatin1Char(')');
+        }
+    }
+    EXPECT_GT(used, 50);
+    EXPECT_TRUE(missing.isEmpty()) << qPrintable(missing.join(QLatin1Char('\n')));
+}
+
+// The catalog is compiled by id: a key reads as its English text, not as itself.
+TEST(TranslationsTest, TheCompiledCatalogIsLoaded)
+{
+    Kestrova::KestrovaApp::installTranslations();
+    EXPECT_EQ(qtTrId("sidebar.allSets"), QStringLiteral("All Sets"));
+    EXPECT_EQ(qtTrId("catalog.noResults.description.%@").arg(QStringLiteral("x")).contains(QStringLiteral("x")), true);
+    EXPECT_NE(qtTrId("catalogSetup.title"), QStringLiteral("catalogSetup.title"));
+}
+
+} // namespace
