@@ -11,6 +11,7 @@
 #include <Services/NetworkMonitor.h>
 #include <Services/RebrickableCatalog.h>
 #include <Store/Container.h>
+#include <Views/CollectionFileExchange.h>
 #include <Views/MainWindow.h>
 #include <Views/PartsChecklistWindow.h>
 #include <Views/SettingsWindow.h>
@@ -95,6 +96,7 @@ MainWindow *KestrovaApp::newMainWindow()
     const MainWindow::Services services{m_persistence->container().viewContext(), CatalogSyncService::shared(),
                                         CatalogDatabaseService::shared(), *m_updateService};
     auto *window = new MainWindow(services);
+    new CollectionFileExchange(*window, m_persistence->container(), [] { return RebrickableCatalog::shared(); });
     m_mainWindows.append(window);
     connect(window, &MainWindow::appeared, this, [this, window] { mainWindowAppeared(window); });
     connect(window, &MainWindow::newWindowRequested, this, &KestrovaApp::newMainWindow);
