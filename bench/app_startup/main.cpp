@@ -1,0 +1,394 @@
+// app_startup_bench [--starts N]
+//
+// Over a profile of its own (temporary XDG folders):
+//   1. builds the catalog from the real catalogue dumps (KESTROVA_DATA_DIR, default ../shared/data/rebrickable
+//      beside the checkout) and a collection store of 5,000 owned copies (4,000 sets, 1,000 of them owned
+//      twice, every copy linked to its catalog set);
+//   2. start: runs itself N times (default 5) as a child process that does what the application's main does
+//      (QApplication, KestrovaApp, one main window) and reports when the main window has been painted; the
+//      time is taken from the child's start to that report, so it includes loading the program;
+//   3. search: in this process, the main window on the catalog's All Sets; then ten realistic queries typed
+//      into the search field; for each, the time from the end of the debounce (the search starts) to the
+//      results painted in the grid, and the part the search itself took.
+// Picture addresses point at a closed loopback port: nothing is fetched from the network.
+//
+// Targets: start under 1 s; results on screen under 100 ms after the debounce.
+
+#include "KestrovaApp.h"
+#include "Models/BrickSet.h"
+#include "Models/CatalogSet.h"
+#include "Models/CollectionModel.h"
+#include "Services/CatalogDatabaseService.h"
+#include "Settings.h"
+#include "Store/Container.h"
+#include "Store/Context.h"
+#include "ViewModels/SetListViewModel.h"
+#include "ViewModels/SidebarViewModel.h"
+#include "Views/ContentView.h"
+#include "Views/MainWindow.h"
+#include "Views/SetGridView.h"
+#include "Views/SetListView.h"
+
+#include "Ostrande/RebrickableDatabaseBuilder.h"
+#include "Ostrande/RebrickableDownloader.h"
+
+#include <KestrovaCore/ConditionVocabulary.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTimer>
+#include <QUuid>
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace Kestrova;
+
+namespace {
+
+constexpr int kOwnedSets = 4000;
+constexpr int kSecondCopies = 1000;
+const char *const kChildArgument = "--child-start";
+const char *const kShownLine = "shown";
+
+const char *const kQueries[] = {"castle",        "millennium falcon", "star wars",     "75192",
+                                "technic 2020", "police station",    "harry potter",  "space 1979",
+                                "ninjago city", "10179"};
+
+double milliseconds(const QElapsedTimer &timer)
+{
+    return timer.nsecsElapsed() / 1e6;
+}
+
+fs::path dataDir()
+{
+    if (const char *env = std::getenv("KESTROVA_DATA_DIR"); env && *env)
+        return env;
+    return APP_STARTUP_DATA_DIR;
+}
+
+void pointAtProfile(const fs::path &profile)
+{
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+        fs::create_directories(profile / name);
+        setenv(name, (profile / name).c_str(), 1);
+    }
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+// The application's settings as after an earlier start: the daily check already done today, pictures and
+// the catalogue host on a closed loopback port.
+void writeSettings()
+{
+    Settings &settings = Settings::shared();
+    settings.setValue(CatalogDatabaseService::lastUpdateCheckKey, QDateTime::currentDateTime());
+    settings.setValue(Settings::catalogHostKey, QStringLiteral("127.0.0.1:9"));
+    settings.setValue(QStringLiteral("images.bricklinkHost"), QStringLiteral("127.0.0.1:9"));
+}
+
+bool buildCatalog(const fs::path &data, const fs::path &work, const fs::path &out)
+{
+    fs::create_directories(work);
+    for (const auto table : Ostrande::RebrickableDownloader::tables) {
+        const std::string name(table);
+        auto inflated = Ostrande::RebrickableDownloader::gunzipFile(data / (name + ".csv.gz"), work / (name + ".csv"));
+        if (!inflated) {
+            std::fprintf(stderr, "gunzip %s: %s\n", name.c_str(), inflated.error().description().c_str());
+            return false;
+        }
+    }
+    if (auto built = Ostrande::RebrickableDatabaseBuilder::build(work, out, "cdn.rebrickable.com"); !built) {
+        std::fprintf(stderr, "build: %s\n", built.error().description().c_str());
+        return false;
+    }
+    // Pictures on a closed loopback port: loads fail at once instead of reaching the network.
+    sqlite3 *db = nullptr;
+    bool ok = sqlite3_open(out.c_str(), &db) == SQLITE_OK
+              && sqlite3_exec(db,
+                              "UPDATE sets SET img_url = replace(img_url, 'https://cdn.rebrickable.com/', "
+                              "'https://127.0.0.1:9/')",
+                              nullptr, nullptr, nullptr)
+                     == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+struct SetRow
+{
+    QString number;
+    QString name;
+    int year = 0;
+    int pieces = 0;
+    QString imageURL;
+    QString theme;
+};
+
+// Every n-th set of the catalog, so that the owned sets spread over all years and themes.
+std::vector<SetRow> catalogSets(const fs::path &catalog, int count)
+{
+    std::vector<SetRow> rows;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(catalog.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return rows;
+    sqlite3_stmt *statement = nullptr;
+    const char *sql = "SELECT s.set_num, s.name, s.year, s.num_parts, s.img_url, t.name FROM sets s "
+                      "LEFT JOIN themes t ON t.id = s.theme_id WHERE s.num_parts > 0 ORDER BY s.set_num";
+    sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+    std::vector<SetRow> all;
+    auto text = [&](int column) {
+        const auto *value = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+        return value ? QString::fromUtf8(value) : QString();
+    };
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        all.push_back({text(0), text(1), sqlite3_column_int(statement, 2), sqlite3_column_int(statement, 3), text(4),
+                       text(5)});
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    const std::size_t step = std::max<std::size_t>(1, all.size() / std::size_t(count));
+    for (std::size_t i = 0; i < all.size() && int(rows.size()) < count; i += step)
+        rows.push_back(all[i]);
+    return rows;
+}
+
+bool buildStore(const QString &path, const std::vector<SetRow> &sets)
+{
+    auto container = Container::open(CollectionModel::model(), path);
+    if (!container) {
+        std::fprintf(stderr, "the store does not open\n");
+        return false;
+    }
+    Context &context = (*container)->viewContext();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    int copies = 0;
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+        auto *set = context.insert<CatalogSet>();
+        set->setSetNumber(sets[i].number);
+        set->setName(sets[i].name);
+        set->setYear(qint16(sets[i].year));
+        set->setPieceCount(sets[i].pieces);
+        if (!sets[i].imageURL.isEmpty())
+            set->setImageURL(sets[i].imageURL);
+        if (!sets[i].theme.isEmpty())
+            set->setThemeName(sets[i].theme);
+        for (int n = 0; n < (int(i) < kSecondCopies ? 2 : 1); ++n) {
+            auto *copy = context.insert<BrickSet>();
+            copy->setId(QUuid::createUuid());
+            copy->setDateAdded(now.addSecs(-qint64(copies) * 3600));
+            copy->setCatalogSet(set);
+            copy->setAcquisitionTypeValue(KestrovaCore::AcquisitionType::unknown);
+            copy->setIsFavorite(copies % 7 == 0);
+            if (copies % 3 == 0)
+                copy->setOverallConditionValue(copies % 2 ? KestrovaCore::OverallCondition::new_
+                                                          : KestrovaCore::OverallCondition::used);
+            ++copies;
+        }
+    }
+    if (auto saved = context.save(); !saved) {
+        std::fprintf(stderr, "the store does not save\n");
+        return false;
+    }
+    std::printf("store: %d owned copies of %zu sets\n", copies, sets.size());
+    return true;
+}
+
+// The child: the application's start, up to the first painted main window.
+int childStart(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Kestrova"));
+    QApplication::setApplicationName(QStringLiteral("Kestrova"));
+    KestrovaApp kestrova;
+    MainWindow *window = kestrova.newMainWindow();
+
+    // The window is on screen once its first update has been painted.
+    struct Painted : QObject
+    {
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::UpdateRequest && !reported) {
+                reported = true;
+                QTimer::singleShot(0, [] {
+                    std::printf("%s\n", kShownLine);
+                    std::fflush(stdout);
+                    QCoreApplication::quit();
+                });
+            }
+            return false;
+        }
+        bool reported = false;
+    } painted;
+    window->installEventFilter(&painted);
+    return QApplication::exec();
+}
+
+std::vector<double> measureStarts(const QString &program, int starts)
+{
+    std::vector<double> times;
+    for (int i = 0; i < starts; ++i) {
+        QProcess child;
+        QElapsedTimer timer;
+        timer.start();
+        child.start(program, {QString::fromLatin1(kChildArgument)});
+        bool shown = false;
+        while (!shown && child.waitForReadyRead(30000))
+            shown = child.readAll().contains(kShownLine);
+        const double elapsed = milliseconds(timer);
+        child.waitForFinished(30000);
+        if (!shown) {
+            std::fprintf(stderr, "start %d: the main window was never shown\n%s\n", i + 1,
+                         child.readAllStandardError().constData());
+            continue;
+        }
+        times.push_back(elapsed);
+        std::printf("  start %d: %7.1f ms\n", i + 1, elapsed);
+    }
+    return times;
+}
+
+bool waitFor(const std::function<bool()> &condition, int timeoutMs = 30000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+struct QueryRun
+{
+    double search = 0;  // debounce end to results delivered
+    double onScreen = 0; // debounce end to results painted
+    std::size_t results = 0;
+};
+
+// Measures the ten queries in this process's application.
+std::vector<QueryRun> measureQueries()
+{
+    std::vector<QueryRun> runs;
+    KestrovaApp kestrova;
+    MainWindow *window = kestrova.newMainWindow();
+    ContentView &content = *window->contentView();
+    SetListViewModel &list = content.listViewModel();
+    content.sidebarViewModel().setSelectedItem(SidebarItem(SidebarItem::Kind::catalogAll));
+    if (!waitFor([&] { return !list.catalogResults().empty(); }))
+        return runs;
+    SetGridView *grid = content.setListView()->catalogGrid();
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 started = -1;
+    qint64 delivered = -1;
+    qint64 painted = -1;
+    QObject::connect(&list, &SetListViewModel::catalogSearchStarted, [&] { started = clock.nsecsElapsed(); });
+    QObject::connect(&list, &SetListViewModel::catalogSearchFinished, [&] { delivered = clock.nsecsElapsed(); });
+    struct PaintWatch : QObject
+    {
+        std::function<void()> onPaint;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint && onPaint)
+                QTimer::singleShot(0, onPaint); // after this paint has run
+            return false;
+        }
+    } watch;
+    watch.onPaint = [&] {
+        if (delivered >= 0 && painted < 0)
+            painted = clock.nsecsElapsed();
+    };
+    grid->viewport()->installEventFilter(&watch);
+
+    for (const char *query : kQueries) {
+        started = delivered = painted = -1;
+        content.setListView()->searchField()->setText(QString::fromUtf8(query));
+        if (!waitFor([&] { return painted >= 0; })) {
+            std::fprintf(stderr, "query \"%s\": no results on screen\n", query);
+            continue;
+        }
+        runs.push_back({(delivered - started) / 1e6, (painted - started) / 1e6, list.catalogResults().size()});
+        std::printf("  %-20s %7.1f ms search %7.1f ms on screen %6zu sets\n", query, runs.back().search,
+                    runs.back().onScreen, runs.back().results);
+    }
+    return runs;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && std::string(argv[1]) == kChildArgument)
+        return childStart(argc, argv);
+
+    int starts = 5;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "--starts")
+            starts = std::max(1, std::atoi(argv[i + 1]));
+
+    const fs::path data = dataDir();
+    if (!fs::exists(data / "sets.csv.gz")) {
+        std::printf("app_startup: skipped, the catalogue dumps are not at %s (set KESTROVA_DATA_DIR)\n", data.c_str());
+        return 0;
+    }
+    const fs::path profile = fs::temp_directory_path() / ("kestrova-app-startup-" + std::to_string(::getpid()));
+    pointAtProfile(profile);
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Kestrova"));
+    QApplication::setApplicationName(QStringLiteral("Kestrova"));
+
+    const fs::path folder = profile / "XDG_DATA_HOME" / "Kestrova";
+    fs::create_directories(folder);
+    std::printf("building the catalog from %s ...\n", data.c_str());
+    QElapsedTimer setup;
+    setup.start();
+    if (!buildCatalog(data, profile / "csv", folder / "rebrickable.sqlite"))
+        return 1;
+    fs::remove_all(profile / "csv");
+    if (!buildStore(QString::fromStdString((folder / "Kestrova.sqlite").string()),
+                    catalogSets(folder / "rebrickable.sqlite", kOwnedSets)))
+        return 1;
+    writeSettings();
+    std::printf("set up in %.1f s\n\nstart to the first painted main window (%d starts):\n", setup.elapsed() / 1000.0,
+                starts);
+
+    const std::vector<double> startTimes = measureStarts(QCoreApplication::applicationFilePath(), starts);
+    std::printf("\ncatalog search, debounce end to results on screen:\n");
+    const std::vector<QueryRun> queries = measureQueries();
+
+    std::vector<double> onScreen;
+    std::vector<double> search;
+    for (const QueryRun &run : queries) {
+        onScreen.push_back(run.onScreen);
+        search.push_back(run.search);
+    }
+    std::printf("\nstart:   median %7.1f ms, max %7.1f ms (target < 1000 ms)\n", median(startTimes),
+                startTimes.empty() ? 0.0 : *std::max_element(startTimes.begin(), startTimes.end()));
+    std::printf("results: median %7.1f ms, max %7.1f ms on screen; search alone median %.1f ms (target < 100 ms)\n",
+                median(onScreen), onScreen.empty() ? 0.0 : *std::max_element(onScreen.begin(), onScreen.end()),
+                median(search));
+
+    std::error_code error;
+    fs::remove_all(profile, error);
+    return 0;
+}
