@@ -172,6 +172,7 @@ TEST_F(SetListViewTest, TableHeadersShowTheStoredSortWithoutOverwritingIt)
     EXPECT_EQ(Settings::shared().value(SetListViewModel::collectionSortAscendingKey).toBool(), false);
     EXPECT_EQ(list().ownedModel()->index(0, OwnedSetsModel::nameColumn).data().toString(),
               QStringLiteral("Police Station"));
+    saveScreenshot(m_window, QStringLiteral("collection-table"));
 
     content().sidebarViewModel().setSelectedItem(SidebarItem(Kind::catalogAll));
     ASSERT_TRUE(waitForResults());
