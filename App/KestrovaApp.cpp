@@ -8,6 +8,7 @@
 #include <Services/CatalogDatabaseService.h>
 #include <Services/CatalogSyncService.h>
 #include <Services/ImageCacheService.h>
+#include <Services/LegoInstructionsService.h>
 #include <Services/NetworkMonitor.h>
 #include <Services/RebrickableCatalog.h>
 #include <Store/Container.h>
@@ -216,6 +217,7 @@ void KestrovaApp::shutDownServices()
     CatalogDatabaseService::shared().cancelUpdate();
     CatalogSyncService::shared().cancelAll();
     ImageCacheService::shared().shutdown();
+    LegoInstructionsService::shared().shutdown();
 }
 
 } // namespace Kestrova
