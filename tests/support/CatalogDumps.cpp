@@ -109,6 +109,11 @@ DumpSource::DumpSource(const Dumps &dumps)
                        [this](const httplib::Request &request, httplib::Response &response) { serve(request, response); });
 }
 
+DumpSource::~DumpSource()
+{
+    m_tls.stop();
+}
+
 void DumpSource::setLines(const std::string &table, const std::string &lines)
 {
     std::lock_guard lock(m_mutex);

@@ -44,6 +44,8 @@ public:
     using Handler = std::function<void(const httplib::Request &, httplib::Response &)>;
 
     explicit DumpSource(const Dumps &dumps = defaultDumps());
+    // Stops the server before the state its handlers use goes away.
+    ~DumpSource();
 
     void start() { m_tls.start(); }
     std::string host() const { return m_tls.host(); }
