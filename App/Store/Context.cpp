@@ -1014,10 +1014,19 @@ void Context::mergeSavedChanges(const SavedChanges &changes)
     if (!deletedKeys.empty())
         clearDanglingLinks(deletedKeys);
 
+    // To-one links moved elsewhere on objects not loaded here: their old targets are unknown, so every
+    // loaded set of those relationships is dropped (once per relationship, not once per row).
+    std::unordered_set<const PropertyDescription *> staleInverses;
     for (const auto &row : changes.updated) {
         merged.updated.append(row.id);
         ManagedObject *object = findObject(*row.id.entity(), row.id.key());
-        if (!object || object->m_fault || object->m_deleted)
+        if (!object || object->m_fault) {
+            for (int index : row.id.entity()->columns())
+                if (((row.properties >> index) & 1U) && row.id.entity()->property(index).isToOne())
+                    staleInverses.insert(&row.id.entity()->property(index));
+            continue;
+        }
+        if (object->m_deleted)
             continue;
         size_t next = 0;
         for (size_t i = 0; i < object->m_values.size(); ++i) {
@@ -1047,6 +1056,10 @@ void Context::mergeSavedChanges(const SavedChanges &changes)
                 target->m_toMany[size_t(p.inverseIndex)].loaded = false;
         }
     }
+    for (const PropertyDescription *p : staleInverses)
+        for (auto &[key, owner] : state(*p->destination).objects)
+            if (!owner->m_toMany.empty())
+                owner->m_toMany[size_t(p->inverseIndex)].loaded = false;
     if (!merged.isEmpty())
         emit objectsDidChange(merged);
 }

@@ -212,3 +212,81 @@ TEST_F(MergeTest, EditOfAnObjectDeletedElsewhereDoesNotBringItBack)
     EXPECT_EQ(saved.first().at(0).value<ObjectChanges>().deleted, QList<ObjectID> { there->objectID() });
     EXPECT_EQ(KestrovaTest::storeCount(*m_container->newBackgroundContext(), CatalogSet::fetchRequest()), 0);
 }
+
+// The view context holds a set's copies loaded; another context moves into that set a copy the view
+// context never loaded. The loaded set must follow.
+TEST_F(MergeTest, ToManySetsFollowALinkMovedElsewhereForObjectsNotLoadedHere)
+{
+    ObjectID copyID;
+    ObjectID fromID;
+    ObjectID toID;
+    {
+        auto writer = m_container->newBackgroundContext();
+        auto *from = makeCatalogSet(*writer, "6080-1", "King's Castle");
+        auto *to = makeCatalogSet(*writer, "10305-1", "Lion Knights' Castle");
+        auto *copy = makeCopy(*writer, from);
+        saveOrFail(*writer);
+        copyID = copy->objectID();
+        fromID = from->objectID();
+        toID = to->objectID();
+    }
+    auto *from = view().existingObject<CatalogSet>(fromID);
+    auto *to = view().existingObject<CatalogSet>(toID);
+    ASSERT_TRUE(from && to);
+    // Loaded (empty) before the move; the copy itself is not registered here.
+    EXPECT_EQ(to->brickSets().size(), 0);
+
+    auto mover = m_container->newBackgroundContext();
+    auto *copy = mover->existingObject<BrickSet>(copyID);
+    auto *target = mover->existingObject<CatalogSet>(toID);
+    ASSERT_TRUE(copy && target);
+    copy->setCatalogSet(target);
+    saveOrFail(*mover);
+
+    ASSERT_TRUE(waitUntil([&] { return to->brickSets().size() == 1; })) << "the moved copy never appeared";
+    EXPECT_EQ(to->brickSets().first()->objectID(), copyID);
+    EXPECT_TRUE(from->brickSets().isEmpty());
+}
+
+// Two threads save the same property of one object many times; whatever order their saves land in,
+// once every merge has run the view context shows the value the store holds.
+TEST_F(MergeTest, ViewContextEndsWithTheStoredValueAfterConcurrentSaves)
+{
+    auto *set = makeCatalogSet(view(), "6080-1", "start");
+    saveOrFail(view());
+    const ObjectID id = set->objectID();
+    ASSERT_EQ(set->name(), "start");
+
+    constexpr int kThreads = 2;
+    constexpr int kSaves = 150;
+    std::atomic<int> failures { 0 };
+    std::atomic<int> finished { 0 };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            auto context = m_container->newBackgroundContext();
+            auto *there = context->existingObject<CatalogSet>(id);
+            if (!there) {
+                ++failures;
+                ++finished;
+                return;
+            }
+            for (int i = 0; i < kSaves; ++i) {
+                there->setName(QStringLiteral("thread %1 save %2").arg(t).arg(i));
+                if (!context->save())
+                    ++failures;
+            }
+            ++finished;
+        });
+    // The GUI thread merges while the saves go on, as it would in the application.
+    ASSERT_TRUE(waitUntil([&] { return finished.load() == kThreads; }));
+    for (auto &thread : threads)
+        thread.join();
+    KestrovaTest::drainEvents();
+    ASSERT_EQ(failures.load(), 0);
+
+    auto reader = m_container->newBackgroundContext();
+    auto *stored = reader->existingObject<CatalogSet>(id);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(set->name(), stored->name());
+}
