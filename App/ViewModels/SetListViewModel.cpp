@@ -492,7 +492,7 @@ void SetListViewModel::refreshCatalog()
         SearchOutcome outcome = runCatalogSearch(themeID, searchText, order, cached);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, search, outcome = std::move(outcome)]() mutable {
+            [self, search, order, outcome = std::move(outcome)]() mutable {
                 // Runs on the GUI thread, where `self` and `cancelled` are only ever written.
                 if (!self)
                     return;
@@ -500,6 +500,9 @@ void SetListViewModel::refreshCatalog()
                     self->mergeThemeNames(outcome.themeNames);
                 if (search->cancelled)
                     return;
+                // The sort may have changed while the search ran: the results arrive in the current one.
+                if (const QList<SortDescriptor> current = self->makeCatalogSortOrder(); !sameOrder(current, order))
+                    sortCatalogResults(outcome.results, current);
                 self->setCatalogResults(outcome.results);
                 emit self->catalogSearchFinished();
             },

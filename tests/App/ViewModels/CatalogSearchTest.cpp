@@ -208,6 +208,20 @@ TEST_F(CatalogSearchTest, ANewerSearchReplacesAnOlderOne)
     EXPECT_EQ(numbers(model.catalogResults()), QStringList({ "75257-1", "75192-1", "21309-1" }));
 }
 
+// A header click while a search runs: the answer that arrives afterwards shows in the new sort, not the old.
+TEST_F(CatalogSearchTest, AnAnswerArrivingAfterASortChangeIsShownInTheNewSort)
+{
+    SetListViewModel model;
+    search(model, QStringLiteral("castle"));
+    ASSERT_EQ(model.catalogSortColumn(), SetListViewModel::SortColumn::year);
+    QSignalSpy finished(&model, &SetListViewModel::catalogSearchFinished);
+    model.refreshCatalog(); // the event loop has not run: its answer can only arrive after the click below
+    model.setCatalogSortOrder({ SortDescriptor(QStringLiteral("numParts"), SortDescriptor::Order::ascending) });
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
+    EXPECT_EQ(numbers(model.catalogResults()), QStringList({ "421-1", "6080-1", "10305-1" }));
+    EXPECT_EQ(model.catalogSortColumn(), SetListViewModel::SortColumn::pieces);
+}
+
 TEST_F(CatalogSearchTest, AnAnswerForAViewModelThatIsGoneIsDropped)
 {
     auto *model = new SetListViewModel;
