@@ -65,9 +65,12 @@ SetListView::SetListView(Context &context, SetListViewModel &viewModel, WindowSe
         }
     });
     connect(&m_viewModel, &SetListViewModel::catalogResultsChanged, this, &SetListView::onCatalogResultsChanged);
+    // A table's row highlight starts empty whenever the table is shown; the window's selection stays.
     connect(&m_viewModel, &SetListViewModel::isGridViewChanged, this, [this] {
-        const QSignalBlocker blocker(m_ownedTable->selectionModel());
-        m_ownedTable->clearSelection();
+        for (SetTableView *table : {m_ownedTable, m_catalogTable}) {
+            const QSignalBlocker blocker(table->selectionModel());
+            table->clearSelection();
+        }
         updatePage();
     });
     connect(&m_viewModel, &SetListViewModel::sidebarItemChanged, this, [this] {

@@ -183,6 +183,37 @@ TEST_F(SetListViewTest, TableHeadersShowTheStoredSortWithoutOverwritingIt)
     EXPECT_EQ(viewModel().catalogResults().front().setNum, QStringLiteral("606-1")); // 90 pieces
 }
 
+// The catalog table's highlight starts empty each time the table is shown: a row highlighted before a tile
+// click elsewhere must not stay lit beside another set's detail, and clicking that row selects it again.
+TEST_F(SetListViewTest, CatalogTableHighlightStartsEmptyWhenShownAgain)
+{
+    open(SidebarItem(Kind::catalogAll));
+    ASSERT_TRUE(waitUntil([&] { return viewModel().catalogResults().size() > 2; }));
+    auto *grid = list().findChild<SetGridView *>(QStringLiteral("catalogGrid"));
+    auto *table = list().findChild<SetTableView *>(QStringLiteral("catalogTable"));
+    ASSERT_TRUE(grid && table);
+    const QString second = viewModel().catalogResults()[2].setNum;
+
+    list().listButton()->click();
+    click(table, list().catalogModel()->index(2, CatalogResultsModel::nameColumn));
+    ASSERT_TRUE(selection().catalogSet());
+    EXPECT_EQ(selection().catalogSet()->setNum, second);
+
+    list().gridButton()->click();
+    click(grid, list().catalogModel()->index(1, 0));
+    ASSERT_TRUE(selection().catalogSet());
+    EXPECT_NE(selection().catalogSet()->setNum, second);
+
+    list().listButton()->click();
+    drainEvents();
+    EXPECT_TRUE(table->selectionModel()->selectedRows().isEmpty());
+    ASSERT_TRUE(selection().catalogSet()) << "the window's selection stays";
+    EXPECT_EQ(selection().catalogSet()->setNum, viewModel().catalogResults()[1].setNum);
+    click(table, list().catalogModel()->index(2, CatalogResultsModel::nameColumn));
+    ASSERT_TRUE(selection().catalogSet());
+    EXPECT_EQ(selection().catalogSet()->setNum, second);
+}
+
 TEST_F(SetListViewTest, TilesShowCopyCountsAndOwnedMarks)
 {
     CatalogSet *police = catalogSet(QStringLiteral("60246-1"), QStringLiteral("Police Station"));
