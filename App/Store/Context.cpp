@@ -91,6 +91,16 @@ private:
     bool m_open = false;
 };
 
+// The parameter of a column written by a save. A to-one link is written only while its target row still
+// exists (another context may have deleted it since this one loaded it): a link to a deleted row is stored
+// as no link, as the delete's nullify would have left it.
+std::string columnMark(const PropertyDescription &p)
+{
+    if (!p.isToOne())
+        return "?";
+    return "(SELECT \"_pk\" FROM " + quoted(p.destination->name()) + " WHERE \"_pk\" = ?)";
+}
+
 } // namespace
 
 Context::Context(std::shared_ptr<StoreCoordinator> coordinator, QString name)
@@ -771,7 +781,7 @@ Expected<void, StoreError> Context::writeChanges(
         std::string marks;
         for (int index : entity->columns()) {
             names += (names.empty() ? "" : ", ") + quoted(entity->property(index).name);
-            marks += marks.empty() ? "?" : ", ?";
+            marks += (marks.empty() ? "" : ", ") + columnMark(entity->property(index));
         }
         const std::string sql = "INSERT INTO " + quoted(entity->name()) + " (" + names + ") VALUES (" + marks + ")";
         sqlite3_stmt *prepared = db.prepare(sql);
@@ -820,7 +830,8 @@ Expected<void, StoreError> Context::writeChanges(
                 bool first = true;
                 for (int index : entity.columns())
                     if ((mask >> index) & 1U) {
-                        sql += (first ? "" : ", ") + quoted(entity.property(index).name) + " = ?";
+                        sql += (first ? "" : ", ") + quoted(entity.property(index).name) + " = "
+                            + columnMark(entity.property(index));
                         first = false;
                     }
                 prepared = db.prepare(sql + " WHERE \"_pk\" = ?");

@@ -8,9 +8,12 @@
 #include <Models/CatalogPart.h>
 #include <Models/CatalogSetPart.h>
 #include <Models/PartInventoryEntry.h>
+#include <Models/WishlistItem.h>
 #include <Store/ManagedObjectModel.h>
 
 #include <QSignalSpy>
+
+#include <sqlite3.h>
 
 using namespace Kestrova;
 using KestrovaTest::StoreFixture;
@@ -315,4 +318,56 @@ TEST_F(ContextTest, PrefetchedRelationshipsMatchFaultedOnes)
     auto fetched = fresh->fetch<CatalogSet>(sets);
     ASSERT_TRUE(fetched && fetched->size() == 1);
     EXPECT_EQ(fetched->front()->cachedPriceGuides().size(), 4);
+}
+
+// A save that SQLite refuses midway (here a trigger on the last table written) writes nothing, keeps every
+// change pending with its temporary ID, and a retry once the cause is gone stores each object exactly once
+// with its links.
+TEST_F(ContextTest, SaveRefusedMidwayByTheDatabaseCanBeRetried)
+{
+    auto *kept = makeCatalogSet(view(), "1-1", "stored before");
+    saveOrFail(view());
+
+    sqlite3 *raw = nullptr;
+    ASSERT_EQ(sqlite3_open(storePath().toUtf8().constData(), &raw), SQLITE_OK);
+    auto exec = [raw](const char *sql) { return sqlite3_exec(raw, sql, nullptr, nullptr, nullptr); };
+    ASSERT_EQ(exec("CREATE TRIGGER refuse BEFORE INSERT ON \"WishlistItem\" BEGIN SELECT RAISE(ABORT, 'no'); END"),
+        SQLITE_OK);
+
+    kept->setName("edited");
+    auto *set = makeCatalogSet(view(), "6080-1", "King's Castle");
+    auto *copy = makeCopy(view(), set);
+    auto *wish = view().insert<WishlistItem>();
+    wish->setSetNumber("10305-1");
+    wish->setDateAdded(QDateTime::currentDateTimeUtc());
+    const ObjectID temporary = copy->objectID();
+
+    auto refused = view().save();
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code(), StoreError::Code::databaseError);
+    EXPECT_TRUE(view().hasChanges());
+    EXPECT_TRUE(copy->objectID().isTemporary());
+    {
+        auto other = m_container->newBackgroundContext();
+        EXPECT_EQ(KestrovaTest::storeCount(*other, CatalogSet::fetchRequest()), 1);
+        EXPECT_EQ(KestrovaTest::storeCount(*other, BrickSet::fetchRequest()), 0);
+        EXPECT_EQ(other->existingObject<CatalogSet>(kept->objectID())->name(), "stored before");
+    }
+
+    ASSERT_EQ(exec("DROP TRIGGER refuse"), SQLITE_OK);
+    sqlite3_close(raw);
+    saveOrFail(view());
+    EXPECT_FALSE(view().hasChanges());
+    EXPECT_FALSE(copy->objectID().isTemporary());
+    EXPECT_EQ(view().existingObject(temporary), copy);
+
+    auto other = m_container->newBackgroundContext();
+    EXPECT_EQ(KestrovaTest::storeCount(*other, CatalogSet::fetchRequest()), 2);
+    EXPECT_EQ(KestrovaTest::storeCount(*other, BrickSet::fetchRequest()), 1);
+    EXPECT_EQ(KestrovaTest::storeCount(*other, WishlistItem::fetchRequest()), 1);
+    EXPECT_EQ(other->existingObject<CatalogSet>(kept->objectID())->name(), "edited");
+    auto *storedCopy = other->existingObject<BrickSet>(copy->objectID());
+    ASSERT_TRUE(storedCopy);
+    ASSERT_TRUE(storedCopy->catalogSet());
+    EXPECT_EQ(storedCopy->catalogSet()->objectID(), set->objectID());
 }

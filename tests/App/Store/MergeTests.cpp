@@ -290,3 +290,27 @@ TEST_F(MergeTest, ViewContextEndsWithTheStoredValueAfterConcurrentSaves)
     ASSERT_TRUE(stored);
     EXPECT_EQ(set->name(), stored->name());
 }
+
+// A context links a new copy to a set that another context deleted meanwhile: the stored copy has no set,
+// and a fetch for copies without a set finds it.
+TEST_F(MergeTest, LinkToAnObjectDeletedElsewhereIsStoredAsNoLink)
+{
+    auto *set = makeCatalogSet(view(), "6080-1", "King's Castle");
+    saveOrFail(view());
+    auto background = m_container->newBackgroundContext();
+    auto *there = background->existingObject<CatalogSet>(set->objectID());
+    ASSERT_TRUE(there);
+
+    view().deleteObject(set);
+    saveOrFail(view());
+    auto *copy = makeCopy(*background, there);
+    saveOrFail(*background);
+
+    auto reader = m_container->newBackgroundContext();
+    auto *stored = reader->existingObject<BrickSet>(copy->objectID());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->catalogSet(), nullptr);
+    FetchRequest withoutSet = BrickSet::fetchRequest();
+    withoutSet.setPredicate(key("catalogSet") == nullptr);
+    EXPECT_EQ(KestrovaTest::storeCount(*reader, withoutSet), 1);
+}
