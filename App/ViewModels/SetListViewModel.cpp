@@ -432,8 +432,12 @@ void SetListViewModel::setSidebarItem(const std::optional<SidebarItem> &item)
         setCurrentCatalogThemeID(item->themeID());
     else
         setCurrentCatalogThemeID(std::nullopt);
-    if (!isCatalogMode())
+    if (!isCatalogMode()) {
+        // Outside the catalog no search answer is wanted: neither the waiting one nor the running one.
         cancelScheduledCatalogRefresh();
+        if (m_catalogSearch)
+            m_catalogSearch->cancelled = true;
+    }
     if (changed)
         emit sidebarItemChanged();
 }

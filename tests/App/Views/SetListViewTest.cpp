@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QToolButton>
 
 using namespace Kestrova;
@@ -212,6 +213,25 @@ TEST_F(SetListViewTest, CatalogTableHighlightStartsEmptyWhenShownAgain)
     click(table, list().catalogModel()->index(2, CatalogResultsModel::nameColumn));
     ASSERT_TRUE(selection().catalogSet());
     EXPECT_EQ(selection().catalogSet()->setNum, second);
+}
+
+// A catalog search still running when the sidebar moves to a collection list is dropped: its late answer
+// neither fills the catalog results nor selects its single set beside the filtered collection.
+TEST_F(SetListViewTest, LeavingTheCatalogDropsTheRunningSearch)
+{
+    copyOf(catalogSet(QStringLiteral("60246-1"), QStringLiteral("Police Station")));
+    save();
+    open(SidebarItem(Kind::catalogAll));
+    ASSERT_TRUE(waitForResults());
+    viewModel().setSearchText(QStringLiteral("6080"));
+    viewModel().refreshCatalog(); // its answer can only arrive once the event loop runs, after the switch
+    content().sidebarViewModel().setSelectedItem(SidebarItem(Kind::allSets));
+    QTest::keyClicks(list().searchField(), QStringLiteral("police"));
+    QThreadPool::globalInstance()->waitForDone();
+    drainEvents();
+    EXPECT_TRUE(viewModel().catalogResults().empty());
+    EXPECT_FALSE(selection().catalogSet().has_value());
+    EXPECT_EQ(content().detailKind(), ContentView::DetailKind::ownedSetDetail) << "the one filtered copy";
 }
 
 TEST_F(SetListViewTest, TilesShowCopyCountsAndOwnedMarks)
