@@ -1,6 +1,7 @@
 #include "SetListViewModel.h"
 
 #include "Models/BrickSet.h"
+#include "NotificationCenter.h"
 #include "Settings.h"
 #include "Store/KeyPath.h"
 #include "ViewModels/SidebarViewModel.h"
@@ -194,6 +195,12 @@ SetListViewModel::SetListViewModel(QObject *parent)
 
     setCollectionSortOrder(makeCollectionSortOrder());
     setCatalogSortOrder(makeCatalogSortOrder());
+
+    // A rebuilt catalog replaces the shared reader: the catalog list shown is searched again in it.
+    connect(&NotificationCenter::shared(), &NotificationCenter::catalogDatabaseDidUpdate, this, [this] {
+        if (isCatalogMode() && m_sidebarItem->kind() != SidebarItem::Kind::catalogAllThemes)
+            refreshCatalog();
+    });
 }
 
 SetListViewModel::~SetListViewModel()

@@ -234,6 +234,20 @@ TEST_F(SetListViewTest, LeavingTheCatalogDropsTheRunningSearch)
     EXPECT_EQ(content().detailKind(), ContentView::DetailKind::ownedSetDetail) << "the one filtered copy";
 }
 
+// The catalog list shown while the catalog is rebuilt is searched again in the new catalog.
+TEST_F(SetListViewTest, ARebuiltCatalogRefreshesTheCatalogList)
+{
+    open(SidebarItem(Kind::catalogAll));
+    ASSERT_TRUE(waitForResults());
+    m_catalog->rebuild(R"(
+INSERT INTO themes VALUES (40, 'Ideas', NULL);
+INSERT INTO sets VALUES ('21309-1', 'NASA Apollo Saturn V', 2017, 40, 1969, NULL);
+)");
+    ASSERT_TRUE(waitUntil([&] { return viewModel().catalogResults().size() == 1; }));
+    EXPECT_EQ(viewModel().catalogResults().front().setNum, QStringLiteral("21309-1"));
+    EXPECT_EQ(list().page(), Page::catalogGrid);
+}
+
 TEST_F(SetListViewTest, TilesShowCopyCountsAndOwnedMarks)
 {
     CatalogSet *police = catalogSet(QStringLiteral("60246-1"), QStringLiteral("Police Station"));
