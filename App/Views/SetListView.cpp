@@ -313,10 +313,10 @@ void SetListView::updatePage()
 
 void SetListView::onSearchTextChanged()
 {
-    if (m_searchField->text() != m_viewModel.searchText()) {
-        const QSignalBlocker blocker(m_searchField);
+    // Not with the field's signals blocked: the field hides its clear button on its own text change. The
+    // text it then hands back equals the model's, which ignores it.
+    if (m_searchField->text() != m_viewModel.searchText())
         m_searchField->setText(m_viewModel.searchText());
-    }
     if (m_viewModel.isCatalogMode()) {
         updatePage();
         return;

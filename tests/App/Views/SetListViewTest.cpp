@@ -14,6 +14,7 @@
 
 #include "QtPrinters.h"
 
+#include <QAction>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -246,6 +247,28 @@ INSERT INTO sets VALUES ('21309-1', 'NASA Apollo Saturn V', 2017, 40, 1969, NULL
     ASSERT_TRUE(waitUntil([&] { return viewModel().catalogResults().size() == 1; }));
     EXPECT_EQ(viewModel().catalogResults().front().setNum, QStringLiteral("21309-1"));
     EXPECT_EQ(list().page(), Page::catalogGrid);
+}
+
+// Emptied from outside (a sidebar change clears the search), the field hides its clear button like it does
+// when the user empties it.
+TEST_F(SetListViewTest, ASearchClearedByTheSidebarHidesTheClearButton)
+{
+    copyOf(catalogSet(QStringLiteral("60246-1"), QStringLiteral("Police Station")));
+    save();
+    open(SidebarItem(Kind::allSets));
+    QLineEdit *field = list().searchField();
+    QToolButton *clearButton = nullptr;
+    for (QToolButton *button : field->findChildren<QToolButton *>())
+        if (button->defaultAction() && button->defaultAction()->objectName() == QLatin1String("_q_qlineeditclearaction"))
+            clearButton = button;
+    ASSERT_TRUE(clearButton);
+    const auto opacity = [&] { return clearButton->property("opacity").toDouble(); };
+    QTest::keyClicks(field, QStringLiteral("police"));
+    ASSERT_TRUE(waitUntil([&] { return opacity() == 1.0; }));
+
+    content().sidebarViewModel().setSelectedItem(SidebarItem(Kind::favorites));
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return opacity() == 0.0; })) << "the clear button stays on an empty field";
 }
 
 TEST_F(SetListViewTest, TilesShowCopyCountsAndOwnedMarks)
