@@ -258,9 +258,11 @@ TEST_F(SetListViewTest, ASearchClearedByTheSidebarHidesTheClearButton)
     open(SidebarItem(Kind::allSets));
     QLineEdit *field = list().searchField();
     QToolButton *clearButton = nullptr;
-    for (QToolButton *button : field->findChildren<QToolButton *>())
-        if (button->defaultAction() && button->defaultAction()->objectName() == QLatin1String("_q_qlineeditclearaction"))
+    for (QToolButton *button : field->findChildren<QToolButton *>()) {
+        const QAction *action = button->defaultAction();
+        if (action && action->objectName() == QLatin1String("_q_qlineeditclearaction"))
             clearButton = button;
+    }
     ASSERT_TRUE(clearButton);
     const auto opacity = [&] { return clearButton->property("opacity").toDouble(); };
     QTest::keyClicks(field, QStringLiteral("police"));
