@@ -739,17 +739,19 @@ Expected<void, StoreError> Context::save()
         return unexpected(error);
     std::unordered_map<qint64, qint64> keys; // temporary -> permanent, applied only after the commit
     std::vector<ManagedObject *> vanished;
+    quint64 sequence = 0;
     {
         Transaction transaction(*db);
         if (!transaction.begin())
             return unexpected(databaseError("begin save"));
+        sequence = m_coordinator->nextWriteSequence();
         auto written = writeChanges(*db, keys, vanished);
         if (!written)
             return written;
         if (!transaction.commit())
             return unexpected(databaseError("commit save"));
     }
-    finishSave(keys, vanished);
+    finishSave(keys, vanished, sequence);
     return {};
 }
 
@@ -871,9 +873,21 @@ Expected<void, StoreError> Context::writeChanges(
     return {};
 }
 
-void Context::finishSave(const std::unordered_map<qint64, qint64> &keys, const std::vector<ManagedObject *> &vanished)
+// Records that the properties of `mask` now hold the values of the write numbered `sequence`.
+void Context::noteValueSequence(ManagedObject *object, quint64 mask, quint64 sequence)
+{
+    if (object->m_valueSequences.empty())
+        object->m_valueSequences.resize(object->m_values.size());
+    for (size_t i = 0; i < object->m_valueSequences.size(); ++i)
+        if ((mask >> i) & 1U)
+            object->m_valueSequences[i] = sequence;
+}
+
+void Context::finishSave(
+    const std::unordered_map<qint64, qint64> &keys, const std::vector<ManagedObject *> &vanished, quint64 sequence)
 {
     auto changes = std::make_shared<SavedChanges>();
+    changes->sequence = sequence;
     ObjectChanges saved;
     auto remapLinks = [&keys](ManagedObject *object) {
         for (int index : object->m_entity->columns()) {
@@ -929,6 +943,7 @@ void Context::finishSave(const std::unordered_map<qint64, qint64> &keys, const s
         for (ManagedObject *object : s.updated) {
             changes->updated.push_back(carried(object, object->m_changed));
             saved.updated.append(object->m_id);
+            noteValueSequence(object, object->m_changed, sequence);
             object->m_changed = 0;
         }
         for (ManagedObject *object : s.deleted) {
@@ -1046,6 +1061,9 @@ void Context::mergeSavedChanges(const SavedChanges &changes)
             const StoredValue &value = row.values[next++];
             if (object->hasChangedProperty(int(i)))
                 continue; // the unsaved value here wins
+            if (i < object->m_valueSequences.size() && object->m_valueSequences[i] > changes.sequence)
+                continue; // a newer save's value is already here
+            noteValueSequence(object, quint64(1) << i, changes.sequence);
             if (object->m_entity->property(int(i)).isToOne())
                 setToOneKey(object, int(i), value);
             else
@@ -1196,6 +1214,7 @@ Expected<QList<ObjectID>, StoreError> Context::executeBatchDelete(const FetchReq
         Transaction transaction(*db);
         if (!transaction.begin())
             return unexpected(databaseError("begin batch delete"));
+        changes->sequence = m_coordinator->nextWriteSequence();
         KeySet keys;
         {
             const SqlQuery query

@@ -170,7 +170,9 @@ private:
 
     KestrovaCore::Expected<void, StoreError> writeChanges(
         SqliteConnection &db, std::unordered_map<qint64, qint64> &keys, std::vector<ManagedObject *> &vanished);
-    void finishSave(const std::unordered_map<qint64, qint64> &keys, const std::vector<ManagedObject *> &vanished);
+    void finishSave(const std::unordered_map<qint64, qint64> &keys, const std::vector<ManagedObject *> &vanished,
+        quint64 sequence);
+    static void noteValueSequence(ManagedObject *object, quint64 mask, quint64 sequence);
     void mergeSavedChanges(const SavedChanges &changes);
 
     std::shared_ptr<StoreCoordinator> m_coordinator;

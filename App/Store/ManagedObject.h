@@ -97,6 +97,9 @@ private:
     std::vector<StoredValue> m_values; // one per property; to-one: target key; to-many: unused
     std::vector<ToManyCache> m_toMany; // one per property once a to-many was read
     quint64 m_changed = 0; // bit per property changed since the last save
+    // Per property, the write sequence of the newest save whose value it holds (own save or merge); empty
+    // until one of them sets a value.
+    std::vector<quint64> m_valueSequences;
     bool m_fault = false; // row not loaded yet
     bool m_inserted = false; // not saved yet
     bool m_deleted = false;

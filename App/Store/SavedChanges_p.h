@@ -20,6 +20,9 @@ struct SavedChanges
     std::vector<Row> inserted; // carries the to-one keys (for the inverse to-many sets)
     std::vector<Row> updated; // carries the changed properties
     std::vector<ObjectID> deleted;
+    // The store's write order of the save: later saves have greater numbers. A merge never lets the values
+    // of an older save replace those of a newer one that the receiver already holds.
+    quint64 sequence = 0;
 
     bool isEmpty() const { return inserted.empty() && updated.empty() && deleted.empty(); }
 };

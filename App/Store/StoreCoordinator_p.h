@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -47,6 +48,9 @@ public:
 
     std::optional<ObjectID> objectIDForURI(const QUrl &uri) const;
 
+    // The number of a write, taken inside its write transaction, so that numbers follow the commit order.
+    quint64 nextWriteSequence() { return ++m_writeSequence; }
+
 private:
     StoreCoordinator(const ManagedObjectModel &model, QString path);
     std::unique_ptr<SqliteConnection> openConnection(bool create, StoreError *error) const;
@@ -62,6 +66,7 @@ private:
     std::vector<std::unique_ptr<SqliteConnection>> m_idle;
     std::unique_ptr<SqliteConnection> m_anchor; // keeps the in-memory database alive
     std::vector<Context *> m_contexts;
+    std::atomic<quint64> m_writeSequence { 0 };
 };
 
 } // namespace Kestrova

@@ -314,3 +314,31 @@ TEST_F(MergeTest, LinkToAnObjectDeletedElsewhereIsStoredAsNoLink)
     withoutSet.setPredicate(key("catalogSet") == nullptr);
     EXPECT_EQ(KestrovaTest::storeCount(*reader, withoutSet), 1);
 }
+
+// The view context saves its own edit while the merge of an older background save of the same property
+// is still queued: the view context keeps showing the value it saved last, which is the stored one.
+TEST_F(MergeTest, OlderMergeDoesNotOverwriteTheViewContextsLaterSave)
+{
+    auto *set = makeCatalogSet(view(), "6080-1", "start");
+    saveOrFail(view());
+    const ObjectID id = set->objectID();
+    {
+        auto background = m_container->newBackgroundContext();
+        auto *there = background->existingObject<CatalogSet>(id);
+        ASSERT_TRUE(there);
+        there->setName("background");
+        there->setYear(1984);
+        saveOrFail(*background);
+    }
+    // The background save's merge is queued and has not run yet.
+    set->setName("view");
+    saveOrFail(view());
+    KestrovaTest::drainEvents();
+
+    auto reader = m_container->newBackgroundContext();
+    auto *stored = reader->existingObject<CatalogSet>(id);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->name(), "view");
+    EXPECT_EQ(set->name(), "view");
+    EXPECT_EQ(set->year(), 1984) << "the properties the view context did not save still merge";
+}
