@@ -14,7 +14,9 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 using namespace Kestrova;
 using KestrovaTest::StoreFixture;
@@ -294,4 +296,38 @@ TEST_F(ApplicationStartTest, GarbageStoreGivesTheErrorLineAndAnOrderlyStop)
     EXPECT_TRUE(errors.contains("Unresolved error The store file could not be opened., {")) << qPrintable(errors);
     EXPECT_TRUE(errors.contains("file is not a database")) << qPrintable(errors);
     EXPECT_EQ(KestrovaTest::readFile(storeFile().toStdString()), garbage) << "the file stays byte-identical";
+}
+
+// The in-memory store under the same load as a file: several threads' contexts saving and reading at once,
+// while the view context merges their saves.
+TEST_F(StoreFileTest, InMemoryStoreTakesSavesFromSeveralThreads)
+{
+    PersistenceController controller(true);
+    Container &container = controller.container();
+    constexpr int kThreads = 4;
+    constexpr int kSaves = 15;
+    std::atomic<int> failures { 0 };
+    std::atomic<int> finished { 0 };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            auto context = container.newBackgroundContext();
+            for (int i = 0; i < kSaves; ++i) {
+                makeCopy(*context, makeCatalogSet(*context, QStringLiteral("%1-%2").arg(t).arg(i)));
+                if (!context->save())
+                    ++failures;
+                if (KestrovaTest::storeCount(*context, BrickSet::fetchRequest()) < i + 1)
+                    ++failures;
+            }
+            ++finished;
+        });
+    EXPECT_TRUE(KestrovaTest::waitUntil([&] { return finished.load() == kThreads; }));
+    for (auto &thread : threads)
+        thread.join();
+    KestrovaTest::drainEvents();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(KestrovaTest::storeCount(container.viewContext(), BrickSet::fetchRequest()), kThreads * kSaves);
+    FetchRequest linked = BrickSet::fetchRequest();
+    linked.setPredicate(key("catalogSet") != nullptr);
+    EXPECT_EQ(KestrovaTest::storeCount(container.viewContext(), linked), kThreads * kSaves);
 }
