@@ -125,7 +125,10 @@ TEST_F(CollectionFileExchangeTest, FailedExportWriteIsShownAndLogged)
 {
     LogCapture log;
     m_window->exportAction()->trigger();
-    QMessageBox *alert = answerDialog(QStringLiteral("/proc/Kestrova-Inventory.csv"));
+    // A path below a plain file cannot be written, not even by root (and, unlike
+    // /proc, the dialog has no large folder to list on the way).
+    writeFile(m_dir.file("not-a-folder"), "x");
+    QMessageBox *alert = answerDialog(qpath(m_dir.file("not-a-folder") / "Kestrova-Inventory.csv"));
 
     ASSERT_TRUE(alert);
     EXPECT_TRUE(alert->isVisible());
