@@ -36,6 +36,15 @@ QString fromStd(const std::string &text)
     return QString::fromStdString(text);
 }
 
+// The dump's Last-Modified value stored by the last build, or none.
+std::optional<std::string> storedLastModifiedValue()
+{
+    const QVariant stored = Settings::shared().value(CatalogDatabaseService::lastModifiedKey);
+    if (!stored.isValid())
+        return std::nullopt;
+    return stored.toString().toStdString();
+}
+
 CatalogDatabaseService::State buildPhaseState(const Ostrande::RebrickableDatabaseBuilder::BuildPhase &phase)
 {
     using Kind = Ostrande::RebrickableDatabaseBuilder::BuildPhase::Kind;
@@ -144,10 +153,7 @@ void CatalogDatabaseService::checkForUpdates(QObject *context, std::function<voi
     m_checking = true;
     setState(State::working(QStringLiteral("Checking for updates..."), 0));
     const QString csvFolder = QDir(supportDirectory()).filePath(kDumpFolderName);
-    const QVariant stored = Settings::shared().value(lastModifiedKey);
-    std::optional<std::string> storedLastModified;
-    if (stored.isValid())
-        storedLastModified = stored.toString().toStdString();
+    const std::optional<std::string> storedLastModified = storedLastModifiedValue();
     const std::string host = Settings::shared().catalogHost().toStdString();
 
     if (m_checkWorker.joinable())
@@ -179,10 +185,7 @@ void CatalogDatabaseService::startUpdate()
     m_running = true;
     if (m_worker.joinable())
         m_worker.join(); // the previous update has ended: this returns at once
-    const QVariant stored = Settings::shared().value(lastModifiedKey);
-    std::optional<std::string> storedLastModified;
-    if (stored.isValid())
-        storedLastModified = stored.toString().toStdString();
+    const std::optional<std::string> storedLastModified = storedLastModifiedValue();
     const std::string host = Settings::shared().catalogHost().toStdString();
     m_worker = std::jthread([this, storedLastModified, host](std::stop_token stop) {
         runUpdate(stop, storedLastModified, host);
