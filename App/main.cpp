@@ -1,6 +1,6 @@
 #include "KestrovaApp.h"
 
-#include <Views/MainWindow.h>
+#include <Views/Main/MainWindow.h>
 
 #include <QApplication>
 #include <QSocketNotifier>

@@ -29,8 +29,9 @@ TEST_P(DecimalParse, ReadsLocaleFreeAndPrintsCanonically)
     const ParseCase c = GetParam();
     const auto d = Decimal::parse(c.text);
     ASSERT_EQ(d.has_value(), c.canonical.has_value()) << c.text;
-    if (d)
+    if (d) {
         EXPECT_EQ(d->toString(), *c.canonical) << c.text;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DecimalParse,

@@ -1,0 +1,187 @@
+#include "Services/Keychain/FakeSecretStore.h"
+
+#include "Services/Keychain/KeychainService.h"
+#include "Services/Pricing/PricingProviderRegistry.h"
+
+#include <KestrovaAPI/BrickEconomyAdapter.h>
+
+#include <gtest/gtest.h>
+
+using namespace KestrovaAPI;
+using Kestrova::KeychainService;
+using Kestrova::PricingProviderRegistry;
+using KestrovaTest::FakeSecretStore;
+
+namespace {
+
+const QString service = QStringLiteral("com.kestrova.app");
+
+// A provider with a given descriptor that is configured when the registry's loader
+// gives a non-empty value for its first credential field; counts its checks.
+class FakeProvider : public PricingProvider
+{
+public:
+    FakeProvider(PricingProviderInfo info, std::function<std::optional<std::string>(const std::string &)> load)
+        : m_info(std::move(info))
+        , m_load(std::move(load))
+    {
+    }
+    const PricingProviderInfo &info() const override { return m_info; }
+    FetchResult fetchPrices(const std::string &, std::stop_token) override { return std::vector<PriceResult> {}; }
+    std::optional<std::string> configurationError() override
+    {
+        ++checks;
+        const auto value = m_load(m_info.credentialKeys.front().key);
+        return value && !value->empty() ? std::nullopt : std::optional<std::string>("not configured");
+    }
+    int checks = 0;
+
+private:
+    PricingProviderInfo m_info;
+    std::function<std::optional<std::string>(const std::string &)> m_load;
+};
+
+class PricingProviderRegistryTest : public ::testing::Test
+{
+protected:
+    PricingProviderRegistryTest()
+    {
+        auto owned = std::make_unique<FakeSecretStore>();
+        store = owned.get();
+        keychain = std::make_unique<KeychainService>(std::move(owned));
+    }
+
+    void put(const char *account, const char *value)
+    {
+        store->items.insert({ service, QLatin1String(account) }, value);
+    }
+
+    // The five providers of the full application, in its order, with fakes.
+    PricingProviderRegistry::ProviderList makeAllFive(PricingProviderRegistry &registry)
+    {
+        using Info = PricingProviderInfo;
+        const auto bound = [&registry](const std::string &id) {
+            return [&registry, id](const std::string &key) { return registry.loadProviderCredential(id, key); };
+        };
+        fakes = { std::make_shared<FakeProvider>(Info::brickLink(),
+                      [&registry](const std::string &key) { return registry.loadBrickLinkCredential(key); }),
+            std::make_shared<FakeProvider>(Info::brickEconomy(), bound("brickeconomy")),
+            std::make_shared<FakeProvider>(Info::rapidAPI(), bound("rapidapi")),
+            std::make_shared<FakeProvider>(Info::eBay(), bound("ebay")),
+            std::make_shared<FakeProvider>(Info::brickOwl(), bound("brickowl")) };
+        return { fakes.begin(), fakes.end() };
+    }
+
+    FakeSecretStore *store = nullptr;
+    std::unique_ptr<KeychainService> keychain;
+    std::vector<std::shared_ptr<FakeProvider>> fakes;
+};
+
+} // namespace
+
+TEST_F(PricingProviderRegistryTest, ApplicationRegistryHoldsBrickEconomy)
+{
+    PricingProviderRegistry registry(*keychain, [] { return std::string("127.0.0.1:1"); });
+    ASSERT_EQ(registry.providers().size(), 1u);
+    EXPECT_EQ(registry.providers()[0]->info().id, "brickeconomy");
+    ASSERT_EQ(registry.availableProviders().size(), 1u);
+    EXPECT_EQ(registry.availableProviders()[0], PricingProviderInfo::brickEconomy());
+
+    // No credentials: nothing is chosen, for either preference.
+    EXPECT_EQ(registry.firstConfiguredProvider(false), nullptr);
+    EXPECT_EQ(registry.firstConfiguredProvider(true), nullptr);
+
+    // An empty token counts as none.
+    put("pricing.brickeconomy.api_token", "");
+    EXPECT_EQ(registry.firstConfiguredProvider(false), nullptr);
+}
+
+TEST_F(PricingProviderRegistryTest, ApplicationRegistryChoosesBrickEconomyWithAToken)
+{
+    put("pricing.brickeconomy.api_token", "tok");
+    PricingProviderRegistry registry(*keychain, [] { return std::string("127.0.0.1:1"); });
+    EXPECT_EQ(registry.firstConfiguredProvider(false), registry.providers()[0]);
+    EXPECT_EQ(registry.firstConfiguredProvider(true), registry.providers()[0]);
+}
+
+TEST_F(PricingProviderRegistryTest, KeychainFailureMeansNotConfigured)
+{
+    put("pricing.brickeconomy.api_token", "tok");
+    store->readStatus = 7;
+    PricingProviderRegistry registry(*keychain, [] { return std::string("127.0.0.1:1"); });
+    EXPECT_EQ(registry.firstConfiguredProvider(false), nullptr);
+    EXPECT_EQ(registry.loadProviderCredential("brickeconomy", "api_token"), std::nullopt);
+}
+
+TEST_F(PricingProviderRegistryTest, IdFilterDecidesSelectionAndListing)
+{
+    for (const char *account : { "pricing.bricklink.consumer_key", "pricing.brickeconomy.api_token",
+             "pricing.rapidapi.api_key", "pricing.ebay.client_id", "pricing.brickowl.api_key" })
+        put(account, "valid");
+    PricingProviderRegistry registry(*keychain, [this](PricingProviderRegistry &r) { return makeAllFive(r); });
+
+    EXPECT_EQ(registry.firstConfiguredProvider(false), fakes[1]);
+    EXPECT_EQ(fakes[0]->checks, 0); // BrickLink comes first but is never eligible
+    // With preferBulk, the one bulk provider (RapidAPI) is not eligible: pass 1 tests nothing.
+    EXPECT_EQ(registry.firstConfiguredProvider(true), fakes[1]);
+    EXPECT_EQ(fakes[2]->checks, 0);
+    EXPECT_EQ(fakes[1]->checks, 2);
+
+    std::vector<std::string> listed;
+    for (const auto &info : registry.availableProviders())
+        listed.push_back(info.id);
+    EXPECT_EQ(listed, std::vector<std::string> { "brickeconomy" });
+    EXPECT_EQ(registry.providers().size(), 5u);
+
+    EXPECT_TRUE(PricingProviderRegistry::isEligible("someother"));
+    EXPECT_FALSE(PricingProviderRegistry::isEligible("brickset"));
+}
+
+TEST_F(PricingProviderRegistryTest, BulkProviderIsPreferredWhenEligible)
+{
+    // A bulk provider with an id outside the filter's list is eligible.
+    PricingProviderInfo bulkInfo = PricingProviderInfo::rapidAPI();
+    bulkInfo.id = "bulkprices";
+    std::shared_ptr<FakeProvider> bulk;
+    std::shared_ptr<FakeProvider> plain;
+    PricingProviderRegistry registry(*keychain, [&](PricingProviderRegistry &r) {
+        plain = std::make_shared<FakeProvider>(PricingProviderInfo::brickEconomy(),
+            [&r](const std::string &key) { return r.loadProviderCredential("brickeconomy", key); });
+        bulk = std::make_shared<FakeProvider>(
+            bulkInfo, [&r](const std::string &key) { return r.loadProviderCredential("bulkprices", key); });
+        return PricingProviderRegistry::ProviderList { plain, bulk };
+    });
+    put("pricing.brickeconomy.api_token", "a");
+    put("pricing.bulkprices.api_key", "b");
+    EXPECT_EQ(registry.firstConfiguredProvider(true), bulk);
+    EXPECT_EQ(registry.firstConfiguredProvider(false), plain);
+}
+
+TEST_F(PricingProviderRegistryTest, ProviderLoaderReturnsTheStoredTextUnchanged)
+{
+    PricingProviderRegistry registry(*keychain, [] { return std::string("h"); });
+    EXPECT_EQ(registry.loadProviderCredential("ebay", "client_id"), std::nullopt);
+    put("pricing.ebay.client_id", "");
+    EXPECT_EQ(registry.loadProviderCredential("ebay", "client_id"), std::string());
+}
+
+TEST_F(PricingProviderRegistryTest, OlderAccountsAreTheFallbackForBrickLinkAndBrickset)
+{
+    PricingProviderRegistry registry(*keychain, [] { return std::string("h"); });
+
+    put("pricing.bricklink.consumer_key", "");
+    put("bricklink_consumer_key", "older");
+    EXPECT_EQ(registry.loadBrickLinkCredential("consumer_key"), "older");
+    put("pricing.bricklink.token_secret", "current");
+    put("bricklink_token_secret", "older");
+    EXPECT_EQ(registry.loadBrickLinkCredential("token_secret"), "current");
+    put("bricklink_token_value", "");
+    EXPECT_EQ(registry.loadBrickLinkCredential("token_value"), std::string());
+    EXPECT_EQ(registry.loadBrickLinkCredential("other_key"), std::nullopt);
+
+    put("brickset_api_key", "older-brickset");
+    EXPECT_EQ(registry.loadBricksetCredential("api_key"), "older-brickset");
+    const int readsBefore = store->reads;
+    EXPECT_EQ(registry.loadBricksetCredential("username"), std::nullopt);
+    EXPECT_EQ(store->reads, readsBefore + 1); // only the current account was read
+}
