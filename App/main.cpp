@@ -1,4 +1,4 @@
-#include "AppPaths.h"
+#include "Foundation/AppPaths.h"
 #include "InstanceGuard.h"
 #include "KestrovaApp.h"
 
