@@ -194,9 +194,8 @@ void CatalogDatabaseService::startUpdate()
         m_worker.join(); // the previous update has ended: this returns at once
     const std::optional<std::string> storedLastModified = storedLastModifiedValue();
     const std::string host = Settings::shared().catalogHost().toStdString();
-    m_worker = std::jthread([this, storedLastModified, host, deadline = m_downloadDeadline](std::stop_token stop) {
-        runUpdate(stop, storedLastModified, host, deadline);
-    });
+    m_worker = std::jthread([this, storedLastModified, host, deadline = m_downloadDeadline](
+                                std::stop_token stop) { runUpdate(stop, storedLastModified, host, deadline); });
 }
 
 void CatalogDatabaseService::cancelUpdate()
@@ -206,23 +205,22 @@ void CatalogDatabaseService::cancelUpdate()
 }
 
 void CatalogDatabaseService::runUpdate(std::stop_token stop, std::optional<std::string> storedLastModified,
-                                       std::string catalogHost, std::chrono::seconds deadline)
+    std::string catalogHost, std::chrono::seconds deadline)
 {
     const Outcome outcome = performUpdate(stop, storedLastModified, catalogHost, deadline);
     post([this, outcome] { finishUpdate(outcome); });
 }
 
-CatalogDatabaseService::Outcome CatalogDatabaseService::performUpdate(
-    std::stop_token stop, const std::optional<std::string> &storedLastModified, const std::string &catalogHost,
-    std::chrono::seconds deadline)
+CatalogDatabaseService::Outcome CatalogDatabaseService::performUpdate(std::stop_token stop,
+    const std::optional<std::string> &storedLastModified, const std::string &catalogHost, std::chrono::seconds deadline)
 {
     const QDir support(supportDirectory());
     const QString csvFolder = support.filePath(kDumpFolderName);
     const QString buildingPath = support.filePath(kBuildingName);
     const QString livePath = support.filePath(kLiveName);
 
-    const auto failed = [](const QString &message) { return Outcome{Outcome::Kind::failed, message, {}}; };
-    const auto cancelled = [] { return Outcome{Outcome::Kind::cancelled, {}, {}}; };
+    const auto failed = [](const QString &message) { return Outcome { Outcome::Kind::failed, message, {} }; };
+    const auto cancelled = [] { return Outcome { Outcome::Kind::cancelled, {}, {} }; };
     const auto report = [this](State state) { post([this, state] { setState(state); }); };
 
     if (!QDir().mkpath(support.absolutePath()))
@@ -293,12 +291,13 @@ CatalogDatabaseService::Outcome CatalogDatabaseService::performUpdate(
         const QString name = fromStd(std::string(table.table));
         if (table.dropped() == 0)
             qCInfo(Logger::catalogDB(), "Imported %s.csv: %lld rows", qUtf8Printable(name),
-                   static_cast<long long>(table.rows));
+                static_cast<long long>(table.rows));
         else
-            qCWarning(Logger::catalogDB(), "Imported %s.csv: %lld of %lld rows dropped (%lld unreadable, %lld with a "
-                      "repeated key)", qUtf8Printable(name), static_cast<long long>(table.dropped()),
-                      static_cast<long long>(table.rows), static_cast<long long>(table.unreadable),
-                      static_cast<long long>(table.refused));
+            qCWarning(Logger::catalogDB(),
+                "Imported %s.csv: %lld of %lld rows dropped (%lld unreadable, %lld with a "
+                "repeated key)",
+                qUtf8Printable(name), static_cast<long long>(table.dropped()), static_cast<long long>(table.rows),
+                static_cast<long long>(table.unreadable), static_cast<long long>(table.refused));
     }
     if (stop.stop_requested())
         return failedWith(Ostrande::Error::cancelled());
@@ -323,14 +322,15 @@ CatalogDatabaseService::Outcome CatalogDatabaseService::performUpdate(
     std::error_code ec;
     fs::rename(toPath(buildingPath), toPath(livePath), ec); // atomic on one file system
     if (ec)
-        return failedAfterBuild(QStringLiteral("The new catalog could not be put in place: %1").arg(fromStd(ec.message())));
+        return failedAfterBuild(
+            QStringLiteral("The new catalog could not be put in place: %1").arg(fromStd(ec.message())));
 
     if (!lastModified) {
         if (auto check = downloader.checkForUpdates(std::nullopt, stop))
             lastModified = check->lastModified;
     }
     QDir(csvFolder).removeRecursively();
-    return Outcome{Outcome::Kind::success, {}, lastModified};
+    return Outcome { Outcome::Kind::success, {}, lastModified };
 }
 
 void CatalogDatabaseService::finishUpdate(const Outcome &outcome)

@@ -107,9 +107,9 @@ private:
     void setState(const State &state);
     void post(std::function<void()> fn);
     void runUpdate(std::stop_token stop, std::optional<std::string> storedLastModified, std::string catalogHost,
-                   std::chrono::seconds deadline);
+        std::chrono::seconds deadline);
     Outcome performUpdate(std::stop_token stop, const std::optional<std::string> &storedLastModified,
-                          const std::string &catalogHost, std::chrono::seconds deadline);
+        const std::string &catalogHost, std::chrono::seconds deadline);
     void finishUpdate(const Outcome &outcome);
     void removeBuildLeftovers() const;
 

@@ -22,7 +22,7 @@ void CatalogUpdateNoticeModel::follow()
         }
         setShown(true);
     } else if (state.kind == CatalogDatabaseService::State::Kind::working
-               || state.kind == CatalogDatabaseService::State::Kind::completed) {
+        || state.kind == CatalogDatabaseService::State::Kind::completed) {
         setShown(false);
     }
 }

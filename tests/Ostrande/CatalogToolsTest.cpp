@@ -19,7 +19,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <map>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -61,7 +63,8 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(
+            &actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
             m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
@@ -125,7 +128,11 @@ protected:
     {
         ASSERT_TRUE(fs::exists(toolPath("ostrande-fetch"))) << toolPath("ostrande-fetch");
         ASSERT_TRUE(fs::exists(toolPath("ostrande-build"))) << toolPath("ostrande-build");
+        // The loopback server writes to connections that a killed or timed-out
+        // client has closed: an error for it, not a signal for the test.
+        std::signal(SIGPIPE, SIG_IGN);
         source.start();
+        fs::create_directories(csv);
     }
 
     Exit run(const std::vector<std::string> &args, std::chrono::milliseconds limit = 30s)
@@ -166,7 +173,8 @@ TEST_F(CatalogToolsTest, FaultsOfTheSourceLeaveThePreviousDumpsAndCatalog)
             "Invalid catalogue dump parts.csv.gz: the download is not gzip data" },
         { "empty body", "", 0, "Invalid catalogue dump parts.csv.gz: the download is not gzip data" },
         { "reordered header", KestrovaTest::gzip("name,part_num,part_cat_id,part_material\r\n" + line), 0,
-            "Invalid catalogue dump parts.csv: its header names the columns \"name,part_num,part_cat_id,part_material\", "
+            "Invalid catalogue dump parts.csv: its header names the columns "
+            "\"name,part_num,part_cat_id,part_material\", "
             "not \"part_num,name,part_cat_id,part_material\"" },
         { "inserted column", KestrovaTest::gzip("part_num,name,year,part_cat_id,part_material\r\n" + line), 0,
             "Invalid catalogue dump parts.csv: its header names the columns "
@@ -182,15 +190,29 @@ TEST_F(CatalogToolsTest, FaultsOfTheSourceLeaveThePreviousDumpsAndCatalog)
     const auto dumpsBefore = snapshot(csv);
     const std::string catalogBefore = readFile(catalog);
 
-    const auto *current = &cases[0];
-    std::atomic<bool> over = false;
-    source.answer("parts", [&](const httplib::Request &, httplib::Response &response) {
-        if (current->trickleBytes == 0)
-            return response.set_content(current->body, "application/gzip");
-        response.set_content_provider(current->body.size(), "application/gzip",
-            [&](size_t offset, size_t, httplib::DataSink &sink) {
-                for (int i = 0; i < current->trickleBytes && !over; ++i) {
-                    if (!sink.write(current->body.data() + offset + i, 1))
+    // Shared with the server's handler, which may outlive this test's locals.
+    struct Serving
+    {
+        std::mutex mutex;
+        std::string body;
+        int trickleBytes = 0;
+        std::atomic<bool> over = false;
+    };
+    const auto serving = std::make_shared<Serving>();
+    source.answer("parts", [serving](const httplib::Request &, httplib::Response &response) {
+        std::string body;
+        int trickleBytes = 0;
+        {
+            std::lock_guard lock(serving->mutex);
+            body = serving->body;
+            trickleBytes = serving->trickleBytes;
+        }
+        if (trickleBytes == 0)
+            return response.set_content(body, "application/gzip");
+        response.set_content_provider(body.size(), "application/gzip",
+            [serving, body, trickleBytes](size_t offset, size_t, httplib::DataSink &sink) {
+                for (int i = 0; i < trickleBytes && !serving->over; ++i) {
+                    if (!sink.write(body.data() + offset + i, 1))
                         return false;
                     std::this_thread::sleep_for(500ms);
                 }
@@ -198,10 +220,14 @@ TEST_F(CatalogToolsTest, FaultsOfTheSourceLeaveThePreviousDumpsAndCatalog)
             });
     });
     for (const auto &c : cases) {
-        current = &c;
-        over = false;
+        {
+            std::lock_guard lock(serving->mutex);
+            serving->body = c.body;
+            serving->trickleBytes = c.trickleBytes;
+            serving->over = false;
+        }
         const Exit exit = fetch({ "--deadline", "2" });
-        over = true;
+        serving->over = true;
         EXPECT_EQ(exit.status, 1) << c.name;
         EXPECT_EQ(exit.errors, "ostrande-fetch: " + c.message + "\n") << c.name;
         auto after = snapshot(csv);
@@ -230,7 +256,8 @@ TEST_F(CatalogToolsTest, BuildRefusesBadDumpsAndKeepsThePreviousCatalog)
     } cases[] = {
         { "reordered header", "set_num,year,name,theme_id,num_parts,img_url\r\n" + line,
             "Invalid catalogue dump sets.csv: its header names the columns "
-            "\"set_num,year,name,theme_id,num_parts,img_url\", not \"" + header + "\"" },
+            "\"set_num,year,name,theme_id,num_parts,img_url\", not \""
+                + header + "\"" },
         { "no rows", header + "\r\n", "Invalid catalogue dump sets.csv: it holds no rows" },
         { "open quote", header + "\r\n" + line + "\"1-1,x,2000,1,1,\r\n" + line,
             "Invalid catalogue dump sets.csv: a quoted field is still open at the end of the file" },
@@ -248,8 +275,8 @@ TEST_F(CatalogToolsTest, BuildRefusesBadDumpsAndKeepsThePreviousCatalog)
     writeFile(csv / "sets.csv", header + "\r\n" + line + line + "x,y\r\n" + "6080-1,King's Castle,1984,186,410,\r\n");
     const Exit counted = build(csv);
     EXPECT_EQ(counted.status, 0) << counted.errors;
-    EXPECT_NE(counted.errors.find("sets.csv: 2 of 4 rows dropped (1 unreadable, 1 with a repeated key)\n"),
-        std::string::npos)
+    EXPECT_NE(
+        counted.errors.find("sets.csv: 2 of 4 rows dropped (1 unreadable, 1 with a repeated key)\n"), std::string::npos)
         << counted.errors;
 }
 
@@ -269,8 +296,8 @@ void serveSlowly(KestrovaTest::DumpSource &source, const KestrovaTest::Dumps &du
     for (const auto &[table, lines] : dumps) {
         const std::string body = KestrovaTest::gzip(KestrovaTest::dumpCSV(table, lines));
         source.answer(table, [body](const httplib::Request &, httplib::Response &response) {
-            response.set_content_provider(body.size(), "application/gzip",
-                [body](size_t offset, size_t, httplib::DataSink &sink) {
+            response.set_content_provider(
+                body.size(), "application/gzip", [body](size_t offset, size_t, httplib::DataSink &sink) {
                     std::this_thread::sleep_for(20ms);
                     const std::size_t piece = std::min<std::size_t>(body.size() - offset, body.size() / 4 + 1);
                     return sink.write(body.data() + offset, piece);

@@ -200,7 +200,8 @@ TEST_F(BuilderTest, DumpsThatAreNotWhatTheyClaimFailTheirTable)
         std::string reason; // empty: the build succeeds
     } cases[] = {
         { "reordered header", "set_num,year,name,theme_id,num_parts,img_url\r\n" + setLine,
-            "its header names the columns \"set_num,year,name,theme_id,num_parts,img_url\", not \"" + setsHeader + "\"" },
+            "its header names the columns \"set_num,year,name,theme_id,num_parts,img_url\", not \"" + setsHeader
+                + "\"" },
         { "inserted column", "set_num,name,year,theme_id,num_parts,num_figs,img_url\r\n" + setLine,
             "its header names the columns \"set_num,name,year,theme_id,num_parts,num_figs,img_url\", not \""
                 + setsHeader + "\"" },

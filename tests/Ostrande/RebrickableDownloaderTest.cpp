@@ -9,10 +9,10 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <thread>
 #include <csignal>
 #include <mutex>
 #include <sys/resource.h>
+#include <thread>
 
 using namespace Ostrande;
 using namespace OstrandeTest;
@@ -258,11 +258,13 @@ TEST_F(DownloaderTest, LeftoversOfAnEarlierRunAreReplacedAndTemporaryFilesRemove
 
 TEST_F(DownloaderTest, TrickleEndsAtTheDeadlineAndSaysSo)
 {
-    std::atomic<bool> stopped = false;
-    source.answer("themes", [&](const httplib::Request &, httplib::Response &response) {
-        response.set_content_provider(1000000, "application/gzip", [&](size_t, size_t, httplib::DataSink &sink) {
+    std::signal(SIGPIPE, SIG_IGN); // the server writes on after the client gave up
+    // Shared with the server's handler, which may outlive this test's locals.
+    const auto stopped = std::make_shared<std::atomic<bool>>(false);
+    source.answer("themes", [stopped](const httplib::Request &, httplib::Response &response) {
+        response.set_content_provider(1000000, "application/gzip", [stopped](size_t, size_t, httplib::DataSink &sink) {
             // One byte every half second, far beyond the deadline.
-            for (int i = 0; i < 40 && !stopped; ++i) {
+            for (int i = 0; i < 40 && !*stopped; ++i) {
                 if (!sink.write("\x1f", 1))
                     return false;
                 std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -276,10 +278,11 @@ TEST_F(DownloaderTest, TrickleEndsAtTheDeadlineAndSaysSo)
     const auto begin = std::chrono::steady_clock::now();
     const auto files = RebrickableDownloader(folder, source.host(), std::chrono::seconds(2)).downloadAll();
     const auto took = std::chrono::steady_clock::now() - begin;
-    stopped = true;
+    *stopped = true;
     ASSERT_FALSE(files);
     EXPECT_EQ(files.error().code(), Error::Code::transferFailed);
-    EXPECT_EQ(files.error().description(), "Failed to download themes.csv.gz: the downloads did not finish within 2 seconds");
+    EXPECT_EQ(
+        files.error().description(), "Failed to download themes.csv.gz: the downloads did not finish within 2 seconds");
     EXPECT_LT(took, std::chrono::seconds(6));
     EXPECT_EQ(filesIn(folder), std::vector<std::string> { "themes.csv" });
     EXPECT_EQ(readFile(folder / "themes.csv"), "previous themes");

@@ -82,7 +82,8 @@ Result<std::optional<std::string_view>> firstEmptyTable(const std::filesystem::p
     for (const auto &table : RebrickableDatabaseBuilder::tables) {
         // The names are the fixed table names, not outside input.
         const std::string sql = "SELECT EXISTS (SELECT 1 FROM " + std::string(table.name) + ")";
-        auto holdsRows = (*opened)->queryOne<bool>(sql, {}, [](const SQLiteStatement &row) { return row.int64(0) != 0; });
+        auto holdsRows
+            = (*opened)->queryOne<bool>(sql, {}, [](const SQLiteStatement &row) { return row.int64(0) != 0; });
         if (!holdsRows)
             return holdsRows.error();
         if (!holdsRows->value_or(false))

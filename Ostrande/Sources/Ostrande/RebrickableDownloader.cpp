@@ -244,15 +244,16 @@ Result<std::filesystem::path> RebrickableDownloader::downloadBefore(
     request.table = name;
     const auto remaining
         = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    const auto overDeadline = [&] {
-        return Error::transferFailed(name, "the downloads did not finish within " + secondsText(m_deadline));
-    };
+    const auto overDeadline
+        = [&] { return Error::transferFailed(name, "the downloads did not finish within " + secondsText(m_deadline)); };
     if (remaining.count() <= 0)
         return overDeadline();
     request.timeout = remaining;
     const auto response = CurlTransfer::perform(request, stop);
     if (!response) {
-        if (response.error().code() == Error::Code::transferFailed && std::chrono::steady_clock::now() >= deadline)
+        // libcurl's timer may end the transfer a few milliseconds before our clock says so.
+        const auto nearDeadline = deadline - std::chrono::milliseconds(100);
+        if (response.error().code() == Error::Code::transferFailed && std::chrono::steady_clock::now() >= nearDeadline)
             return overDeadline();
         return response.error();
     }

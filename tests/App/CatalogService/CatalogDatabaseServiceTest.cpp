@@ -226,64 +226,66 @@ TEST_P(CatalogDatabaseServiceFailure, LeavesTheLiveCatalogAndSettingsUntouched)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Steps, CatalogDatabaseServiceFailure,
+INSTANTIATE_TEST_SUITE_P(Steps, CatalogDatabaseServiceFailure,
     ::testing::Values(
-        FailureCase{"HttpError",
-                    [](DumpSource &s) {
-                        s.answer("parts", [](const httplib::Request &, httplib::Response &r) { r.status = 503; });
-                    },
-                    [](const QString &m) { EXPECT_EQ(m, QStringLiteral("Failed to download parts.csv.gz: HTTP 503")); }},
-        FailureCase{"CorruptGzip",
-                    [](DumpSource &s) {
-                        s.answer("sets", [](const httplib::Request &, httplib::Response &r) {
-                            const std::string whole = gzip(dumpCSV("sets", defaultDumps().at("sets")));
-                            r.set_content(whole.substr(0, whole.size() / 2), "application/gzip");
-                        });
-                    },
-                    [](const QString &m) { EXPECT_TRUE(m.startsWith(QStringLiteral("Failed to decompress"))) << m.toStdString(); }},
-        FailureCase{"NoSets", [](DumpSource &s) { s.setLines("sets", ""); },
-                    says(QStringLiteral("Invalid catalogue dump sets.csv: it holds no rows"))},
-        FailureCase{"HtmlWith200", serving("themes", "<!DOCTYPE html><html><body>Down for maintenance</body></html>"),
-                    says(QStringLiteral("Invalid catalogue dump themes.csv.gz: the download is not gzip data"))},
-        FailureCase{"EmptyBody", serving("inventory_parts", ""),
-                    says(QStringLiteral("Invalid catalogue dump inventory_parts.csv.gz: the download is not gzip data"))},
-        FailureCase{"ReorderedHeader",
-                    serving("minifigs", gzip("fig_num,num_parts,name,img_url\r\nfig-000001,4,Castle Knight,\r\n")),
-                    says(QStringLiteral("Invalid catalogue dump minifigs.csv: its header names the columns "
-                                        "\"fig_num,num_parts,name,img_url\", not \"fig_num,name,num_parts,img_url\""))},
-        FailureCase{"InsertedColumn",
-                    serving("inventories", gzip("id,version,is_latest,set_num\r\n1,1,t,21166-1\r\n")),
-                    says(QStringLiteral("Invalid catalogue dump inventories.csv: its header names the columns "
-                                        "\"id,version,is_latest,set_num\", not \"id,version,set_num\""))},
-        FailureCase{"OpenQuote",
-                    [](DumpSource &s) {
-                        s.setLines("parts", defaultDumps().at("parts") + "3003,\"Brick 2 x 2,11,Plastic\r\n"
-                                            "3004,Brick 1 x 2,11,Plastic\r\n");
-                    },
-                    says(QStringLiteral("Invalid catalogue dump parts.csv: a quoted field is still open at the end of "
-                                        "the file"))},
-        FailureCase{"TrickleOverTheDeadline",
-                    [](DumpSource &s) {
-                        s.answer("colors", [](const httplib::Request &, httplib::Response &r) {
-                            r.set_content_provider(100000, "application/gzip",
-                                                   [](size_t, size_t, httplib::DataSink &sink) {
-                                                       for (int i = 0; i < 16; ++i) {
-                                                           if (!sink.write("\x1f", 1))
-                                                               return false;
-                                                           std::this_thread::sleep_for(std::chrono::milliseconds(500));
-                                                       }
-                                                       return false;
-                                                   });
-                        });
-                    },
-                    says(QStringLiteral("Failed to download colors.csv.gz: the downloads did not finish within 2 "
-                                        "seconds"))},
-        FailureCase{"CheckFails",
-                    [](DumpSource &s) {
-                        s.answer("sets", [](const httplib::Request &q, httplib::Response &r) { r.status = 500; });
-                    },
-                    [](const QString &m) { EXPECT_FALSE(m.isEmpty()); }, false}),
+        FailureCase { "HttpError",
+            [](DumpSource &s) {
+                s.answer("parts", [](const httplib::Request &, httplib::Response &r) { r.status = 503; });
+            },
+            [](const QString &m) { EXPECT_EQ(m, QStringLiteral("Failed to download parts.csv.gz: HTTP 503")); } },
+        FailureCase { "CorruptGzip",
+            [](DumpSource &s) {
+                s.answer("sets", [](const httplib::Request &, httplib::Response &r) {
+                    const std::string whole = gzip(dumpCSV("sets", defaultDumps().at("sets")));
+                    r.set_content(whole.substr(0, whole.size() / 2), "application/gzip");
+                });
+            },
+            [](const QString &m) {
+                EXPECT_TRUE(m.startsWith(QStringLiteral("Failed to decompress"))) << m.toStdString();
+            } },
+        FailureCase { "NoSets", [](DumpSource &s) { s.setLines("sets", ""); },
+            says(QStringLiteral("Invalid catalogue dump sets.csv: it holds no rows")) },
+        FailureCase { "HtmlWith200", serving("themes", "<!DOCTYPE html><html><body>Down for maintenance</body></html>"),
+            says(QStringLiteral("Invalid catalogue dump themes.csv.gz: the download is not gzip data")) },
+        FailureCase { "EmptyBody", serving("inventory_parts", ""),
+            says(QStringLiteral("Invalid catalogue dump inventory_parts.csv.gz: the download is not gzip data")) },
+        FailureCase { "ReorderedHeader",
+            serving("minifigs", gzip("fig_num,num_parts,name,img_url\r\nfig-000001,4,Castle Knight,\r\n")),
+            says(QStringLiteral("Invalid catalogue dump minifigs.csv: its header names the columns "
+                                "\"fig_num,num_parts,name,img_url\", not \"fig_num,name,num_parts,img_url\"")) },
+        FailureCase { "InsertedColumn",
+            serving("inventories", gzip("id,version,is_latest,set_num\r\n1,1,t,21166-1\r\n")),
+            says(QStringLiteral("Invalid catalogue dump inventories.csv: its header names the columns "
+                                "\"id,version,is_latest,set_num\", not \"id,version,set_num\"")) },
+        FailureCase { "OpenQuote",
+            [](DumpSource &s) {
+                s.setLines("parts",
+                    defaultDumps().at("parts")
+                        + "3003,\"Brick 2 x 2,11,Plastic\r\n"
+                          "3004,Brick 1 x 2,11,Plastic\r\n");
+            },
+            says(QStringLiteral("Invalid catalogue dump parts.csv: a quoted field is still open at the end of "
+                                "the file")) },
+        FailureCase { "TrickleOverTheDeadline",
+            [](DumpSource &s) {
+                s.answer("colors", [](const httplib::Request &, httplib::Response &r) {
+                    r.set_content_provider(100000, "application/gzip", [](size_t, size_t, httplib::DataSink &sink) {
+                        for (int i = 0; i < 16; ++i) {
+                            if (!sink.write("\x1f", 1))
+                                return false;
+                            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                        }
+                        return false;
+                    });
+                });
+            },
+            says(QStringLiteral("Failed to download colors.csv.gz: the downloads did not finish within 2 "
+                                "seconds")) },
+        FailureCase { "CheckFails",
+            [](DumpSource &s) {
+                s.answer("sets", [](const httplib::Request &q, httplib::Response &r) { r.status = 500; });
+            },
+            [](const QString &m) { EXPECT_FALSE(m.isEmpty()); }, false }),
     [](const ::testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.name); });
 
 TEST_F(CatalogDatabaseServiceTest, AnUpdateAlreadyRunningElsewhereIsReportedAndLeftAlone)
@@ -300,7 +302,7 @@ TEST_F(CatalogDatabaseServiceTest, AnUpdateAlreadyRunningElsewhereIsReportedAndL
 
     ASSERT_TRUE(runUpdate());
     EXPECT_EQ(service->state(),
-              State::failed(QString::fromStdString("Cannot update " + csv.string() + ": an update is already running")));
+        State::failed(QString::fromStdString("Cannot update " + csv.string() + ": an update is already running")));
     EXPECT_EQ(readFile(livePath()), before);
     EXPECT_EQ(readFile(csv / "themes.csv"), "the other update's download");
     EXPECT_EQ(readFile(support() / "rebrickable.sqlite.building"), "the other update's build");

@@ -3,6 +3,7 @@
 #include "CatalogDumps.h"
 #include "Views/CatalogUpdateNotice.h"
 #include "Views/MainWindow.h"
+#include "Views/PlainLabel.h"
 
 #include <QDir>
 #include <QFile>
@@ -90,7 +91,7 @@ TEST_F(CatalogUpdateNoticeTest, DismissHidesItUntilTheNextFailure)
         drainEvents();
         EXPECT_TRUE(notice->isVisible()) << round;
         EXPECT_EQ(notice->messageLabel()->text(),
-                  qtTrId("catalogUpdateNotice.message").arg(QStringLiteral("Failed to download themes.csv.gz: HTTP 503")));
+            qtTrId("catalogUpdateNotice.message").arg(QStringLiteral("Failed to download themes.csv.gz: HTTP 503")));
         notice->dismissButton()->click();
         EXPECT_FALSE(notice->isVisible()) << round;
     }
