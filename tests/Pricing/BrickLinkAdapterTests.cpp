@@ -118,7 +118,8 @@ TEST_F(BrickLinkAdapterTest, AsksFourSignedPriceGuidesInOrder)
         EXPECT_EQ(all[i].target,
             std::string("/api/store/v1/items/SET/421/price?new_or_used=") + pairs[i].first
                 + "&guide_type=" + pairs[i].second + "&country_code=US&currency_code=USD");
-        // Signed over the request exactly as the server received it.
+        // Signed over the request exactly as the server received it (the loopback
+        // server hands header values over percent-decoded).
         const std::string &auth = all[i].authorization;
         ASSERT_EQ(auth.rfind("OAuth oauth_consumer_key=\"ck\", oauth_nonce=\"", 0), 0u) << auth;
         const auto field = [&](const std::string &name) {
@@ -127,9 +128,10 @@ TEST_F(BrickLinkAdapterTest, AsksFourSignedPriceGuidesInOrder)
         };
         HTTPRequest asReceived;
         asReceived.url = "https://" + host + all[i].target;
-        HTTPRequest resigned = asReceived;
-        ASSERT_TRUE(OAuth1Signer("ck", "cs", "tv", "ts").sign(resigned, field("oauth_nonce"), field("oauth_timestamp")));
-        EXPECT_EQ(resigned.headers.back().second, auth);
+        const OAuth1Signer signer("ck", "cs", "tv", "ts");
+        const auto base = signer.signatureBaseString(asReceived, field("oauth_nonce"), field("oauth_timestamp"));
+        ASSERT_TRUE(base);
+        EXPECT_EQ(field("oauth_signature"), signer.signature(*base));
     }
     EXPECT_NE(all[0].authorization, all[1].authorization); // a fresh nonce per request
     EXPECT_EQ(keysAsked, (std::vector<std::string> { "consumer_key", "consumer_secret", "token_value", "token_secret" }));
@@ -226,8 +228,9 @@ TEST_F(BrickLinkAdapterTest, AnswersMapAsDescribed)
             const auto *e = std::get_if<HTTPError>(&result.error());
             ASSERT_NE(e, nullptr) << c.name << ": " << describe(result.error());
             EXPECT_EQ(e->code, *c.failure) << c.name;
-            if (c.status)
+            if (c.status) {
                 EXPECT_EQ(e->statusCode, c.status) << c.name;
+            }
             EXPECT_EQ(describe(result.error()).find(host), std::string::npos) << c.name;
         } else {
             ASSERT_TRUE(result) << c.name << ": " << describe(result.error());

@@ -252,8 +252,9 @@ TEST_F(EBayBrowseAdapterTest, SearchAnswersMapAsDescribed)
             const auto *e = std::get_if<HTTPError>(&result.error());
             ASSERT_NE(e, nullptr) << c.name << ": " << describe(result.error());
             EXPECT_EQ(e->code, *c.failure) << c.name;
-            if (c.status)
+            if (c.status) {
                 EXPECT_EQ(e->statusCode, c.status) << c.name;
+            }
             continue;
         }
         ASSERT_TRUE(result) << c.name << ": " << describe(result.error());
