@@ -51,8 +51,8 @@ std::optional<KeychainService::KeychainKey> olderBrickLinkKey(const std::string 
 }
 
 // The host of one provider, asked anew for every request.
-std::function<std::string()> hostOf(
-    const PricingProviderRegistry::HostSetting &hosts, const KestrovaAPI::PricingProviderInfo &info, const char *defaultHost)
+std::function<std::string()> hostOf(const PricingProviderRegistry::HostSetting &hosts,
+    const KestrovaAPI::PricingProviderInfo &info, const char *defaultHost)
 {
     return [hosts, id = info.id, defaultHost = std::string(defaultHost)] { return hosts(id, defaultHost); };
 }
@@ -97,8 +97,8 @@ std::string PricingProviderRegistry::hostSettingKey(const std::string &providerI
 }
 
 PricingProviderRegistry::PricingProviderRegistry(KeychainService &keychain, HostSetting hosts)
-    : PricingProviderRegistry(keychain,
-        [&hosts](PricingProviderRegistry &registry) { return applicationProviders(registry, hosts); })
+    : PricingProviderRegistry(
+        keychain, [&hosts](PricingProviderRegistry &registry) { return applicationProviders(registry, hosts); })
 {
 }
 

@@ -73,8 +73,8 @@ KestrovaCore::Expected<OAuth1Signer, PricingError> BrickLinkAdapter::loadSigner(
 std::optional<HTTPRequest> BrickLinkAdapter::buildRequest(
     const std::string &itemSegment, PricingCondition condition, PricingGuideType guideType) const
 {
-    const std::string path = "/api/store/v1/items/SET/" + itemSegment + "/price?new_or_used="
-        + newOrUsed(condition) + "&guide_type=" + std::string(KestrovaCore::rawValue(guideType)) + "&country_code=US&currency_code=USD";
+    const std::string path = "/api/store/v1/items/SET/" + itemSegment + "/price?new_or_used=" + newOrUsed(condition)
+        + "&guide_type=" + std::string(KestrovaCore::rawValue(guideType)) + "&country_code=US&currency_code=USD";
     auto url = APIAddress::https(m_host ? m_host() : std::string(defaultHost), path);
     if (!url)
         return std::nullopt;

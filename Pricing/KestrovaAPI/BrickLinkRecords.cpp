@@ -37,8 +37,7 @@ BrickLinkResponse BrickLinkResponse::fromJSON(const json &value)
     const JSONReader r(value, {});
     const JSONReader meta(r.required("meta"), "meta");
     BrickLinkResponse response;
-    response.meta = { meta.requiredString("description"), meta.requiredString("message"),
-        requiredInt64(meta, "code") };
+    response.meta = { meta.requiredString("description"), meta.requiredString("message"), requiredInt64(meta, "code") };
     if (const json *data = r.optional("data"))
         response.data = priceGuideFrom(*data, "data");
     return response;

@@ -60,9 +60,8 @@ public:
 
 private:
     KestrovaCore::Expected<std::string, PricingError> fetchAccessToken(std::stop_token stop);
-    KestrovaCore::Expected<std::vector<KestrovaCore::Decimal>, PricingError> searchListings(
-        const std::string &query, KestrovaCore::PricingCondition condition, const std::string &token,
-        std::stop_token stop);
+    KestrovaCore::Expected<std::vector<KestrovaCore::Decimal>, PricingError> searchListings(const std::string &query,
+        KestrovaCore::PricingCondition condition, const std::string &token, std::stop_token stop);
     void dropToken(const std::string &token);
     std::string currentHost() const;
 

@@ -56,7 +56,8 @@ EBaySearchResponse EBaySearchResponse::fromJSON(const json &value)
     const JSONReader r(value, {});
     EBaySearchResponse response;
     response.total = r.optionalInt64("total");
-    response.itemSummaries = r.optionalArray("itemSummaries", itemSummaryFrom).value_or(std::vector<EBayItemSummary> {});
+    response.itemSummaries
+        = r.optionalArray("itemSummaries", itemSummaryFrom).value_or(std::vector<EBayItemSummary> {});
     return response;
 }
 

@@ -260,8 +260,8 @@ std::string OAuth1Signer::signature(std::string_view baseString) const
     const std::string key = encode(m_consumerSecret) + "&" + encode(m_tokenSecret);
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest {};
     unsigned int length = 0;
-    HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char *>(baseString.data()),
-        baseString.size(), digest.data(), &length);
+    HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()),
+        reinterpret_cast<const unsigned char *>(baseString.data()), baseString.size(), digest.data(), &length);
     return base64Encoded(std::string_view(reinterpret_cast<const char *>(digest.data()), length));
 }
 
@@ -270,8 +270,8 @@ bool OAuth1Signer::sign(HTTPRequest &request) const
     const auto nonce = makeNonce();
     if (!nonce)
         return false;
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-        std::chrono::system_clock::now().time_since_epoch());
+    const auto seconds
+        = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
     return sign(request, *nonce, std::to_string(seconds.count()));
 }
 
@@ -280,9 +280,8 @@ bool OAuth1Signer::sign(HTTPRequest &request, std::string_view nonce, std::strin
     const auto baseString = signatureBaseString(request, nonce, timestamp);
     if (!baseString)
         return false;
-    const auto quoted = [](std::string_view name, const std::string &value) {
-        return std::string(name) + "=\"" + value + "\"";
-    };
+    const auto quoted
+        = [](std::string_view name, const std::string &value) { return std::string(name) + "=\"" + value + "\""; };
     std::string header = "OAuth ";
     header += quoted("oauth_consumer_key", encode(m_consumerKey)) + ", ";
     header += quoted("oauth_nonce", encode(nonce)) + ", ";

@@ -111,8 +111,8 @@ TEST_F(BrickLinkAdapterTest, AsksFourSignedPriceGuidesInOrder)
 
     const auto all = requests();
     ASSERT_EQ(all.size(), 4u);
-    const std::pair<const char *, const char *> pairs[] = { { "N", "sold" }, { "N", "stock" }, { "U", "sold" },
-        { "U", "stock" } };
+    const std::pair<const char *, const char *> pairs[]
+        = { { "N", "sold" }, { "N", "stock" }, { "U", "sold" }, { "U", "stock" } };
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(all[i].path, "/api/store/v1/items/SET/421/price");
         EXPECT_EQ(all[i].target,
@@ -134,12 +134,13 @@ TEST_F(BrickLinkAdapterTest, AsksFourSignedPriceGuidesInOrder)
         EXPECT_EQ(field("oauth_signature"), signer.signature(*base));
     }
     EXPECT_NE(all[0].authorization, all[1].authorization); // a fresh nonce per request
-    EXPECT_EQ(keysAsked, (std::vector<std::string> { "consumer_key", "consumer_secret", "token_value", "token_secret" }));
+    EXPECT_EQ(
+        keysAsked, (std::vector<std::string> { "consumer_key", "consumer_secret", "token_value", "token_secret" }));
 
     ASSERT_EQ(result->size(), 4u);
-    const std::pair<PricingCondition, PricingGuideType> expected[] = { { PricingCondition::new_, PricingGuideType::sold },
-        { PricingCondition::new_, PricingGuideType::stock }, { PricingCondition::used, PricingGuideType::sold },
-        { PricingCondition::used, PricingGuideType::stock } };
+    const std::pair<PricingCondition, PricingGuideType> expected[]
+        = { { PricingCondition::new_, PricingGuideType::sold }, { PricingCondition::new_, PricingGuideType::stock },
+              { PricingCondition::used, PricingGuideType::sold }, { PricingCondition::used, PricingGuideType::stock } };
     for (std::size_t i = 0; i < 4; ++i) {
         const PriceResult &r = (*result)[i];
         EXPECT_EQ(r.setNumber, "421-1");
@@ -284,13 +285,14 @@ TEST_F(BrickLinkAdapterTest, MissingOrUnsendableCredentialsFailBeforeAnyRequest)
     EXPECT_TRUE(requests().empty());
     EXPECT_EQ(clock->nowCalls(), 0);
 
-    loader = [](const std::string &) -> LoadResult { return KestrovaCore::unexpected(CredentialLoadError { "locked" }); };
+    loader
+        = [](const std::string &) -> LoadResult { return KestrovaCore::unexpected(CredentialLoadError { "locked" }); };
     auto adapter = makeAdapter();
     const auto failed = adapter.fetchPrices("421-1");
     ASSERT_FALSE(failed);
     EXPECT_TRUE(std::holds_alternative<CredentialLoadError>(failed.error()));
-    EXPECT_EQ(adapter.configurationError(),
-        "BrickLink credentials not configured. Please add your OAuth keys in Settings.");
+    EXPECT_EQ(
+        adapter.configurationError(), "BrickLink credentials not configured. Please add your OAuth keys in Settings.");
 
     loader = [](const std::string &) -> LoadResult { return std::optional<std::string>("x"); };
     EXPECT_EQ(makeAdapter().configurationError(), std::nullopt);

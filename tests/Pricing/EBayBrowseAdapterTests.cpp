@@ -40,14 +40,15 @@ std::string listings(std::initializer_list<std::pair<const char *, const char *>
     for (const auto &[value, currency] : prices) {
         if (!items.empty())
             items += ",";
-        items += R"({"itemId":"v1|1|0","title":"LEGO","price":{"value":")" + std::string(value)
-            + R"(","currency":")" + currency + R"("},"condition":"New","buyingOptions":["FIXED_PRICE"],)"
+        items += R"({"itemId":"v1|1|0","title":"LEGO","price":{"value":")" + std::string(value) + R"(","currency":")"
+            + currency + R"("},"condition":"New","buyingOptions":["FIXED_PRICE"],)"
             + R"("shippingOptions":[{"shippingCost":{"value":"5.00","currency":"USD"}}]})";
     }
     return R"({"total":)" + std::to_string(prices.size()) + R"(,"itemSummaries":[)" + items + "]}";
 }
 
-const std::string goodToken = R"({"access_token":"v^1.1#tok","expires_in":7200,"token_type":"Application Access Token"})";
+const std::string goodToken
+    = R"({"access_token":"v^1.1#tok","expires_in":7200,"token_type":"Application Access Token"})";
 
 // A loopback eBay: the identity service's token endpoint and the Browse API's
 // item-summary search. Records every request.
@@ -111,7 +112,8 @@ protected:
 
     EBayBrowseAdapter makeAdapter()
     {
-        return EBayBrowseAdapter([this](const std::string &key) { return loader(key); }, [this] { return host; }, clock);
+        return EBayBrowseAdapter(
+            [this](const std::string &key) { return loader(key); }, [this] { return host; }, clock);
     }
 
     TlsServer server;
@@ -264,8 +266,9 @@ TEST_F(EBayBrowseAdapterTest, SearchAnswersMapAsDescribed)
         EXPECT_EQ(conditions, c.conditions) << c.name;
     }
     answerSearches([](const httplib::Request &) {
-        return Answer { 200, R"({"itemSummaries":[{"price":{"value":"abc","currency":"USD"}},)"
-                             R"({"price":{"value":"8","currency":"USD"}}]})" };
+        return Answer { 200,
+            R"({"itemSummaries":[{"price":{"value":"abc","currency":"USD"}},)"
+            R"({"price":{"value":"8","currency":"USD"}}]})" };
     });
     const auto mixed = makeAdapter().fetchPrices("421-1");
     ASSERT_TRUE(mixed);
@@ -319,7 +322,8 @@ TEST_F(EBayBrowseAdapterTest, CredentialsAndTokenFailures)
     }
     EXPECT_EQ(clock->sleeps().size(), 0u);
 
-    loader = [](const std::string &) -> LoadResult { return KestrovaCore::unexpected(CredentialLoadError { "locked" }); };
+    loader
+        = [](const std::string &) -> LoadResult { return KestrovaCore::unexpected(CredentialLoadError { "locked" }); };
     const auto failed = makeAdapter().fetchPrices("421-1");
     ASSERT_FALSE(failed);
     EXPECT_TRUE(std::holds_alternative<CredentialLoadError>(failed.error()));
@@ -357,11 +361,11 @@ TEST_F(EBayBrowseAdapterTest, TokenLifetimesAreClamped)
     };
     const Case cases[] = {
         { "60", 0s }, // stale at once: each call asks again
-        { "-5", 0s },
-        { "9223372036854775807", 86340s }, // read as one day, no overflow
+        { "-5", 0s }, { "9223372036854775807", 86340s }, // read as one day, no overflow
     };
     for (const Case &c : cases) {
-        answerTokens({ 200, std::string(R"({"access_token":"t","expires_in":)") + c.expiresIn + R"(,"token_type":"x"})" });
+        answerTokens(
+            { 200, std::string(R"({"access_token":"t","expires_in":)") + c.expiresIn + R"(,"token_type":"x"})" });
         {
             std::lock_guard lock(mutex);
             seen.clear();

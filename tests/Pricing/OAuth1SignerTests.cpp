@@ -185,9 +185,8 @@ TEST(OAuth1SignerTest, HeaderHasSevenParametersAndReplacesAnEarlierOne)
     EXPECT_EQ(nonce[12], '4'); // a version-4 UUID
     EXPECT_NE(std::string("89AB").find(nonce[16]), std::string::npos);
     const long long timestamp = std::stoll(match[3]);
-    const long long now = std::chrono::duration_cast<std::chrono::seconds>(
-        std::chrono::system_clock::now().time_since_epoch())
-                              .count();
+    const long long now
+        = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     EXPECT_LE(std::llabs(now - timestamp), 5);
     // The signature in the header is the one over this request with these values.
     EXPECT_EQ(percentDecoded(match[2]), photos.signature(*photos.signatureBaseString(request, nonce, match[3].str())));
@@ -234,7 +233,8 @@ TEST(OAuth1SignerTest, URLsThatCannotBeSplitLeaveTheRequestUnsigned)
         request.headers = { { "Accept", "application/json" } };
         EXPECT_FALSE(photos.signatureBaseString(request, "n", "1")) << url;
         EXPECT_FALSE(photos.sign(request)) << url;
-        EXPECT_EQ(request.headers, (std::vector<std::pair<std::string, std::string>> { { "Accept", "application/json" } }))
+        EXPECT_EQ(
+            request.headers, (std::vector<std::pair<std::string, std::string>> { { "Accept", "application/json" } }))
             << url;
     }
 }

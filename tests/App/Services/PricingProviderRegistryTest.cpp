@@ -115,9 +115,9 @@ TEST_F(PricingProviderRegistryTest, ApplicationRegistryChoosesBrickEconomyWithAT
     EXPECT_EQ(registry.firstConfiguredProvider(true), registry.providers()[1]);
 
     // Credentials of every adapter: BrickLink comes first but is not eligible.
-    for (const char *account : { "pricing.bricklink.consumer_key", "pricing.bricklink.consumer_secret",
-             "pricing.bricklink.token_value", "pricing.bricklink.token_secret", "pricing.ebay.client_id",
-             "pricing.ebay.client_secret" })
+    for (const char *account :
+        { "pricing.bricklink.consumer_key", "pricing.bricklink.consumer_secret", "pricing.bricklink.token_value",
+            "pricing.bricklink.token_secret", "pricing.ebay.client_id", "pricing.ebay.client_secret" })
         put(account, "valid");
     EXPECT_EQ(registry.firstConfiguredProvider(false), registry.providers()[1]);
     EXPECT_EQ(registry.providers()[0]->configurationError(), std::nullopt); // BrickLink is configured
@@ -134,9 +134,9 @@ TEST_F(PricingProviderRegistryTest, EachAdapterAsksForItsOwnHostSetting)
         return std::string("host with blank"); // refused: no request can be sent
     });
     put("pricing.brickeconomy.api_token", "tok");
-    for (const char *account : { "pricing.bricklink.consumer_key", "pricing.bricklink.consumer_secret",
-             "pricing.bricklink.token_value", "pricing.bricklink.token_secret", "pricing.ebay.client_id",
-             "pricing.ebay.client_secret" })
+    for (const char *account :
+        { "pricing.bricklink.consumer_key", "pricing.bricklink.consumer_secret", "pricing.bricklink.token_value",
+            "pricing.bricklink.token_secret", "pricing.ebay.client_id", "pricing.ebay.client_secret" })
         put(account, "valid");
     for (const auto &provider : registry.providers()) {
         const auto result = provider->fetchPrices("10179-1");
