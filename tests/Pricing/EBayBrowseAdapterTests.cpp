@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <mutex>
+#include <thread>
 
 using namespace KestrovaAPI;
 using namespace std::chrono_literals;
@@ -432,4 +434,31 @@ TEST_F(EBayBrowseAdapterTest, HostsThatCannotFormAnAddressFailBeforeAnyRequest)
         EXPECT_EQ(std::get<PricingProviderError>(result.error()), PricingProviderError::invalidURL());
     }
     EXPECT_TRUE(requests("POST").empty());
+}
+
+TEST_F(EBayBrowseAdapterTest, ConcurrentCallsShareTheTokenState)
+{
+    loader = [](const std::string &key) -> LoadResult { return std::optional<std::string>(key + "-value"); };
+    auto adapter = makeAdapter();
+    // Every other search is refused, so that calls drop the token while others renew it.
+    std::atomic<int> searches { 0 };
+    answerSearches([&searches](const httplib::Request &) {
+        return ++searches % 2 ? Answer { 401, "" } : Answer { 200, listings({ { "3", "USD" } }) };
+    });
+    std::vector<std::thread> threads;
+    std::atomic<int> answered { 0 };
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 3; ++i) {
+                const auto result = adapter.fetchPrices("421-1");
+                if (result || std::holds_alternative<HTTPError>(result.error()))
+                    ++answered;
+            }
+        });
+    }
+    for (auto &thread : threads)
+        thread.join();
+    EXPECT_EQ(answered.load(), 12);
+    EXPECT_EQ(searches.load(), 24);
+    EXPECT_GE(requests("POST").size(), 1u);
 }
