@@ -58,9 +58,6 @@ public:
     // RFC 5849 section 3.6: every byte outside A-Z a-z 0-9 - . _ ~ as %XX.
     static std::string encode(std::string_view text);
 
-    const std::string &consumerKey() const { return m_consumerKey; }
-    const std::string &tokenValue() const { return m_tokenValue; }
-
 private:
     std::string m_consumerKey;
     std::string m_consumerSecret;
