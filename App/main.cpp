@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <QSocketNotifier>
 
-#include <curl/curl.h>
+#include <KestrovaNet/GlobalSetup.h>
 
 #include <csignal>
 #include <fcntl.h>
@@ -42,7 +42,7 @@ bool installTerminationHandlers()
 int main(int argc, char *argv[])
 {
     // Before any thread: libcurl's global state and the signal handlers.
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    const KestrovaNet::GlobalSetup network;
     const bool handlesSignals = installTerminationHandlers();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Kestrova"));
@@ -62,7 +62,5 @@ int main(int argc, char *argv[])
         });
     }
     kestrova.newMainWindow();
-    const int status = QApplication::exec();
-    curl_global_cleanup();
-    return status;
+    return QApplication::exec();
 }

@@ -2,6 +2,7 @@
 
 #include "AppPaths.h"
 #include "Logging.h"
+#include "Services/WebAddress.h"
 #include "Settings.h"
 
 #include "KestrovaCore/SearchTokenizer.h"
@@ -238,7 +239,7 @@ void RebrickableCatalog::setShared(std::shared_ptr<RebrickableCatalog> catalog)
 
 QString RebrickableCatalog::partImageURLPrefix()
 {
-    return QStringLiteral("https://") + Settings::shared().catalogHost() + QStringLiteral("/media/parts/");
+    return WebAddress::https(Settings::shared().catalogHost(), QStringLiteral("/media/parts/")).value_or(QString());
 }
 
 bool RebrickableCatalog::run(const QString &sql, const std::vector<Param> &params,
@@ -343,7 +344,7 @@ RebrickableCatalog::fetchInventoryParts(const QString &setNum) const
         {setNum, setNum}, [&](sqlite3_stmt *stmt) {
             std::optional<QString> image = optionalColumnText(stmt, 4);
             if (image && !image->startsWith(QLatin1String("http")))
-                image = prefix + *image;
+                image = prefix.isEmpty() ? std::nullopt : std::optional<QString>(prefix + *image);
             lines.push_back({columnText(stmt, 0), columnInt(stmt, 1), columnInt(stmt, 2), columnInt(stmt, 3) != 0,
                              image});
         });

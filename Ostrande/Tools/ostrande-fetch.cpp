@@ -9,7 +9,7 @@
 #include "Ostrande/CatalogHost.h"
 #include "Ostrande/RebrickableDownloader.h"
 
-#include <curl/curl.h>
+#include <KestrovaNet/GlobalSetup.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -54,10 +54,9 @@ int main(int argc, char **argv)
     if (!haveFolder)
         return usage();
 
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    const KestrovaNet::GlobalSetup network;
     const Ostrande::RebrickableDownloader downloader(folder, host);
     const auto files = downloader.downloadAll(printProgress);
-    curl_global_cleanup();
     if (!files) {
         std::cerr << "ostrande-fetch: " << files.error().description() << '\n';
         return 1;

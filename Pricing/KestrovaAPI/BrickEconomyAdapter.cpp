@@ -3,6 +3,8 @@
 #include "KestrovaAPI/APIAddress.h"
 #include "KestrovaAPI/BrickEconomyResponse.h"
 
+#include <KestrovaCore/Version.h>
+
 #include <string_view>
 
 namespace KestrovaAPI {
@@ -15,7 +17,6 @@ namespace {
 constexpr std::int64_t maxRequestsPerWindow = 4;
 constexpr std::chrono::duration<double> window { 60.0 };
 constexpr auto requestTimeout = std::chrono::seconds(60);
-constexpr const char *userAgent = "Kestrova/1.0";
 constexpr const char *fallbackCurrency = "USD";
 
 bool isSendableInHeader(std::string_view value)
@@ -150,7 +151,8 @@ std::optional<HTTPRequest> BrickEconomyAdapter::buildRequest(
     request.method = "GET";
     request.url = std::move(*url);
     request.timeout = requestTimeout;
-    request.headers = { { "x-apikey", token }, { "User-Agent", userAgent }, { "Accept", "application/json" } };
+    request.headers
+        = { { "x-apikey", token }, { "User-Agent", KestrovaCore::userAgent }, { "Accept", "application/json" } };
     return request;
 }
 

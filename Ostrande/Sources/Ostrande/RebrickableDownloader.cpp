@@ -3,6 +3,8 @@
 #include "Ostrande/CatalogHost.h"
 #include "Ostrande/CurlTransfer_p.h"
 
+#include <KestrovaCore/HostSetting.h>
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -143,8 +145,9 @@ RebrickableDownloader::RebrickableDownloader(std::filesystem::path outputDirecto
 
 Result<void> RebrickableDownloader::checkHost() const
 {
-    if (!CatalogHost::isValid(m_catalogHost))
-        return Error::invalidAddress("host \"" + m_catalogHost + "\"");
+    // The value is not repeated: a refused setting may hold a user name or password.
+    if (!KestrovaCore::HostSetting::isValid(m_catalogHost))
+        return Error::invalidAddress("the host is not \"host[:port]\"");
     return {};
 }
 
