@@ -78,11 +78,9 @@ int main(int argc, char *argv[])
     case Kestrova::InstanceGuard::Claim::unguarded:
         break;
     case Kestrova::InstanceGuard::Claim::raisedRunning:
-        curl_global_cleanup();
         return EXIT_SUCCESS;
     case Kestrova::InstanceGuard::Claim::runningUnreachable:
         tellAlreadyRunning();
-        curl_global_cleanup();
         return EXIT_FAILURE;
     }
 
