@@ -13,7 +13,7 @@
 #include "Ostrande/RebrickableDownloader.h"
 #include "Ostrande/UpdateLock.h"
 
-#include <curl/curl.h>
+#include <KestrovaNet/GlobalSetup.h>
 
 #include <charconv>
 #include <chrono>
@@ -73,10 +73,9 @@ int main(int argc, char **argv)
         std::cerr << "ostrande-fetch: " << lock.error().description() << '\n';
         return 1;
     }
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    const KestrovaNet::GlobalSetup network;
     const Ostrande::RebrickableDownloader downloader(folder, host, deadline);
     const auto files = downloader.downloadAll(printProgress);
-    curl_global_cleanup();
     if (!files) {
         std::cerr << "ostrande-fetch: " << files.error().description() << '\n';
         return 1;

@@ -4,6 +4,8 @@
 #include "KestrovaAPI/AdapterSupport_p.h"
 #include "KestrovaAPI/BrickEconomyResponse.h"
 
+#include <KestrovaCore/Version.h>
+
 #include <string_view>
 
 namespace KestrovaAPI {
@@ -16,7 +18,6 @@ namespace {
 constexpr std::int64_t maxRequestsPerWindow = 4;
 constexpr std::chrono::duration<double> window { 60.0 };
 constexpr auto requestTimeout = std::chrono::seconds(60);
-constexpr const char *userAgent = "Kestrova/1.0";
 constexpr const char *fallbackCurrency = "USD";
 
 // Throws JSONDecodeError for a number no Decimal can hold.
@@ -134,7 +135,8 @@ std::optional<HTTPRequest> BrickEconomyAdapter::buildRequest(
     request.method = "GET";
     request.url = std::move(*url);
     request.timeout = requestTimeout;
-    request.headers = { { "x-apikey", token }, { "User-Agent", userAgent }, { "Accept", "application/json" } };
+    request.headers
+        = { { "x-apikey", token }, { "User-Agent", KestrovaCore::userAgent }, { "Accept", "application/json" } };
     return request;
 }
 

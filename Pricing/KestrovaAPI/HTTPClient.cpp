@@ -13,6 +13,7 @@ HTTPRequest preparedForSending(const HTTPRequest &request)
 {
     HTTPRequest prepared = request;
     prepared.followRedirects = false;
+    prepared.idleTimeout = HTTPClient::idleTimeout;
     if (!findHeaderField(prepared.headers, "Accept"))
         prepared.headers.emplace_back("Accept", "application/json");
     return prepared;
@@ -24,8 +25,11 @@ KestrovaCore::Expected<nlohmann::json, HTTPClient::Error> HTTPClient::sendForJSO
     const HTTPRequest &request, std::stop_token stop) const
 {
     auto response = Transport::perform(preparedForSending(request), stop);
-    if (!response)
+    if (!response) {
+        if (response.error().code == TransportError::Code::invalidResponse)
+            return unexpected(Error(HTTPError::invalidResponse()));
         return unexpected(Error(response.error()));
+    }
     if (response->statusCode <= 0)
         return unexpected(Error(HTTPError::invalidResponse()));
     if (response->statusCode < 200 || response->statusCode > 299)

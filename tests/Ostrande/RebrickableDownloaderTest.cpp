@@ -1,5 +1,4 @@
 #include "Ostrande/RebrickableDownloader.h"
-#include "Ostrande/CatalogHost.h"
 
 #include "DumpFixture.h"
 #include "TestSupport.h"
@@ -321,11 +320,12 @@ TEST_F(DownloaderTest, UntrustedCertificateFailsTheTransfer)
 TEST_F(DownloaderTest, RefusesHostsAndTablesThatWouldChangeTheAddress)
 {
     start();
-    for (const char *host : { "", "evil.example/x?", "user@cdn.rebrickable.com", "cdn.rebrickable.com:0",
-             "cdn.rebrickable.com:99999", "host name", "[::1" }) {
+    for (const char *host : { "", "evil.example/x?", "user@cdn.rebrickable.com", "user:secret@cdn.rebrickable.com",
+             "cdn.rebrickable.com:0", "cdn.rebrickable.com:99999", "host name", "[::1", "[127.0.0.1]" }) {
         const auto check = RebrickableDownloader(folder, host).checkForUpdates(std::nullopt);
         ASSERT_FALSE(check) << host;
         EXPECT_EQ(check.error().code(), Error::Code::invalidAddress) << host;
+        EXPECT_EQ(check.error().description().find("secret"), std::string::npos) << "the setting is not repeated";
         int progressCalls = 0;
         const auto files = RebrickableDownloader(folder, host).downloadAll([&](auto...) { ++progressCalls; });
         ASSERT_FALSE(files) << host;
@@ -340,9 +340,16 @@ TEST_F(DownloaderTest, RefusesHostsAndTablesThatWouldChangeTheAddress)
         EXPECT_EQ(file.error().code(), Error::Code::invalidAddress) << table;
     }
     EXPECT_TRUE(source.requests().empty());
-    EXPECT_TRUE(CatalogHost::isValid("cdn.rebrickable.com"));
-    EXPECT_TRUE(CatalogHost::isValid("127.0.0.1:8443"));
-    EXPECT_TRUE(CatalogHost::isValid("[::1]:8443"));
+}
+
+TEST_F(DownloaderTest, CheckAndDownloadCarryTheUserAgent)
+{
+    start();
+    ASSERT_TRUE(downloader().checkForUpdates(std::nullopt));
+    fs::create_directories(folder);
+    ASSERT_TRUE(downloader().download("sets"));
+    EXPECT_EQ(source.requests(), (std::vector<std::string> { "HEAD sets", "GET sets" }));
+    EXPECT_EQ(source.userAgents(), (std::vector<std::string> { "Kestrova/1.0", "Kestrova/1.0" }));
 }
 
 TEST_F(DownloaderTest, StopBeforeATableStartsNoRequest)
@@ -388,6 +395,7 @@ TEST_F(DownloaderTest, StopDuringATransferEndsIt)
         release = true;
     }
     released.notify_all();
+    source.stop(); // the handler uses the locals above
     ASSERT_FALSE(files);
     EXPECT_EQ(files.error().code(), Error::Code::cancelled);
     const auto left = filesIn(folder);

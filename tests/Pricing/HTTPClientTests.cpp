@@ -190,7 +190,36 @@ TEST_F(HTTPClientTest, TransportFailuresPassUnwrapped)
     request.url = server.baseUrl() + "/slow";
     const auto result = HTTPClient().send<Sample>(request, stop.get_token());
     gate.release();
+    // The handler may still be inside gate.wait(): the server's threads end
+    // before `gate` and `stop` go.
+    server.stop();
     ASSERT_FALSE(result);
     ASSERT_TRUE(std::holds_alternative<TransportError>(result.error()));
     EXPECT_EQ(std::get<TransportError>(result.error()).code, TransportError::Code::cancelled);
+}
+
+TEST(HTTPClient, AnswerThatIsNotHTTPIsInvalidResponse)
+{
+    KestrovaTest::RawServer listener("SSH-2.0-OpenSSH_9.2\r\n");
+    HTTPRequest request;
+    request.url = listener.baseUrl() + "/r";
+    const auto result = HTTPClient().send<Sample>(request);
+    ASSERT_FALSE(result);
+    ASSERT_TRUE(std::holds_alternative<HTTPError>(result.error()));
+    const auto &e = std::get<HTTPError>(result.error());
+    EXPECT_EQ(e.code, HTTPError::Code::invalidResponse);
+    EXPECT_EQ(e.description(), "Invalid server response");
+}
+
+TEST_F(HTTPClientTest, RequestsCarryTheUserAgent)
+{
+    server.server().Get("/agent", [](const httplib::Request &req, httplib::Response &res) {
+        res.set_content(nlohmann::json { { "name", req.get_header_value("User-Agent") } }.dump(), "application/json");
+    });
+    server.start();
+    HTTPRequest request;
+    request.url = server.baseUrl() + "/agent";
+    const auto result = HTTPClient().send<Sample>(request);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->name, "Kestrova/1.0");
 }

@@ -4,6 +4,8 @@
 #include "Ostrande/CatalogHost.h"
 #include "Ostrande/CurlTransfer_p.h"
 
+#include <KestrovaCore/HostSetting.h>
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -167,8 +169,9 @@ RebrickableDownloader::RebrickableDownloader(
 
 Result<void> RebrickableDownloader::checkHost() const
 {
-    if (!CatalogHost::isValid(m_catalogHost))
-        return Error::invalidAddress("host \"" + m_catalogHost + "\"");
+    // The value is not repeated: a refused setting may hold a user name or password.
+    if (!KestrovaCore::HostSetting::isValid(m_catalogHost))
+        return Error::invalidAddress("the host is not \"host[:port]\"");
     return {};
 }
 

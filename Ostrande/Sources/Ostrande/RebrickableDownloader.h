@@ -21,9 +21,10 @@ namespace Ostrande {
 // whether it holds newer data than the last build (the sets dump's
 // Last-Modified header).
 //
-// Transfers use libcurl (the program calls curl_global_init at start, or the
-// first transfer does): https only, redirects included, TLS always verified
-// (SSL_CERT_FILE names the CA bundle when set). A transfer waits at most 300
+// Transfers go through the project's libcurl layer (KestrovaNet; the program
+// makes a KestrovaNet::GlobalSetup at start, or the first transfer sets libcurl
+// up): https only, redirects included, TLS always verified (SSL_CERT_FILE names
+// the CA bundle when set), with the project's User-Agent. A transfer waits at most 300
 // seconds for more data; the update check at most 60 seconds in all.
 //
 // A dump is received into a temporary file in the folder and renamed into
@@ -63,8 +64,9 @@ public:
     // server that keeps sending a byte now and then cannot hold a run forever.
     static constexpr std::chrono::seconds defaultDeadline { 3600 };
 
-    // catalogHost: "host[:port]" (CatalogHost::isValid); an invalid one makes
-    // every call fail with invalidAddress before any request.
+    // catalogHost: "host[:port]" (KestrovaCore::HostSetting::isValid); an invalid
+    // one makes every call fail with invalidAddress before any request (its text
+    // does not repeat the value).
     RebrickableDownloader(std::filesystem::path outputDirectory, std::string catalogHost,
         std::chrono::seconds deadline = defaultDeadline);
 
