@@ -431,9 +431,9 @@ void Context::materialize(ManagedObject *object, int property)
         }
         if (!read) {
             // Not loaded: the set is read again on its next use instead of standing for the stored one.
-            qCWarning(Logger::persistence()).noquote() << "Could not read" << destination.name() << "of"
-                                                       << object->m_entity->name() << ":"
-                                                       << QString::fromStdString(read.error().detail());
+            qCWarning(Logger::persistence()).noquote()
+                << "Could not read" << destination.name() << "of" << object->m_entity->name() << ":"
+                << QString::fromStdString(read.error().detail());
             cache.loaded = false;
         }
     }
@@ -618,8 +618,8 @@ Expected<void, StoreError> Context::prefetch(
         }
         if (keys.empty())
             return {};
-        auto statement = db->cached("SELECT " + selectColumns(destination, "t0") + " FROM "
-            + quoted(destination.name()) + " t0 WHERE kestrova_in_set(?, t0.\"_pk\")");
+        auto statement = db->cached("SELECT " + selectColumns(destination, "t0") + " FROM " + quoted(destination.name())
+            + " t0 WHERE kestrova_in_set(?, t0.\"_pk\")");
         if (!statement)
             return unexpected(databaseError("prefetch", statement.error()));
         bindKeySet(**statement, &keys);
@@ -737,7 +737,7 @@ ManagedObject *Context::existingObject(const ObjectID &requested)
         object->m_fault = true;
     }
     fulfillFault(object);
-    return object->m_invalid || object->m_deleted ? nullptr : object;
+    return object->m_invalid || object->m_deleted || object->m_fault ? nullptr : object;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -1213,9 +1213,9 @@ Expected<QList<ObjectID>, StoreError> Context::executeBatchDelete(const FetchReq
                 return read;
             toOneCascades.emplace_back(&p, std::move(targets));
         }
-        auto deleted = overKeys(
-            "DELETE FROM " + quoted(e.name()) + " WHERE kestrova_in_set(?, \"_pk\") RETURNING \"_pk\"", keys,
-            [&](const SQLiteStatement &row) { changes->deleted.emplace_back(&e, row.int64(0), store); });
+        auto deleted
+            = overKeys("DELETE FROM " + quoted(e.name()) + " WHERE kestrova_in_set(?, \"_pk\") RETURNING \"_pk\"", keys,
+                [&](const SQLiteStatement &row) { changes->deleted.emplace_back(&e, row.int64(0), store); });
         if (!deleted)
             return deleted;
         for (const auto &p : e.properties()) {

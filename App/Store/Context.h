@@ -87,9 +87,9 @@ public:
     }
     KestrovaCore::Expected<int, StoreError> count(const FetchRequest &request);
 
-    // The object with that ID, loaded; none when the ID belongs to another store, or the object was
-    // deleted (here or in the store). A temporary ID of an object this context has since saved still
-    // resolves.
+    // The object with that ID, loaded; none when the ID belongs to another store, the object was deleted
+    // (here or in the store), or its row cannot be read now (it is then read again on the next call). A temporary ID of
+    // an object this context has since saved still resolves.
     ManagedObject *existingObject(const ObjectID &id);
     template <typename T> T *existingObject(const ObjectID &id)
     {
@@ -183,8 +183,8 @@ private:
 
     KestrovaCore::Expected<void, StoreError> writeChanges(
         SQLiteConnection &db, std::unordered_map<qint64, qint64> &keys, std::vector<ManagedObject *> &vanished);
-    void finishSave(const std::unordered_map<qint64, qint64> &keys, const std::vector<ManagedObject *> &vanished,
-        quint64 sequence);
+    void finishSave(
+        const std::unordered_map<qint64, qint64> &keys, const std::vector<ManagedObject *> &vanished, quint64 sequence);
     static void noteValueSequence(ManagedObject *object, quint64 mask, quint64 sequence);
     void mergeSavedChanges(const SavedChanges &changes);
 

@@ -26,8 +26,7 @@ Ostrande::Result<std::shared_ptr<SQLiteConnection>> openStoreConnection(
 
 // Steps through every row of the statement, calling onRow on each; the error of a step that fails, so
 // that no loop takes a failure for the end of its rows.
-template <typename OnRow>
-Ostrande::Result<void> eachRow(SQLiteStatement &statement, OnRow &&onRow)
+template <typename OnRow> Ostrande::Result<void> eachRow(SQLiteStatement &statement, OnRow &&onRow)
 {
     for (;;) {
         const auto step = statement.step();

@@ -95,8 +95,8 @@ StoreError StoreCoordinator::error(StoreError::Code code, const SQLiteConnection
     info.append({ QStringLiteral("path"), m_path.isEmpty() ? QStringLiteral("(in memory)") : m_path });
     if (db) {
         info.append({ QStringLiteral("sqliteCode"), QString::number(db->errorCode()) });
-        info.append({ QStringLiteral("reason"),
-            reason.isEmpty() ? QString::fromStdString(db->errorMessage()) : reason });
+        info.append(
+            { QStringLiteral("reason"), reason.isEmpty() ? QString::fromStdString(db->errorMessage()) : reason });
     } else if (!reason.isEmpty()) {
         info.append({ QStringLiteral("reason"), reason });
     }
@@ -117,7 +117,8 @@ std::shared_ptr<SQLiteConnection> StoreCoordinator::openConnection(
     auto db = openStoreConnection(m_openName, mode, m_path.isEmpty());
     if (!db) {
         *failure = StoreError(StoreError::Code::cannotOpen,
-            { { QStringLiteral("path"), m_path }, { QStringLiteral("sqliteCode"), QString::number(db.error().sqliteCode()) },
+            { { QStringLiteral("path"), m_path },
+                { QStringLiteral("sqliteCode"), QString::number(db.error().sqliteCode()) },
                 { QStringLiteral("reason"), QString::fromStdString(db.error().detail()) } });
         return nullptr;
     }
@@ -144,10 +145,16 @@ Expected<std::shared_ptr<StoreCoordinator>, StoreError> StoreCoordinator::open(
         // A file is first read through a connection that cannot write: a file that is refused (no store,
         // a newer version) is never changed, not even by the checkpoint of its log when a writing
         // connection closes.
-        auto reader = coordinator->openConnection(SQLiteConnection::OpenMode::readOnly, &failure);
+        // Without a log beside it the file is all there is, and it is read as immutable, so that not even
+        // an empty log or shared-memory file is left behind.
+        const QString absolute = QFileInfo(path).absoluteFilePath();
+        const bool hasLog = QFileInfo::exists(absolute + QStringLiteral("-wal"));
+        auto reader = openStoreConnection(
+            hasLog ? coordinator->m_openName : QUrl::fromLocalFile(absolute).toEncoded() + "?immutable=1",
+            SQLiteConnection::OpenMode::readOnly, !hasLog);
         if (!reader)
-            return unexpected(failure);
-        auto inspected = coordinator->inspect(*reader);
+            return unexpected(coordinator->error(StoreError::Code::cannotOpen, reader.error()));
+        auto inspected = coordinator->inspect(**reader);
         if (!inspected)
             return unexpected(inspected.error());
     }
@@ -173,8 +180,7 @@ Expected<StoreCoordinator::Inspection, StoreError> StoreCoordinator::inspect(SQL
         auto statement = db.cached("SELECT name FROM sqlite_master WHERE type = 'table'");
         if (!statement)
             return unexpected(error(StoreError::Code::cannotOpen, statement.error()));
-        const auto read
-            = eachRow(**statement, [&](const SQLiteStatement &row) { tables.insert(row.string(0)); });
+        const auto read = eachRow(**statement, [&](const SQLiteStatement &row) { tables.insert(row.string(0)); });
         if (!read)
             return unexpected(error(StoreError::Code::cannotOpen, read.error()));
     }

@@ -19,27 +19,24 @@
 
 namespace KestrovaCore {
 
-template <typename E>
-struct Unexpected
+template <typename E> struct Unexpected
 {
     E error;
 };
 
-template <typename E>
-Unexpected<std::decay_t<E>> unexpected(E &&error)
+template <typename E> Unexpected<std::decay_t<E>> unexpected(E &&error)
 {
-    return Unexpected<std::decay_t<E>>{std::forward<E>(error)};
+    return Unexpected<std::decay_t<E>> { std::forward<E>(error) };
 }
 
-template <typename T, typename E>
-class [[nodiscard]] Expected
+template <typename T, typename E> class [[nodiscard]] Expected
 {
     // The plain error constructor would be ambiguous with the value constructor when one type
     // converts to the other: such an Expected takes its error through unexpected() only. (Dependent on G,
     // so that it is checked only where the constructor is used, when T is complete.)
     template <typename G>
-    static constexpr bool kErrorConverts = std::is_same_v<G, E> && !std::is_convertible_v<const G &, T>
-        && !std::is_convertible_v<const T &, G>;
+    static constexpr bool kErrorConverts
+        = std::is_same_v<G, E> && !std::is_convertible_v<const G &, T> && !std::is_convertible_v<const T &, G>;
 
 public:
     Expected(const T &value)
@@ -101,8 +98,7 @@ private:
     std::variant<T, E> m_data;
 };
 
-template <typename E>
-class [[nodiscard]] Expected<void, E>
+template <typename E> class [[nodiscard]] Expected<void, E>
 {
 public:
     Expected() = default;

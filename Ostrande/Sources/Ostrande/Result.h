@@ -12,7 +12,6 @@ namespace Ostrande {
 //   if (!r)
 //       return r.error();
 //   r->step();
-template <typename T>
-using Result = KestrovaCore::Expected<T, Error>;
+template <typename T> using Result = KestrovaCore::Expected<T, Error>;
 
 } // namespace Ostrande

@@ -116,8 +116,8 @@ Result<SQLiteConnection::CachedStatement> SQLiteConnection::cached(const std::st
             }
         }
         sqlite3_stmt *stmt = nullptr;
-        const int rc = sqlite3_prepare_v3(
-            m_db, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+        const int rc
+            = sqlite3_prepare_v3(m_db, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
         if (rc != SQLITE_OK || !stmt) {
             sqlite3_finalize(stmt);
             return Error::prepareFailed(errorMessage(), sqlite3_extended_errcode(m_db));
