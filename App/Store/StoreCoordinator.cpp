@@ -7,6 +7,7 @@
 #include "QueryPlan_p.h"
 #include "SavedChanges_p.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 
@@ -140,6 +141,12 @@ Expected<std::shared_ptr<StoreCoordinator>, StoreError> StoreCoordinator::open(
     else
         coordinator->m_openName = QFileInfo(path).absoluteFilePath().toUtf8();
 
+    if (!inMemory && !existed) {
+        // The collection is private: a new file is the owner's only, whatever the umask, and SQLite gives its
+        // -wal and -shm files the main file's permissions. An empty file is an empty database to SQLite.
+        QFile file(path);
+        file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner);
+    }
     StoreError failure;
     if (existed) {
         // A file is first read through a connection that cannot write: a file that is refused (no store,
