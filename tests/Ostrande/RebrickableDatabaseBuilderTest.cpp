@@ -327,7 +327,7 @@ TEST_F(BuilderTest, CancellationBeforeTheStartOrAfterTheImportAndNotDuringIndexe
                     stop.request_stop();
             },
             stop.get_token());
-        return std::make_pair(result.ok(), seen.back());
+        return std::make_pair(result.has_value(), seen.back());
     };
     EXPECT_EQ(stopOn(BuildPhase::Kind::importing, ""), std::make_pair(false, BuildPhase::Kind::importing));
     EXPECT_EQ(stopOn(BuildPhase::Kind::creatingIndexes, ""), std::make_pair(true, BuildPhase::Kind::complete));
