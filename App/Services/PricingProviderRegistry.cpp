@@ -4,7 +4,10 @@
 #include "Settings.h"
 
 #include <KestrovaAPI/BrickEconomyAdapter.h>
+#include <KestrovaAPI/BrickOwlAdapter.h>
+#include <KestrovaAPI/BricksetAdapter.h>
 #include <KestrovaAPI/PricingProvider.h>
+#include <KestrovaAPI/RapidAPIAdapter.h>
 
 #include <algorithm>
 #include <array>
@@ -48,39 +51,85 @@ std::optional<KeychainService::KeychainKey> olderBrickLinkKey(const std::string 
     return std::nullopt;
 }
 
-PricingProviderRegistry::ProviderList applicationProviders(
-    PricingProviderRegistry &registry, std::function<std::string()> brickEconomyHost)
+// The host source's value for one provider, read at each request.
+std::function<std::string()> hostOf(const PricingProviderRegistry::HostSource &hosts, const std::string &id)
 {
-    const std::string id = KestrovaAPI::PricingProviderInfo::brickEconomy().id;
-    auto loader
-        = [&registry, id](const std::string &key) -> LoadResult { return registry.loadProviderCredential(id, key); };
-    return { std::make_shared<KestrovaAPI::BrickEconomyAdapter>(std::move(loader), std::move(brickEconomyHost)) };
+    if (!hosts)
+        return [id] { return PricingProviderRegistry::defaultHost(id); };
+    return [hosts, id] { return hosts(id); };
+}
+
+// The loader of "pricing.<id>.<key>".
+KestrovaAPI::CredentialLoader providerLoader(PricingProviderRegistry &registry, const std::string &id)
+{
+    return [&registry, id](const std::string &key) -> LoadResult { return registry.loadProviderCredential(id, key); };
+}
+
+PricingProviderRegistry::ProviderList applicationProviders(
+    PricingProviderRegistry &registry, const PricingProviderRegistry::HostSource &hosts)
+{
+    using Info = KestrovaAPI::PricingProviderInfo;
+    const std::string brickEconomy = Info::brickEconomy().id;
+    const std::string rapidAPI = Info::rapidAPI().id;
+    const std::string brickOwl = Info::brickOwl().id;
+    return {
+        std::make_shared<KestrovaAPI::BrickEconomyAdapter>(
+            providerLoader(registry, brickEconomy), hostOf(hosts, brickEconomy)),
+        std::make_shared<KestrovaAPI::RapidAPIAdapter>(providerLoader(registry, rapidAPI), hostOf(hosts, rapidAPI)),
+        std::make_shared<KestrovaAPI::BrickOwlAdapter>(providerLoader(registry, brickOwl), hostOf(hosts, brickOwl)),
+    };
 }
 
 } // namespace
 
 PricingProviderRegistry &PricingProviderRegistry::shared()
 {
-    static PricingProviderRegistry instance(KeychainService::shared(), [settings = &Settings::shared()] {
-        return settings->string(QString::fromLatin1(brickEconomyHostKey), QString::fromLatin1(brickEconomyDefaultHost))
-            .toStdString();
-    });
+    static PricingProviderRegistry instance(
+        KeychainService::shared(), [settings = &Settings::shared()](const std::string &providerId) {
+            return settings
+                ->string(
+                    QString::fromStdString(hostSettingKey(providerId)), QString::fromStdString(defaultHost(providerId)))
+                .toStdString();
+        });
     return instance;
 }
 
-PricingProviderRegistry::PricingProviderRegistry(
-    KeychainService &keychain, std::function<std::string()> brickEconomyHost)
-    : PricingProviderRegistry(keychain, [&brickEconomyHost](PricingProviderRegistry &registry) {
-        return applicationProviders(registry, std::move(brickEconomyHost));
-    })
+std::string PricingProviderRegistry::hostSettingKey(const std::string &providerId)
+{
+    return "pricing." + providerId + ".host";
+}
+
+std::string PricingProviderRegistry::defaultHost(const std::string &providerId)
+{
+    using Info = KestrovaAPI::PricingProviderInfo;
+    if (providerId == Info::brickEconomy().id)
+        return KestrovaAPI::BrickEconomyAdapter::defaultHost;
+    if (providerId == Info::rapidAPI().id)
+        return KestrovaAPI::RapidAPIAdapter::defaultHost;
+    if (providerId == Info::brickOwl().id)
+        return KestrovaAPI::BrickOwlAdapter::defaultHost;
+    if (providerId == KestrovaAPI::BricksetAdapter::id)
+        return KestrovaAPI::BricksetAdapter::defaultHost;
+    return {};
+}
+
+PricingProviderRegistry::PricingProviderRegistry(KeychainService &keychain, HostSource hosts)
+    : PricingProviderRegistry(
+        keychain, [&hosts](PricingProviderRegistry &registry) { return applicationProviders(registry, hosts); }, hosts)
 {
 }
 
-PricingProviderRegistry::PricingProviderRegistry(KeychainService &keychain, const ProviderFactory &makeProviders)
+PricingProviderRegistry::PricingProviderRegistry(
+    KeychainService &keychain, const ProviderFactory &makeProviders, HostSource hosts)
     : m_keychain(keychain)
 {
     m_providers = makeProviders(*this);
+    m_bricksetAdapter = std::make_shared<KestrovaAPI::BricksetAdapter>(
+        [this](const std::string &key) -> LoadResult { return loadBricksetCredential(key); },
+        hostOf(hosts, KestrovaAPI::BricksetAdapter::id));
 }
+
+PricingProviderRegistry::~PricingProviderRegistry() = default;
 
 bool PricingProviderRegistry::isEligible(const std::string &providerId)
 {

@@ -9,50 +9,63 @@
 #include <vector>
 
 namespace KestrovaAPI {
+class BricksetAdapter;
 class PricingProvider;
-}
+} // namespace KestrovaAPI
 
 namespace Kestrova {
 
 class KeychainService;
 
-// Owns the price adapters, gives each a credential loader over the keychain
-// service, and answers which provider fetches prices now and which providers the
-// settings list for credential entry.
+// Owns the price adapters and the Brickset set-information adapter, gives each a
+// credential loader over the keychain service, and answers which provider fetches
+// prices now and which providers the settings list for credential entry.
 //
-// Only providers whose id passes the id filter are chosen or listed: every id
-// except "bricklink", "brickset", "rapidapi", "ebay" and "brickowl". The
-// adapters held are the BrickEconomy adapter, whose host is the setting
-// "pricing.brickeconomy.host" (default "www.brickeconomy.com").
+// The price adapters, in their fixed order: BrickEconomy, RapidAPI, BrickOwl. Only
+// providers whose id passes the id filter are chosen or listed: every id except
+// "bricklink", "brickset", "rapidapi", "ebay" and "brickowl" (so, of those held,
+// BrickEconomy alone).
 //
-// The provider list is fixed at construction, so every member may be called from
-// any thread. firstConfiguredProvider() reads the keychain (it blocks): call it
-// from a worker thread.
+// Each adapter's host is the setting "pricing.<id>.host" ("host[:port]"), read
+// for every request; the adapters check it and fail a request whose host is not
+// valid. Defaults: see defaultHost().
+//
+// The adapters are fixed at construction, so every member may be called from any
+// thread. firstConfiguredProvider() reads the keychain (it blocks): call it from a
+// worker thread.
 class PricingProviderRegistry
 {
 public:
     using ProviderList = std::vector<std::shared_ptr<KestrovaAPI::PricingProvider>>;
-    // Makes the adapters, given the registry whose loaders they are to use.
+    // Makes the price adapters, given the registry whose loaders they are to use.
     using ProviderFactory = std::function<ProviderList(PricingProviderRegistry &)>;
-
-    static constexpr const char *brickEconomyHostKey = "pricing.brickeconomy.host";
-    static constexpr const char *brickEconomyDefaultHost = "www.brickeconomy.com";
+    // The host setting ("host[:port]") of a provider id, read for every request.
+    using HostSource = std::function<std::string(const std::string &providerId)>;
 
     // The process-wide instance over KeychainService::shared() and the settings,
     // made on first use.
     static PricingProviderRegistry &shared();
 
-    // The registry with the application's adapters; `brickEconomyHost` is read for
-    // every request.
-    PricingProviderRegistry(KeychainService &keychain, std::function<std::string()> brickEconomyHost);
-    // The registry with the adapters that `makeProviders` returns.
-    PricingProviderRegistry(KeychainService &keychain, const ProviderFactory &makeProviders);
+    // "pricing.<id>.host", and its default for the ids of the adapters held
+    // ("www.brickeconomy.com", "lego-prices.p.rapidapi.com", "api.brickowl.com",
+    // "brickset.com"; empty for another id).
+    static std::string hostSettingKey(const std::string &providerId);
+    static std::string defaultHost(const std::string &providerId);
+
+    // The registry with the application's adapters.
+    PricingProviderRegistry(KeychainService &keychain, HostSource hosts);
+    // The registry with the price adapters that `makeProviders` returns and the
+    // application's Brickset adapter.
+    PricingProviderRegistry(KeychainService &keychain, const ProviderFactory &makeProviders, HostSource hosts = {});
+    ~PricingProviderRegistry();
 
     PricingProviderRegistry(const PricingProviderRegistry &) = delete;
     PricingProviderRegistry &operator=(const PricingProviderRegistry &) = delete;
 
-    // All adapters, unfiltered, in their fixed order.
+    // All price adapters, unfiltered, in their fixed order.
     const ProviderList &providers() const { return m_providers; }
+    // The set-information adapter; present from construction on.
+    const std::shared_ptr<KestrovaAPI::BricksetAdapter> &bricksetAdapter() const { return m_bricksetAdapter; }
 
     static bool isEligible(const std::string &providerId);
 
@@ -79,6 +92,7 @@ private:
 
     KeychainService &m_keychain;
     ProviderList m_providers;
+    std::shared_ptr<KestrovaAPI::BricksetAdapter> m_bricksetAdapter;
 };
 
 } // namespace Kestrova

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace KestrovaAPI {
 
@@ -20,6 +22,18 @@ public:
     // One path segment with every byte outside A-Z a-z 0-9 - . _ ~ percent-encoded.
     // No value for an empty text, "." and "..", which cannot name a resource.
     static std::optional<std::string> encodedPathSegment(std::string_view text);
+
+    // One query value, or one value of an application/x-www-form-urlencoded body,
+    // with every byte outside A-Z a-z 0-9 - . _ ~ percent-encoded (so "&", "=", "+"
+    // and blanks never split or change it). No value when the text is not UTF-8,
+    // which no address or form can carry.
+    static std::optional<std::string> encodedQueryValue(std::string_view text);
+
+    // "name=value&name=value" in the given order, each value encoded by
+    // encodedQueryValue (names are fixed tokens of the caller, used as given): a
+    // query, or an application/x-www-form-urlencoded body. No value when a value
+    // cannot be encoded.
+    static std::optional<std::string> encodedQuery(const std::vector<std::pair<std::string, std::string>> &items);
 
     // "https://" + host + path; no value when the host is not valid. `path` starts
     // with "/" and is used as given (encode its variable parts first).

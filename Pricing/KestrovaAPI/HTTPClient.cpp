@@ -32,8 +32,13 @@ KestrovaCore::Expected<nlohmann::json, HTTPClient::Error> HTTPClient::sendForJSO
         return unexpected(Error(HTTPError::httpError(response->statusCode, std::move(response->body))));
     try {
         return nlohmann::json::parse(response->body);
-    } catch (const nlohmann::json::exception &e) {
-        return unexpected(Error(HTTPError::decodingError(e.what())));
+    } catch (const nlohmann::json::parse_error &e) {
+        // The library's own text quotes the body near the fault; the body may hold anything, so only
+        // the position is told.
+        return unexpected(
+            Error(HTTPError::decodingError("parse error: not JSON (at byte " + std::to_string(e.byte) + ")")));
+    } catch (const nlohmann::json::exception &) {
+        return unexpected(Error(HTTPError::decodingError("parse error: not JSON")));
     }
 }
 

@@ -4,8 +4,11 @@
 #include "Services/PricingProviderRegistry.h"
 
 #include <KestrovaAPI/BrickEconomyAdapter.h>
+#include <KestrovaAPI/BricksetAdapter.h>
 
 #include <gtest/gtest.h>
+
+#include <mutex>
 
 using namespace KestrovaAPI;
 using Kestrova::KeychainService;
@@ -79,11 +82,14 @@ protected:
 
 } // namespace
 
-TEST_F(PricingProviderRegistryTest, ApplicationRegistryHoldsBrickEconomy)
+TEST_F(PricingProviderRegistryTest, ApplicationRegistryHoldsItsAdaptersInOrder)
 {
-    PricingProviderRegistry registry(*keychain, [] { return std::string("127.0.0.1:1"); });
-    ASSERT_EQ(registry.providers().size(), 1u);
-    EXPECT_EQ(registry.providers()[0]->info().id, "brickeconomy");
+    PricingProviderRegistry registry(*keychain, [](const std::string &) { return std::string("127.0.0.1:1"); });
+    std::vector<std::string> ids;
+    for (const auto &provider : registry.providers())
+        ids.push_back(provider->info().id);
+    EXPECT_EQ(ids, (std::vector<std::string> { "brickeconomy", "rapidapi", "brickowl" }));
+    ASSERT_NE(registry.bricksetAdapter(), nullptr);
     ASSERT_EQ(registry.availableProviders().size(), 1u);
     EXPECT_EQ(registry.availableProviders()[0], PricingProviderInfo::brickEconomy());
 
@@ -94,21 +100,59 @@ TEST_F(PricingProviderRegistryTest, ApplicationRegistryHoldsBrickEconomy)
     // An empty token counts as none.
     put("pricing.brickeconomy.api_token", "");
     EXPECT_EQ(registry.firstConfiguredProvider(false), nullptr);
+
+    // Valid keys for every adapter: still BrickEconomy, the only eligible one, also
+    // when a bulk provider is preferred (RapidAPI has a bulk fetch but is not eligible).
+    for (const char *account :
+        { "pricing.brickeconomy.api_token", "pricing.rapidapi.api_key", "pricing.brickowl.api_key" })
+        ASSERT_TRUE(keychain->save(QLatin1String(account), QStringLiteral("tok")));
+    EXPECT_EQ(registry.firstConfiguredProvider(true), registry.providers()[0]);
+    EXPECT_EQ(registry.firstConfiguredProvider(false), registry.providers()[0]);
+    for (const auto &provider : registry.providers())
+        EXPECT_EQ(provider->configurationError(), std::nullopt) << provider->info().id;
+}
+
+TEST_F(PricingProviderRegistryTest, EachAdapterReadsItsOwnHostSettingAndLoader)
+{
+    std::mutex mutex;
+    std::vector<std::string> hostsAsked;
+    PricingProviderRegistry registry(*keychain, [&](const std::string &id) {
+        std::lock_guard lock(mutex);
+        hostsAsked.push_back(id);
+        return std::string("127.0.0.1:1"); // nothing listens: each request fails at once
+    });
+    EXPECT_TRUE(hostsAsked.empty()); // read for every request, not at construction
+
+    put("pricing.brickeconomy.api_token", "a");
+    put("pricing.rapidapi.api_key", "b");
+    put("pricing.brickowl.api_key", "c");
+    put("brickset_api_key", "older"); // the Brickset adapter's loader falls back to the older account
+    for (const auto &provider : registry.providers())
+        EXPECT_FALSE(provider->fetchPrices("10179-1")) << provider->info().id;
+    EXPECT_EQ(registry.bricksetAdapter()->configurationError(), std::nullopt);
+    EXPECT_FALSE(registry.bricksetAdapter()->retailInfo("10179-1"));
+    EXPECT_EQ(hostsAsked, (std::vector<std::string> { "brickeconomy", "rapidapi", "brickowl", "brickset" }));
+
+    EXPECT_EQ(PricingProviderRegistry::hostSettingKey("brickowl"), "pricing.brickowl.host");
+    EXPECT_EQ(PricingProviderRegistry::defaultHost("brickeconomy"), "www.brickeconomy.com");
+    EXPECT_EQ(PricingProviderRegistry::defaultHost("brickset"), "brickset.com");
+    EXPECT_EQ(PricingProviderRegistry::defaultHost("nothing"), "");
 }
 
 TEST_F(PricingProviderRegistryTest, ApplicationRegistryChoosesBrickEconomyWithAToken)
 {
     put("pricing.brickeconomy.api_token", "tok");
-    PricingProviderRegistry registry(*keychain, [] { return std::string("127.0.0.1:1"); });
+    PricingProviderRegistry registry(*keychain, [](const std::string &) { return std::string("127.0.0.1:1"); });
     EXPECT_EQ(registry.firstConfiguredProvider(false), registry.providers()[0]);
     EXPECT_EQ(registry.firstConfiguredProvider(true), registry.providers()[0]);
+    EXPECT_EQ(registry.providers()[0]->info().id, "brickeconomy");
 }
 
 TEST_F(PricingProviderRegistryTest, KeychainFailureMeansNotConfigured)
 {
     put("pricing.brickeconomy.api_token", "tok");
     store->readStatus = 7;
-    PricingProviderRegistry registry(*keychain, [] { return std::string("127.0.0.1:1"); });
+    PricingProviderRegistry registry(*keychain, [](const std::string &) { return std::string("127.0.0.1:1"); });
     EXPECT_EQ(registry.firstConfiguredProvider(false), nullptr);
     EXPECT_EQ(registry.loadProviderCredential("brickeconomy", "api_token"), std::nullopt);
 }
@@ -159,7 +203,7 @@ TEST_F(PricingProviderRegistryTest, BulkProviderIsPreferredWhenEligible)
 
 TEST_F(PricingProviderRegistryTest, ProviderLoaderReturnsTheStoredTextUnchanged)
 {
-    PricingProviderRegistry registry(*keychain, [] { return std::string("h"); });
+    PricingProviderRegistry registry(*keychain, [](const std::string &) { return std::string("h"); });
     EXPECT_EQ(registry.loadProviderCredential("ebay", "client_id"), std::nullopt);
     put("pricing.ebay.client_id", "");
     EXPECT_EQ(registry.loadProviderCredential("ebay", "client_id"), std::string());
@@ -167,7 +211,7 @@ TEST_F(PricingProviderRegistryTest, ProviderLoaderReturnsTheStoredTextUnchanged)
 
 TEST_F(PricingProviderRegistryTest, OlderAccountsAreTheFallbackForBrickLinkAndBrickset)
 {
-    PricingProviderRegistry registry(*keychain, [] { return std::string("h"); });
+    PricingProviderRegistry registry(*keychain, [](const std::string &) { return std::string("h"); });
 
     put("pricing.bricklink.consumer_key", "");
     put("bricklink_consumer_key", "older");
