@@ -51,32 +51,34 @@ std::optional<KeychainService::KeychainKey> olderBrickLinkKey(const std::string 
     return std::nullopt;
 }
 
-// The host source's value for one provider, read at each request.
-std::function<std::string()> hostOf(const PricingProviderRegistry::HostSource &hosts, const std::string &id)
+// The host of one provider, asked anew for every request; the default host when
+// there is no host setting.
+std::function<std::string()> hostOf(
+    const PricingProviderRegistry::HostSetting &hosts, const std::string &id, const char *defaultHost)
 {
     if (!hosts)
-        return [id] { return PricingProviderRegistry::defaultHost(id); };
-    return [hosts, id] { return hosts(id); };
-}
-
-// The loader of "pricing.<id>.<key>".
-KestrovaAPI::CredentialLoader providerLoader(PricingProviderRegistry &registry, const std::string &id)
-{
-    return [&registry, id](const std::string &key) -> LoadResult { return registry.loadProviderCredential(id, key); };
+        return [defaultHost = std::string(defaultHost)] { return defaultHost; };
+    return [hosts, id, defaultHost = std::string(defaultHost)] { return hosts(id, defaultHost); };
 }
 
 PricingProviderRegistry::ProviderList applicationProviders(
-    PricingProviderRegistry &registry, const PricingProviderRegistry::HostSource &hosts)
+    PricingProviderRegistry &registry, const PricingProviderRegistry::HostSetting &hosts)
 {
-    using Info = KestrovaAPI::PricingProviderInfo;
-    const std::string brickEconomy = Info::brickEconomy().id;
-    const std::string rapidAPI = Info::rapidAPI().id;
-    const std::string brickOwl = Info::brickOwl().id;
+    using namespace KestrovaAPI;
+    const auto loaderFor = [&registry](const PricingProviderInfo &info) {
+        return [&registry, id = info.id](
+                   const std::string &key) -> LoadResult { return registry.loadProviderCredential(id, key); };
+    };
+    const auto &brickEconomy = PricingProviderInfo::brickEconomy();
+    const auto &rapidAPI = PricingProviderInfo::rapidAPI();
+    const auto &brickOwl = PricingProviderInfo::brickOwl();
     return {
-        std::make_shared<KestrovaAPI::BrickEconomyAdapter>(
-            providerLoader(registry, brickEconomy), hostOf(hosts, brickEconomy)),
-        std::make_shared<KestrovaAPI::RapidAPIAdapter>(providerLoader(registry, rapidAPI), hostOf(hosts, rapidAPI)),
-        std::make_shared<KestrovaAPI::BrickOwlAdapter>(providerLoader(registry, brickOwl), hostOf(hosts, brickOwl)),
+        std::make_shared<BrickEconomyAdapter>(
+            loaderFor(brickEconomy), hostOf(hosts, brickEconomy.id, BrickEconomyAdapter::defaultHost)),
+        std::make_shared<RapidAPIAdapter>(
+            loaderFor(rapidAPI), hostOf(hosts, rapidAPI.id, RapidAPIAdapter::defaultHost)),
+        std::make_shared<BrickOwlAdapter>(
+            loaderFor(brickOwl), hostOf(hosts, brickOwl.id, BrickOwlAdapter::defaultHost)),
     };
 }
 
@@ -84,11 +86,10 @@ PricingProviderRegistry::ProviderList applicationProviders(
 
 PricingProviderRegistry &PricingProviderRegistry::shared()
 {
-    static PricingProviderRegistry instance(
-        KeychainService::shared(), [settings = &Settings::shared()](const std::string &providerId) {
+    static PricingProviderRegistry instance(KeychainService::shared(),
+        [settings = &Settings::shared()](const std::string &providerId, const std::string &defaultHost) {
             return settings
-                ->string(
-                    QString::fromStdString(hostSettingKey(providerId)), QString::fromStdString(defaultHost(providerId)))
+                ->string(QString::fromStdString(hostSettingKey(providerId)), QString::fromStdString(defaultHost))
                 .toStdString();
         });
     return instance;
@@ -99,34 +100,21 @@ std::string PricingProviderRegistry::hostSettingKey(const std::string &providerI
     return "pricing." + providerId + ".host";
 }
 
-std::string PricingProviderRegistry::defaultHost(const std::string &providerId)
-{
-    using Info = KestrovaAPI::PricingProviderInfo;
-    if (providerId == Info::brickEconomy().id)
-        return KestrovaAPI::BrickEconomyAdapter::defaultHost;
-    if (providerId == Info::rapidAPI().id)
-        return KestrovaAPI::RapidAPIAdapter::defaultHost;
-    if (providerId == Info::brickOwl().id)
-        return KestrovaAPI::BrickOwlAdapter::defaultHost;
-    if (providerId == KestrovaAPI::BricksetAdapter::id)
-        return KestrovaAPI::BricksetAdapter::defaultHost;
-    return {};
-}
-
-PricingProviderRegistry::PricingProviderRegistry(KeychainService &keychain, HostSource hosts)
+PricingProviderRegistry::PricingProviderRegistry(KeychainService &keychain, HostSetting hosts)
     : PricingProviderRegistry(
         keychain, [&hosts](PricingProviderRegistry &registry) { return applicationProviders(registry, hosts); }, hosts)
 {
 }
 
 PricingProviderRegistry::PricingProviderRegistry(
-    KeychainService &keychain, const ProviderFactory &makeProviders, HostSource hosts)
+    KeychainService &keychain, const ProviderFactory &makeProviders, HostSetting hosts)
     : m_keychain(keychain)
 {
+    using KestrovaAPI::BricksetAdapter;
     m_providers = makeProviders(*this);
-    m_bricksetAdapter = std::make_shared<KestrovaAPI::BricksetAdapter>(
+    m_bricksetAdapter = std::make_shared<BricksetAdapter>(
         [this](const std::string &key) -> LoadResult { return loadBricksetCredential(key); },
-        hostOf(hosts, KestrovaAPI::BricksetAdapter::id));
+        hostOf(hosts, BricksetAdapter::id, BricksetAdapter::defaultHost));
 }
 
 PricingProviderRegistry::~PricingProviderRegistry() = default;

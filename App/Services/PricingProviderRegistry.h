@@ -21,42 +21,37 @@ class KeychainService;
 // credential loader over the keychain service, and answers which provider fetches
 // prices now and which providers the settings list for credential entry.
 //
-// The price adapters, in their fixed order: BrickEconomy, RapidAPI, BrickOwl. Only
-// providers whose id passes the id filter are chosen or listed: every id except
-// "bricklink", "brickset", "rapidapi", "ebay" and "brickowl" (so, of those held,
-// BrickEconomy alone).
+// Only providers whose id passes the id filter are chosen or listed: every id
+// except "bricklink", "brickset", "rapidapi", "ebay" and "brickowl". The price
+// adapters held, in this order: BrickEconomy, RapidAPI, BrickOwl; and the Brickset
+// adapter. Each reads its host ("host[:port]") from the setting
+// "pricing.<id>.host" for every request, with the adapter's own default host when
+// the setting is unset; the adapter refuses a host that is not valid.
 //
-// Each adapter's host is the setting "pricing.<id>.host" ("host[:port]"), read
-// for every request; the adapters check it and fail a request whose host is not
-// valid. Defaults: see defaultHost().
-//
-// The adapters are fixed at construction, so every member may be called from any
-// thread. firstConfiguredProvider() reads the keychain (it blocks): call it from a
-// worker thread.
+// The provider list is fixed at construction, so every member may be called from
+// any thread. firstConfiguredProvider() reads the keychain (it blocks): call it
+// from a worker thread.
 class PricingProviderRegistry
 {
 public:
     using ProviderList = std::vector<std::shared_ptr<KestrovaAPI::PricingProvider>>;
-    // Makes the price adapters, given the registry whose loaders they are to use.
+    // Makes the adapters, given the registry whose loaders they are to use.
     using ProviderFactory = std::function<ProviderList(PricingProviderRegistry &)>;
-    // The host setting ("host[:port]") of a provider id, read for every request.
-    using HostSource = std::function<std::string(const std::string &providerId)>;
+    // The host of a provider: (provider id, the adapter's default host) -> "host[:port]".
+    using HostSetting = std::function<std::string(const std::string &providerId, const std::string &defaultHost)>;
+
+    // The setting key of a provider's host: "pricing.<id>.host".
+    static std::string hostSettingKey(const std::string &providerId);
 
     // The process-wide instance over KeychainService::shared() and the settings,
     // made on first use.
     static PricingProviderRegistry &shared();
 
-    // "pricing.<id>.host", and its default for the ids of the adapters held
-    // ("www.brickeconomy.com", "lego-prices.p.rapidapi.com", "api.brickowl.com",
-    // "brickset.com"; empty for another id).
-    static std::string hostSettingKey(const std::string &providerId);
-    static std::string defaultHost(const std::string &providerId);
-
-    // The registry with the application's adapters.
-    PricingProviderRegistry(KeychainService &keychain, HostSource hosts);
-    // The registry with the price adapters that `makeProviders` returns and the
-    // application's Brickset adapter.
-    PricingProviderRegistry(KeychainService &keychain, const ProviderFactory &makeProviders, HostSource hosts = {});
+    // The registry with the application's adapters; `hosts` is asked for every request.
+    PricingProviderRegistry(KeychainService &keychain, HostSetting hosts);
+    // The registry with the price adapters that `makeProviders` returns, and the
+    // Brickset adapter on `hosts` (its default host when there is none).
+    PricingProviderRegistry(KeychainService &keychain, const ProviderFactory &makeProviders, HostSetting hosts = {});
     ~PricingProviderRegistry();
 
     PricingProviderRegistry(const PricingProviderRegistry &) = delete;

@@ -39,18 +39,45 @@ bool isValidIPv6Literal(std::string_view inner)
         && std::all_of(inner.begin(), inner.end(), [](char c) { return isHexDigit(c) || c == ':' || c == '.'; });
 }
 
-bool isUnreserved(char c)
+} // namespace
+
+bool APIAddress::isValidHost(std::string_view hostAndPort)
 {
-    return isAsciiAlnum(c) || c == '-' || c == '.' || c == '_' || c == '~';
+    std::string_view host = hostAndPort;
+    std::string_view port;
+    if (!host.empty() && host.front() == '[') {
+        const auto close = host.find(']');
+        if (close == std::string_view::npos)
+            return false;
+        const std::string_view rest = host.substr(close + 1);
+        if (!rest.empty() && (rest.front() != ':' || !isValidPort(rest.substr(1))))
+            return false;
+        return isValidIPv6Literal(host.substr(1, close - 1));
+    }
+    if (const auto colon = host.find(':'); colon != std::string_view::npos) {
+        port = host.substr(colon + 1);
+        host = host.substr(0, colon);
+        if (!isValidPort(port))
+            return false;
+    }
+    return isValidHostName(host);
 }
 
-std::string percentEncoded(std::string_view text)
+std::optional<std::string> APIAddress::encodedPathSegment(std::string_view text)
+{
+    if (text.empty() || text == "." || text == "..")
+        return std::nullopt;
+    return percentEncoded(text);
+}
+
+std::string APIAddress::percentEncoded(std::string_view text, std::string_view alsoKept)
 {
     static constexpr char hex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size() * 3);
     for (const char c : text) {
-        if (isUnreserved(c)) {
+        if (isAsciiAlnum(c) || c == '-' || c == '.' || c == '_' || c == '~'
+            || alsoKept.find(c) != std::string_view::npos) {
             out.push_back(c);
         } else {
             const auto byte = static_cast<unsigned char>(c);
@@ -61,6 +88,15 @@ std::string percentEncoded(std::string_view text)
     }
     return out;
 }
+
+std::optional<std::string> APIAddress::https(std::string_view hostAndPort, std::string_view path)
+{
+    if (!isValidHost(hostAndPort))
+        return std::nullopt;
+    return "https://" + std::string(hostAndPort) + std::string(path);
+}
+
+namespace {
 
 // Well-formed UTF-8: no stray continuation bytes, no overlong forms, no surrogates,
 // nothing above U+10FFFF.
@@ -105,47 +141,11 @@ bool isUTF8(std::string_view text)
 
 } // namespace
 
-bool APIAddress::isValidHost(std::string_view hostAndPort)
-{
-    std::string_view host = hostAndPort;
-    std::string_view port;
-    if (!host.empty() && host.front() == '[') {
-        const auto close = host.find(']');
-        if (close == std::string_view::npos)
-            return false;
-        const std::string_view rest = host.substr(close + 1);
-        if (!rest.empty() && (rest.front() != ':' || !isValidPort(rest.substr(1))))
-            return false;
-        return isValidIPv6Literal(host.substr(1, close - 1));
-    }
-    if (const auto colon = host.find(':'); colon != std::string_view::npos) {
-        port = host.substr(colon + 1);
-        host = host.substr(0, colon);
-        if (!isValidPort(port))
-            return false;
-    }
-    return isValidHostName(host);
-}
-
-std::optional<std::string> APIAddress::encodedPathSegment(std::string_view text)
-{
-    if (text.empty() || text == "." || text == "..")
-        return std::nullopt;
-    return percentEncoded(text);
-}
-
 std::optional<std::string> APIAddress::encodedQueryValue(std::string_view text)
 {
     if (!isUTF8(text))
         return std::nullopt;
     return percentEncoded(text);
-}
-
-std::optional<std::string> APIAddress::https(std::string_view hostAndPort, std::string_view path)
-{
-    if (!isValidHost(hostAndPort))
-        return std::nullopt;
-    return "https://" + std::string(hostAndPort) + std::string(path);
 }
 
 std::optional<std::string> APIAddress::encodedQuery(const std::vector<std::pair<std::string, std::string>> &items)

@@ -23,10 +23,18 @@ public:
     // No value for an empty text, "." and "..", which cannot name a resource.
     static std::optional<std::string> encodedPathSegment(std::string_view text);
 
-    // One query value, or one value of an application/x-www-form-urlencoded body,
-    // with every byte outside A-Z a-z 0-9 - . _ ~ percent-encoded (so "&", "=", "+"
-    // and blanks never split or change it). No value when the text is not UTF-8,
-    // which no address or form can carry.
+    // One query name or value: every byte outside A-Z a-z 0-9 - . _ ~ and the
+    // characters of `alsoKept` percent-encoded with upper-case hex digits ("a b"
+    // gives "a%20b", "{" gives "%7B"). Never keep "&", "=", "+", "#" or "%" here.
+    static std::string percentEncoded(std::string_view text, std::string_view alsoKept = {});
+
+    // "https://" + host + path; no value when the host is not valid. `path` starts
+    // with "/" and is used as given (encode its variable parts first).
+    static std::optional<std::string> https(std::string_view hostAndPort, std::string_view path);
+
+    // One query value, or one value of an application/x-www-form-urlencoded body:
+    // percentEncoded(text), so "&", "=", "+" and blanks never split or change it.
+    // No value when the text is not UTF-8, which no address or form can carry.
     static std::optional<std::string> encodedQueryValue(std::string_view text);
 
     // "name=value&name=value" in the given order, each value encoded by
@@ -34,10 +42,6 @@ public:
     // query, or an application/x-www-form-urlencoded body. No value when a value
     // cannot be encoded.
     static std::optional<std::string> encodedQuery(const std::vector<std::pair<std::string, std::string>> &items);
-
-    // "https://" + host + path; no value when the host is not valid. `path` starts
-    // with "/" and is used as given (encode its variable parts first).
-    static std::optional<std::string> https(std::string_view hostAndPort, std::string_view path);
 };
 
 } // namespace KestrovaAPI

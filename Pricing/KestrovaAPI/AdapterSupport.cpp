@@ -4,32 +4,36 @@ namespace KestrovaAPI {
 
 using KestrovaCore::unexpected;
 
-KestrovaCore::Expected<std::string, PricingError> loadSendableCredential(
-    const CredentialLoader &loader, const std::string &key, const std::string &providerName)
+bool isSendableInHeader(std::string_view value)
 {
-    auto loaded = loader(key);
+    return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
+KestrovaCore::Expected<std::string, PricingError> loadRequiredCredential(
+    const CredentialLoader &load, const std::string &key, const std::string &providerName)
+{
+    auto loaded = load(key);
     if (!loaded)
         return unexpected(PricingError(loaded.error()));
     if (!loaded->has_value() || (*loaded)->empty())
         return unexpected(PricingError(PricingProviderError::missingCredentials(providerName)));
-    if ((*loaded)->find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
+    if (!isSendableInHeader(**loaded))
         return unexpected(PricingError(PricingProviderError::invalidCredentials(providerName)));
     return std::move(**loaded);
 }
 
-PricingError toPricingError(const HTTPClient::Error &error)
+PricingError fromClientError(const HTTPClient::Error &error)
 {
     return std::visit([](const auto &e) { return PricingError(e); }, error);
 }
 
-std::optional<KestrovaCore::Decimal> decimalFromWire(const std::optional<double> &value, std::string_view where)
+std::string itemNumberOf(const std::string &setNumber)
 {
-    if (!value)
-        return std::nullopt;
-    auto decimal = KestrovaCore::Decimal::fromDouble(*value);
-    if (!decimal)
-        throw JSONDecodeError("number out of range at \"" + std::string(where) + "\"");
-    return decimal;
+    constexpr std::string_view firstVariant = "-1";
+    if (setNumber.size() >= firstVariant.size()
+        && std::string_view(setNumber).substr(setNumber.size() - firstVariant.size()) == firstVariant)
+        return setNumber.substr(0, setNumber.size() - firstVariant.size());
+    return setNumber;
 }
 
 } // namespace KestrovaAPI

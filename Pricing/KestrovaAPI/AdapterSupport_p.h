@@ -1,32 +1,28 @@
 #pragma once
 
 #include "KestrovaAPI/HTTPClient.h"
-#include "KestrovaAPI/PricingError.h"
 #include "KestrovaAPI/PricingProvider.h"
 
-#include <KestrovaCore/Decimal.h>
-#include <KestrovaCore/Expected.h>
-
-#include <optional>
 #include <string>
 #include <string_view>
 
 namespace KestrovaAPI {
 
-// Steps the adapters share.
+// Helpers shared by the price adapters.
 
-// A credential that can be sent: the loader's failure unchanged; no value or an
-// empty text is missingCredentials(providerName); a text holding CR, LF or NUL
-// (which no header, query or form may carry) is invalidCredentials(providerName).
-// Nothing is sent either way.
-KestrovaCore::Expected<std::string, PricingError> loadSendableCredential(
-    const CredentialLoader &loader, const std::string &key, const std::string &providerName);
+// A text that can travel in a header: no CR, LF or NUL.
+bool isSendableInHeader(std::string_view value);
 
-// The HTTP client's failure as a pricing failure, unchanged.
-PricingError toPricingError(const HTTPClient::Error &error);
+// Loads one credential that must be present: the loader's failure unchanged,
+// missingCredentials(providerName) for no value or an empty text,
+// invalidCredentials(providerName) for a text holding CR, LF or NUL.
+KestrovaCore::Expected<std::string, PricingError> loadRequiredCredential(
+    const CredentialLoader &load, const std::string &key, const std::string &providerName);
 
-// A wire floating-point amount as a Decimal. Throws JSONDecodeError naming `where`
-// when no Decimal can hold it.
-std::optional<KestrovaCore::Decimal> decimalFromWire(const std::optional<double> &value, std::string_view where);
+PricingError fromClientError(const HTTPClient::Error &error);
+
+// The item number of a set number: without a trailing "-1" ("421-1" gives "421");
+// any other set number unchanged ("600-2", "710-12").
+std::string itemNumberOf(const std::string &setNumber);
 
 } // namespace KestrovaAPI

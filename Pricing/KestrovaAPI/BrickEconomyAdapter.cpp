@@ -22,7 +22,12 @@ constexpr const char *fallbackCurrency = "USD";
 // Throws JSONDecodeError for a number no Decimal can hold.
 std::optional<Decimal> toDecimal(const std::optional<double> &value, const char *wireName)
 {
-    return decimalFromWire(value, std::string("data.") + wireName);
+    if (!value)
+        return std::nullopt;
+    auto decimal = Decimal::fromDouble(*value);
+    if (!decimal)
+        throw JSONDecodeError(std::string("number out of range at \"data.") + wireName + "\"");
+    return decimal;
 }
 
 struct SharedFields
@@ -113,7 +118,7 @@ const PricingProviderInfo &BrickEconomyAdapter::info() const
 
 KestrovaCore::Expected<std::string, PricingError> BrickEconomyAdapter::loadToken() const
 {
-    return loadSendableCredential(m_loadCredential, tokenKey, m_info.displayName);
+    return loadRequiredCredential(m_loadCredential, tokenKey, m_info.displayName);
 }
 
 std::optional<HTTPRequest> BrickEconomyAdapter::buildRequest(
@@ -147,7 +152,7 @@ PricingProvider::FetchResult BrickEconomyAdapter::fetchPrices(const std::string 
 
     auto response = m_httpClient.send<BrickEconomyResponse>(*request, stop);
     if (!response)
-        return unexpected(toPricingError(response.error()));
+        return unexpected(fromClientError(response.error()));
     try {
         return resultsOf(setNumber, response->data);
     } catch (const JSONDecodeError &e) {

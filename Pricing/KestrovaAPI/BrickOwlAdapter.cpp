@@ -67,7 +67,7 @@ BrickOwlAdapter::BoidResult BrickOwlAdapter::lookupBoid(
         return unexpected(cancelled());
     auto lookup = m_httpClient.send<BrickOwlIDLookup>(*request, stop);
     if (!lookup)
-        return unexpected(toPricingError(lookup.error()));
+        return unexpected(fromClientError(lookup.error()));
     if (lookup->boids.empty())
         return std::optional<std::string>(); // unknown set: asked again next time
     std::lock_guard lock(m_cacheMutex);
@@ -77,7 +77,7 @@ BrickOwlAdapter::BoidResult BrickOwlAdapter::lookupBoid(
 
 PricingProvider::FetchResult BrickOwlAdapter::fetchPrices(const std::string &setNumber, std::stop_token stop)
 {
-    const auto key = loadSendableCredential(m_loadCredential, keyKey, m_info.displayName);
+    const auto key = loadRequiredCredential(m_loadCredential, keyKey, m_info.displayName);
     if (!key)
         return unexpected(key.error());
     const auto boid = lookupBoid(setNumber, *key, stop);
@@ -93,7 +93,7 @@ PricingProvider::FetchResult BrickOwlAdapter::fetchPrices(const std::string &set
         return unexpected(cancelled());
     const auto item = m_httpClient.send<BrickOwlCatalogItem>(*request, stop);
     if (!item)
-        return unexpected(toPricingError(item.error()));
+        return unexpected(fromClientError(item.error()));
     const auto price = item->cheapestGbp ? KestrovaCore::Decimal::parse(*item->cheapestGbp) : std::nullopt;
     if (!price)
         return std::vector<PriceResult> {};
@@ -112,7 +112,7 @@ PricingProvider::FetchResult BrickOwlAdapter::fetchPrices(const std::string &set
 
 std::optional<std::string> BrickOwlAdapter::configurationError()
 {
-    if (loadSendableCredential(m_loadCredential, keyKey, m_info.displayName))
+    if (loadRequiredCredential(m_loadCredential, keyKey, m_info.displayName))
         return std::nullopt;
     return "BrickOwl API key not configured. Catalog approval may also be required.";
 }

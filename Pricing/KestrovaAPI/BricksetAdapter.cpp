@@ -32,12 +32,23 @@ std::optional<std::string> setSearchParams(const std::string &setNumber)
     }
 }
 
+// Throws JSONDecodeError for a price no Decimal can hold.
+std::optional<KestrovaCore::Decimal> retailPriceOf(const BricksetPriceInfo &us)
+{
+    if (!us.retailPrice)
+        return std::nullopt;
+    auto decimal = KestrovaCore::Decimal::fromDouble(*us.retailPrice);
+    if (!decimal)
+        throw JSONDecodeError("number out of range at \"sets[0].LEGOCom.US.retailPrice\"");
+    return decimal;
+}
+
 BricksetRetailInfo retailInfoOf(const BricksetSetInfo &set)
 {
     BricksetRetailInfo info;
     const BricksetPriceInfo *us = set.lEGOCom && set.lEGOCom->us ? &*set.lEGOCom->us : nullptr;
     if (us) {
-        info.retailPrice = decimalFromWire(us->retailPrice, "sets[0].LEGOCom.US.retailPrice");
+        info.retailPrice = retailPriceOf(*us);
         if (info.retailPrice)
             info.retailPriceCurrency = "USD";
         info.dateFirstAvailable = us->dateFirstAvailable;
@@ -99,7 +110,7 @@ template <typename Response, typename BuildRequest>
 BricksetAdapter::Result<Response> BricksetAdapter::send(
     const std::string &setNumber, BuildRequest build, std::stop_token stop)
 {
-    const auto key = loadSendableCredential(m_loadCredential, keyKey, displayName);
+    const auto key = loadRequiredCredential(m_loadCredential, keyKey, displayName);
     if (!key)
         return unexpected(key.error());
     // Built before waiting, so that a request that cannot be built costs no slot.
@@ -110,7 +121,7 @@ BricksetAdapter::Result<Response> BricksetAdapter::send(
         return unexpected(PricingError(TransportError::make(TransportError::Code::cancelled)));
     auto response = m_httpClient.send<Response>(*request, stop);
     if (!response)
-        return unexpected(toPricingError(response.error()));
+        return unexpected(fromClientError(response.error()));
     if (response->status != successStatus)
         return unexpected(PricingError(PricingProviderError::serviceError(displayName)));
     return std::move(*response);
@@ -144,7 +155,7 @@ BricksetAdapter::Result<std::vector<BricksetInstruction>> BricksetAdapter::instr
 
 std::optional<std::string> BricksetAdapter::configurationError()
 {
-    if (loadSendableCredential(m_loadCredential, keyKey, displayName))
+    if (loadRequiredCredential(m_loadCredential, keyKey, displayName))
         return std::nullopt;
     return "Brickset API key not configured.";
 }

@@ -33,12 +33,11 @@ KestrovaCore::Expected<nlohmann::json, HTTPClient::Error> HTTPClient::sendForJSO
     try {
         return nlohmann::json::parse(response->body);
     } catch (const nlohmann::json::parse_error &e) {
-        // The library's own text quotes the body near the fault; the body may hold anything, so only
-        // the position is told.
-        return unexpected(
-            Error(HTTPError::decodingError("parse error: not JSON (at byte " + std::to_string(e.byte) + ")")));
+        // The library's own text quotes the body near the fault ("last read: ..."),
+        // which may hold a secret (a token answer): give the position only.
+        return unexpected(Error(HTTPError::decodingError("parse error at byte " + std::to_string(e.byte))));
     } catch (const nlohmann::json::exception &) {
-        return unexpected(Error(HTTPError::decodingError("parse error: not JSON")));
+        return unexpected(Error(HTTPError::decodingError("parse error")));
     }
 }
 

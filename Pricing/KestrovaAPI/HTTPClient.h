@@ -23,7 +23,6 @@ namespace KestrovaAPI {
 // - Never follows redirects: adapters send secrets in headers, and a 3xx answer is
 //   an httpError like any other status outside 200...299.
 // - The request's own timeout bounds the whole exchange.
-// - No error text quotes the body (a body that is not JSON is told by position only).
 // - Transport failures (no connection, timeout, cancellation, TLS) come back
 //   unchanged as TransportError, never wrapped in HTTPError.
 //

@@ -82,7 +82,7 @@ RapidAPIAdapter::TableResult RapidAPIAdapter::loadPriceTable(std::stop_token sto
 {
     if (auto table = freshTable())
         return table;
-    const auto key = loadSendableCredential(m_loadCredential, keyKey, "RapidAPI");
+    const auto key = loadRequiredCredential(m_loadCredential, keyKey, "RapidAPI");
     if (!key)
         return unexpected(key.error());
     // Built before waiting, so that an address that cannot be built costs no slot.
@@ -94,7 +94,7 @@ RapidAPIAdapter::TableResult RapidAPIAdapter::loadPriceTable(std::stop_token sto
 
     auto response = m_httpClient.send<RapidAPIPriceTable>(*request, stop);
     if (!response)
-        return unexpected(toPricingError(response.error()));
+        return unexpected(fromClientError(response.error()));
     auto table = std::make_shared<PriceTable>();
     table->reserve(response->rows.size());
     for (RapidAPISetPrice &row : response->rows) {
@@ -140,7 +140,7 @@ PricingProvider::FetchResult RapidAPIAdapter::fetchBulkPrices(
 
 std::optional<std::string> RapidAPIAdapter::configurationError()
 {
-    const auto key = loadSendableCredential(m_loadCredential, keyKey, "RapidAPI");
+    const auto key = loadRequiredCredential(m_loadCredential, keyKey, "RapidAPI");
     if (key)
         return std::nullopt;
     if (std::holds_alternative<CredentialLoadError>(key.error()))

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <set>
 
 using namespace KestrovaAPI;
 using Kestrova::KeychainService;
@@ -18,6 +19,12 @@ using KestrovaTest::FakeSecretStore;
 namespace {
 
 const QString service = QStringLiteral("com.kestrova.app");
+
+// Hosts no request can reach.
+std::string unreachable(const std::string &, const std::string &)
+{
+    return "127.0.0.1:1";
+}
 
 // A provider with a given descriptor that is configured when the registry's loader
 // gives a non-empty value for its first credential field; counts its checks.
@@ -82,9 +89,9 @@ protected:
 
 } // namespace
 
-TEST_F(PricingProviderRegistryTest, ApplicationRegistryHoldsItsAdaptersInOrder)
+TEST_F(PricingProviderRegistryTest, ApplicationRegistryHoldsTheAdaptersInOrder)
 {
-    PricingProviderRegistry registry(*keychain, [](const std::string &) { return std::string("127.0.0.1:1"); });
+    PricingProviderRegistry registry(*keychain, unreachable);
     std::vector<std::string> ids;
     for (const auto &provider : registry.providers())
         ids.push_back(provider->info().id);
@@ -100,59 +107,60 @@ TEST_F(PricingProviderRegistryTest, ApplicationRegistryHoldsItsAdaptersInOrder)
     // An empty token counts as none.
     put("pricing.brickeconomy.api_token", "");
     EXPECT_EQ(registry.firstConfiguredProvider(false), nullptr);
-
-    // Valid keys for every adapter: still BrickEconomy, the only eligible one, also
-    // when a bulk provider is preferred (RapidAPI has a bulk fetch but is not eligible).
-    for (const char *account :
-        { "pricing.brickeconomy.api_token", "pricing.rapidapi.api_key", "pricing.brickowl.api_key" })
-        ASSERT_TRUE(keychain->save(QLatin1String(account), QStringLiteral("tok")));
-    EXPECT_EQ(registry.firstConfiguredProvider(true), registry.providers()[0]);
-    EXPECT_EQ(registry.firstConfiguredProvider(false), registry.providers()[0]);
-    for (const auto &provider : registry.providers())
-        EXPECT_EQ(provider->configurationError(), std::nullopt) << provider->info().id;
-}
-
-TEST_F(PricingProviderRegistryTest, EachAdapterReadsItsOwnHostSettingAndLoader)
-{
-    std::mutex mutex;
-    std::vector<std::string> hostsAsked;
-    PricingProviderRegistry registry(*keychain, [&](const std::string &id) {
-        std::lock_guard lock(mutex);
-        hostsAsked.push_back(id);
-        return std::string("127.0.0.1:1"); // nothing listens: each request fails at once
-    });
-    EXPECT_TRUE(hostsAsked.empty()); // read for every request, not at construction
-
-    put("pricing.brickeconomy.api_token", "a");
-    put("pricing.rapidapi.api_key", "b");
-    put("pricing.brickowl.api_key", "c");
-    put("brickset_api_key", "older"); // the Brickset adapter's loader falls back to the older account
-    for (const auto &provider : registry.providers())
-        EXPECT_FALSE(provider->fetchPrices("10179-1")) << provider->info().id;
-    EXPECT_EQ(registry.bricksetAdapter()->configurationError(), std::nullopt);
-    EXPECT_FALSE(registry.bricksetAdapter()->retailInfo("10179-1"));
-    EXPECT_EQ(hostsAsked, (std::vector<std::string> { "brickeconomy", "rapidapi", "brickowl", "brickset" }));
-
-    EXPECT_EQ(PricingProviderRegistry::hostSettingKey("brickowl"), "pricing.brickowl.host");
-    EXPECT_EQ(PricingProviderRegistry::defaultHost("brickeconomy"), "www.brickeconomy.com");
-    EXPECT_EQ(PricingProviderRegistry::defaultHost("brickset"), "brickset.com");
-    EXPECT_EQ(PricingProviderRegistry::defaultHost("nothing"), "");
 }
 
 TEST_F(PricingProviderRegistryTest, ApplicationRegistryChoosesBrickEconomyWithAToken)
 {
     put("pricing.brickeconomy.api_token", "tok");
-    PricingProviderRegistry registry(*keychain, [](const std::string &) { return std::string("127.0.0.1:1"); });
+    PricingProviderRegistry registry(*keychain, unreachable);
     EXPECT_EQ(registry.firstConfiguredProvider(false), registry.providers()[0]);
     EXPECT_EQ(registry.firstConfiguredProvider(true), registry.providers()[0]);
-    EXPECT_EQ(registry.providers()[0]->info().id, "brickeconomy");
+
+    // Keys of every adapter: still BrickEconomy, also when a bulk provider is preferred
+    // (RapidAPI has a bulk fetch of its own but is not eligible).
+    for (const char *account : { "pricing.rapidapi.api_key", "pricing.brickowl.api_key", "pricing.brickset.api_key" })
+        put(account, "valid");
+    EXPECT_EQ(registry.firstConfiguredProvider(true), registry.providers()[0]);
+    EXPECT_EQ(registry.firstConfiguredProvider(false), registry.providers()[0]);
+    for (const auto &provider : registry.providers())
+        EXPECT_EQ(provider->configurationError(), std::nullopt) << provider->info().id;
+    EXPECT_EQ(registry.bricksetAdapter()->configurationError(), std::nullopt);
+}
+
+TEST_F(PricingProviderRegistryTest, EachAdapterAsksForItsOwnHostSetting)
+{
+    EXPECT_EQ(PricingProviderRegistry::hostSettingKey("ebay"), "pricing.ebay.host");
+    std::mutex mutex;
+    std::vector<std::pair<std::string, std::string>> asked;
+    PricingProviderRegistry registry(*keychain, [&](const std::string &id, const std::string &defaultHost) {
+        std::lock_guard lock(mutex);
+        asked.emplace_back(id, defaultHost);
+        return std::string("host with blank"); // refused: no request can be sent
+    });
+    for (const char *account : { "pricing.brickeconomy.api_token", "pricing.rapidapi.api_key",
+             "pricing.brickowl.api_key", "brickset_api_key" })
+        put(account, "valid");
+    for (const auto &provider : registry.providers()) {
+        const auto result = provider->fetchPrices("10179-1");
+        ASSERT_FALSE(result) << provider->info().id;
+        EXPECT_EQ(describe(result.error()), "Failed to build API request URL.") << provider->info().id;
+    }
+    // The Brickset adapter's loader falls back to the older account.
+    const auto retail = registry.bricksetAdapter()->retailInfo("10179-1");
+    ASSERT_FALSE(retail);
+    EXPECT_EQ(describe(retail.error()), "Failed to build API request URL.");
+    std::set<std::pair<std::string, std::string>> distinct(asked.begin(), asked.end());
+    EXPECT_EQ(distinct,
+        (std::set<std::pair<std::string, std::string>> { { "brickeconomy", "www.brickeconomy.com" },
+            { "rapidapi", "lego-prices.p.rapidapi.com" }, { "brickowl", "api.brickowl.com" },
+            { "brickset", "brickset.com" } }));
 }
 
 TEST_F(PricingProviderRegistryTest, KeychainFailureMeansNotConfigured)
 {
     put("pricing.brickeconomy.api_token", "tok");
     store->readStatus = 7;
-    PricingProviderRegistry registry(*keychain, [](const std::string &) { return std::string("127.0.0.1:1"); });
+    PricingProviderRegistry registry(*keychain, unreachable);
     EXPECT_EQ(registry.firstConfiguredProvider(false), nullptr);
     EXPECT_EQ(registry.loadProviderCredential("brickeconomy", "api_token"), std::nullopt);
 }
@@ -203,7 +211,7 @@ TEST_F(PricingProviderRegistryTest, BulkProviderIsPreferredWhenEligible)
 
 TEST_F(PricingProviderRegistryTest, ProviderLoaderReturnsTheStoredTextUnchanged)
 {
-    PricingProviderRegistry registry(*keychain, [](const std::string &) { return std::string("h"); });
+    PricingProviderRegistry registry(*keychain, unreachable);
     EXPECT_EQ(registry.loadProviderCredential("ebay", "client_id"), std::nullopt);
     put("pricing.ebay.client_id", "");
     EXPECT_EQ(registry.loadProviderCredential("ebay", "client_id"), std::string());
@@ -211,7 +219,7 @@ TEST_F(PricingProviderRegistryTest, ProviderLoaderReturnsTheStoredTextUnchanged)
 
 TEST_F(PricingProviderRegistryTest, OlderAccountsAreTheFallbackForBrickLinkAndBrickset)
 {
-    PricingProviderRegistry registry(*keychain, [](const std::string &) { return std::string("h"); });
+    PricingProviderRegistry registry(*keychain, unreachable);
 
     put("pricing.bricklink.consumer_key", "");
     put("bricklink_consumer_key", "older");
