@@ -25,8 +25,8 @@ namespace KestrovaAPI {
 // Downloads wait for the adapter's own rate limiter (1 request per 1.5 s).
 //
 // The table must fit the HTTP transport's body limit (Transport::defaultMaxBodyBytes,
-// 32 MiB): at the service's ~130 bytes per row that is about 250,000 rows, ten
-// times the sets that exist.
+// 32 MiB): at about 155 bytes a row (bench/bulk_prices) that is some 200,000 rows,
+// eight times the sets there are; a larger answer fails as tooLarge.
 //
 // The key is read only when a download is due and is never cached; a key holding
 // CR, LF or NUL is refused before any request. A failed download leaves the table
