@@ -263,6 +263,15 @@ TEST_F(BrickOwlAdapterTest, BulkFetchFailsOnlyWhenEverySetFailed)
     ASSERT_TRUE(noOffers);
     EXPECT_TRUE(noOffers->empty());
 
+    // Stopped before the first set: cancelled, nothing sent.
+    std::stop_source stopped;
+    stopped.request_stop();
+    server.forget();
+    const auto cancelled = adapter.fetchBulkPrices({ "y" }, stopped.get_token());
+    ASSERT_FALSE(cancelled);
+    EXPECT_TRUE(isCancellation(cancelled.error()));
+    EXPECT_EQ(server.requestCount(), 0u);
+
     // Every request refused: the failure, not an empty answer.
     server.answer(idLookup, 401, "");
     const auto refused = adapter.fetchBulkPrices({ "p", "q" });
