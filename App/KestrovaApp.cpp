@@ -146,6 +146,23 @@ void KestrovaApp::setShowCatalogSetup(bool show)
     emit showCatalogSetupChanged(show);
 }
 
+void KestrovaApp::raiseMainWindow()
+{
+    const QList<MainWindow *> windows = mainWindows();
+    if (windows.isEmpty()) {
+        newMainWindow();
+        return;
+    }
+    MainWindow *window = windows.last();
+    for (MainWindow *candidate : windows)
+        if (candidate->isActiveWindow())
+            window = candidate;
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 SettingsWindow *KestrovaApp::showSettings()
 {
     if (!m_settingsWindow)

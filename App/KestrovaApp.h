@@ -69,6 +69,9 @@ public:
     // A new main window, shown.
     MainWindow *newMainWindow();
     QList<MainWindow *> mainWindows() const;
+    // Brings the active main window, else the one opened last, to the front (un-minimised), or makes one when
+    // none is open: what a second start on the same profile asks for.
+    void raiseMainWindow();
     // The settings window, made on first use and brought to the front.
     SettingsWindow *showSettings();
     // The checklist window of an owned copy (its object URI), made or brought to the front.

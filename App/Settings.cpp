@@ -1,6 +1,10 @@
 #include "Settings.h"
 
+#include "AppPaths.h"
+
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 
 namespace Kestrova {
 
@@ -9,6 +13,17 @@ namespace {
 QSettings store()
 {
     return QSettings(QStringLiteral("Kestrova"), QStringLiteral("Kestrova"));
+}
+
+// Before the first write: an empty settings file with owner-only access (and its folder, 0700). QSettings
+// replaces the file on every write and keeps the permissions of the file it replaces.
+void makePrivateFile(const QSettings &settings)
+{
+    const QString path = settings.fileName();
+    if (QFileInfo::exists(path) || !AppPaths::makePrivateFolder(QFileInfo(path).path()))
+        return;
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 } // namespace
@@ -58,6 +73,7 @@ void Settings::setValue(const QString &key, const QVariant &value)
         QSettings s = store();
         if (s.contains(key) && s.value(key) == value)
             return;
+        makePrivateFile(s);
         s.setValue(key, value);
         s.sync();
     }

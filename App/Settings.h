@@ -11,7 +11,8 @@ namespace Kestrova {
 // The user's settings (QSettings, organisation and application "Kestrova").
 // Every write is stored at once and announced by changed(key), so that several
 // windows showing one setting stay in step. A missing key is told apart from a
-// stored false or empty value (contains()/optionalBool()).
+// stored false or empty value (contains()/optionalBool()). The settings file
+// and its folder are made readable by the owner only (0600, 0700).
 //
 // GUI thread for writes and for the signal; reads are safe from any thread
 // (QSettings is reentrant and each read makes its own instance).

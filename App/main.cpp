@@ -1,13 +1,18 @@
+#include "AppPaths.h"
+#include "InstanceGuard.h"
 #include "KestrovaApp.h"
 
 #include <Views/MainWindow.h>
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QSocketNotifier>
 
 #include <curl/curl.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -37,6 +42,21 @@ bool installTerminationHandlers()
     return true;
 }
 
+// Another process runs on this profile but did not answer: said on the terminal and in a message box.
+void tellAlreadyRunning()
+{
+    Kestrova::KestrovaApp::installTranslations();
+    //% "Kestrova is already running."
+    const QString text = qtTrId("app.alreadyRunning");
+    //% "Its window could not be brought to the front. Close Kestrova before you start it again."
+    const QString detail = qtTrId("app.alreadyRunning.detail");
+    std::fputs(qPrintable(text + u' ' + detail + u'\n'), stderr);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Kestrova"), text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(detail);
+    box.exec();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -50,9 +70,27 @@ int main(int argc, char *argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Kestrova"));
     QApplication::setApplicationVersion(Kestrova::KestrovaApp::version);
 
+    // One application per profile: a later start shows the running one's window and ends, before it
+    // touches the store.
+    Kestrova::InstanceGuard instance(Kestrova::AppPaths::applicationFolder());
+    switch (instance.claim()) {
+    case Kestrova::InstanceGuard::Claim::first:
+    case Kestrova::InstanceGuard::Claim::unguarded:
+        break;
+    case Kestrova::InstanceGuard::Claim::raisedRunning:
+        curl_global_cleanup();
+        return EXIT_SUCCESS;
+    case Kestrova::InstanceGuard::Claim::runningUnreachable:
+        tellAlreadyRunning();
+        curl_global_cleanup();
+        return EXIT_FAILURE;
+    }
+
     // The collection store is loaded first, inside the application's construction; a store that cannot
     // be loaded stops the process there with its message, and no window ever shows without it.
     Kestrova::KestrovaApp kestrova;
+    QObject::connect(
+        &instance, &Kestrova::InstanceGuard::raiseRequested, &kestrova, &Kestrova::KestrovaApp::raiseMainWindow);
     if (handlesSignals) {
         auto *notifier = new QSocketNotifier(g_signalSockets[1], QSocketNotifier::Read, &app);
         QObject::connect(notifier, &QSocketNotifier::activated, &kestrova, [&kestrova] {

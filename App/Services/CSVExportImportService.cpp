@@ -694,7 +694,9 @@ std::optional<QDateTime> CSVExportImportService::parseDate(QStringView text)
     const QDate date = parseCalendarDate(text);
     if (!date.isValid())
         return std::nullopt;
-    return QDateTime(date, QTime(0, 0), Qt::LocalTime);
+    // The start of that local day: on a day whose clocks jump over midnight, local midnight does not exist
+    // and the day starts at the first time that does.
+    return date.startOfDay(Qt::LocalTime);
 }
 
 std::optional<Decimal> CSVExportImportService::parseDecimal(QStringView text)

@@ -101,7 +101,8 @@ public:
     // quote and commas and line breaks are text. Always at least one field.
     static QStringList parseLine(QStringView record);
     // An ISO 8601 internet date-time ("Z" or "+hh:mm"/"-hh:mm", whole seconds), else a "yyyy-MM-dd" date at
-    // local midnight; no value for any other text.
+    // the start of that local day (local midnight, or the first local time of a day whose clocks skip
+    // midnight); no value for any other text.
     static std::optional<QDateTime> parseDate(QStringView text);
     // A decimal number with "." as separator, whatever the locale ("12,50" is no number).
     static std::optional<KestrovaCore::Decimal> parseDecimal(QStringView text);

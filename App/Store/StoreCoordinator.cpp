@@ -9,6 +9,7 @@
 #include "SqliteConnection_p.h"
 #include "SqliteStatement_p.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 
@@ -136,6 +137,12 @@ Expected<std::shared_ptr<StoreCoordinator>, StoreError> StoreCoordinator::open(
     else
         coordinator->m_openName = QFileInfo(path).absoluteFilePath().toUtf8();
 
+    if (!inMemory && !existed) {
+        // The collection is private: a new file is the owner's only, whatever the umask, and SQLite gives its
+        // -wal and -shm files the main file's permissions. An empty file is an empty database to SQLite.
+        QFile file(path);
+        file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner);
+    }
     StoreError failure;
     auto db = coordinator->openConnection(!existed, &failure);
     if (!db)

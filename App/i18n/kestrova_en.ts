@@ -51,6 +51,14 @@
         <source>Keep your LEGO collection: owned sets, the wishlist, the catalogue of every set and market prices.</source>
         <translation>Keep your LEGO collection: owned sets, the wishlist, the catalogue of every set and market prices.</translation>
     </message>
+    <message id="app.alreadyRunning">
+        <source>Kestrova is already running.</source>
+        <translation>Kestrova is already running.</translation>
+    </message>
+    <message id="app.alreadyRunning.detail">
+        <source>Its window could not be brought to the front. Close Kestrova before you start it again.</source>
+        <translation>Its window could not be brought to the front. Close Kestrova before you start it again.</translation>
+    </message>
     <message id="updates.check.title">
         <source>Software Update</source>
         <translation>Software Update</translation>

@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -38,6 +39,17 @@ TempDir::~TempDir()
     std::error_code ec;
     fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(m_path, ec);
+}
+
+std::string modeOf(const fs::path &path)
+{
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    if (ec || !fs::exists(status))
+        return "missing";
+    char text[8];
+    std::snprintf(text, sizeof text, "0%03o", static_cast<unsigned>(status.permissions() & fs::perms::mask));
+    return text;
 }
 
 std::string readFile(const fs::path &path)

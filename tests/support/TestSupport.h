@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include <sys/stat.h>
+
 namespace httplib {
 class Server;
 class SSLServer;
@@ -31,6 +33,26 @@ public:
 private:
     std::filesystem::path m_path;
 };
+
+// Sets the process's umask (the permission bits taken from files and folders it creates) for the life of the
+// object.
+class ScopedUmask
+{
+public:
+    explicit ScopedUmask(mode_t mask)
+        : m_previous(::umask(mask))
+    {
+    }
+    ~ScopedUmask() { ::umask(m_previous); }
+    ScopedUmask(const ScopedUmask &) = delete;
+    ScopedUmask &operator=(const ScopedUmask &) = delete;
+
+private:
+    mode_t m_previous;
+};
+
+// The permission bits of a file or folder in octal ("0600"), or "missing".
+std::string modeOf(const std::filesystem::path &path);
 
 // Whole-file helpers.
 std::string readFile(const std::filesystem::path &path);

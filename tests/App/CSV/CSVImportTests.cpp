@@ -249,6 +249,39 @@ TEST_F(CSVImportTest, ReadsEachValueFormOfItsColumn)
     EXPECT_TRUE(copy(4)->isFavorite());
 }
 
+// A calendar date on a day whose clocks jump over midnight is the first moment of that day: the required
+// date_added is accepted and the optional dates are written, not cleared.
+TEST_F(CSVImportTest, CalendarDatesOnDaysWithoutLocalMidnightAreTheStartOfTheDay)
+{
+    const struct
+    {
+        const char *zone;
+        const char *date;
+        QDateTime start;
+    } cases[] = {
+        { "America/Sao_Paulo", "2018-11-04", utc(2018, 11, 4, 3) },
+        { "Asia/Beirut", "2020-03-29", utc(2020, 3, 28, 22) },
+        { "Atlantic/Azores", "2020-03-29", utc(2020, 3, 29, 1) },
+        { "America/Sao_Paulo", "2018-11-05", utc(2018, 11, 5, 2) },
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        LocalTimeZone zone(c.zone);
+        const QUuid id(QStringLiteral("00000000-0000-4000-8000-00000000000%1").arg(++n));
+        const QString date = QString::fromLatin1(c.date);
+        const QString csv = fullHeader() + u'\n'
+            + line({ { "id", idText(id) }, { "set_number", QStringLiteral("%1-1").arg(n) }, { "date_added", date },
+                { "acquisition_date", date }, { "disposal_date", date }, { "trashed_date", date },
+                { "retired_date", date } });
+        EXPECT_EQ(importOrFail(csv), (ImportResult { 1, 0, {} })) << c.zone;
+        BrickSet *copy = storedCopy(id);
+        ASSERT_TRUE(copy) << c.zone;
+        for (const QDateTime &stored : { copy->dateAdded(), *copy->acquisitionDate(), *copy->disposalDate(),
+                 *copy->trashedDate(), *copy->catalogSet()->dateLastAvailable() })
+            EXPECT_EQ(stored, c.start) << c.zone << " " << qPrintable(stored.toString(Qt::ISODate));
+    }
+}
+
 TEST_F(CSVImportTest, QuotedLineBreaksStayInTheirFieldAndAStrayQuoteCostsOneLine)
 {
     const QString csv = QStringLiteral("id,set_number,notes\n"
@@ -390,6 +423,24 @@ TEST_F(CSVRoundTripTest, ImportIntoAnEmptyStoreRecreatesEveryCopyWithItsLineBrea
     BrickSet *noted = copyWithId(*context, kSecond);
     ASSERT_TRUE(noted);
     EXPECT_EQ(noted->notes(), QStringLiteral("line one\nline two\r\nline three\rend, with \"quotes\"\u2028and more"));
+}
+
+// Where local midnight of a day does not exist, the export's own calendar dates still read back unchanged.
+TEST_F(CSVImportTest, RetiredDateOnADayWithoutLocalMidnightRoundTrips)
+{
+    LocalTimeZone zone("America/Sao_Paulo");
+    BrickSet *copy = makeFullCopy(kFirst);
+    copy->catalogSet()->setDateLastAvailable(QDate(2018, 11, 4).startOfDay());
+    saveOrFail(view());
+    const QStringList copies = snapshot(*m_container, BrickSet::entity());
+    const QStringList sets = snapshot(*m_container, CatalogSet::entity());
+    const QString csv = CSVExportImportService::exportCSV({ copy }, {});
+    ASSERT_TRUE(csv.contains(QStringLiteral(",2018-11-04,owned"))) << qPrintable(csv);
+
+    EXPECT_EQ(importOrFail(csv), (ImportResult { 0, 1, {} }));
+    EXPECT_EQ(snapshot(*m_container, BrickSet::entity()), copies);
+    EXPECT_EQ(snapshot(*m_container, CatalogSet::entity()), sets);
+    EXPECT_EQ(storedCopy(kFirst)->catalogSet()->dateLastAvailable(), QDate(2018, 11, 4).startOfDay());
 }
 
 TEST_F(CSVImportTest, BackgroundImportWhileTheGuiThreadWaitsReachesTheViewContext)

@@ -62,6 +62,41 @@ TEST(CSVParseDate, ReadsInternetDateTimesAndCalendarDatesOnly)
         << "midnight in Tokyo is 15:00 UTC the day before";
 }
 
+// A calendar date is the start of that local day, also where the clocks jump from 23:59:59 to 01:00 and
+// local midnight does not exist.
+TEST(CSVParseDate, CalendarDateIsTheStartOfTheLocalDayInEveryZone)
+{
+    const struct
+    {
+        const char *zone;
+        const char *text;
+        QDateTime start;
+    } cases[] = {
+        // clang-format off
+        { "America/Sao_Paulo", "2018-11-03", utc(2018, 11, 3, 3) },
+        { "America/Sao_Paulo", "2018-11-04", utc(2018, 11, 4, 3) }, // 01:00 -02
+        { "America/Sao_Paulo", "2018-11-05", utc(2018, 11, 5, 2) },
+        { "Asia/Beirut",       "2020-03-29", utc(2020, 3, 28, 22) },
+        { "Africa/Cairo",      "2023-04-28", utc(2023, 4, 27, 22) },
+        { "America/Santiago",  "2019-09-08", utc(2019, 9, 8, 4) },
+        { "America/Havana",    "2019-03-10", utc(2019, 3, 10, 5) },
+        { "Atlantic/Azores",   "2020-03-29", utc(2020, 3, 29, 1) },
+        { "America/Asuncion",  "2019-10-06", utc(2019, 10, 6, 4) },
+        { "Europe/Berlin",     "2020-03-29", utc(2020, 3, 28, 23) }, // the jump is at 02:00
+        // clang-format on
+    };
+    for (const auto &c : cases) {
+        LocalTimeZone zone(c.zone);
+        const auto date = CSVExportImportService::parseDate(QString::fromLatin1(c.text));
+        ASSERT_TRUE(date) << c.zone << " " << c.text;
+        EXPECT_TRUE(date->isValid()) << c.zone << " " << c.text;
+        EXPECT_EQ(date->toMSecsSinceEpoch(), c.start.toMSecsSinceEpoch()) << c.zone << " " << c.text;
+        EXPECT_EQ(CSVExportImportService::formatDate(date, CSVExportImportService::DateForm::calendarDate),
+            QLatin1String(c.text))
+            << c.zone;
+    }
+}
+
 TEST(CSVParseDecimal, UsesThePointWhateverTheLocale)
 {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));

@@ -232,17 +232,23 @@ TEST_F(StoreFileTest, FilesThatAreNoStoreOfTheModelAreRefusedAndLeftUntouched)
     }
 }
 
+// A new store is the owner's only whatever the umask, and so are SQLite's -wal and -shm beside it.
+TEST_F(StoreFileTest, ANewStoreAndItsLogFilesAreTheOwnersOnly)
+{
+    const KestrovaTest::ScopedUmask mask(022);
+    auto container = openStore();
+    ASSERT_TRUE(container);
+    makeCatalogSet(container->viewContext(), QStringLiteral("6080-1"));
+    saveOrFail(container->viewContext());
+    for (const char *suffix : { "", "-wal", "-shm" })
+        EXPECT_EQ(KestrovaTest::modeOf((storePath() + QLatin1String(suffix)).toStdString()), "0600") << suffix;
+}
+
 // The real application binary, against a store folder of its own.
 class ApplicationStartTest : public StoreFixture
 {
 protected:
-    static QString binary()
-    {
-        const QString fromEnvironment = qEnvironmentVariable("KESTROVA_APP_BINARY");
-        if (!fromEnvironment.isEmpty())
-            return fromEnvironment;
-        return QDir(QCoreApplication::applicationDirPath()).filePath("../App/kestrova");
-    }
+    static QString binary() { return KestrovaTest::applicationBinary(); }
 
     // Runs the application until it ends by itself, or, with stopOnceStoreExists, until its store file
     // exists and it has then been asked to quit (SIGTERM, as when the session ends).

@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -32,6 +33,16 @@ inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 20
         QThread::msleep(1);
     }
     return true;
+}
+
+// The application's executable, for tests that start the real binary: KESTROVA_APP_BINARY, else its place in
+// the build tree beside the test binary's folder.
+inline QString applicationBinary()
+{
+    const QString fromEnvironment = qEnvironmentVariable("KESTROVA_APP_BINARY");
+    if (!fromEnvironment.isEmpty())
+        return fromEnvironment;
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../App/kestrova"));
 }
 
 // Lets queued calls already posted to this thread run.

@@ -189,6 +189,24 @@ TEST_F(StartupTest, TheCatalogueCheckRunsAtMostOncePerDay)
     }
 }
 
+// What a second start on the profile asks for: the main window comes back to the front, un-minimised,
+// and no other window is made.
+TEST_F(StartupTest, RaisingTheMainWindowUnminimisesIt)
+{
+    useCatalog(2);
+    MainWindow *first = openWindow();
+    MainWindow *second = openWindow();
+    second->showMinimized();
+    drainEvents();
+    ASSERT_TRUE(second->isMinimized());
+    m_app->raiseMainWindow();
+    drainEvents();
+    EXPECT_FALSE(second->isMinimized());
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(m_app->mainWindows().size(), 2);
+}
+
 TEST_F(StartupTest, ChecklistAndSettingsWindowsAreOneEach)
 {
     useCatalog(2);
