@@ -45,8 +45,9 @@ public:
     // gives an empty list without any request.
     virtual FetchResult fetchBulkPrices(const std::vector<std::string> &setNumbers, std::stop_token stop = {});
 
-    // No value when the provider is usable, else a user-facing reason. Never fails
-    // and sends no request.
+    // No value when the provider is usable, else a user-facing reason. Never fails.
+    // Sends no request, except where a provider can only tell by asking its
+    // service (eBay obtains an access token).
     virtual std::optional<std::string> configurationError() = 0;
 };
 

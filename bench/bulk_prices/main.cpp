@@ -15,7 +15,7 @@
 #include <Models/CachedPriceGuide.h>
 #include <Models/CatalogSet.h>
 #include <Models/CollectionModel.h>
-#include <Services/CatalogSyncService.h>
+#include <Services/Collection/CatalogSyncService.h>
 #include <Store/Container.h>
 #include <Store/Context.h>
 
