@@ -44,4 +44,72 @@ std::optional<std::string> APIAddress::https(std::string_view hostAndPort, std::
     return KestrovaCore::HostSetting::httpsURL(hostAndPort, path);
 }
 
+namespace {
+
+// Well-formed UTF-8: no stray continuation bytes, no overlong forms, no surrogates,
+// nothing above U+10FFFF.
+bool isUTF8(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        std::size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF; // range of the second byte
+        if (b < 0x80) {
+            ++i;
+            continue;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            length = 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            length = 3;
+            if (b == 0xE0)
+                low = 0xA0;
+            else if (b == 0xED)
+                high = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            length = 4;
+            if (b == 0xF0)
+                low = 0x90;
+            else if (b == 0xF4)
+                high = 0x8F;
+        } else {
+            return false;
+        }
+        if (i + length > text.size())
+            return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto c = static_cast<unsigned char>(text[i + k]);
+            if (c < (k == 1 ? low : 0x80) || c > (k == 1 ? high : 0xBF))
+                return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<std::string> APIAddress::encodedQueryValue(std::string_view text)
+{
+    if (!isUTF8(text))
+        return std::nullopt;
+    return percentEncoded(text);
+}
+
+std::optional<std::string> APIAddress::encodedQuery(const std::vector<std::pair<std::string, std::string>> &items)
+{
+    std::string out;
+    for (const auto &[name, value] : items) {
+        const auto encoded = encodedQueryValue(value);
+        if (!encoded)
+            return std::nullopt;
+        if (!out.empty())
+            out.push_back('&');
+        out += name;
+        out.push_back('=');
+        out += *encoded;
+    }
+    return out;
+}
+
 } // namespace KestrovaAPI

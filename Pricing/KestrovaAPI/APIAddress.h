@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace KestrovaAPI {
 
@@ -25,6 +27,17 @@ public:
     // setting (KestrovaCore::HostSetting::isValid). `path` starts with "/" and is
     // used as given (encode its variable parts first).
     static std::optional<std::string> https(std::string_view hostAndPort, std::string_view path);
+
+    // One query value, or one value of an application/x-www-form-urlencoded body:
+    // percentEncoded(text), so "&", "=", "+" and blanks never split or change it.
+    // No value when the text is not UTF-8, which no address or form can carry.
+    static std::optional<std::string> encodedQueryValue(std::string_view text);
+
+    // "name=value&name=value" in the given order, each value encoded by
+    // encodedQueryValue (names are fixed tokens of the caller, used as given): a
+    // query, or an application/x-www-form-urlencoded body. No value when a value
+    // cannot be encoded.
+    static std::optional<std::string> encodedQuery(const std::vector<std::pair<std::string, std::string>> &items);
 };
 
 } // namespace KestrovaAPI

@@ -38,8 +38,11 @@ public:
 
     // Figures for many set numbers. By default one fetchPrices per set number, in
     // order, never two at a time; a set whose fetch fails is skipped (its error is
-    // dropped), so the default never fails. It stops early, returning what it has,
-    // once `stop` is triggered.
+    // dropped) as long as another set's fetch succeeds. When every fetch failed, the
+    // default fails with the first failure, so that an outage or a refused
+    // credential is never taken for "no prices". It stops early, returning what it
+    // has (cancelled when it has nothing), once `stop` is triggered. An empty list
+    // gives an empty list without any request.
     virtual FetchResult fetchBulkPrices(const std::vector<std::string> &setNumbers, std::stop_token stop = {});
 
     // No value when the provider is usable, else a user-facing reason. Never fails.

@@ -17,6 +17,11 @@ PricingProviderError PricingProviderError::invalidURL()
     return { Code::invalidURL, {} };
 }
 
+PricingProviderError PricingProviderError::serviceError(std::string providerName)
+{
+    return { Code::serviceError, std::move(providerName) };
+}
+
 std::string PricingProviderError::description() const
 {
     switch (code) {
@@ -24,6 +29,8 @@ std::string PricingProviderError::description() const
         return "Missing credentials for " + providerName + ". Please configure them in Settings.";
     case Code::invalidCredentials:
         return "Invalid credentials for " + providerName + ". Please check them in Settings.";
+    case Code::serviceError:
+        return providerName + " reported that the request failed.";
     case Code::invalidURL:
         break;
     }

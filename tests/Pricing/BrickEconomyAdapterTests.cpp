@@ -400,7 +400,7 @@ TEST_F(BrickEconomyAdapterTest, CancelledWhileWaitingSendsNothing)
     EXPECT_EQ(requests().size(), 4u);
 }
 
-TEST_F(BrickEconomyAdapterTest, BulkFetchGoesInOrderAndSkipsFailures)
+TEST_F(BrickEconomyAdapterTest, BulkFetchGoesInOrderAndSkipsFailuresUnlessAllFail)
 {
     answerFor("a", 200, R"({"data":{"current_value_new":1}})");
     answerFor("b", 500, "");
@@ -429,7 +429,8 @@ TEST_F(BrickEconomyAdapterTest, BulkFetchGoesInOrderAndSkipsFailures)
         std::lock_guard lock(mutex);
         answers.clear();
     }
+    // Every set failed: the first failure, not an empty answer that would read as "no prices".
     const auto allFail = adapter.fetchBulkPrices({ "x", "y" });
-    ASSERT_TRUE(allFail);
-    EXPECT_TRUE(allFail->empty());
+    ASSERT_FALSE(allFail);
+    EXPECT_EQ(describe(allFail.error()), "HTTP error 404");
 }

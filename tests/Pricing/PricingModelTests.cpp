@@ -107,3 +107,37 @@ TEST(APIAddress, HostSettingsAndPathSegments)
     for (const char *refused : { "h/x", "user:secret@h", "[1.2.3.4]", "" })
         EXPECT_FALSE(APIAddress::https(refused, "/x").has_value()) << refused;
 }
+
+TEST(APIAddress, QueryValuesAreEncodedWholeAndMustBeUTF8)
+{
+    struct Case
+    {
+        std::string text;
+        std::optional<std::string> encoded;
+    };
+    // clang-format off
+    const Case cases[] = {
+        { "", "" },
+        { "10179-1", "10179-1" },
+        { "a&b=c+d e#f%", "a%26b%3Dc%2Bd%20e%23f%25" },
+        { "caf\xc3\xa9", "caf%C3%A9" },                 // U+00E9
+        { "\xf0\x9f\xa7\xb1", "%F0%9F%A7%B1" },           // U+1F9F1, four bytes
+        { "\xef\xbf\xbf", "%EF%BF%BF" },                 // U+FFFF
+        { "\xff", std::nullopt },                        // never in UTF-8
+        { "caf\xc3", std::nullopt },                     // cut short
+        { "\x80", std::nullopt },                        // a stray continuation byte
+        { "\xc0\x80", std::nullopt },                    // overlong NUL
+        { "\xe0\x80\xaf", std::nullopt },                // overlong "/"
+        { "\xed\xa0\x80", std::nullopt },                // a surrogate
+        { "\xf4\x90\x80\x80", std::nullopt },            // above U+10FFFF
+    };
+    // clang-format on
+    for (const Case &c : cases)
+        EXPECT_EQ(APIAddress::encodedQueryValue(c.text), c.encoded) << c.text;
+
+    EXPECT_EQ(APIAddress::encodedQuery({ { "key", "k&id=2" }, { "id", "10179-1" } }), "key=k%26id%3D2&id=10179-1");
+    EXPECT_EQ(APIAddress::encodedQuery({}), "");
+    EXPECT_FALSE(APIAddress::encodedQuery({ { "key", "ok" }, { "id", "\xff" } }).has_value());
+    EXPECT_EQ(
+        PricingProviderError::serviceError("Brickset").description(), "Brickset reported that the request failed.");
+}

@@ -1,12 +1,15 @@
 #include "PricingProviderRegistry.h"
 
-#include "Services/Keychain/KeychainService.h"
 #include "Foundation/Settings.h"
+#include "Services/Keychain/KeychainService.h"
 
 #include <KestrovaAPI/BrickEconomyAdapter.h>
 #include <KestrovaAPI/BrickLinkAdapter.h>
+#include <KestrovaAPI/BrickOwlAdapter.h>
+#include <KestrovaAPI/BricksetAdapter.h>
 #include <KestrovaAPI/EBayBrowseAdapter.h>
 #include <KestrovaAPI/PricingProvider.h>
+#include <KestrovaAPI/RapidAPIAdapter.h>
 
 #include <algorithm>
 #include <array>
@@ -50,11 +53,14 @@ std::optional<KeychainService::KeychainKey> olderBrickLinkKey(const std::string 
     return std::nullopt;
 }
 
-// The host of one provider, asked anew for every request.
-std::function<std::string()> hostOf(const PricingProviderRegistry::HostSetting &hosts,
-    const KestrovaAPI::PricingProviderInfo &info, const char *defaultHost)
+// The host of one provider, asked anew for every request; the default host when
+// there is no host setting.
+std::function<std::string()> hostOf(
+    const PricingProviderRegistry::HostSetting &hosts, const std::string &id, const char *defaultHost)
 {
-    return [hosts, id = info.id, defaultHost = std::string(defaultHost)] { return hosts(id, defaultHost); };
+    if (!hosts)
+        return [defaultHost = std::string(defaultHost)] { return defaultHost; };
+    return [hosts, id, defaultHost = std::string(defaultHost)] { return hosts(id, defaultHost); };
 }
 
 PricingProviderRegistry::ProviderList applicationProviders(
@@ -69,12 +75,18 @@ PricingProviderRegistry::ProviderList applicationProviders(
         = [&registry](const std::string &key) -> LoadResult { return registry.loadBrickLinkCredential(key); };
     const auto &brickLink = PricingProviderInfo::brickLink();
     const auto &brickEconomy = PricingProviderInfo::brickEconomy();
+    const auto &rapidAPI = PricingProviderInfo::rapidAPI();
     const auto &eBay = PricingProviderInfo::eBay();
+    const auto &brickOwl = PricingProviderInfo::brickOwl();
     return {
-        std::make_shared<BrickLinkAdapter>(brickLinkLoader, hostOf(hosts, brickLink, BrickLinkAdapter::defaultHost)),
+        std::make_shared<BrickLinkAdapter>(brickLinkLoader, hostOf(hosts, brickLink.id, BrickLinkAdapter::defaultHost)),
         std::make_shared<BrickEconomyAdapter>(
-            loaderFor(brickEconomy), hostOf(hosts, brickEconomy, BrickEconomyAdapter::defaultHost)),
-        std::make_shared<EBayBrowseAdapter>(loaderFor(eBay), hostOf(hosts, eBay, EBayBrowseAdapter::defaultHost)),
+            loaderFor(brickEconomy), hostOf(hosts, brickEconomy.id, BrickEconomyAdapter::defaultHost)),
+        std::make_shared<RapidAPIAdapter>(
+            loaderFor(rapidAPI), hostOf(hosts, rapidAPI.id, RapidAPIAdapter::defaultHost)),
+        std::make_shared<EBayBrowseAdapter>(loaderFor(eBay), hostOf(hosts, eBay.id, EBayBrowseAdapter::defaultHost)),
+        std::make_shared<BrickOwlAdapter>(
+            loaderFor(brickOwl), hostOf(hosts, brickOwl.id, BrickOwlAdapter::defaultHost)),
     };
 }
 
@@ -98,15 +110,22 @@ std::string PricingProviderRegistry::hostSettingKey(const std::string &providerI
 
 PricingProviderRegistry::PricingProviderRegistry(KeychainService &keychain, HostSetting hosts)
     : PricingProviderRegistry(
-        keychain, [&hosts](PricingProviderRegistry &registry) { return applicationProviders(registry, hosts); })
+        keychain, [&hosts](PricingProviderRegistry &registry) { return applicationProviders(registry, hosts); }, hosts)
 {
 }
 
-PricingProviderRegistry::PricingProviderRegistry(KeychainService &keychain, const ProviderFactory &makeProviders)
+PricingProviderRegistry::PricingProviderRegistry(
+    KeychainService &keychain, const ProviderFactory &makeProviders, HostSetting hosts)
     : m_keychain(keychain)
 {
+    using KestrovaAPI::BricksetAdapter;
     m_providers = makeProviders(*this);
+    m_bricksetAdapter = std::make_shared<BricksetAdapter>(
+        [this](const std::string &key) -> LoadResult { return loadBricksetCredential(key); },
+        hostOf(hosts, BricksetAdapter::id, BricksetAdapter::defaultHost));
 }
+
+PricingProviderRegistry::~PricingProviderRegistry() = default;
 
 bool PricingProviderRegistry::isEligible(const std::string &providerId)
 {

@@ -9,22 +9,24 @@
 #include <vector>
 
 namespace KestrovaAPI {
+class BricksetAdapter;
 class PricingProvider;
-}
+} // namespace KestrovaAPI
 
 namespace Kestrova {
 
 class KeychainService;
 
-// Owns the price adapters, gives each a credential loader over the keychain
-// service, and answers which provider fetches prices now and which providers the
-// settings list for credential entry.
+// Owns the price adapters and the Brickset set-information adapter, gives each a
+// credential loader over the keychain service, and answers which provider fetches
+// prices now and which providers the settings list for credential entry.
 //
 // Only providers whose id passes the id filter are chosen or listed: every id
-// except "bricklink", "brickset", "rapidapi", "ebay" and "brickowl". The
-// adapters held, in this order: BrickLink, BrickEconomy, eBay. Each reads its
-// host ("host[:port]") from the setting "pricing.<id>.host" for every request,
-// with the adapter's own default host when the setting is unset.
+// except "bricklink", "brickset", "rapidapi", "ebay" and "brickowl". The price
+// adapters held, in this order: BrickLink, BrickEconomy, RapidAPI, eBay, BrickOwl; and the Brickset
+// adapter. Each reads its host ("host[:port]") from the setting
+// "pricing.<id>.host" for every request, with the adapter's own default host when
+// the setting is unset; the adapter refuses a host that is not valid.
 //
 // The provider list is fixed at construction, so every member may be called from
 // any thread. firstConfiguredProvider() reads the keychain (it blocks): call it
@@ -47,14 +49,18 @@ public:
 
     // The registry with the application's adapters; `hosts` is asked for every request.
     PricingProviderRegistry(KeychainService &keychain, HostSetting hosts);
-    // The registry with the adapters that `makeProviders` returns.
-    PricingProviderRegistry(KeychainService &keychain, const ProviderFactory &makeProviders);
+    // The registry with the price adapters that `makeProviders` returns, and the
+    // Brickset adapter on `hosts` (its default host when there is none).
+    PricingProviderRegistry(KeychainService &keychain, const ProviderFactory &makeProviders, HostSetting hosts = {});
+    ~PricingProviderRegistry();
 
     PricingProviderRegistry(const PricingProviderRegistry &) = delete;
     PricingProviderRegistry &operator=(const PricingProviderRegistry &) = delete;
 
-    // All adapters, unfiltered, in their fixed order.
+    // All price adapters, unfiltered, in their fixed order.
     const ProviderList &providers() const { return m_providers; }
+    // The set-information adapter; present from construction on.
+    const std::shared_ptr<KestrovaAPI::BricksetAdapter> &bricksetAdapter() const { return m_bricksetAdapter; }
 
     static bool isEligible(const std::string &providerId);
 
@@ -81,6 +87,7 @@ private:
 
     KeychainService &m_keychain;
     ProviderList m_providers;
+    std::shared_ptr<KestrovaAPI::BricksetAdapter> m_bricksetAdapter;
 };
 
 } // namespace Kestrova

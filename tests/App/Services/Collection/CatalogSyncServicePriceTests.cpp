@@ -3,6 +3,9 @@
 #include "SyncTestSupport.h"
 
 #include <KestrovaAPI/HTTPError.h>
+#include <KestrovaAPI/RapidAPIAdapter.h>
+
+#include <httplib.h>
 
 #include <QTimeZone>
 
@@ -291,6 +294,54 @@ TEST_F(RefreshAllPricesTest, cancelAllEndsAWaitingRefresh)
     service->syncPrices(QStringLiteral("4-1"), bare, &context, [&] { again = true; });
     ASSERT_TRUE(waitUntil([&] { return again; }));
     EXPECT_EQ(provider->asked().size(), 2u);
+}
+
+// The bulk path with the RapidAPI adapter against a loopback price table: one download serves every stale
+// set; a refused download stores nothing and says so.
+TEST_F(RefreshAllPricesTest, theRapidAPITableServesTheWholeRefreshWithOneRequest)
+{
+    const auto row = [](const char *number, const char *priceNew, const char *priceUsed) {
+        return std::string(R"({"set_number":")") + number + R"(","set_name":"x","set_year":2020,"price_new":")"
+            + priceNew + R"(","sold_sets_new":3,"price_used":")" + priceUsed + R"(","sold_sets_used":1})";
+    };
+    const std::string table = "[" + row("1-1", "1", "1") + "," + row("2-1", "10.5", "8") + ","
+        + row("4-1", "20", "none") + "," + row("99-1", "5", "5") + "]";
+    std::atomic<int> requests { 0 };
+    std::atomic<int> status { 200 };
+    TlsServer server;
+    server.server().Get("/", [&](const httplib::Request &, httplib::Response &res) {
+        ++requests;
+        res.status = status;
+        res.set_content(status == 200 ? table : std::string(), "application/json");
+    });
+    server.start();
+    const auto makeAdapter = [&] {
+        return std::make_shared<KestrovaAPI::RapidAPIAdapter>(
+            [](const std::string &)
+                -> KestrovaCore::Expected<std::optional<std::string>, KestrovaAPI::CredentialLoadError> {
+                return std::optional<std::string>("k");
+            },
+            [host = server.host()] { return host; });
+    };
+    std::shared_ptr<KestrovaAPI::RapidAPIAdapter> adapter = makeAdapter();
+    CatalogSyncService bulk(
+        *container, [this] { return catalog; }, [&](bool) { return adapter; });
+
+    status = 401;
+    SyncLog log;
+    bulk.refreshAllPricesAndWait();
+    EXPECT_TRUE(log.contains(QStringLiteral("Bulk price refresh failed: HTTP error 401")));
+    EXPECT_EQ(guidesOf(old), sorted({ "brickeconomy:new", "rapidapi:new" }));
+
+    status = 200;
+    adapter = makeAdapter();
+    requests = 0;
+    bulk.refreshAllPricesAndWait();
+    EXPECT_EQ(requests, 1);
+    EXPECT_EQ(guidesOf(old), sorted({ "brickeconomy:new", "rapidapi:new", "rapidapi:used" }));
+    EXPECT_EQ(guidesOf(bare), QStringList { "rapidapi:new" });
+    EXPECT_EQ(guidesOf(fresh), sorted({ "brickeconomy:new", "rapidapi:new" })); // not stale: not asked
+    EXPECT_EQ(guidesOf(trashed), QStringList()); // no row: left as it was
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "Services/Pricing/PricingProviderRegistry.h"
 
 #include <KestrovaAPI/BrickEconomyAdapter.h>
+#include <KestrovaAPI/BricksetAdapter.h>
 
 #include <gtest/gtest.h>
 
@@ -94,7 +95,8 @@ TEST_F(PricingProviderRegistryTest, ApplicationRegistryHoldsTheAdaptersInOrder)
     std::vector<std::string> ids;
     for (const auto &provider : registry.providers())
         ids.push_back(provider->info().id);
-    EXPECT_EQ(ids, (std::vector<std::string> { "bricklink", "brickeconomy", "ebay" }));
+    EXPECT_EQ(ids, (std::vector<std::string> { "bricklink", "brickeconomy", "rapidapi", "ebay", "brickowl" }));
+    ASSERT_NE(registry.bricksetAdapter(), nullptr);
     ASSERT_EQ(registry.availableProviders().size(), 1u);
     EXPECT_EQ(registry.availableProviders()[0], PricingProviderInfo::brickEconomy());
 
@@ -114,13 +116,18 @@ TEST_F(PricingProviderRegistryTest, ApplicationRegistryChoosesBrickEconomyWithAT
     EXPECT_EQ(registry.firstConfiguredProvider(false), registry.providers()[1]);
     EXPECT_EQ(registry.firstConfiguredProvider(true), registry.providers()[1]);
 
-    // Credentials of every adapter: BrickLink comes first but is not eligible.
+    // Credentials of every adapter: still BrickEconomy. BrickLink comes first but is not
+    // eligible; RapidAPI has a bulk fetch of its own but is not eligible either.
     for (const char *account :
         { "pricing.bricklink.consumer_key", "pricing.bricklink.consumer_secret", "pricing.bricklink.token_value",
-            "pricing.bricklink.token_secret", "pricing.ebay.client_id", "pricing.ebay.client_secret" })
+            "pricing.bricklink.token_secret", "pricing.ebay.client_id", "pricing.ebay.client_secret",
+            "pricing.rapidapi.api_key", "pricing.brickowl.api_key", "pricing.brickset.api_key" })
         put(account, "valid");
     EXPECT_EQ(registry.firstConfiguredProvider(false), registry.providers()[1]);
-    EXPECT_EQ(registry.providers()[0]->configurationError(), std::nullopt); // BrickLink is configured
+    EXPECT_EQ(registry.firstConfiguredProvider(true), registry.providers()[1]);
+    for (const std::size_t i : { 0, 2, 4 }) // BrickLink, RapidAPI, BrickOwl are configured (eBay would ask its service)
+        EXPECT_EQ(registry.providers()[i]->configurationError(), std::nullopt) << registry.providers()[i]->info().id;
+    EXPECT_EQ(registry.bricksetAdapter()->configurationError(), std::nullopt);
 }
 
 TEST_F(PricingProviderRegistryTest, EachAdapterAsksForItsOwnHostSetting)
@@ -134,19 +141,24 @@ TEST_F(PricingProviderRegistryTest, EachAdapterAsksForItsOwnHostSetting)
         return std::string("host with blank"); // refused: no request can be sent
     });
     put("pricing.brickeconomy.api_token", "tok");
-    for (const char *account :
-        { "pricing.bricklink.consumer_key", "pricing.bricklink.consumer_secret", "pricing.bricklink.token_value",
-            "pricing.bricklink.token_secret", "pricing.ebay.client_id", "pricing.ebay.client_secret" })
+    for (const char *account : { "pricing.bricklink.consumer_key", "pricing.bricklink.consumer_secret",
+             "pricing.bricklink.token_value", "pricing.bricklink.token_secret", "pricing.ebay.client_id",
+             "pricing.ebay.client_secret", "pricing.rapidapi.api_key", "pricing.brickowl.api_key", "brickset_api_key" })
         put(account, "valid");
     for (const auto &provider : registry.providers()) {
         const auto result = provider->fetchPrices("10179-1");
         ASSERT_FALSE(result) << provider->info().id;
         EXPECT_EQ(describe(result.error()), "Failed to build API request URL.") << provider->info().id;
     }
+    // The Brickset adapter's loader falls back to the older account.
+    const auto retail = registry.bricksetAdapter()->retailInfo("10179-1");
+    ASSERT_FALSE(retail);
+    EXPECT_EQ(describe(retail.error()), "Failed to build API request URL.");
     std::set<std::pair<std::string, std::string>> distinct(asked.begin(), asked.end());
     EXPECT_EQ(distinct,
         (std::set<std::pair<std::string, std::string>> { { "bricklink", "api.bricklink.com" },
-            { "brickeconomy", "www.brickeconomy.com" }, { "ebay", "api.ebay.com" } }));
+            { "brickeconomy", "www.brickeconomy.com" }, { "rapidapi", "lego-prices.p.rapidapi.com" },
+            { "ebay", "api.ebay.com" }, { "brickowl", "api.brickowl.com" }, { "brickset", "brickset.com" } }));
 }
 
 TEST_F(PricingProviderRegistryTest, KeychainFailureMeansNotConfigured)
