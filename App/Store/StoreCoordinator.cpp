@@ -107,7 +107,7 @@ StoreError StoreCoordinator::error(StoreError::Code code, const SqliteConnection
 
 std::unique_ptr<SqliteConnection> StoreCoordinator::openConnection(bool create, StoreError *failure) const
 {
-    int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    int flags = m_openReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
     if (m_path.isEmpty())
         flags |= SQLITE_OPEN_URI;
     int code = 0;
@@ -125,9 +125,10 @@ std::unique_ptr<SqliteConnection> StoreCoordinator::openConnection(bool create, 
 }
 
 Expected<std::shared_ptr<StoreCoordinator>, StoreError> StoreCoordinator::open(
-    const ManagedObjectModel &model, const QString &path)
+    const ManagedObjectModel &model, const QString &path, bool readOnly)
 {
     std::shared_ptr<StoreCoordinator> coordinator(new StoreCoordinator(model, path));
+    coordinator->m_openReadOnly = readOnly && !path.isEmpty();
     const bool inMemory = path.isEmpty();
     const bool existed = !inMemory && QFileInfo::exists(path);
     if (inMemory)
@@ -137,7 +138,7 @@ Expected<std::shared_ptr<StoreCoordinator>, StoreError> StoreCoordinator::open(
     else
         coordinator->m_openName = QFileInfo(path).absoluteFilePath().toUtf8();
 
-    if (!inMemory && !existed) {
+    if (!inMemory && !existed && !readOnly) {
         // The collection is private: a new file is the owner's only, whatever the umask, and SQLite gives its
         // -wal and -shm files the main file's permissions. An empty file is an empty database to SQLite.
         QFile file(path);
@@ -150,6 +151,7 @@ Expected<std::shared_ptr<StoreCoordinator>, StoreError> StoreCoordinator::open(
     auto prepared = coordinator->prepareStore(*db, existed);
     if (!prepared)
         return unexpected(prepared.error());
+    coordinator->m_readOnly = sqlite3_db_readonly(db->handle(), "main") == 1;
     if (inMemory)
         coordinator->m_anchor = std::move(db);
     else

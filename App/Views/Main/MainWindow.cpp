@@ -16,7 +16,7 @@ namespace Kestrova {
 MainWindow::MainWindow(const Services &services, QWidget *parent)
     : QMainWindow(parent)
     , m_services(services)
-    , m_content(new ContentView(services.viewContext, services.sync, this))
+    , m_content(new ContentView(services.container, services.sync, this))
 {
     setObjectName(QStringLiteral("mainWindow"));
     setAttribute(Qt::WA_DeleteOnClose);

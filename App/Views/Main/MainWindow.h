@@ -12,8 +12,8 @@ namespace Kestrova {
 class AppUpdateService;
 class CatalogDatabaseService;
 class CatalogSyncService;
+class Container;
 class ContentView;
-class Context;
 
 // One main window: the three-column content (ContentView) with the window's own menu bar and actions
 // (each window has its own; shortcuts act only in the window that has focus), the window's two flags that
@@ -33,7 +33,7 @@ class MainWindow : public QMainWindow
 public:
     struct Services
     {
-        Context &viewContext;
+        Container &container; // the collection store; its view context is the window's
         CatalogSyncService &sync;
         CatalogDatabaseService &catalogDatabase;
         AppUpdateService &updater;
