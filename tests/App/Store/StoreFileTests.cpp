@@ -256,14 +256,16 @@ TEST_F(StoreFileTest, AReadOnlyStoreSaysSoAndRefusesSaves)
         makeCatalogSet(writable->viewContext(), QStringLiteral("6080-1"));
         saveOrFail(writable->viewContext());
     }
-    auto readOnly = Container::open(CollectionModel::model(), storePath(), Container::OpenMode::readOnly);
-    ASSERT_TRUE(readOnly);
+    auto opened = Container::open(CollectionModel::model(), storePath(), Container::OpenMode::readOnly);
+    ASSERT_TRUE(opened);
+    std::unique_ptr<Container> &readOnly = *opened;
     EXPECT_TRUE(readOnly->isReadOnly());
     EXPECT_EQ(KestrovaTest::storeCount(readOnly->viewContext(), CatalogSet::fetchRequest()), 1);
     makeCatalogSet(readOnly->viewContext(), QStringLiteral("10179-1"));
     auto refused = readOnly->viewContext().save();
     ASSERT_FALSE(refused);
-    EXPECT_TRUE(refused.error().userInfoValue("reason").contains("readonly")) << qPrintable(refused.error().userInfoText());
+    EXPECT_TRUE(refused.error().userInfoValue("reason").contains("readonly"))
+        << qPrintable(refused.error().userInfoText());
     auto other = readOnly->newBackgroundContext();
     EXPECT_EQ(KestrovaTest::storeCount(*other, CatalogSet::fetchRequest()), 1);
 

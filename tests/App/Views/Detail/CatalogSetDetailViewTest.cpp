@@ -2,6 +2,7 @@
 
 #include "KestrovaApp.h"
 #include "Store/KeyPath.h"
+#include "Views/Common/PlainLabel.h"
 #include "Views/Common/Symbols.h"
 #include "Views/Detail/CatalogSetDetailView.h"
 #include "Views/Detail/HeroImageView.h"

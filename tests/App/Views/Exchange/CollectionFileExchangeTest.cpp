@@ -63,8 +63,9 @@ protected:
         static_cast<QDialog *>(dialog)->accept(); // as the dialog's own button does
         drainEvents();
         // An import answers once its background work is done.
-        if (importing)
+        if (importing) {
             EXPECT_TRUE(waitUntil([&] { return m_exchange->alert() != nullptr; }));
+        }
         return m_exchange->alert();
     }
 
