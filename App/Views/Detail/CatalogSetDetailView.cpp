@@ -287,7 +287,8 @@ void CatalogSetDetailView::startAdding()
 
 void CatalogSetDetailView::toggleWishlist()
 {
-    m_viewModel->toggleWishlist();
+    // A failure shows through the view model's error property.
+    [[maybe_unused]] const auto result = m_viewModel->toggleWishlist();
 }
 
 void CatalogSetDetailView::showImagePreview()
