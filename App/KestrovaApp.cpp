@@ -94,8 +94,8 @@ void KestrovaApp::registerDefaults(const QLocale &locale)
 
 MainWindow *KestrovaApp::newMainWindow()
 {
-    const MainWindow::Services services{m_persistence->container().viewContext(), CatalogSyncService::shared(),
-                                        CatalogDatabaseService::shared(), *m_updateService};
+    const MainWindow::Services services { m_persistence->container(), CatalogSyncService::shared(),
+        CatalogDatabaseService::shared(), *m_updateService };
     auto *window = new MainWindow(services);
     new CollectionFileExchange(*window, m_persistence->container(), [] { return RebrickableCatalog::shared(); });
     m_mainWindows.append(window);
@@ -121,9 +121,32 @@ QList<MainWindow *> KestrovaApp::mainWindows() const
 
 void KestrovaApp::mainWindowAppeared(MainWindow *window)
 {
+    if (!m_toldReadOnly) {
+        m_toldReadOnly = true;
+        warnWhenReadOnly(m_persistence->container(), window);
+    }
     checkCatalogOnAppear();
     window->setCatalogSetupShown(m_showCatalogSetup);
     dailyCatalogUpdateCheck();
+}
+
+QMessageBox *KestrovaApp::warnWhenReadOnly(const Container &store, QWidget *window)
+{
+    if (!store.isReadOnly())
+        return nullptr;
+    qCCritical(Logger::persistence()).noquote()
+        << QStringLiteral("The store %1 opened read-only: changes cannot be saved")
+               .arg(PersistenceController::storePath());
+    auto *box = new QMessageBox(QMessageBox::Warning,
+        //% "The Collection Is Read-Only"
+        qtTrId("store.readOnly.title"),
+        //% "Nothing you change can be saved: the collection file %1 can only be read."
+        qtTrId("store.readOnly.message").arg(PersistenceController::storePath()), QMessageBox::Ok, window);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->open();
+    return box;
 }
 
 void KestrovaApp::checkCatalogOnAppear()

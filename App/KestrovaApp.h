@@ -11,9 +11,13 @@
 
 #include <KestrovaCore/Version.h>
 
+class QMessageBox;
+class QWidget;
+
 namespace Kestrova {
 
 class AppUpdateService;
+class Container;
 class CatalogDatabaseService;
 class CatalogSyncService;
 class Context;
@@ -82,6 +86,10 @@ public:
     bool showCatalogSetup() const { return m_showCatalogSetup; }
     void setShowCatalogSetup(bool show);
 
+    // When SQLite opened the store read-only, logs it under "persistence" and shows a window-modal warning
+    // over `window` (returned; null when the store can be written): nothing the user changes can be saved.
+    static QMessageBox *warnWhenReadOnly(const Container &store, QWidget *window);
+
     // Runs each time a main window comes on screen.
     void checkCatalogOnAppear();
     // The daily catalogue check of a main window that came on screen.
@@ -107,6 +115,7 @@ private:
     QPointer<SettingsWindow> m_settingsWindow;
     QHash<QUrl, QPointer<PartsChecklistWindow>> m_checklistWindows;
     bool m_shutDown = false;
+    bool m_toldReadOnly = false;
 };
 
 } // namespace Kestrova

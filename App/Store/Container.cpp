@@ -25,12 +25,13 @@ Container::~Container()
     m_pool.waitForDone();
 }
 
-Expected<std::unique_ptr<Container>, StoreError> Container::open(const ManagedObjectModel &model, const QString &path)
+Expected<std::unique_ptr<Container>, StoreError> Container::open(
+    const ManagedObjectModel &model, const QString &path, OpenMode mode)
 {
     if (path.isEmpty())
         return unexpected(
             StoreError(StoreError::Code::cannotOpen, { { QStringLiteral("reason"), QStringLiteral("no path") } }));
-    auto coordinator = StoreCoordinator::open(model, path);
+    auto coordinator = StoreCoordinator::open(model, path, mode == OpenMode::readOnly);
     if (!coordinator)
         return unexpected(coordinator.error());
     return std::unique_ptr<Container>(new Container(std::move(*coordinator)));
@@ -57,6 +58,11 @@ QUuid Container::storeIdentifier() const
 bool Container::isInMemory() const
 {
     return m_coordinator->isInMemory();
+}
+
+bool Container::isReadOnly() const
+{
+    return m_coordinator->isReadOnly();
 }
 
 std::unique_ptr<Context> Container::newBackgroundContext()

@@ -33,14 +33,20 @@ class StoreCoordinator;
 class Container
 {
 public:
+    enum class OpenMode { readWrite, readOnly };
+    // readOnly opens every connection read-only (a missing file is then an error); the store file itself
+    // may also be one that SQLite can only read.
     static KestrovaCore::Expected<std::unique_ptr<Container>, StoreError> open(
-        const ManagedObjectModel &model, const QString &path);
+        const ManagedObjectModel &model, const QString &path, OpenMode mode = OpenMode::readWrite);
     static KestrovaCore::Expected<std::unique_ptr<Container>, StoreError> openInMemory(const ManagedObjectModel &model);
     ~Container();
 
     const ManagedObjectModel &model() const;
     QUuid storeIdentifier() const;
     bool isInMemory() const;
+    // SQLite opened the store file read-only (asked for, a read-only file, folder or file system): every
+    // save fails.
+    bool isReadOnly() const;
 
     // The context of the GUI thread, named "viewContext"; it merges the saves of the other contexts
     // automatically.

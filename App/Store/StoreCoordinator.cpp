@@ -115,6 +115,8 @@ StoreError StoreCoordinator::error(StoreError::Code code, const Ostrande::Error 
 std::shared_ptr<SQLiteConnection> StoreCoordinator::openConnection(
     SQLiteConnection::OpenMode mode, StoreError *failure) const
 {
+    if (m_openReadOnly)
+        mode = SQLiteConnection::OpenMode::readOnly;
     auto db = openStoreConnection(m_openName, mode, m_path.isEmpty());
     if (!db) {
         *failure = StoreError(StoreError::Code::cannotOpen,
@@ -129,9 +131,10 @@ std::shared_ptr<SQLiteConnection> StoreCoordinator::openConnection(
 }
 
 Expected<std::shared_ptr<StoreCoordinator>, StoreError> StoreCoordinator::open(
-    const ManagedObjectModel &model, const QString &path)
+    const ManagedObjectModel &model, const QString &path, bool readOnly)
 {
     std::shared_ptr<StoreCoordinator> coordinator(new StoreCoordinator(model, path));
+    coordinator->m_openReadOnly = readOnly && !path.isEmpty();
     const bool inMemory = path.isEmpty();
     const bool existed = !inMemory && QFileInfo::exists(path);
     if (inMemory)
@@ -141,7 +144,7 @@ Expected<std::shared_ptr<StoreCoordinator>, StoreError> StoreCoordinator::open(
     else
         coordinator->m_openName = QFileInfo(path).absoluteFilePath().toUtf8();
 
-    if (!inMemory && !existed) {
+    if (!inMemory && !existed && !readOnly) {
         // The collection is private: a new file is the owner's only, whatever the umask, and SQLite gives its
         // -wal and -shm files the main file's permissions. An empty file is an empty database to SQLite.
         QFile file(path);
@@ -172,6 +175,7 @@ Expected<std::shared_ptr<StoreCoordinator>, StoreError> StoreCoordinator::open(
     auto prepared = coordinator->prepareStore(*db);
     if (!prepared)
         return unexpected(prepared.error());
+    coordinator->m_readOnly = db->isReadOnly();
     if (inMemory)
         coordinator->m_anchor = std::move(db);
     else

@@ -29,14 +29,18 @@ class StoreCoordinator
 {
 public:
     // Opens (creating when absent) the store file at `path`, or a fresh shared in-memory store when
-    // `path` is empty. A file that is not a store of this model is left untouched.
+    // `path` is empty. A file that is not a store of this model is left untouched. With readOnly every
+    // connection is opened read-only and a missing file is not created.
     static KestrovaCore::Expected<std::shared_ptr<StoreCoordinator>, StoreError> open(
-        const ManagedObjectModel &model, const QString &path);
+        const ManagedObjectModel &model, const QString &path, bool readOnly = false);
     ~StoreCoordinator();
 
     const ManagedObjectModel &model() const { return m_model; }
     const QUuid &storeIdentifier() const { return m_storeIdentifier; }
     bool isInMemory() const { return m_path.isEmpty(); }
+    // SQLite opened the file read-only (asked for, or the file or its folder cannot be written): every
+    // save fails.
+    bool isReadOnly() const { return m_readOnly; }
 
     std::shared_ptr<SQLiteConnection> acquireConnection(StoreError *error);
     void releaseConnection(std::shared_ptr<SQLiteConnection> connection);
@@ -71,6 +75,8 @@ private:
     const QString m_path; // empty: in memory
     QByteArray m_openName; // file path or memdb URI
     QUuid m_storeIdentifier;
+    bool m_openReadOnly = false; // asked for at open
+    bool m_readOnly = false; // as SQLite opened the file
 
     std::mutex m_mutex;
     std::vector<std::shared_ptr<SQLiteConnection>> m_idle;

@@ -96,6 +96,26 @@
         <source>Adding set…</source>
         <translation>Adding set…</translation>
     </message>
+    <message id="catalog.detail.addFailed">
+        <source>The set could not be added to the collection: %1</source>
+        <translation>The set could not be added to the collection: %1</translation>
+    </message>
+    <message id="catalog.detail.wishlistFailed">
+        <source>The wishlist could not be saved: %1</source>
+        <translation>The wishlist could not be saved: %1</translation>
+    </message>
+    <message id="catalog.detail.syncedSetGone">
+        <source>The set is no longer in the collection store.</source>
+        <translation>The set is no longer in the collection store.</translation>
+    </message>
+    <message id="store.readOnly.title">
+        <source>The Collection Is Read-Only</source>
+        <translation>The Collection Is Read-Only</translation>
+    </message>
+    <message id="store.readOnly.message">
+        <source>Nothing you change can be saved: the collection file %1 can only be read.</source>
+        <translation>Nothing you change can be saved: the collection file %1 can only be read.</translation>
+    </message>
     <message id="catalog.detail.removeFromWishlist">
         <source>Remove from Wishlist</source>
         <translation>Remove from Wishlist</translation>

@@ -373,8 +373,10 @@ CatalogSyncService::CatalogSyncService(Container &container, CatalogSource catal
     , m_provider(std::move(provider))
     , m_locks(std::make_unique<KeyedLocks>())
 {
-    m_pool.setObjectName(QStringLiteral("com.kestrova.sync"));
-    m_pool.setMaxThreadCount(4);
+    m_setPool.setObjectName(QStringLiteral("com.kestrova.sync.sets"));
+    m_setPool.setMaxThreadCount(4);
+    m_pricePool.setObjectName(QStringLiteral("com.kestrova.sync.prices"));
+    m_pricePool.setMaxThreadCount(4);
 }
 
 CatalogSyncService::~CatalogSyncService()
@@ -396,15 +398,17 @@ void CatalogSyncService::cancelAll()
         cancelled = std::exchange(m_shutdown, std::stop_source());
     }
     cancelled.request_stop();
-    m_pool.waitForDone();
+    m_setPool.waitForDone();
+    m_pricePool.waitForDone();
 }
 
 // Runs job(stop token) on a worker thread, the token joining `stop` with the shutdown as it is now; the
 // function that job returns is called on the GUI thread while `context` lives.
-template <typename Job> void CatalogSyncService::startCall(QObject *context, std::stop_token stop, Job job)
+template <typename Job>
+void CatalogSyncService::startCall(QThreadPool &pool, QObject *context, std::stop_token stop, Job job)
 {
     auto linked = std::make_shared<KestrovaCore::LinkedStopSource>(std::move(stop), shutdownToken());
-    m_pool.start([linked, guard = QPointer<QObject>(context), job = std::move(job)] {
+    pool.start([linked, guard = QPointer<QObject>(context), job = std::move(job)] {
         std::function<void()> completion = job(linked->token());
         QCoreApplication *app = QCoreApplication::instance();
         if (!app || !completion)
@@ -422,7 +426,7 @@ template <typename Job> void CatalogSyncService::startCall(QObject *context, std
 void CatalogSyncService::syncSet(
     const QString &setNumber, QObject *context, std::function<void(const SetResult &)> done, std::stop_token stop)
 {
-    startCall(context, std::move(stop), [this, setNumber, done = std::move(done)](std::stop_token token) {
+    startCall(m_setPool, context, std::move(stop), [this, setNumber, done = std::move(done)](std::stop_token token) {
         SetResult result = runSyncSet(setNumber, token);
         return std::function<void()>([done, result] {
             if (done)
@@ -434,15 +438,16 @@ void CatalogSyncService::syncSet(
 void CatalogSyncService::syncPrices(
     const QString &setNumber, const ObjectID &setID, QObject *context, std::function<void()> done, std::stop_token stop)
 {
-    startCall(context, std::move(stop), [this, setNumber, setID, done = std::move(done)](std::stop_token token) {
-        runSyncPrices(setNumber, setID, token);
-        return done;
-    });
+    startCall(
+        m_pricePool, context, std::move(stop), [this, setNumber, setID, done = std::move(done)](std::stop_token token) {
+            runSyncPrices(setNumber, setID, token);
+            return done;
+        });
 }
 
 void CatalogSyncService::refreshAllPrices(QObject *context, std::function<void()> done, std::stop_token stop)
 {
-    startCall(context, std::move(stop), [this, done = std::move(done)](std::stop_token token) {
+    startCall(m_pricePool, context, std::move(stop), [this, done = std::move(done)](std::stop_token token) {
         runRefreshAllPrices(token);
         return done;
     });

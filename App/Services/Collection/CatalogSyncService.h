@@ -36,10 +36,11 @@ class RebrickableCatalog;
 // threads as ObjectIDs. Failures of the parts copy and of everything about prices never reach the caller:
 // they are logged under "sync".
 //
-// Threads: the asynchronous calls run on the service's own worker threads (never the global pool; a rate
-// limiter's wait may sit on one) and deliver their completion on the GUI thread, to `context`, which must
-// live on the GUI thread; nothing is delivered when the context is gone (or null). The ...AndWait members
-// block and may be called from any thread but the GUI thread.
+// Threads: the asynchronous calls run on the service's own worker threads, never the global pool: set syncs
+// on one pool (4 threads), price syncs on another (4 threads; a rate limiter's wait may sit on one), so
+// adding a set never queues behind rate-limited price fetches. They deliver their completion on the GUI thread, to
+// `context`, which must live on the GUI thread; nothing is delivered when the context is gone (or null). The ...AndWait
+// members block and may be called from any thread but the GUI thread.
 //
 // Serialisation: calls run concurrently, and no lock is held across a network wait. The store work of one
 // set number runs one call at a time (two overlapping syncs of a new number make one CatalogSet), the
@@ -130,7 +131,7 @@ private:
     struct StaleSet;
 
     std::stop_token shutdownToken() const;
-    template <typename Job> void startCall(QObject *context, std::stop_token stop, Job job);
+    template <typename Job> void startCall(QThreadPool &pool, QObject *context, std::stop_token stop, Job job);
 
     SetResult runSyncSet(const QString &setNumber, std::stop_token stop);
     SetResult saveSetFacts(const RebrickableCatalog &catalog, const QString &number);
@@ -147,7 +148,8 @@ private:
     std::mutex m_partsMutex; // one parts copy at a time
     mutable std::mutex m_shutdownMutex;
     std::stop_source m_shutdown;
-    QThreadPool m_pool;
+    QThreadPool m_setPool; // syncSet
+    QThreadPool m_pricePool; // syncPrices, refreshAllPrices
 };
 
 } // namespace Kestrova

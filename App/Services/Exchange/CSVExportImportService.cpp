@@ -656,4 +656,18 @@ CSVExportImportService::importInBackground(
     return std::move(*outcome);
 }
 
+void CSVExportImportService::startImport(const QString &csv, Container &container,
+    const std::shared_ptr<RebrickableCatalog> &catalog, QObject *receiver,
+    std::function<void(const ImportOutcome &)> done)
+{
+    auto outcome = std::make_shared<std::optional<ImportOutcome>>();
+    container
+        .performBackgroundTask(
+            [csv, catalog, outcome](Context &context) { *outcome = importCSV(csv, context, catalog); })
+        .then(receiver, [outcome, done = std::move(done)] {
+            if (*outcome && done)
+                done(**outcome);
+        });
+}
+
 } // namespace Kestrova

@@ -10,9 +10,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <variant>
+
+class QObject;
 
 namespace Kestrova {
 
@@ -91,12 +94,19 @@ public:
     static KestrovaCore::Expected<ImportResult, ImportFailure> importCSV(
         const QString &csv, Context &context, const std::shared_ptr<RebrickableCatalog> &catalog);
 
+    using ImportOutcome = KestrovaCore::Expected<ImportResult, ImportFailure>;
+
     // Runs importCSV in a new background context of the container on the container's pool and blocks the
-    // calling thread (the GUI thread included) until it has finished; the context is dropped afterwards.
-    // The view context picks the saved changes up by its automatic merge, which is queued to the GUI
-    // thread and therefore runs after this returns.
-    static KestrovaCore::Expected<ImportResult, ImportFailure> importInBackground(
+    // calling thread until it has finished; the context is dropped afterwards. Never on the GUI thread
+    // (tools and tests). The view context picks the saved changes up by its automatic merge.
+    static ImportOutcome importInBackground(
         const QString &csv, Container &container, const std::shared_ptr<RebrickableCatalog> &catalog);
+    // The same without waiting: returns at once, and `done` gets the outcome on the thread of `receiver`
+    // (which must have an event loop) after the import saved, while `receiver` lives. The saved changes
+    // reach the view context by its merge, queued before `done`.
+    static void startImport(const QString &csv, Container &container,
+        const std::shared_ptr<RebrickableCatalog> &catalog, QObject *receiver,
+        std::function<void(const ImportOutcome &)> done);
 
     // The fields of one record: quotes open and close quoting anywhere; inside quotes a doubled quote is one
     // quote and commas and line breaks are text. Always at least one field (CSVSyntax::splitFields).

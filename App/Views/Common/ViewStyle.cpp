@@ -109,6 +109,11 @@ QColor orange()
     return QColor(0xf0, 0x8a, 0x00);
 }
 
+QColor red()
+{
+    return QColor(0xd7, 0x3a, 0x2f);
+}
+
 void makeProminent(QPushButton *button)
 {
     QPalette palette = button->palette();

@@ -29,6 +29,8 @@ QColor controlBackground(const QPalette &palette);
 QColor green();
 QColor yellow();
 QColor orange();
+// Texts of failures.
+QColor red();
 
 // Button looks: prominent (filled with the accent colour) and large (taller, wider padding).
 void makeProminent(QPushButton *button);

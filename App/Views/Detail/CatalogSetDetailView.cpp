@@ -8,24 +8,12 @@
 #include "Views/Common/ViewStyle.h"
 #include "Views/Common/ViewTexts.h"
 
-#include <Models/BrickSet.h>
-#include <Models/CatalogSet.h>
-#include <Models/WishlistItem.h>
-#include <Services/Collection/CatalogSyncService.h>
-#include <Store/Context.h>
-#include <Store/FetchedResultsModel.h>
-#include <Store/KeyPath.h>
-#include <ViewModels/ObjectSelection.h>
-
-#include <KestrovaCore/ConditionVocabulary.h>
-
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QUuid>
 #include <QVBoxLayout>
 
 namespace Kestrova {
@@ -95,30 +83,21 @@ public:
 
 } // namespace
 
-CatalogSetDetailView::CatalogSetDetailView(const CatalogSetResult &catalogSet, Context &viewContext,
-                                           CatalogSyncService &sync, QWidget *parent)
+CatalogSetDetailView::CatalogSetDetailView(CatalogSetDetailViewModel *viewModel, QWidget *parent)
     : QWidget(parent)
-    , m_catalogSet(catalogSet)
-    , m_context(viewContext)
-    , m_sync(sync)
-    , m_addedSet(std::make_unique<ObjectSelection>(viewContext))
+    , m_viewModel(viewModel)
 {
+    Q_ASSERT(viewModel);
+    viewModel->setParent(this);
+    const CatalogSetResult &set = viewModel->catalogSet();
     setObjectName(QStringLiteral("catalogSetDetail"));
-    setWindowTitle(m_catalogSet.name);
-
-    FetchRequest owned = BrickSet::fetchRequest();
-    owned.setPredicate(key(QStringLiteral("isTrashed")) == false
-                       && key(QStringLiteral("catalogSet.setNumber")) == m_catalogSet.setNum);
-    m_ownedCopies = std::make_unique<FetchedResultsModel>(viewContext, owned);
-    FetchRequest wished = WishlistItem::fetchRequest();
-    wished.setPredicate(key(QStringLiteral("setNumber")) == m_catalogSet.setNum);
-    m_wishlistEntries = std::make_unique<FetchedResultsModel>(viewContext, wished);
+    setWindowTitle(set.name);
 
     m_hero = new HeroImageView(this);
-    m_hero->setURL(m_catalogSet.imgURL);
+    m_hero->setURL(set.imgURL);
     //: VoiceOver description for catalog set hero image
     //% "Picture of %1"
-    m_hero->setAccessibleName(qtTrId("accessibility.setImage.%@").arg(m_catalogSet.name));
+    m_hero->setAccessibleName(qtTrId("accessibility.setImage.%@").arg(set.name));
     connect(m_hero, &HeroImageView::clicked, this, &CatalogSetDetailView::showImagePreview);
 
     auto *divider = new QFrame(this);
@@ -144,23 +123,26 @@ CatalogSetDetailView::CatalogSetDetailView(const CatalogSetResult &catalogSet, C
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll);
 
-    connect(m_ownedCopies.get(), &FetchedResultsModel::resultsChanged, this, &CatalogSetDetailView::updateActions);
-    connect(m_wishlistEntries.get(), &FetchedResultsModel::resultsChanged, this,
-            &CatalogSetDetailView::updateActions);
-    connect(m_addedSet.get(), &ObjectSelection::changed, this, &CatalogSetDetailView::updateActions);
+    connect(m_viewModel, &CatalogSetDetailViewModel::ownershipChanged, this, &CatalogSetDetailView::updateActions);
+    connect(m_viewModel, &CatalogSetDetailViewModel::wishlistChanged, this, &CatalogSetDetailView::updateActions);
+    connect(m_viewModel, &CatalogSetDetailViewModel::isAddingChanged, this, &CatalogSetDetailView::updateActions);
+    connect(m_viewModel, &CatalogSetDetailViewModel::errorChanged, this, &CatalogSetDetailView::updateError);
+    connect(m_viewModel, &CatalogSetDetailViewModel::dismissRequested, this, &CatalogSetDetailView::dismissRequested);
     updateActions();
+    updateError();
 }
 
 CatalogSetDetailView::~CatalogSetDetailView() = default;
 
 QWidget *CatalogSetDetailView::makeFacts()
 {
+    const CatalogSetResult &set = m_viewModel->catalogSet();
     auto *facts = new QWidget(this);
     auto *layout = new QVBoxLayout(facts);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
 
-    auto *number = new PlainLabel(ViewTexts::displayNumber(m_catalogSet.setNum), facts);
+    auto *number = new PlainLabel(ViewTexts::displayNumber(set.setNum), facts);
     number->setObjectName(QStringLiteral("setNumber"));
     number->setFont(ViewStyle::monospaced(ViewStyle::title2()));
     QPalette dimmed = number->palette();
@@ -168,7 +150,7 @@ QWidget *CatalogSetDetailView::makeFacts()
     number->setPalette(dimmed);
     number->setAlignment(Qt::AlignCenter);
 
-    auto *name = new PlainLabel(m_catalogSet.name, facts);
+    auto *name = new PlainLabel(set.name, facts);
     name->setObjectName(QStringLiteral("setName"));
     name->setFont(ViewStyle::title());
     name->setAlignment(Qt::AlignCenter);
@@ -181,13 +163,12 @@ QWidget *CatalogSetDetailView::makeFacts()
     rowLayout->addStretch(1);
     const QColor secondary = ViewStyle::secondaryText(palette());
     rowLayout->addWidget(
-        iconLabel(QStringLiteral("calendar"), ViewTexts::year(m_catalogSet.year), ViewStyle::body(), secondary, row));
+        iconLabel(QStringLiteral("calendar"), ViewTexts::year(set.year), ViewStyle::body(), secondary, row));
     //% "%1 pieces"
-    const QString pieces = qtTrId("catalog.detail.pieces %@").arg(ViewTexts::groupedNumber(m_catalogSet.numParts));
+    const QString pieces = qtTrId("catalog.detail.pieces %@").arg(ViewTexts::groupedNumber(set.numParts));
     rowLayout->addWidget(iconLabel(QStringLiteral("square.grid.3x3"), pieces, ViewStyle::body(), secondary, row));
-    if (const auto catalog = RebrickableCatalog::shared()) {
-        auto *theme = iconLabel(QStringLiteral("folder"), catalog->resolveThemePath(m_catalogSet.themeID),
-                                ViewStyle::body(), secondary, row);
+    if (const std::optional<QString> path = m_viewModel->themePath()) {
+        auto *theme = iconLabel(QStringLiteral("folder"), *path, ViewStyle::body(), secondary, row);
         theme->setObjectName(QStringLiteral("themePath"));
         // A long path wraps instead of widening the column.
         for (QLabel *label : theme->findChildren<QLabel *>())
@@ -253,29 +234,19 @@ QWidget *CatalogSetDetailView::makeActions()
     addingLayout->addStretch(1);
     m_addingBox->hide();
 
+    m_errorLabel = new PlainLabel(actions);
+    m_errorLabel->setObjectName(QStringLiteral("actionError"));
+    m_errorLabel->setWordWrap(true);
+    m_errorLabel->setAlignment(Qt::AlignCenter);
+    QPalette warning = m_errorLabel->palette();
+    warning.setColor(QPalette::WindowText, ViewStyle::red());
+    m_errorLabel->setPalette(warning);
+
     layout->addWidget(m_ownedBox);
     layout->addWidget(m_notOwnedBox);
     layout->addWidget(m_addingBox);
+    layout->addWidget(m_errorLabel);
     return actions;
-}
-
-bool CatalogSetDetailView::isOwned() const
-{
-    return !m_addedSet->isEmpty() || m_ownedCopies->rowCount() > 0;
-}
-
-bool CatalogSetDetailView::isWished() const
-{
-    return m_wishlistEntries->rowCount() > 0;
-}
-
-std::optional<ObjectID> CatalogSetDetailView::copyToShow() const
-{
-    if (m_addedSet->objectID())
-        return m_addedSet->objectID();
-    if (m_ownedCopies->rowCount() > 0)
-        return m_ownedCopies->objectAt(0)->objectID();
-    return std::nullopt;
 }
 
 void CatalogSetDetailView::updateActions()
@@ -283,7 +254,8 @@ void CatalogSetDetailView::updateActions()
     const bool owned = isOwned();
     m_ownedBox->setVisible(owned);
     m_notOwnedBox->setVisible(!owned);
-    m_addButton->setEnabled(!m_isAdding);
+    m_addButton->setEnabled(!m_viewModel->isAdding());
+    m_addingBox->setVisible(m_viewModel->isAdding());
     const bool wished = isWished();
     const QString symbol = wished ? QStringLiteral("heart.fill") : QStringLiteral("heart");
     m_wishlistButton->setText(wished ?
@@ -296,14 +268,10 @@ void CatalogSetDetailView::updateActions()
     Symbols::tag(m_wishlistButton, symbol);
 }
 
-void CatalogSetDetailView::setAdding(bool adding)
+void CatalogSetDetailView::updateError()
 {
-    if (adding == m_isAdding)
-        return;
-    m_isAdding = adding;
-    m_addingBox->setVisible(adding);
-    updateActions();
-    emit addingChanged(adding);
+    m_errorLabel->setText(m_viewModel->error());
+    m_errorLabel->setVisible(!m_viewModel->error().isEmpty());
 }
 
 void CatalogSetDetailView::viewInCollection()
@@ -314,56 +282,18 @@ void CatalogSetDetailView::viewInCollection()
 
 void CatalogSetDetailView::startAdding()
 {
-    if (m_isAdding)
-        return;
-    setAdding(true);
-    m_sync.syncSet(m_catalogSet.setNum, this, [this](const CatalogSyncService::SetResult &result) {
-        addToCollection(result ? std::optional<ObjectID>(*result) : std::nullopt);
-    });
-}
-
-void CatalogSetDetailView::addToCollection(const std::optional<ObjectID> &catalogSetID)
-{
-    CatalogSet *catalogSet = catalogSetID ? m_context.existingObject<CatalogSet>(*catalogSetID) : nullptr;
-    if (!catalogSet) {
-        setAdding(false);
-        return;
-    }
-    auto *copy = m_context.insert<BrickSet>();
-    copy->setId(QUuid::createUuid());
-    copy->setDateAdded(QDateTime::currentDateTimeUtc());
-    copy->setCatalogSet(catalogSet);
-    copy->setAcquisitionTypeValue(KestrovaCore::AcquisitionType::unknown);
-    // A failed save is not reported: the copy stays in the context and goes with its next save.
-    (void)m_context.save();
-    setAdding(false);
-    m_addedSet->setObject(copy);
+    m_viewModel->startAdding();
 }
 
 void CatalogSetDetailView::toggleWishlist()
 {
-    if (m_wishlistEntries->rowCount() > 0) {
-        m_context.deleteObject(m_wishlistEntries->objectAt(0));
-        (void)m_context.save();
-        emit dismissRequested();
-        return;
-    }
-    auto *item = m_context.insert<WishlistItem>();
-    item->setSetNumber(m_catalogSet.setNum);
-    item->setSetName(m_catalogSet.name);
-    item->setYear(qint16(m_catalogSet.year));
-    item->setPieceCount(qint32(m_catalogSet.numParts));
-    item->setImageURL(m_catalogSet.imgURL);
-    item->setDateAdded(QDateTime::currentDateTimeUtc());
-    if (const auto catalog = RebrickableCatalog::shared())
-        if (const auto theme = catalog->lookupTheme(m_catalogSet.themeID))
-            item->setThemeName(theme->name);
-    (void)m_context.save();
+    // A failure shows through the view model's error property.
+    [[maybe_unused]] const auto result = m_viewModel->toggleWishlist();
 }
 
 void CatalogSetDetailView::showImagePreview()
 {
-    if (!m_catalogSet.imgURL || m_preview)
+    if (!m_viewModel->catalogSet().imgURL || m_preview)
         return;
     auto *preview = new ImagePreview(m_hero->image(), this);
     m_preview = preview;

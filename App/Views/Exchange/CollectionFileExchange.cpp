@@ -9,6 +9,7 @@
 #include "Store/Context.h"
 #include "Store/KeyPath.h"
 
+#include <QAction>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -122,6 +123,8 @@ void CollectionFileExchange::writeExport(const CSVDocument &document, const QStr
 
 void CollectionFileExchange::importCSVFile(const QString &path)
 {
+    if (m_importing)
+        return;
     m_importResult.reset();
     m_importError.reset();
     const QFileInfo file(path);
@@ -130,16 +133,42 @@ void CollectionFileExchange::importCSVFile(const QString &path)
     } else if (auto document = CSVDocument::read(path); !document) {
         m_importError = document.error().description();
     } else {
-        auto result = CSVExportImportService::importInBackground(document->csv(), m_container, m_catalog());
-        if (result)
-            m_importResult = *result;
-        else
-            m_importError = CSVExportImportService::description(result.error());
+        // The import runs on the store's pool; the window stays responsive and shows it is busy until the
+        // outcome comes back here.
+        setImporting(true);
+        CSVExportImportService::startImport(document->csv(), m_container, m_catalog(), this,
+            [this](const CSVExportImportService::ImportOutcome &outcome) {
+                setImporting(false);
+                if (outcome)
+                    m_importResult = *outcome;
+                else
+                    m_importError = CSVExportImportService::description(outcome.error());
+                showImportOutcome();
+            });
+        return;
     }
+    showImportOutcome();
+}
+
+void CollectionFileExchange::setImporting(bool importing)
+{
+    if (importing == m_importing)
+        return;
+    m_importing = importing;
+    m_window.importAction()->setEnabled(!importing);
+    if (importing)
+        m_window.setCursor(Qt::BusyCursor);
+    else
+        m_window.unsetCursor();
+    emit importingChanged(importing);
+}
+
+void CollectionFileExchange::showImportOutcome()
+{
     if (m_importResult)
         showAlert(QMessageBox::Information, "import.complete.title", importResultMessage(*m_importResult),
             &CollectionFileExchange::clearImportResult);
-    else
+    else if (m_importError)
         showAlert(
             QMessageBox::Warning, "import.failed.title", *m_importError, &CollectionFileExchange::clearImportError);
 }

@@ -23,8 +23,10 @@ class RebrickableCatalog;
 // menu's Export… and Import… commands set: while showingExporter is true it shows a save dialog for the
 // text of the window's lists (the copies not in the trash by set number, then the wishlist, newest
 // first), proposing "Kestrova-Inventory.csv"; while showingImporter is true an open dialog for one CSV
-// file, which is read as strict UTF-8 and imported in a background context of the container while the
-// GUI thread waits. Closing a dialog sets its flag back to false.
+// file, which is read as strict UTF-8 and imported in a background context of the container on the
+// store's pool. While it runs the window stays responsive, shows the busy cursor and its Import… command
+// is disabled (isImporting); the outcome comes back to the GUI thread. Closing a dialog sets its flag back
+// to false.
 //
 // Outcomes are told in one window-modal alert at a time, titled by a key, its message as plain text,
 // with one button, "general.ok": the import result ("import.complete.title"), a failed import
@@ -54,8 +56,10 @@ public:
 
     // The export text of the window's lists as they are now.
     QString exportText() const;
-    // Reads and imports one file and shows the outcome.
+    // Reads one file and starts its import; returns at once. The outcome is shown when the import ends.
+    // Nothing happens while an import runs.
     void importCSVFile(const QString &path);
+    bool isImporting() const { return m_importing; }
 
     // "3 <setsAdded>, 1 <rowsSkipped>." from the nonzero counts, or the "import.result.noChanges" text.
     static QString importResultMessage(const CSVExportImportService::ImportResult &result);
@@ -63,11 +67,14 @@ public:
 signals:
     // An alert came on screen (tests answer it).
     void alertShown(QMessageBox *alert);
+    void importingChanged(bool importing);
 
 private:
     void showExporter();
     void showImporter();
     QFileDialog *makeDialog(bool save);
+    void setImporting(bool importing);
+    void showImportOutcome();
     void writeExport(const CSVDocument &document, const QString &path);
     void showAlert(
         QMessageBox::Icon icon, const char *titleKey, const QString &message, void (CollectionFileExchange::*clear)());
@@ -83,6 +90,7 @@ private:
     std::optional<CSVExportImportService::ImportResult> m_importResult;
     std::optional<QString> m_importError;
     std::optional<QString> m_exportError;
+    bool m_importing = false;
 };
 
 } // namespace Kestrova

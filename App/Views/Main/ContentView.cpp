@@ -9,6 +9,8 @@
 
 #include <Models/BrickSet.h>
 #include <Models/CatalogSet.h>
+#include <Store/Container.h>
+#include <ViewModels/CatalogSetDetailViewModel.h>
 #include <ViewModels/SetListViewModel.h>
 #include <ViewModels/SidebarViewModel.h>
 
@@ -44,13 +46,14 @@ QString displayName(const BrickSet *copy)
 
 } // namespace
 
-ContentView::ContentView(Context &viewContext, CatalogSyncService &sync, QWidget *parent)
+ContentView::ContentView(Container &container, CatalogSyncService &sync, QWidget *parent)
     : QWidget(parent)
-    , m_context(viewContext)
+    , m_container(container)
+    , m_context(container.viewContext())
     , m_sync(sync)
-    , m_sidebarViewModel(new SidebarViewModel(&viewContext, this))
+    , m_sidebarViewModel(new SidebarViewModel(&m_context, this))
     , m_listViewModel(new SetListViewModel(this))
-    , m_selection(new WindowSelection(viewContext, this))
+    , m_selection(new WindowSelection(m_context, this))
     , m_splitter(new QSplitter(Qt::Horizontal, this))
 {
     setObjectName(QStringLiteral("contentView"));
@@ -60,7 +63,7 @@ ContentView::ContentView(Context &viewContext, CatalogSyncService &sync, QWidget
 
     m_sidebar = new SidebarView(*m_sidebarViewModel, m_splitter);
     m_content = new QStackedWidget(m_splitter);
-    m_setList = new SetListView(viewContext, *m_listViewModel, *m_selection, m_content);
+    m_setList = new SetListView(m_context, *m_listViewModel, *m_selection, m_content);
     m_inventoryFilter = new InventoryFilterView(m_content);
     m_contentPlaceholder = new EmptyStateView(QString(), QString(), QString(), m_content);
     m_content->addWidget(m_setList);
@@ -204,7 +207,9 @@ void ContentView::updateDetail()
             m_detail->removeWidget(m_catalogDetail);
             m_catalogDetail->deleteLater();
         }
-        m_catalogDetail = new CatalogSetDetailView(*catalogSet, m_context, m_sync, m_detail);
+        m_catalogDetail = new CatalogSetDetailView(new CatalogSetDetailViewModel(*catalogSet, m_container, m_sync,
+                                                       [] { return RebrickableCatalog::shared(); }),
+            m_detail);
         connect(m_catalogDetail, &CatalogSetDetailView::viewInCollectionRequested, this,
                 &ContentView::showCopyInCollection);
         connect(m_catalogDetail, &CatalogSetDetailView::dismissRequested, this, &ContentView::dismissCatalogDetail);

@@ -13,6 +13,7 @@ namespace Kestrova {
 
 class CatalogSetDetailView;
 class CatalogSyncService;
+class Container;
 class Context;
 class EmptyStateView;
 class InventoryFilterView;
@@ -33,7 +34,7 @@ class WindowSelection;
 // Views of later versions (the owned copy's set detail, the trash, the wishlist, the theme browser, the
 // inventory spreadsheet) show an empty state where they will go.
 //
-// GUI thread only; the context and the sync service must outlive the view.
+// GUI thread only; the container and the sync service must outlive the view.
 class ContentView : public QWidget
 {
     Q_OBJECT
@@ -50,7 +51,7 @@ public:
         placeholder,
     };
 
-    ContentView(Context &viewContext, CatalogSyncService &sync, QWidget *parent = nullptr);
+    ContentView(Container &container, CatalogSyncService &sync, QWidget *parent = nullptr);
     ~ContentView() override;
 
     SidebarViewModel &sidebarViewModel() const { return *m_sidebarViewModel; }
@@ -85,6 +86,7 @@ private:
     void showDetailPlaceholder(DetailKind kind, const QString &symbol, const QString &title,
                                const QString &description);
 
+    Container &m_container;
     Context &m_context;
     CatalogSyncService &m_sync;
     SidebarViewModel *m_sidebarViewModel;

@@ -19,7 +19,7 @@ namespace Kestrova {
 MainWindow::MainWindow(const Services &services, QWidget *parent)
     : QMainWindow(parent)
     , m_services(services)
-    , m_content(new ContentView(services.viewContext, services.sync, this))
+    , m_content(new ContentView(services.container, services.sync, this))
     , m_updateNoticeModel(new CatalogUpdateNoticeModel(services.catalogDatabase, this))
     , m_updateNotice(new CatalogUpdateNotice(*m_updateNoticeModel, this))
 {

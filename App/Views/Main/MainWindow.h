@@ -14,8 +14,8 @@ class CatalogDatabaseService;
 class CatalogUpdateNotice;
 class CatalogUpdateNoticeModel;
 class CatalogSyncService;
+class Container;
 class ContentView;
-class Context;
 
 // One main window: the three-column content (ContentView) with the window's own menu bar and actions
 // (each window has its own; shortcuts act only in the window that has focus), the window's two flags that
@@ -35,7 +35,7 @@ class MainWindow : public QMainWindow
 public:
     struct Services
     {
-        Context &viewContext;
+        Container &container; // the collection store; its view context is the window's
         CatalogSyncService &sync;
         CatalogDatabaseService &catalogDatabase;
         AppUpdateService &updater;

@@ -220,6 +220,11 @@ std::int64_t SQLiteConnection::lastInsertRowID() const
     return sqlite3_last_insert_rowid(m_db);
 }
 
+bool SQLiteConnection::isReadOnly() const
+{
+    return sqlite3_db_readonly(m_db, "main") == 1;
+}
+
 int SQLiteConnection::errorCode() const
 {
     return sqlite3_extended_errcode(m_db);

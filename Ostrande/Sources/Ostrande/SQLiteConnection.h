@@ -148,6 +148,9 @@ public:
     // The current error message of the connection, and its extended result code.
     std::string errorMessage() const;
     int errorCode() const;
+    // SQLite opened the main database read-only (asked for, or a file, folder or file system it cannot
+    // write): every write fails.
+    bool isReadOnly() const;
     sqlite3 *handle() const { return m_db; }
 
     // Internal: the call object of a registered function.

@@ -8,6 +8,7 @@
 #include <Store/ManagedObjectModel.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QDirIterator>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -244,6 +245,35 @@ TEST_F(StoreFileTest, ANewStoreAndItsLogFilesAreTheOwnersOnly)
     saveOrFail(container->viewContext());
     for (const char *suffix : { "", "-wal", "-shm" })
         EXPECT_EQ(KestrovaTest::modeOf((storePath() + QLatin1String(suffix)).toStdString()), "0600") << suffix;
+}
+
+// A store that SQLite opens read-only (asked for here: as root any file can be written) says so, and a save
+// fails with SQLite's reason and stores nothing; the same file opened normally can be written.
+TEST_F(StoreFileTest, AReadOnlyStoreSaysSoAndRefusesSaves)
+{
+    {
+        auto writable = openStore();
+        ASSERT_TRUE(writable);
+        EXPECT_FALSE(writable->isReadOnly());
+        makeCatalogSet(writable->viewContext(), QStringLiteral("6080-1"));
+        saveOrFail(writable->viewContext());
+    }
+    auto opened = Container::open(CollectionModel::model(), storePath(), Container::OpenMode::readOnly);
+    ASSERT_TRUE(opened);
+    std::unique_ptr<Container> &readOnly = *opened;
+    EXPECT_TRUE(readOnly->isReadOnly());
+    EXPECT_EQ(KestrovaTest::storeCount(readOnly->viewContext(), CatalogSet::fetchRequest()), 1);
+    makeCatalogSet(readOnly->viewContext(), QStringLiteral("10179-1"));
+    auto refused = readOnly->viewContext().save();
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().userInfoValue("reason").contains("readonly"))
+        << qPrintable(refused.error().userInfoText());
+    auto other = readOnly->newBackgroundContext();
+    EXPECT_EQ(KestrovaTest::storeCount(*other, CatalogSet::fetchRequest()), 1);
+
+    const QString missing = QString::fromStdString(m_dir.file("missing.sqlite").string());
+    EXPECT_FALSE(Container::open(CollectionModel::model(), missing, Container::OpenMode::readOnly));
+    EXPECT_FALSE(QFileInfo::exists(missing)) << "a read-only open creates nothing";
 }
 
 // The real application binary, against a store folder of its own.

@@ -344,4 +344,31 @@ TEST_F(RefreshAllPricesTest, theRapidAPITableServesTheWholeRefreshWithOneRequest
     EXPECT_EQ(guidesOf(trashed), QStringList()); // no row: left as it was
 }
 
+// Price syncs that wait (as behind a rate limiter) fill their own pool; a set sync still runs at once.
+TEST_F(SyncServicePriceTest, aSetSyncDoesNotQueueBehindWaitingPriceSyncs)
+{
+    const ObjectID id = syncOrFail(QStringLiteral("60246-1"));
+    std::atomic<int> waiting { 0 };
+    provider->answer = [&](const std::string &, std::stop_token stop) -> KestrovaAPI::PricingProvider::FetchResult {
+        ++waiting;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!stop.stop_requested() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return KestrovaCore::unexpected(
+            KestrovaAPI::PricingError(KestrovaAPI::TransportError::make(KestrovaAPI::TransportError::Code::cancelled)));
+    };
+    QObject context;
+    constexpr int kWaitingPriceSyncs = 8; // more than either pool has threads
+    for (int i = 0; i < kWaitingPriceSyncs; ++i)
+        service->syncPrices(QStringLiteral("60246-1"), id, &context, [] {});
+    ASSERT_TRUE(waitUntil([&] { return waiting.load() >= 4; }));
+
+    std::optional<CatalogSyncService::SetResult> synced;
+    service->syncSet(
+        QStringLiteral("60139-1"), &context, [&](const CatalogSyncService::SetResult &result) { synced = result; });
+    ASSERT_TRUE(waitUntil([&] { return synced.has_value(); }, 10000)) << "the set sync waited for the price syncs";
+    EXPECT_TRUE(synced->has_value());
+    service->cancelAll();
+}
+
 } // namespace

@@ -1,14 +1,19 @@
 #include "Views/ViewTestSupport.h"
 
+#include "KestrovaApp.h"
 #include "Store/KeyPath.h"
+#include "Views/Common/PlainLabel.h"
+#include "Views/Common/Symbols.h"
 #include "Views/Detail/CatalogSetDetailView.h"
 #include "Views/Detail/HeroImageView.h"
-#include "Views/Common/Symbols.h"
 
 #include "QtPrinters.h"
 
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+
+#include <sqlite3.h>
 
 using namespace Kestrova;
 using namespace KestrovaTest;
@@ -27,7 +32,8 @@ protected:
 
     std::unique_ptr<CatalogSetDetailView> makeDetail(const RebrickableCatalog::CatalogSetResult &result)
     {
-        auto detail = std::make_unique<CatalogSetDetailView>(result, context(), *m_sync);
+        auto detail = std::make_unique<CatalogSetDetailView>(
+            new CatalogSetDetailViewModel(result, *m_container, *m_sync, [] { return RebrickableCatalog::shared(); }));
         detail->resize(460, 900);
         detail->show();
         drainEvents();
@@ -80,6 +86,19 @@ TEST_F(CatalogSetDetailViewTest, AddingMakesOneCopyAndViewInCollectionOpensIt)
     EXPECT_EQ(opened.front().front().value<ObjectID>(), copy->objectID());
 }
 
+// The add goes on without its view: the sync's answer still creates and saves the copy.
+TEST_F(CatalogSetDetailViewTest, AnAddFinishesAfterItsViewIsGone)
+{
+    auto detail = makeDetail(QStringLiteral("60246-1"));
+    detail->addButton()->click();
+    ASSERT_TRUE(detail->isAdding());
+    detail.reset();
+    ASSERT_TRUE(waitUntil([&] { return copies().size() == 1; }));
+    ASSERT_TRUE(copies().front()->catalogSet());
+    EXPECT_EQ(copies().front()->catalogSet()->setNumber(), QStringLiteral("60246-1"));
+    EXPECT_FALSE(context().hasChanges());
+}
+
 TEST_F(CatalogSetDetailViewTest, AFailedSyncCreatesNothingAndEnablesTheButtonAgain)
 {
     auto detail = makeDetail(RebrickableCatalog::CatalogSetResult{QStringLiteral("1234-1"), QStringLiteral("Gone"), 2000,
@@ -89,6 +108,9 @@ TEST_F(CatalogSetDetailViewTest, AFailedSyncCreatesNothingAndEnablesTheButtonAga
     EXPECT_TRUE(copies().isEmpty());
     EXPECT_TRUE(detail->addButton()->isEnabled());
     EXPECT_FALSE(detail->isOwned());
+    // The failure is told under the buttons.
+    EXPECT_TRUE(detail->errorLabel()->isVisible());
+    EXPECT_TRUE(detail->errorLabel()->text().contains(QStringLiteral("1234-1")));
 }
 
 TEST_F(CatalogSetDetailViewTest, OwnershipFollowsCopiesOutsideTheTrash)
@@ -172,6 +194,153 @@ TEST_F(CatalogSetDetailViewTest, OnlyAPictureOpensThePreview)
     withPicture->imagePreview()->close();
     drainEvents();
     EXPECT_FALSE(withPicture->imagePreview());
+}
+
+// Saves refused by the store file, as root as well: a trigger on the store that RAISEs on the write.
+class CatalogSetDetailSaveFailureTest : public CatalogSetDetailViewTest
+{
+protected:
+    void SetUp() override
+    {
+        CatalogSetDetailViewTest::SetUp();
+        reopen(Container::OpenMode::readWrite);
+    }
+
+    void TearDown() override
+    {
+        CatalogSetDetailViewTest::TearDown();
+        m_container.reset(); // before the folder of its file goes
+    }
+
+    void reopen(Container::OpenMode mode)
+    {
+        m_sync.reset();
+        m_container.reset();
+        auto opened = Container::open(CollectionModel::model(), storePath(), mode);
+        ASSERT_TRUE(opened.has_value());
+        m_container = std::move(*opened);
+        m_sync = std::make_unique<CatalogSyncService>(
+            *m_container, [] { return RebrickableCatalog::shared(); },
+            [](bool) { return std::shared_ptr<KestrovaAPI::PricingProvider>(); });
+    }
+
+    QString storePath() const { return QString::fromStdString(m_dir.file("Kestrova.sqlite").string()); }
+
+    void execOnStore(const char *sql)
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(storePath().toUtf8().constData(), &db), SQLITE_OK);
+        const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        ASSERT_EQ(rc, SQLITE_OK) << sql;
+    }
+
+    int storedCount(const FetchRequest &request)
+    {
+        auto reader = m_container->newBackgroundContext();
+        return storeCount(*reader, request);
+    }
+
+    TempDir m_dir;
+};
+
+// A store that SQLite opens read-only (here asked for at open, since root writes any file): the start
+// warns, and both actions tell their failure and leave nothing behind.
+TEST_F(CatalogSetDetailSaveFailureTest, AReadOnlyStoreIsToldAtStartAndEveryActionFails)
+{
+    QWidget window;
+    EXPECT_EQ(KestrovaApp::warnWhenReadOnly(*m_container, &window), nullptr) << "a writable store says nothing";
+    reopen(Container::OpenMode::readOnly);
+    ASSERT_TRUE(m_container->isReadOnly());
+    window.show();
+    QMessageBox *warning = KestrovaApp::warnWhenReadOnly(*m_container, &window);
+    ASSERT_TRUE(warning);
+    EXPECT_TRUE(warning->isVisible());
+    EXPECT_EQ(warning->windowTitle(), qtTrId("store.readOnly.title"));
+    EXPECT_EQ(warning->textFormat(), Qt::PlainText);
+    warning->close();
+
+    auto detail = makeDetail(QStringLiteral("60246-1"));
+    detail->addButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !detail->isAdding(); }));
+    EXPECT_FALSE(detail->isOwned());
+    EXPECT_TRUE(detail->errorLabel()->text().contains(QStringLiteral("readonly")))
+        << qPrintable(detail->errorLabel()->text());
+
+    detail->wishlistButton()->click();
+    drainEvents();
+    EXPECT_FALSE(detail->isWished());
+    EXPECT_EQ(detail->wishlistButton()->text(), qtTrId("catalog.detail.addToWishlist"));
+    EXPECT_TRUE(detail->errorLabel()->text().startsWith(qtTrId("catalog.detail.wishlistFailed").arg(QString())));
+    EXPECT_FALSE(context().hasChanges());
+    EXPECT_EQ(storedCount(WishlistItem::fetchRequest()), 0);
+    EXPECT_EQ(storedCount(BrickSet::fetchRequest()), 0);
+}
+
+// The sync stores the catalog set, the copy's save is refused: no copy, the failure shown, the view at
+// the stored state (not owned, the button usable again), the view context without pending changes.
+TEST_F(CatalogSetDetailSaveFailureTest, AFailedCopySaveIsShownAndLeavesNothingPending)
+{
+    execOnStore(R"(CREATE TRIGGER refuse BEFORE INSERT ON "BrickSet" BEGIN SELECT RAISE(ABORT, 'disk full'); END)");
+    auto detail = makeDetail(QStringLiteral("60246-1"));
+    QSignalSpy finished(&detail->viewModel(), &CatalogSetDetailViewModel::addFinished);
+    detail->addButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !detail->isAdding(); }));
+    drainEvents();
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_FALSE(finished.front().front().toBool());
+    EXPECT_EQ(storedCount(BrickSet::fetchRequest()), 0);
+    EXPECT_TRUE(copies().isEmpty());
+    EXPECT_FALSE(context().hasChanges());
+    EXPECT_FALSE(detail->isOwned());
+    EXPECT_TRUE(detail->addButton()->isVisible());
+    EXPECT_TRUE(detail->addButton()->isEnabled());
+    EXPECT_TRUE(detail->errorLabel()->isVisible());
+    EXPECT_TRUE(detail->errorLabel()->text().contains(QStringLiteral("disk full")));
+    EXPECT_EQ(detail->viewModel().error(), detail->errorLabel()->text());
+
+    // Once the cause is gone, the next add works and clears the failure.
+    execOnStore("DROP TRIGGER refuse");
+    detail->addButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !detail->isAdding(); }));
+    EXPECT_EQ(storedCount(BrickSet::fetchRequest()), 1);
+    EXPECT_TRUE(detail->isOwned());
+    EXPECT_TRUE(detail->viewModel().error().isEmpty());
+    EXPECT_FALSE(detail->errorLabel()->isVisible());
+}
+
+// Both directions of the wishlist toggle refused: the button keeps the stored state, nothing is stored or
+// pending, the failure is shown, and a refused removal does not close the detail.
+TEST_F(CatalogSetDetailSaveFailureTest, AFailedWishlistSaveKeepsTheStoredState)
+{
+    execOnStore(R"(CREATE TRIGGER refuse BEFORE INSERT ON "WishlistItem" BEGIN SELECT RAISE(ABORT, 'disk full'); END)");
+    auto detail = makeDetail(QStringLiteral("60246-1"));
+    QSignalSpy dismissed(detail.get(), &CatalogSetDetailView::dismissRequested);
+    const auto added = detail->viewModel().toggleWishlist();
+    drainEvents();
+    ASSERT_FALSE(added.has_value());
+    EXPECT_EQ(added.error(), detail->viewModel().error());
+    EXPECT_EQ(storedCount(WishlistItem::fetchRequest()), 0);
+    EXPECT_TRUE(wishlist().isEmpty());
+    EXPECT_FALSE(context().hasChanges());
+    EXPECT_EQ(detail->wishlistButton()->text(), qtTrId("catalog.detail.addToWishlist"));
+    EXPECT_TRUE(detail->errorLabel()->isVisible());
+
+    execOnStore("DROP TRIGGER refuse");
+    detail->wishlistButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return detail->isWished(); }));
+    EXPECT_EQ(detail->wishlistButton()->text(), qtTrId("catalog.detail.removeFromWishlist"));
+    EXPECT_FALSE(detail->errorLabel()->isVisible());
+
+    execOnStore(R"(CREATE TRIGGER refuse BEFORE DELETE ON "WishlistItem" BEGIN SELECT RAISE(ABORT, 'disk full'); END)");
+    const auto removed = detail->viewModel().toggleWishlist();
+    drainEvents();
+    EXPECT_FALSE(removed.has_value());
+    EXPECT_EQ(storedCount(WishlistItem::fetchRequest()), 1);
+    EXPECT_FALSE(context().hasChanges());
+    EXPECT_EQ(dismissed.count(), 0);
+    EXPECT_EQ(detail->wishlistButton()->text(), qtTrId("catalog.detail.removeFromWishlist"));
+    EXPECT_TRUE(detail->errorLabel()->text().contains(QStringLiteral("disk full")));
 }
 
 } // namespace

@@ -10,8 +10,10 @@
 #include <Views/Exchange/CollectionFileExchange.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QTimer>
 
 using namespace Kestrova;
 using namespace KestrovaTest;
@@ -56,9 +58,14 @@ protected:
         EXPECT_TRUE(dialog && dialog->isVisible());
         if (!dialog)
             return nullptr;
+        const bool importing = dialog->acceptMode() == QFileDialog::AcceptOpen;
         dialog->selectFile(path);
         static_cast<QDialog *>(dialog)->accept(); // as the dialog's own button does
         drainEvents();
+        // An import answers once its background work is done.
+        if (importing) {
+            EXPECT_TRUE(waitUntil([&] { return m_exchange->alert() != nullptr; }));
+        }
         return m_exchange->alert();
     }
 
@@ -167,6 +174,39 @@ TEST_F(CollectionFileExchangeTest, ImportStoresTheRowsAndTellsTheCounts)
     drainEvents();
     EXPECT_FALSE(m_exchange->importResult());
     EXPECT_FALSE(m_exchange->alert());
+}
+
+// The import does not hold the GUI thread: timers fire while it runs, the window shows it is busy and
+// refuses a second import until the outcome is shown.
+TEST_F(CollectionFileExchangeTest, TheWindowStaysResponsiveDuringAnImport)
+{
+    std::string csv = "id,set_number,set_name,entry_type\n";
+    for (int i = 0; i < 3000; ++i)
+        csv += QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString() + ",6080-1,,owned\n";
+    writeFile(m_dir.file("large.csv"), csv);
+
+    int ticksWhileImporting = 0;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (m_exchange->isImporting())
+            ++ticksWhileImporting;
+    });
+    ticker.start();
+
+    m_exchange->importCSVFile(qpath(m_dir.file("large.csv")));
+    EXPECT_TRUE(m_exchange->isImporting());
+    EXPECT_FALSE(m_exchange->importResult());
+    EXPECT_EQ(m_window->cursor().shape(), Qt::BusyCursor);
+    EXPECT_FALSE(m_window->importAction()->isEnabled());
+
+    ASSERT_TRUE(waitUntil([&] { return m_exchange->alert() != nullptr; }));
+    EXPECT_GT(ticksWhileImporting, 0);
+    EXPECT_FALSE(m_exchange->isImporting());
+    EXPECT_NE(m_window->cursor().shape(), Qt::BusyCursor);
+    EXPECT_TRUE(m_window->importAction()->isEnabled());
+    EXPECT_EQ(m_exchange->importResult(), (ImportResult { 3000, 0, {} }));
+    EXPECT_TRUE(waitUntil([&] { return storeCount(context(), BrickSet::fetchRequest()) == 3000; }));
 }
 
 TEST_F(CollectionFileExchangeTest, RefusedFilesShowImportFailedAndChangeNothing)

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "Services/Catalog/RebrickableCatalog.h"
+#include "Store/ObjectID.h"
+
+#include <KestrovaCore/Expected.h>
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace Kestrova {
+
+class CatalogSyncService;
+class Container;
+class FetchedResultsModel;
+class ObjectSelection;
+
+// The state and the actions of the detail of one catalog set: whether the collection holds a copy outside
+// the trash (or this model added one), whether the set is on the wishlist, an add under way, and the text
+// of the last failed action.
+//
+// Actions:
+// - startAdding(): the sync service copies the set into the store, then one new copy (a new UUID, added
+//   now, acquisition "unknown") is inserted and saved. The add runs to its end even when this model goes
+//   away meanwhile: its continuation belongs to the view context, not to the model.
+// - toggleWishlist(): adds a wishlist entry for the set, or deletes the first entry of the set number and
+//   asks the host to close the detail (dismissRequested) once that is stored.
+//
+// Every change is made and saved in a context of its own, never in the view context: a save that fails
+// leaves the view context at the stored state (the view shows what is stored, nothing unsaved lingers),
+// the failure is logged under "persistence" and its text is the error property until the next action.
+// A saved change reaches the view context by its automatic merge.
+//
+// GUI thread only; the container and the sync service must outlive every add started here.
+class CatalogSetDetailViewModel : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool isAdding READ isAdding NOTIFY isAddingChanged)
+    Q_PROPERTY(bool isOwned READ isOwned NOTIFY ownershipChanged)
+    Q_PROPERTY(bool isWished READ isWished NOTIFY wishlistChanged)
+    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+
+public:
+    using CatalogSetResult = RebrickableCatalog::CatalogSetResult;
+    // The current catalog reader, or null when no catalog is open.
+    using CatalogSource = std::function<std::shared_ptr<RebrickableCatalog>()>;
+
+    enum class WishlistChange { added, removed };
+    // What a wishlist toggle stored, or the text of its failure.
+    using WishlistResult = KestrovaCore::Expected<WishlistChange, QString>;
+    // The new copy, or the text of the failure.
+    using AddResult = KestrovaCore::Expected<ObjectID, QString>;
+
+    CatalogSetDetailViewModel(const CatalogSetResult &catalogSet, Container &container, CatalogSyncService &sync,
+        CatalogSource catalog, QObject *parent = nullptr);
+    ~CatalogSetDetailViewModel() override;
+
+    const CatalogSetResult &catalogSet() const { return m_catalogSet; }
+    bool isAdding() const { return m_isAdding; }
+    // A copy outside the trash exists (or this model added one).
+    bool isOwned() const;
+    bool isWished() const;
+    // The text of the last failed action; empty when the last action succeeded.
+    const QString &error() const { return m_error; }
+
+    // The copy "view in collection" opens: the one added here, else the first owned copy outside the trash.
+    std::optional<ObjectID> copyToShow() const;
+    // The theme path of the set in the catalog, and whether a catalog is open to tell it.
+    std::optional<QString> themePath() const;
+
+    // Starts an add; false (nothing started) while one is under way. addFinished tells the outcome.
+    bool startAdding();
+    WishlistResult toggleWishlist();
+
+    // Creates the copy for the catalog set the sync stored, in a context of its own, and saves it. Logs a
+    // failure. Called by the add's continuation; independent of any view model.
+    static AddResult createCopy(Container &container, const ObjectID &catalogSetID);
+
+signals:
+    void isAddingChanged();
+    void ownershipChanged();
+    void wishlistChanged();
+    void errorChanged();
+    // An add started here ended: the new copy, or the failure (also the error property).
+    void addFinished(bool added);
+    // The wishlist entry was taken off: the host closes the detail.
+    void dismissRequested();
+
+private:
+    void finishAdding(const AddResult &result);
+    void setAdding(bool adding);
+    void setError(const QString &error);
+
+    CatalogSetResult m_catalogSet;
+    Container &m_container;
+    CatalogSyncService &m_sync;
+    CatalogSource m_catalog;
+    std::unique_ptr<FetchedResultsModel> m_ownedCopies;
+    std::unique_ptr<FetchedResultsModel> m_wishlistEntries;
+    std::unique_ptr<ObjectSelection> m_addedSet;
+    bool m_isAdding = false;
+    QString m_error;
+};
+
+} // namespace Kestrova
