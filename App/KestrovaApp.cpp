@@ -94,8 +94,8 @@ void KestrovaApp::registerDefaults(const QLocale &locale)
 
 MainWindow *KestrovaApp::newMainWindow()
 {
-    const MainWindow::Services services{m_persistence->container().viewContext(), CatalogSyncService::shared(),
-                                        CatalogDatabaseService::shared(), *m_updateService};
+    const MainWindow::Services services { m_persistence->container().viewContext(), CatalogSyncService::shared(),
+        CatalogDatabaseService::shared(), *m_updateService, Settings::shared() };
     auto *window = new MainWindow(services);
     new CollectionFileExchange(*window, m_persistence->container(), [] { return RebrickableCatalog::shared(); });
     m_mainWindows.append(window);
