@@ -17,6 +17,7 @@ class CatalogSyncService;
 class Context;
 class FetchedResultsModel;
 class HeroImageView;
+class ImagePreview;
 class ObjectSelection;
 class PlainLabel;
 class SymbolView;
@@ -62,7 +63,7 @@ public:
     QPushButton *wishlistButton() const { return m_wishlistButton; }
     QPushButton *viewInCollectionButton() const { return m_viewButton; }
     // The open picture preview, or null.
-    QWidget *imagePreview() const { return m_preview; }
+    ImagePreview *imagePreview() const { return m_preview; }
 
 signals:
     void viewInCollectionRequested(const Kestrova::ObjectID &copy);
@@ -91,7 +92,7 @@ private:
     QPushButton *m_addButton = nullptr;
     QPushButton *m_wishlistButton = nullptr;
     QWidget *m_addingBox = nullptr;
-    QWidget *m_preview = nullptr;
+    ImagePreview *m_preview = nullptr;
 };
 
 } // namespace Kestrova

@@ -3,6 +3,7 @@
 #include "Store/KeyPath.h"
 #include "Views/Detail/CatalogSetDetailView.h"
 #include "Views/Detail/HeroImageView.h"
+#include "Views/Detail/ImagePreview.h"
 #include "Views/Common/Symbols.h"
 
 #include "QtPrinters.h"
