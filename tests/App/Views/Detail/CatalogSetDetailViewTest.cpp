@@ -1,10 +1,10 @@
 #include "Views/ViewTestSupport.h"
 
 #include "Store/KeyPath.h"
+#include "Views/Common/Symbols.h"
 #include "Views/Detail/CatalogSetDetailView.h"
 #include "Views/Detail/HeroImageView.h"
 #include "Views/Detail/ImagePreview.h"
-#include "Views/Common/Symbols.h"
 
 #include "QtPrinters.h"
 

@@ -293,9 +293,8 @@ TEST_F(SetListViewTest, TheConditionBadgeIsDrawnWithoutPlainTextUnderIt)
     const int usedRow
         = model->index(0, OwnedSetsModel::nameColumn).data().toString() == QStringLiteral("Police Station") ? 0 : 1;
     // The name and condition columns side by side in view.
-    for (int column : {int(OwnedSetsModel::thumbnailColumn), int(OwnedSetsModel::setNumberColumn),
-                       int(OwnedSetsModel::themeColumn), int(OwnedSetsModel::yearColumn),
-                       int(OwnedSetsModel::piecesColumn)})
+    for (int column : { int(OwnedSetsModel::thumbnailColumn), int(OwnedSetsModel::setNumberColumn),
+             int(OwnedSetsModel::themeColumn), int(OwnedSetsModel::yearColumn), int(OwnedSetsModel::piecesColumn) })
         table->horizontalHeader()->hideSection(column);
     table->horizontalHeader()->resizeSection(OwnedSetsModel::nameColumn, 180);
     table->horizontalHeader()->resizeSection(OwnedSetsModel::conditionColumn, 120);
