@@ -1,5 +1,7 @@
 #include "AttributeTraits.h"
 
+#include <limits>
+
 namespace Kestrova {
 
 StoredValue toStoredValue(const QString &value)
@@ -37,9 +39,25 @@ StoredValue toStoredValue(const QUuid &value)
     return value.toString(QUuid::WithoutBraces);
 }
 
+std::optional<qint64> storedToInteger(const StoredValue &v)
+{
+    if (const auto *n = std::get_if<qint64>(&v))
+        return *n;
+    if (const auto *r = std::get_if<double>(&v)) {
+        if (*r != *r)
+            return 0;
+        if (*r >= 9223372036854775807.0)
+            return std::numeric_limits<qint64>::max();
+        if (*r <= -9223372036854775808.0)
+            return std::numeric_limits<qint64>::min();
+        return qint64(*r);
+    }
+    return std::nullopt;
+}
+
 std::optional<QDateTime> storedToDate(const StoredValue &v)
 {
-    const auto *ms = std::get_if<qint64>(&v);
+    const auto ms = storedToInteger(v);
     if (!ms)
         return std::nullopt;
     return QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC);

@@ -86,13 +86,13 @@ template <> struct FromStored<QString>
         return text ? *text : QString();
     }
 };
+// The integer of a stored number: a real (left by another writer) converts as SQLite's CAST does, toward
+// zero and clamped to the 64-bit range; no value for null and text.
+std::optional<qint64> storedToInteger(const StoredValue &v);
+
 template <> struct FromStored<qint64>
 {
-    static qint64 get(const StoredValue &v)
-    {
-        const auto *n = std::get_if<qint64>(&v);
-        return n ? *n : 0;
-    }
+    static qint64 get(const StoredValue &v) { return storedToInteger(v).value_or(0); }
 };
 template <> struct FromStored<qint32>
 {

@@ -5,8 +5,7 @@
 #include "ManagedObjectModel.h"
 #include "QueryPlan_p.h"
 #include "SavedChanges_p.h"
-#include "SqliteConnection_p.h"
-#include "SqliteStatement_p.h"
+#include "StoreConnection_p.h"
 #include "StoreCoordinator_p.h"
 
 #include "Foundation/Logging.h"
@@ -27,23 +26,30 @@ namespace {
 // Temporary keys are negative and unique in the process, so IDs of unsaved objects never collide.
 std::atomic<qint64> g_nextTemporaryKey { -1 };
 
-void bindParameters(SqliteStatement &statement, const std::vector<SqlParameter> &parameters)
+void bindParameters(SQLiteStatement &statement, const std::vector<SqlParameter> &parameters)
 {
-    for (size_t i = 0; i < parameters.size(); ++i) {
-        const SqlParameter &p = parameters[i];
-        const int index = int(i) + 1;
+    for (const SqlParameter &p : parameters) {
         switch (p.kind) {
         case SqlParameter::Kind::value:
-            statement.bind(index, p.value);
+            bindStoredValue(statement, p.value);
             break;
         case SqlParameter::Kind::real:
-            statement.bindDouble(index, p.real);
+            statement.bindDouble(p.real);
             break;
         case SqlParameter::Kind::keySet:
-            statement.bindKeySet(index, p.keySet);
+            bindKeySet(statement, p.keySet);
             break;
         }
     }
+}
+
+// Runs a statement that returns no rows.
+Ostrande::Result<void> runOnce(SQLiteStatement &statement)
+{
+    const auto step = statement.step();
+    if (!step)
+        return step.error();
+    return {};
 }
 
 StoreError invalidRequest(const EntityDescription &entity, const QString &reason)
@@ -64,30 +70,30 @@ bool keyBefore(qint64 a, qint64 b)
 class Transaction
 {
 public:
-    explicit Transaction(SqliteConnection &db)
+    explicit Transaction(SQLiteConnection &db)
         : m_db(db)
     {
     }
     ~Transaction()
     {
         if (m_open)
-            m_db.exec("ROLLBACK");
+            (void)m_db.execute("ROLLBACK");
     }
     bool begin(const char *sql = "BEGIN IMMEDIATE")
     {
-        m_open = m_db.exec(sql);
+        m_open = m_db.execute(sql).has_value();
         return m_open;
     }
     bool commit()
     {
-        if (!m_db.exec("COMMIT"))
+        if (!m_db.execute("COMMIT"))
             return false;
         m_open = false;
         return true;
     }
 
 private:
-    SqliteConnection &m_db;
+    SQLiteConnection &m_db;
     bool m_open = false;
 };
 
@@ -133,7 +139,7 @@ int Context::entityIndex(const EntityDescription &entity)
     return entity.index();
 }
 
-SqliteConnection *Context::connection(StoreError *error)
+SQLiteConnection *Context::connection(StoreError *error)
 {
     if (!m_connection)
         m_connection = m_coordinator->acquireConnection(error);
@@ -145,9 +151,17 @@ StoreError Context::databaseError(const char *what) const
     QList<QPair<QString, QString>> info { { QStringLiteral("operation"), QString::fromLatin1(what) } };
     if (m_connection) {
         info.append({ QStringLiteral("sqliteCode"), QString::number(m_connection->errorCode()) });
-        info.append({ QStringLiteral("reason"), m_connection->errorMessage() });
+        info.append({ QStringLiteral("reason"), QString::fromStdString(m_connection->errorMessage()) });
     }
     return StoreError(StoreError::Code::databaseError, info);
+}
+
+StoreError Context::databaseError(const char *what, const Ostrande::Error &failure) const
+{
+    return StoreError(StoreError::Code::databaseError,
+        { { QStringLiteral("operation"), QString::fromLatin1(what) },
+            { QStringLiteral("sqliteCode"), QString::number(failure.sqliteCode()) },
+            { QStringLiteral("reason"), QString::fromStdString(failure.detail()) } });
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -174,7 +188,7 @@ ManagedObject *Context::findObject(const EntityDescription &entity, qint64 key)
     return it == objects.end() ? nullptr : it->second.get();
 }
 
-void Context::fill(ManagedObject *object, const SqliteStatement &row, bool keepChanged)
+void Context::fill(ManagedObject *object, const SQLiteStatement &row, bool keepChanged)
 {
     const EntityDescription &entity = *object->m_entity;
     const auto &columns = entity.columns();
@@ -182,7 +196,7 @@ void Context::fill(ManagedObject *object, const SqliteStatement &row, bool keepC
         const int property = columns[c];
         if (keepChanged && object->hasChangedProperty(property))
             continue;
-        StoredValue value = row.value(int(c) + 1);
+        StoredValue value = storedColumn(row, int(c) + 1);
         if (entity.property(property).isToOne() && !object->m_fault)
             setToOneKey(object, property, value);
         else
@@ -191,7 +205,7 @@ void Context::fill(ManagedObject *object, const SqliteStatement &row, bool keepC
     object->m_fault = false;
 }
 
-ManagedObject *Context::registerRow(const EntityDescription &entity, const SqliteStatement &row)
+ManagedObject *Context::registerRow(const EntityDescription &entity, const SQLiteStatement &row)
 {
     const qint64 key = row.int64(0);
     ManagedObject *object = findObject(entity, key);
@@ -204,22 +218,24 @@ ManagedObject *Context::registerRow(const EntityDescription &entity, const Sqlit
     return object;
 }
 
-// Reads the object's row again; false when the row is gone.
-bool Context::loadRow(ManagedObject *object, bool keepChanged)
+Expected<bool, StoreError> Context::loadRow(ManagedObject *object, bool keepChanged)
 {
     StoreError error;
-    SqliteConnection *db = connection(&error);
+    SQLiteConnection *db = connection(&error);
     if (!db)
-        return false;
+        return unexpected(error);
     const EntityDescription &entity = *object->m_entity;
-    SqliteStatement statement(db->prepare(
-        "SELECT " + selectColumns(entity, "t0") + " FROM " + quoted(entity.name()) + " t0 WHERE t0.\"_pk\" = ?"));
-    if (!statement.isValid())
+    auto statement = db->cached(
+        "SELECT " + selectColumns(entity, "t0") + " FROM " + quoted(entity.name()) + " t0 WHERE t0.\"_pk\" = ?");
+    if (!statement)
+        return unexpected(databaseError("read row", statement.error()));
+    (*statement)->bindInt64(object->m_id.key());
+    const auto step = (*statement)->step();
+    if (!step)
+        return unexpected(databaseError("read row", step.error()));
+    if (!*step)
         return false;
-    statement.bindInt64(1, object->m_id.key());
-    if (statement.step() != SQLITE_ROW)
-        return false;
-    fill(object, statement, keepChanged);
+    fill(object, **statement, keepChanged);
     return true;
 }
 
@@ -227,7 +243,15 @@ void Context::fulfillFault(ManagedObject *object)
 {
     if (!object->m_fault)
         return;
-    if (!loadRow(object, false)) {
+    const auto loaded = loadRow(object, false);
+    if (!loaded) {
+        // A read that failed proves nothing about the row: the object stays a fault (it reads as empty
+        // now and is read again on its next use) and is never taken for deleted.
+        qCWarning(Logger::persistence()).noquote()
+            << "Could not read" << object->m_entity->name() << ":" << loaded.error().userInfoText();
+        return;
+    }
+    if (!*loaded) {
         // The row is gone (deleted by another context): the object reads as empty and resolves to nothing.
         object->m_fault = false;
         object->m_invalid = true;
@@ -245,7 +269,7 @@ ManagedObject *Context::relatedObject(const EntityDescription &entity, qint64 ke
     }
     // Faulted in at once so that a link to a row that no longer exists reads as no link.
     fulfillFault(object);
-    return object->m_invalid ? nullptr : object;
+    return object->m_invalid || object->m_fault ? nullptr : object;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -388,23 +412,29 @@ void Context::materialize(ManagedObject *object, int property)
     EntityState &s = state(destination);
     if (key > 0) {
         StoreError error;
-        if (SqliteConnection *db = connection(&error)) {
+        Ostrande::Result<void> read = Ostrande::Error::executeFailed("no connection");
+        if (SQLiteConnection *db = connection(&error)) {
             std::string sql = "SELECT " + selectColumns(destination, "t0") + " FROM " + quoted(destination.name())
                 + " t0 WHERE t0." + quoted(inverse.name) + " = ?";
             if (!s.changedStoredKeys.empty())
                 sql += " AND NOT kestrova_in_set(?, t0.\"_pk\")";
-            SqliteStatement statement(db->prepare(sql));
-            if (statement.isValid()) {
-                statement.bindInt64(1, key);
+            auto statement = db->cached(sql);
+            if (statement) {
+                (*statement)->bindInt64(key);
                 if (!s.changedStoredKeys.empty())
-                    statement.bindKeySet(2, &s.changedStoredKeys);
-                int rc;
-                while ((rc = statement.step()) == SQLITE_ROW)
-                    cache.objects.push_back(registerRow(destination, statement));
-                if (rc != SQLITE_DONE)
-                    qCWarning(Logger::persistence()).noquote() << "Could not read" << destination.name() << "of"
-                                                               << object->m_entity->name() << ":" << db->errorMessage();
+                    bindKeySet(**statement, &s.changedStoredKeys);
+                read = eachRow(**statement,
+                    [&](const SQLiteStatement &row) { cache.objects.push_back(registerRow(destination, row)); });
+            } else {
+                read = statement.error();
             }
+        }
+        if (!read) {
+            // Not loaded: the set is read again on its next use instead of standing for the stored one.
+            qCWarning(Logger::persistence()).noquote()
+                << "Could not read" << destination.name() << "of" << object->m_entity->name() << ":"
+                << QString::fromStdString(read.error().detail());
+            cache.loaded = false;
         }
     }
     const StoredValue target(key);
@@ -476,7 +506,7 @@ struct Context::PreparedRequest
 {
     ResolvedPredicate predicate;
     std::vector<ResolvedSort> sorts;
-    SqliteConnection *db = nullptr;
+    SQLiteConnection *db = nullptr;
 };
 
 Expected<Context::PreparedRequest, StoreError> Context::prepareRequest(const FetchRequest &request)
@@ -506,22 +536,21 @@ Expected<QList<ManagedObject *>, StoreError> Context::fetch(const FetchRequest &
         return unexpected(prepared.error());
     const ResolvedPredicate *predicate = &prepared->predicate;
     const std::vector<ResolvedSort> *sorts = &prepared->sorts;
-    SqliteConnection *db = prepared->db;
+    SQLiteConnection *db = prepared->db;
 
     EntityState &s = state(entity);
     QList<ManagedObject *> result;
     {
         const SqlQuery query
             = renderSelect(entity, *predicate, *sorts, &s.changedStoredKeys, request.fetchLimit(), SelectKind::rows);
-        SqliteStatement statement(db->prepare(query.sql));
-        if (!statement.isValid())
-            return unexpected(databaseError("fetch"));
-        bindParameters(statement, query.parameters);
-        int rc;
-        while ((rc = statement.step()) == SQLITE_ROW)
-            result.append(registerRow(entity, statement));
-        if (rc != SQLITE_DONE)
-            return unexpected(databaseError("fetch"));
+        auto statement = db->cached(query.sql);
+        if (!statement)
+            return unexpected(databaseError("fetch", statement.error()));
+        bindParameters(**statement, query.parameters);
+        const auto read
+            = eachRow(**statement, [&](const SQLiteStatement &row) { result.append(registerRow(entity, row)); });
+        if (!read)
+            return unexpected(databaseError("fetch", read.error()));
     }
 
     // Pending objects: evaluated in memory, then merged into the stored rows' order.
@@ -558,21 +587,23 @@ Expected<QList<ManagedObject *>, StoreError> Context::fetch(const FetchRequest &
     }
 
     for (const QString &name : request.relationshipsToPrefetch())
-        prefetch(entity, result, name);
+        if (auto prefetched = prefetch(entity, result, name); !prefetched)
+            return unexpected(prefetched.error());
     return result;
 }
 
 // Loads, for all objects at once, the objects of one relationship (one statement instead of one per
-// object).
-void Context::prefetch(const EntityDescription &entity, const QList<ManagedObject *> &objects, const QString &name)
+// object). A failed read fails the fetch; no set is then marked loaded.
+Expected<void, StoreError> Context::prefetch(
+    const EntityDescription &entity, const QList<ManagedObject *> &objects, const QString &name)
 {
     const PropertyDescription *p = entity.property(name);
     if (!p || p->isAttribute() || objects.isEmpty())
-        return;
+        return {};
     StoreError error;
-    SqliteConnection *db = connection(&error);
+    SQLiteConnection *db = connection(&error);
     if (!db)
-        return;
+        return unexpected(error);
     const EntityDescription &destination = *p->destination;
     EntityState &s = state(destination);
     KeySet keys;
@@ -586,15 +617,16 @@ void Context::prefetch(const EntityDescription &entity, const QList<ManagedObjec
                 keys.insert(*key);
         }
         if (keys.empty())
-            return;
-        SqliteStatement statement(db->prepare("SELECT " + selectColumns(destination, "t0") + " FROM "
-            + quoted(destination.name()) + " t0 WHERE kestrova_in_set(?, t0.\"_pk\")"));
-        if (!statement.isValid())
-            return;
-        statement.bindKeySet(1, &keys);
-        while (statement.step() == SQLITE_ROW)
-            registerRow(destination, statement);
-        return;
+            return {};
+        auto statement = db->cached("SELECT " + selectColumns(destination, "t0") + " FROM " + quoted(destination.name())
+            + " t0 WHERE kestrova_in_set(?, t0.\"_pk\")");
+        if (!statement)
+            return unexpected(databaseError("prefetch", statement.error()));
+        bindKeySet(**statement, &keys);
+        const auto read = eachRow(**statement, [&](const SQLiteStatement &row) { registerRow(destination, row); });
+        if (!read)
+            return unexpected(databaseError("prefetch", read.error()));
+        return {};
     }
 
     std::vector<ManagedObject *> owners;
@@ -608,7 +640,7 @@ void Context::prefetch(const EntityDescription &entity, const QList<ManagedObjec
             keys.insert(object->m_id.key());
     }
     if (owners.empty())
-        return;
+        return {};
     const PropertyDescription &inverse = destination.property(p->inverseIndex);
     std::unordered_map<qint64, std::vector<ManagedObject *>> byOwner;
     if (!keys.empty()) {
@@ -616,21 +648,20 @@ void Context::prefetch(const EntityDescription &entity, const QList<ManagedObjec
             + " t0 WHERE kestrova_in_set(?, t0." + quoted(inverse.name) + ")";
         if (!s.changedStoredKeys.empty())
             sql += " AND NOT kestrova_in_set(?, t0.\"_pk\")";
-        SqliteStatement statement(db->prepare(sql));
-        if (!statement.isValid())
-            return;
-        statement.bindKeySet(1, &keys);
+        auto statement = db->cached(sql);
+        if (!statement)
+            return unexpected(databaseError("prefetch", statement.error()));
+        bindKeySet(**statement, &keys);
         if (!s.changedStoredKeys.empty())
-            statement.bindKeySet(2, &s.changedStoredKeys);
-        int rc;
-        while ((rc = statement.step()) == SQLITE_ROW) {
-            ManagedObject *child = registerRow(destination, statement);
+            bindKeySet(**statement, &s.changedStoredKeys);
+        const auto read = eachRow(**statement, [&](const SQLiteStatement &row) {
+            ManagedObject *child = registerRow(destination, row);
             const auto *owner = std::get_if<qint64>(&child->m_values[size_t(inverse.index)]);
             if (owner)
                 byOwner[*owner].push_back(child);
-        }
-        if (rc != SQLITE_DONE)
-            return; // the sets load one by one on first use instead
+        });
+        if (!read)
+            return unexpected(databaseError("prefetch", read.error()));
     }
     auto addPending = [&](ManagedObject *child) {
         if (const auto *owner = std::get_if<qint64>(&child->m_values[size_t(inverse.index)]))
@@ -647,6 +678,7 @@ void Context::prefetch(const EntityDescription &entity, const QList<ManagedObjec
         const auto it = byOwner.find(owner->m_id.key());
         cache.objects = it == byOwner.end() ? std::vector<ManagedObject *>() : it->second;
     }
+    return {};
 }
 
 Expected<int, StoreError> Context::count(const FetchRequest &request)
@@ -662,18 +694,21 @@ Expected<int, StoreError> Context::count(const FetchRequest &request)
     if (!prepared)
         return unexpected(prepared.error());
     const ResolvedPredicate *predicate = &prepared->predicate;
-    SqliteConnection *db = prepared->db;
+    SQLiteConnection *db = prepared->db;
     EntityState &s = state(entity);
     int total = 0;
     {
         const SqlQuery query = renderSelect(entity, *predicate, {}, &s.changedStoredKeys, 0, SelectKind::count);
-        SqliteStatement statement(db->prepare(query.sql));
-        if (!statement.isValid())
+        auto statement = db->cached(query.sql);
+        if (!statement)
+            return unexpected(databaseError("count", statement.error()));
+        bindParameters(**statement, query.parameters);
+        const auto step = (*statement)->step();
+        if (!step)
+            return unexpected(databaseError("count", step.error()));
+        if (!*step)
             return unexpected(databaseError("count"));
-        bindParameters(statement, query.parameters);
-        if (statement.step() != SQLITE_ROW)
-            return unexpected(databaseError("count"));
-        total = int(statement.int64(0));
+        total = int((*statement)->int64(0));
     }
     for (ManagedObject *object : s.inserted)
         if (!object->m_deleted && evaluate(*predicate, object))
@@ -702,7 +737,7 @@ ManagedObject *Context::existingObject(const ObjectID &requested)
         object->m_fault = true;
     }
     fulfillFault(object);
-    return object->m_invalid || object->m_deleted ? nullptr : object;
+    return object->m_invalid || object->m_deleted || object->m_fault ? nullptr : object;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -734,7 +769,7 @@ Expected<void, StoreError> Context::save()
     }
 
     StoreError error;
-    SqliteConnection *db = connection(&error);
+    SQLiteConnection *db = connection(&error);
     if (!db)
         return unexpected(error);
     std::unordered_map<qint64, qint64> keys; // temporary -> permanent, applied only after the commit
@@ -756,7 +791,7 @@ Expected<void, StoreError> Context::save()
 }
 
 Expected<void, StoreError> Context::writeChanges(
-    SqliteConnection &db, std::unordered_map<qint64, qint64> &keys, std::vector<ManagedObject *> &vanished)
+    SQLiteConnection &db, std::unordered_map<qint64, qint64> &keys, std::vector<ManagedObject *> &vanished)
 {
     auto columnValue = [&keys](const ManagedObject *object, const PropertyDescription &p, bool *unresolved) {
         const StoredValue &value = object->m_values[size_t(p.index)];
@@ -786,39 +821,41 @@ Expected<void, StoreError> Context::writeChanges(
             marks += (marks.empty() ? "" : ", ") + columnMark(entity->property(index));
         }
         const std::string sql = "INSERT INTO " + quoted(entity->name()) + " (" + names + ") VALUES (" + marks + ")";
-        sqlite3_stmt *prepared = db.prepare(sql);
-        if (!prepared)
-            return unexpected(databaseError("insert"));
+        auto statement = db.cached(sql);
+        if (!statement)
+            return unexpected(databaseError("insert", statement.error()));
         for (ManagedObject *object : s.inserted) {
-            SqliteStatement statement(prepared);
-            const auto &columns = entity->columns();
-            for (size_t c = 0; c < columns.size(); ++c) {
-                const PropertyDescription &p = entity->property(columns[c]);
+            for (int index : entity->columns()) {
+                const PropertyDescription &p = entity->property(index);
                 bool unresolved = false;
-                statement.bind(int(c) + 1, columnValue(object, p, &unresolved));
+                bindStoredValue(**statement, columnValue(object, p, &unresolved));
                 if (unresolved)
                     links.emplace_back(object, p.index);
             }
-            if (statement.step() != SQLITE_DONE)
-                return unexpected(databaseError("insert"));
-            keys.emplace(object->m_id.key(), sqlite3_last_insert_rowid(db.handle()));
+            const auto written = runOnce(**statement);
+            (*statement)->reset();
+            if (!written)
+                return unexpected(databaseError("insert", written.error()));
+            keys.emplace(object->m_id.key(), db.lastInsertRowID());
         }
     }
     for (const auto &[object, property] : links) {
         const PropertyDescription &p = object->m_entity->property(property);
-        SqliteStatement statement(db.prepare(
-            "UPDATE " + quoted(object->m_entity->name()) + " SET " + quoted(p.name) + " = ? WHERE \"_pk\" = ?"));
+        auto statement = db.cached(
+            "UPDATE " + quoted(object->m_entity->name()) + " SET " + quoted(p.name) + " = ? WHERE \"_pk\" = ?");
+        if (!statement)
+            return unexpected(databaseError("link", statement.error()));
         bool unresolved = false;
-        statement.bind(1, columnValue(object, p, &unresolved));
-        statement.bindInt64(2, keys.at(object->m_id.key()));
-        if (!statement.isValid() || statement.step() != SQLITE_DONE)
-            return unexpected(databaseError("link"));
+        bindStoredValue(**statement, columnValue(object, p, &unresolved));
+        (*statement)->bindInt64(keys.at(object->m_id.key()));
+        if (const auto written = runOnce(**statement); !written)
+            return unexpected(databaseError("link", written.error()));
     }
 
     // Updates: only the changed columns.
     for (const auto &entity : model().entities()) {
         EntityState &s = state(entity);
-        std::unordered_map<quint64, sqlite3_stmt *> statements;
+        std::unordered_map<quint64, std::string> statements;
         for (ManagedObject *object : s.updated) {
             quint64 mask = 0;
             for (int index : entity.columns())
@@ -826,9 +863,9 @@ Expected<void, StoreError> Context::writeChanges(
                     mask |= quint64(1) << index;
             if (!mask)
                 continue;
-            sqlite3_stmt *&prepared = statements[mask];
-            if (!prepared) {
-                std::string sql = "UPDATE " + quoted(entity.name()) + " SET ";
+            std::string &sql = statements[mask];
+            if (sql.empty()) {
+                sql = "UPDATE " + quoted(entity.name()) + " SET ";
                 bool first = true;
                 for (int index : entity.columns())
                     if ((mask >> index) & 1U) {
@@ -836,21 +873,20 @@ Expected<void, StoreError> Context::writeChanges(
                             + columnMark(entity.property(index));
                         first = false;
                     }
-                prepared = db.prepare(sql + " WHERE \"_pk\" = ?");
-                if (!prepared)
-                    return unexpected(databaseError("update"));
+                sql += " WHERE \"_pk\" = ?";
             }
-            SqliteStatement statement(prepared);
-            int parameter = 1;
+            auto statement = db.cached(sql);
+            if (!statement)
+                return unexpected(databaseError("update", statement.error()));
             for (int index : entity.columns())
                 if ((mask >> index) & 1U) {
                     bool unresolved = false;
-                    statement.bind(parameter++, columnValue(object, entity.property(index), &unresolved));
+                    bindStoredValue(**statement, columnValue(object, entity.property(index), &unresolved));
                 }
-            statement.bindInt64(parameter, object->m_id.key());
-            if (statement.step() != SQLITE_DONE)
-                return unexpected(databaseError("update"));
-            if (sqlite3_changes(db.handle()) == 0)
+            (*statement)->bindInt64(object->m_id.key());
+            if (const auto written = runOnce(**statement); !written)
+                return unexpected(databaseError("update", written.error()));
+            if (db.changes() == 0)
                 vanished.push_back(object); // deleted in the store meanwhile: it stays deleted
         }
     }
@@ -860,14 +896,15 @@ Expected<void, StoreError> Context::writeChanges(
         EntityState &s = state(entity);
         if (s.deleted.empty())
             continue;
-        sqlite3_stmt *prepared = db.prepare("DELETE FROM " + quoted(entity.name()) + " WHERE \"_pk\" = ?");
-        if (!prepared)
-            return unexpected(databaseError("delete"));
+        auto statement = db.cached("DELETE FROM " + quoted(entity.name()) + " WHERE \"_pk\" = ?");
+        if (!statement)
+            return unexpected(databaseError("delete", statement.error()));
         for (ManagedObject *object : s.deleted) {
-            SqliteStatement statement(prepared);
-            statement.bindInt64(1, object->m_id.key());
-            if (statement.step() != SQLITE_DONE)
-                return unexpected(databaseError("delete"));
+            (*statement)->bindInt64(object->m_id.key());
+            const auto written = runOnce(**statement);
+            (*statement)->reset();
+            if (!written)
+                return unexpected(databaseError("delete", written.error()));
         }
     }
     return {};
@@ -1102,28 +1139,36 @@ void Context::mergeDeletedObjects(const QList<ObjectID> &ids)
     mergeSavedChanges(changes);
 }
 
-void Context::refresh(ManagedObject *object, bool mergeChanges)
+Expected<void, StoreError> Context::refresh(ManagedObject *object, bool mergeChanges)
 {
     if (!object || object->m_inserted || object->m_deleted)
-        return;
+        return {};
+    // Read first: a failed read changes nothing, not even the unsaved values a refresh would discard, and
+    // is never taken for a deletion.
+    if (!object->m_fault) {
+        const auto loaded = loadRow(object, mergeChanges);
+        if (!loaded)
+            return unexpected(loaded.error());
+        if (!*loaded) {
+            forget(object);
+            ObjectChanges changes;
+            changes.deleted.append(object->m_id);
+            emit objectsDidChange(changes);
+            return {};
+        }
+    }
     if (!mergeChanges && object->m_changed) {
         object->m_changed = 0;
         EntityState &s = state(*object->m_entity);
         s.updated.erase(object);
         s.changedStoredKeys.erase(object->m_id.key());
     }
-    if (!object->m_fault && !loadRow(object, mergeChanges)) {
-        forget(object);
-        ObjectChanges changes;
-        changes.deleted.append(object->m_id);
-        emit objectsDidChange(changes);
-        return;
-    }
     for (auto &cache : object->m_toMany)
         cache.loaded = false;
     ObjectChanges changes;
     changes.updated.append(object->m_id);
     emit objectsDidChange(changes);
+    return {};
 }
 
 Expected<QList<ObjectID>, StoreError> Context::executeBatchDelete(const FetchRequest &request)
@@ -1134,42 +1179,45 @@ Expected<QList<ObjectID>, StoreError> Context::executeBatchDelete(const FetchReq
         return unexpected(prepared.error());
     const ResolvedPredicate *predicate = &prepared->predicate;
     const std::vector<ResolvedSort> *sorts = &prepared->sorts;
-    SqliteConnection *db = prepared->db;
+    SQLiteConnection *db = prepared->db;
 
     auto changes = std::make_shared<SavedChanges>();
     const QUuid store = storeIdentifier();
-    // Deletes the rows of `keys` and applies the delete rules to what points at them; false on error.
-    std::function<bool(const EntityDescription &, const KeySet &)> deleteRows;
-    deleteRows = [&](const EntityDescription &e, const KeySet &keys) -> bool {
+    // Runs one statement over the keys of `keys` (bound as the first parameter), calling onRow for each row.
+    // The statement is released before the caller recurses, so a nested use of the same text is safe.
+    auto overKeys = [&](const std::string &sql, const KeySet &keys, auto &&onRow) -> Expected<void, StoreError> {
+        auto statement = db->cached(sql);
+        if (!statement)
+            return unexpected(databaseError("batch delete", statement.error()));
+        bindKeySet(**statement, &keys);
+        const auto read = eachRow(**statement, onRow);
+        if (!read)
+            return unexpected(databaseError("batch delete", read.error()));
+        return {};
+    };
+    // Deletes the rows of `keys` and applies the delete rules to what points at them. Every read is checked
+    // to its end: a failure fails the whole batch delete (its transaction is rolled back).
+    std::function<Expected<void, StoreError>(const EntityDescription &, const KeySet &)> deleteRows;
+    deleteRows = [&](const EntityDescription &e, const KeySet &keys) -> Expected<void, StoreError> {
         if (keys.empty())
-            return true;
-        KeySet cascadedTargets;
+            return {};
         std::vector<std::pair<const PropertyDescription *, KeySet>> toOneCascades;
         for (const auto &p : e.properties()) {
             if (!p.isToOne() || p.deleteRule != DeleteRule::cascade)
                 continue;
             KeySet targets;
-            SqliteStatement statement(db->prepare("SELECT " + quoted(p.name) + " FROM " + quoted(e.name())
-                + " WHERE kestrova_in_set(?, \"_pk\") AND " + quoted(p.name) + " IS NOT NULL"));
-            if (!statement.isValid())
-                return false;
-            statement.bindKeySet(1, &keys);
-            while (statement.step() == SQLITE_ROW)
-                targets.insert(statement.int64(0));
+            auto read = overKeys("SELECT " + quoted(p.name) + " FROM " + quoted(e.name())
+                    + " WHERE kestrova_in_set(?, \"_pk\") AND " + quoted(p.name) + " IS NOT NULL",
+                keys, [&](const SQLiteStatement &row) { targets.insert(row.int64(0)); });
+            if (!read)
+                return read;
             toOneCascades.emplace_back(&p, std::move(targets));
         }
-        {
-            SqliteStatement statement(db->prepare(
-                "DELETE FROM " + quoted(e.name()) + " WHERE kestrova_in_set(?, \"_pk\") RETURNING \"_pk\""));
-            if (!statement.isValid())
-                return false;
-            statement.bindKeySet(1, &keys);
-            int rc;
-            while ((rc = statement.step()) == SQLITE_ROW)
-                changes->deleted.emplace_back(&e, statement.int64(0), store);
-            if (rc != SQLITE_DONE)
-                return false;
-        }
+        auto deleted
+            = overKeys("DELETE FROM " + quoted(e.name()) + " WHERE kestrova_in_set(?, \"_pk\") RETURNING \"_pk\"", keys,
+                [&](const SQLiteStatement &row) { changes->deleted.emplace_back(&e, row.int64(0), store); });
+        if (!deleted)
+            return deleted;
         for (const auto &p : e.properties()) {
             if (!p.isToMany())
                 continue;
@@ -1177,37 +1225,31 @@ Expected<QList<ObjectID>, StoreError> Context::executeBatchDelete(const FetchReq
             const PropertyDescription &inverse = d.property(p.inverseIndex);
             if (p.deleteRule == DeleteRule::cascade) {
                 KeySet children;
-                SqliteStatement statement(db->prepare("SELECT \"_pk\" FROM " + quoted(d.name())
-                    + " WHERE kestrova_in_set(?, " + quoted(inverse.name) + ")"));
-                if (!statement.isValid())
-                    return false;
-                statement.bindKeySet(1, &keys);
-                while (statement.step() == SQLITE_ROW)
-                    children.insert(statement.int64(0));
-                if (!deleteRows(d, children))
-                    return false;
+                auto read = overKeys("SELECT \"_pk\" FROM " + quoted(d.name()) + " WHERE kestrova_in_set(?, "
+                        + quoted(inverse.name) + ")",
+                    keys, [&](const SQLiteStatement &row) { children.insert(row.int64(0)); });
+                if (!read)
+                    return read;
+                if (auto cascaded = deleteRows(d, children); !cascaded)
+                    return cascaded;
             } else {
-                SqliteStatement statement(db->prepare("UPDATE " + quoted(d.name()) + " SET " + quoted(inverse.name)
-                    + " = NULL WHERE kestrova_in_set(?, " + quoted(inverse.name) + ") RETURNING \"_pk\""));
-                if (!statement.isValid())
-                    return false;
-                statement.bindKeySet(1, &keys);
-                int rc;
-                while ((rc = statement.step()) == SQLITE_ROW) {
-                    SavedChanges::Row row;
-                    row.id = ObjectID(&d, statement.int64(0), store);
-                    row.properties = quint64(1) << inverse.index;
-                    row.values.push_back(StoredValue {});
-                    changes->updated.push_back(std::move(row));
-                }
-                if (rc != SQLITE_DONE)
-                    return false;
+                auto nullified = overKeys("UPDATE " + quoted(d.name()) + " SET " + quoted(inverse.name)
+                        + " = NULL WHERE kestrova_in_set(?, " + quoted(inverse.name) + ") RETURNING \"_pk\"",
+                    keys, [&](const SQLiteStatement &row) {
+                        SavedChanges::Row changed;
+                        changed.id = ObjectID(&d, row.int64(0), store);
+                        changed.properties = quint64(1) << inverse.index;
+                        changed.values.push_back(StoredValue {});
+                        changes->updated.push_back(std::move(changed));
+                    });
+                if (!nullified)
+                    return nullified;
             }
         }
         for (const auto &[p, targets] : toOneCascades)
-            if (!deleteRows(*p->destination, targets))
-                return false;
-        return true;
+            if (auto cascaded = deleteRows(*p->destination, targets); !cascaded)
+                return cascaded;
+        return {};
     };
 
     {
@@ -1219,18 +1261,16 @@ Expected<QList<ObjectID>, StoreError> Context::executeBatchDelete(const FetchReq
         {
             const SqlQuery query
                 = renderSelect(entity, *predicate, *sorts, nullptr, request.fetchLimit(), SelectKind::keys);
-            SqliteStatement statement(db->prepare(query.sql));
-            if (!statement.isValid())
-                return unexpected(databaseError("batch delete"));
-            bindParameters(statement, query.parameters);
-            int rc;
-            while ((rc = statement.step()) == SQLITE_ROW)
-                keys.insert(statement.int64(0));
-            if (rc != SQLITE_DONE)
-                return unexpected(databaseError("batch delete"));
+            auto statement = db->cached(query.sql);
+            if (!statement)
+                return unexpected(databaseError("batch delete", statement.error()));
+            bindParameters(**statement, query.parameters);
+            const auto read = eachRow(**statement, [&](const SQLiteStatement &row) { keys.insert(row.int64(0)); });
+            if (!read)
+                return unexpected(databaseError("batch delete", read.error()));
         }
-        if (!deleteRows(entity, keys))
-            return unexpected(databaseError("batch delete"));
+        if (auto deleted = deleteRows(entity, keys); !deleted)
+            return unexpected(deleted.error());
         if (!transaction.commit())
             return unexpected(databaseError("commit batch delete"));
     }

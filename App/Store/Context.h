@@ -18,13 +18,20 @@
 #include <unordered_set>
 #include <vector>
 
+namespace Ostrande {
+class Error;
+class SQLiteConnection;
+class SQLiteStatement;
+} // namespace Ostrande
+
 namespace Kestrova {
+
+using Ostrande::SQLiteConnection;
+using Ostrande::SQLiteStatement;
 
 class EntityDescription;
 class ManagedObject;
 class ManagedObjectModel;
-class SqliteConnection;
-class SqliteStatement;
 class StoreCoordinator;
 struct SavedChanges;
 
@@ -80,9 +87,9 @@ public:
     }
     KestrovaCore::Expected<int, StoreError> count(const FetchRequest &request);
 
-    // The object with that ID, loaded; none when the ID belongs to another store, or the object was
-    // deleted (here or in the store). A temporary ID of an object this context has since saved still
-    // resolves.
+    // The object with that ID, loaded; none when the ID belongs to another store, the object was deleted
+    // (here or in the store), or its row cannot be read now (it is then read again on the next call). A temporary ID of
+    // an object this context has since saved still resolves.
     ManagedObject *existingObject(const ObjectID &id);
     template <typename T> T *existingObject(const ObjectID &id)
     {
@@ -96,8 +103,10 @@ public:
     KestrovaCore::Expected<void, StoreError> save();
 
     // Reloads the object's stored values; with mergeChanges its unsaved values are kept, without they are
-    // discarded. Drops its cached to-many relationships.
-    void refresh(ManagedObject *object, bool mergeChanges);
+    // discarded. Drops its cached to-many relationships. An object whose row is gone is dropped and
+    // reported deleted; a read that fails leaves the object as it was (nothing is reported deleted) and
+    // gives the error.
+    KestrovaCore::Expected<void, StoreError> refresh(ManagedObject *object, bool mergeChanges);
 
     // Deletes the rows matching the request straight in the store, in one transaction, with the delete
     // rules applied there (cascades deleted, nullified links cleared), and returns the IDs of every row
@@ -139,14 +148,17 @@ private:
 
     EntityState &state(const EntityDescription &entity) { return m_entities[size_t(entityIndex(entity))]; }
     static int entityIndex(const EntityDescription &entity);
-    SqliteConnection *connection(StoreError *error);
+    SQLiteConnection *connection(StoreError *error);
     StoreError databaseError(const char *what) const;
+    StoreError databaseError(const char *what, const Ostrande::Error &failure) const;
 
     ManagedObject *makeObject(const EntityDescription &entity, qint64 key);
     ManagedObject *findObject(const EntityDescription &entity, qint64 key);
-    ManagedObject *registerRow(const EntityDescription &entity, const SqliteStatement &row);
-    void fill(ManagedObject *object, const SqliteStatement &row, bool keepChanged);
-    bool loadRow(ManagedObject *object, bool keepChanged);
+    ManagedObject *registerRow(const EntityDescription &entity, const SQLiteStatement &row);
+    void fill(ManagedObject *object, const SQLiteStatement &row, bool keepChanged);
+    // Reads the object's row again: true when read, false when the row is gone, the error when the read
+    // failed (the object is then unchanged).
+    KestrovaCore::Expected<bool, StoreError> loadRow(ManagedObject *object, bool keepChanged);
 
     // Called by ManagedObject.
     void fulfillFault(ManagedObject *object);
@@ -159,7 +171,8 @@ private:
     void addToInverse(ManagedObject *object, int property);
     void removeFromInverse(ManagedObject *object, int property);
     void materialize(ManagedObject *object, int property);
-    void prefetch(const EntityDescription &entity, const QList<ManagedObject *> &objects, const QString &name);
+    KestrovaCore::Expected<void, StoreError> prefetch(
+        const EntityDescription &entity, const QList<ManagedObject *> &objects, const QString &name);
     void forget(ManagedObject *object);
     void clearDanglingLinks(const std::unordered_map<const EntityDescription *, KeySet> &deleted);
 
@@ -169,16 +182,16 @@ private:
     void scheduleNotification();
 
     KestrovaCore::Expected<void, StoreError> writeChanges(
-        SqliteConnection &db, std::unordered_map<qint64, qint64> &keys, std::vector<ManagedObject *> &vanished);
-    void finishSave(const std::unordered_map<qint64, qint64> &keys, const std::vector<ManagedObject *> &vanished,
-        quint64 sequence);
+        SQLiteConnection &db, std::unordered_map<qint64, qint64> &keys, std::vector<ManagedObject *> &vanished);
+    void finishSave(
+        const std::unordered_map<qint64, qint64> &keys, const std::vector<ManagedObject *> &vanished, quint64 sequence);
     static void noteValueSequence(ManagedObject *object, quint64 mask, quint64 sequence);
     void mergeSavedChanges(const SavedChanges &changes);
 
     std::shared_ptr<StoreCoordinator> m_coordinator;
     QString m_name;
     std::atomic<bool> m_automaticallyMerges { false };
-    std::unique_ptr<SqliteConnection> m_connection;
+    std::shared_ptr<SQLiteConnection> m_connection;
     std::vector<EntityState> m_entities;
     std::vector<std::unique_ptr<ManagedObject>> m_graveyard; // deleted objects, kept alive for callers' pointers
     std::unordered_map<ObjectID, ObjectID> m_savedTemporaryIDs;

@@ -6,7 +6,7 @@
 
 namespace Kestrova {
 
-// A set of row keys handed to SQL through sqlite3_bind_pointer and tested there with
+// A set of row keys handed to SQL as a bound pointer (bindKeySet) and tested there with
 // kestrova_in_set(?, key). Lets a statement exclude or select any number of rows without building
 // SQL text from them.
 using KeySet = std::unordered_set<qint64>;

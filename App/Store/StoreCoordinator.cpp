@@ -6,8 +6,6 @@
 #include "ObjectID.h"
 #include "QueryPlan_p.h"
 #include "SavedChanges_p.h"
-#include "SqliteConnection_p.h"
-#include "SqliteStatement_p.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -92,36 +90,42 @@ StoreCoordinator::StoreCoordinator(const ManagedObjectModel &model, QString path
 
 StoreCoordinator::~StoreCoordinator() = default;
 
-StoreError StoreCoordinator::error(StoreError::Code code, const SqliteConnection *db, const QString &reason) const
+StoreError StoreCoordinator::error(StoreError::Code code, const SQLiteConnection *db, const QString &reason) const
 {
     QList<QPair<QString, QString>> info;
     info.append({ QStringLiteral("path"), m_path.isEmpty() ? QStringLiteral("(in memory)") : m_path });
     if (db) {
         info.append({ QStringLiteral("sqliteCode"), QString::number(db->errorCode()) });
-        info.append({ QStringLiteral("reason"), reason.isEmpty() ? db->errorMessage() : reason });
+        info.append(
+            { QStringLiteral("reason"), reason.isEmpty() ? QString::fromStdString(db->errorMessage()) : reason });
     } else if (!reason.isEmpty()) {
         info.append({ QStringLiteral("reason"), reason });
     }
     return StoreError(code, info);
 }
 
-std::unique_ptr<SqliteConnection> StoreCoordinator::openConnection(bool create, StoreError *failure) const
+StoreError StoreCoordinator::error(StoreError::Code code, const Ostrande::Error &failure) const
 {
-    int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
-    if (m_path.isEmpty())
-        flags |= SQLITE_OPEN_URI;
-    int code = 0;
-    QString message;
-    auto db = SqliteConnection::open(m_openName, flags, &code, &message);
+    return StoreError(code,
+        { { QStringLiteral("path"), m_path.isEmpty() ? QStringLiteral("(in memory)") : m_path },
+            { QStringLiteral("sqliteCode"), QString::number(failure.sqliteCode()) },
+            { QStringLiteral("reason"), QString::fromStdString(failure.detail()) } });
+}
+
+std::shared_ptr<SQLiteConnection> StoreCoordinator::openConnection(
+    SQLiteConnection::OpenMode mode, StoreError *failure) const
+{
+    auto db = openStoreConnection(m_openName, mode, m_path.isEmpty());
     if (!db) {
         *failure = StoreError(StoreError::Code::cannotOpen,
-            { { QStringLiteral("path"), m_path }, { QStringLiteral("sqliteCode"), QString::number(code) },
-                { QStringLiteral("reason"), message } });
+            { { QStringLiteral("path"), m_path },
+                { QStringLiteral("sqliteCode"), QString::number(db.error().sqliteCode()) },
+                { QStringLiteral("reason"), QString::fromStdString(db.error().detail()) } });
         return nullptr;
     }
-    if (!m_path.isEmpty())
-        db->exec("PRAGMA synchronous = FULL");
-    return db;
+    if (!m_path.isEmpty() && mode != SQLiteConnection::OpenMode::readOnly)
+        (void)(*db)->execute("PRAGMA synchronous = FULL");
+    return *db;
 }
 
 Expected<std::shared_ptr<StoreCoordinator>, StoreError> StoreCoordinator::open(
@@ -144,10 +148,28 @@ Expected<std::shared_ptr<StoreCoordinator>, StoreError> StoreCoordinator::open(
         file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner);
     }
     StoreError failure;
-    auto db = coordinator->openConnection(!existed, &failure);
+    if (existed) {
+        // A file is first read through a connection that cannot write: a file that is refused (no store,
+        // a newer version) is never changed, not even by the checkpoint of its log when a writing
+        // connection closes.
+        // Without a log beside it the file is all there is, and it is read as immutable, so that not even
+        // an empty log or shared-memory file is left behind.
+        const QString absolute = QFileInfo(path).absoluteFilePath();
+        const bool hasLog = QFileInfo::exists(absolute + QStringLiteral("-wal"));
+        auto reader = openStoreConnection(
+            hasLog ? coordinator->m_openName : QUrl::fromLocalFile(absolute).toEncoded() + "?immutable=1",
+            SQLiteConnection::OpenMode::readOnly, !hasLog);
+        if (!reader)
+            return unexpected(coordinator->error(StoreError::Code::cannotOpen, reader.error()));
+        auto inspected = coordinator->inspect(**reader);
+        if (!inspected)
+            return unexpected(inspected.error());
+    }
+    auto db = coordinator->openConnection(
+        existed ? SQLiteConnection::OpenMode::readWrite : SQLiteConnection::OpenMode::create, &failure);
     if (!db)
         return unexpected(failure);
-    auto prepared = coordinator->prepareStore(*db, existed);
+    auto prepared = coordinator->prepareStore(*db);
     if (!prepared)
         return unexpected(prepared.error());
     if (inMemory)
@@ -157,71 +179,52 @@ Expected<std::shared_ptr<StoreCoordinator>, StoreError> StoreCoordinator::open(
     return coordinator;
 }
 
-// Checks the file, creates the schema of a new store or migrates an older one. Nothing is written before
-// the file is known to be a store of this model (or empty).
-Expected<void, StoreError> StoreCoordinator::prepareStore(SqliteConnection &db, bool fileExisted)
+Expected<StoreCoordinator::Inspection, StoreError> StoreCoordinator::inspect(SQLiteConnection &db) const
 {
+    Inspection inspection;
     std::set<std::string> tables;
     {
-        SqliteStatement statement(db.prepare("SELECT name FROM sqlite_master WHERE type = 'table'"));
-        if (!statement.isValid())
-            return unexpected(error(StoreError::Code::cannotOpen, &db));
-        int rc;
-        while ((rc = statement.step()) == SQLITE_ROW)
-            tables.insert(std::get<QString>(statement.value(0)).toStdString());
-        if (rc != SQLITE_DONE)
-            return unexpected(error(StoreError::Code::cannotOpen, &db));
+        auto statement = db.cached("SELECT name FROM sqlite_master WHERE type = 'table'");
+        if (!statement)
+            return unexpected(error(StoreError::Code::cannotOpen, statement.error()));
+        const auto read = eachRow(**statement, [&](const SQLiteStatement &row) { tables.insert(row.string(0)); });
+        if (!read)
+            return unexpected(error(StoreError::Code::cannotOpen, read.error()));
     }
-
-    if (tables.empty()) {
-        // A new (or empty) store: the whole schema of the current version.
-        if (!m_path.isEmpty() && !db.exec("PRAGMA journal_mode = WAL"))
-            return unexpected(error(StoreError::Code::cannotOpen, &db));
-        m_storeIdentifier = QUuid::createUuid();
-        bool ok = db.exec("BEGIN IMMEDIATE");
-        ok = ok && db.exec("CREATE TABLE kestrova_metadata (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
-        for (const auto &entity : m_model.entities()) {
-            ok = ok && db.exec(createTable(entity, m_model.version()).c_str());
-            for (const auto &index : entity.indexes())
-                ok = ok && db.exec(createIndex(entity, index).c_str());
-        }
-        if (ok) {
-            SqliteStatement statement(db.prepare("INSERT INTO kestrova_metadata (key, value) VALUES (?, ?)"));
-            const std::pair<QString, QString> rows[] = {
-                { QStringLiteral("modelName"), m_model.name() },
-                { QStringLiteral("modelVersion"), QString::number(m_model.version()) },
-                { QStringLiteral("storeUUID"), m_storeIdentifier.toString(QUuid::WithoutBraces) },
-            };
-            for (const auto &[key, value] : rows) {
-                statement.bind(1, key);
-                statement.bind(2, value);
-                ok = ok && statement.step() == SQLITE_DONE;
-                sqlite3_reset(statement.handle());
-            }
-        }
-        if (!ok || !db.exec("COMMIT")) {
-            const StoreError failure = error(StoreError::Code::cannotOpen, &db);
-            db.exec("ROLLBACK");
-            return unexpected(failure);
-        }
-        return {};
-    }
+    if (tables.empty())
+        return inspection;
+    inspection.empty = false;
 
     if (!tables.count(kMetadataTable))
         return unexpected(error(StoreError::Code::notAStore, nullptr, QStringLiteral("no store metadata")));
     std::map<QString, QString> metadata;
     {
-        SqliteStatement statement(db.prepare("SELECT key, value FROM kestrova_metadata"));
-        if (!statement.isValid())
-            return unexpected(error(StoreError::Code::notAStore, &db));
-        while (statement.step() == SQLITE_ROW)
-            metadata[std::get<QString>(statement.value(0))] = std::get<QString>(statement.value(1));
+        auto statement = db.cached("SELECT key, value FROM kestrova_metadata");
+        if (!statement)
+            return unexpected(error(StoreError::Code::notAStore, statement.error()));
+        bool allText = true;
+        const auto read = eachRow(**statement, [&](const SQLiteStatement &row) {
+            // Keys and values are texts; anything else (a damaged or foreign table) is no metadata of ours.
+            const StoredValue key = storedColumn(row, 0);
+            const StoredValue value = storedColumn(row, 1);
+            const auto *keyText = std::get_if<QString>(&key);
+            const auto *valueText = std::get_if<QString>(&value);
+            if (keyText && valueText)
+                metadata[*keyText] = *valueText;
+            else
+                allText = false;
+        });
+        if (!read)
+            return unexpected(error(StoreError::Code::cannotOpen, read.error()));
+        if (!allText)
+            return unexpected(error(StoreError::Code::notAStore, nullptr, QStringLiteral("metadata that is not text")));
     }
     bool versionOk = false;
     const int version = metadata[QStringLiteral("modelVersion")].toInt(&versionOk);
-    m_storeIdentifier = QUuid::fromString(metadata[QStringLiteral("storeUUID")]);
+    inspection.version = version;
+    inspection.storeIdentifier = QUuid::fromString(metadata[QStringLiteral("storeUUID")]);
     if (metadata[QStringLiteral("modelName")] != m_model.name() || !versionOk || version < 1
-        || m_storeIdentifier.isNull())
+        || inspection.storeIdentifier.isNull())
         return unexpected(error(StoreError::Code::notAStore, nullptr, QStringLiteral("metadata of another model")));
     if (version > m_model.version())
         return unexpected(error(StoreError::Code::newerModel, nullptr,
@@ -234,56 +237,112 @@ Expected<void, StoreError> StoreCoordinator::prepareStore(SqliteConnection &db, 
         if (!tables.count(entity.name().toStdString()))
             return unexpected(error(StoreError::Code::incompatibleModel, nullptr,
                 QStringLiteral("table %1 is missing").arg(entity.name())));
-        std::set<QString> columns;
-        SqliteStatement statement(db.prepare("SELECT name FROM pragma_table_info(?)"));
-        statement.bind(1, entity.name());
-        while (statement.step() == SQLITE_ROW)
-            columns.insert(std::get<QString>(statement.value(0)));
+        std::set<std::string> columns;
+        auto statement = db.cached("SELECT name FROM pragma_table_info(?)");
+        if (!statement)
+            return unexpected(error(StoreError::Code::cannotOpen, statement.error()));
+        (*statement)->bindText(entity.name().toStdString());
+        const auto read = eachRow(**statement, [&](const SQLiteStatement &row) { columns.insert(row.string(0)); });
+        if (!read)
+            return unexpected(error(StoreError::Code::cannotOpen, read.error()));
         for (int index : entity.columns()) {
             const PropertyDescription &p = entity.property(index);
-            if (p.sinceVersion <= version && !columns.count(p.name))
+            if (p.sinceVersion <= version && !columns.count(p.name.toStdString()))
                 return unexpected(error(StoreError::Code::incompatibleModel, nullptr,
                     QStringLiteral("column %1.%2 is missing").arg(entity.name(), p.name)));
         }
     }
+    return inspection;
+}
 
-    if (!m_path.isEmpty() && !db.exec("PRAGMA journal_mode = WAL"))
+// Checks the file, creates the schema of a new store or migrates an older one. Nothing is written before
+// the file is known to be a store of this model (or empty).
+Expected<void, StoreError> StoreCoordinator::prepareStore(SQLiteConnection &db)
+{
+    auto inspected = inspect(db);
+    if (!inspected)
+        return unexpected(inspected.error());
+    auto exec = [&db](const std::string &sql) { return db.execute(sql).has_value(); };
+
+    if (inspected->empty) {
+        // A new (or empty) store: the whole schema of the current version.
+        if (!m_path.isEmpty() && !exec("PRAGMA journal_mode = WAL"))
+            return unexpected(error(StoreError::Code::cannotOpen, &db));
+        m_storeIdentifier = QUuid::createUuid();
+        bool ok = exec("BEGIN IMMEDIATE");
+        ok = ok && exec("CREATE TABLE kestrova_metadata (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
+        for (const auto &entity : m_model.entities()) {
+            ok = ok && exec(createTable(entity, m_model.version()));
+            for (const auto &index : entity.indexes())
+                ok = ok && exec(createIndex(entity, index));
+        }
+        if (ok) {
+            auto statement = db.cached("INSERT INTO kestrova_metadata (key, value) VALUES (?, ?)");
+            ok = statement.has_value();
+            const std::pair<QString, QString> rows[] = {
+                { QStringLiteral("modelName"), m_model.name() },
+                { QStringLiteral("modelVersion"), QString::number(m_model.version()) },
+                { QStringLiteral("storeUUID"), m_storeIdentifier.toString(QUuid::WithoutBraces) },
+            };
+            for (const auto &[key, value] : rows) {
+                if (!ok)
+                    break;
+                bindStoredValue(**statement, key);
+                bindStoredValue(**statement, value);
+                const auto step = (*statement)->step();
+                ok = step && !*step;
+                (*statement)->reset();
+            }
+        }
+        if (!ok || !exec("COMMIT")) {
+            const StoreError failure = error(StoreError::Code::cannotOpen, &db);
+            (void)db.execute("ROLLBACK");
+            return unexpected(failure);
+        }
+        return {};
+    }
+
+    const int version = inspected->version;
+    m_storeIdentifier = inspected->storeIdentifier;
+    if (!m_path.isEmpty() && !exec("PRAGMA journal_mode = WAL"))
         return unexpected(error(StoreError::Code::cannotOpen, &db));
     if (version == m_model.version())
         return {};
 
     // Add-only migration: new entities, new columns, new indexes, in one transaction.
-    bool ok = db.exec("BEGIN IMMEDIATE");
+    bool ok = exec("BEGIN IMMEDIATE");
     for (const auto &entity : m_model.entities()) {
         if (entity.sinceVersion() > version) {
-            ok = ok && db.exec(createTable(entity, m_model.version()).c_str());
+            ok = ok && exec(createTable(entity, m_model.version()));
         } else {
             for (int index : entity.columns()) {
                 const PropertyDescription &p = entity.property(index);
                 if (p.sinceVersion > version)
                     ok = ok
-                        && db.exec(
-                            ("ALTER TABLE " + quoted(entity.name()) + " ADD COLUMN " + columnDefinition(p, false))
-                                .c_str());
+                        && exec("ALTER TABLE " + quoted(entity.name()) + " ADD COLUMN " + columnDefinition(p, false));
             }
         }
         for (const auto &index : entity.indexes())
-            ok = ok && db.exec(createIndex(entity, index).c_str());
+            ok = ok && exec(createIndex(entity, index));
     }
     if (ok) {
-        SqliteStatement statement(db.prepare("UPDATE kestrova_metadata SET value = ? WHERE key = 'modelVersion'"));
-        statement.bind(1, QString::number(m_model.version()));
-        ok = statement.isValid() && statement.step() == SQLITE_DONE;
+        auto statement = db.cached("UPDATE kestrova_metadata SET value = ? WHERE key = 'modelVersion'");
+        ok = statement.has_value();
+        if (ok) {
+            bindStoredValue(**statement, QString::number(m_model.version()));
+            const auto step = (*statement)->step();
+            ok = step && !*step;
+        }
     }
-    if (!ok || !db.exec("COMMIT")) {
+    if (!ok || !exec("COMMIT")) {
         const StoreError failure = error(StoreError::Code::migrationFailed, &db);
-        db.exec("ROLLBACK");
+        (void)db.execute("ROLLBACK");
         return unexpected(failure);
     }
     return {};
 }
 
-std::unique_ptr<SqliteConnection> StoreCoordinator::acquireConnection(StoreError *failure)
+std::shared_ptr<SQLiteConnection> StoreCoordinator::acquireConnection(StoreError *failure)
 {
     {
         std::lock_guard lock(m_mutex);
@@ -293,10 +352,10 @@ std::unique_ptr<SqliteConnection> StoreCoordinator::acquireConnection(StoreError
             return db;
         }
     }
-    return openConnection(false, failure);
+    return openConnection(SQLiteConnection::OpenMode::readWrite, failure);
 }
 
-void StoreCoordinator::releaseConnection(std::unique_ptr<SqliteConnection> connection)
+void StoreCoordinator::releaseConnection(std::shared_ptr<SQLiteConnection> connection)
 {
     std::lock_guard lock(m_mutex);
     if (m_idle.size() < kMaxIdleConnections)

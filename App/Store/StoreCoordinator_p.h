@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StoreConnection_p.h"
 #include "StoreError.h"
 
 #include <KestrovaCore/Expected.h>
@@ -19,7 +20,6 @@ namespace Kestrova {
 class Context;
 class ManagedObjectModel;
 class ObjectID;
-class SqliteConnection;
 struct SavedChanges;
 
 // The shared core of a container: the opened store (schema checked and migrated), its pool of SQLite
@@ -38,8 +38,8 @@ public:
     const QUuid &storeIdentifier() const { return m_storeIdentifier; }
     bool isInMemory() const { return m_path.isEmpty(); }
 
-    std::unique_ptr<SqliteConnection> acquireConnection(StoreError *error);
-    void releaseConnection(std::unique_ptr<SqliteConnection> connection);
+    std::shared_ptr<SQLiteConnection> acquireConnection(StoreError *error);
+    void releaseConnection(std::shared_ptr<SQLiteConnection> connection);
 
     void registerContext(Context *context);
     void unregisterContext(Context *context);
@@ -53,9 +53,19 @@ public:
 
 private:
     StoreCoordinator(const ManagedObjectModel &model, QString path);
-    std::unique_ptr<SqliteConnection> openConnection(bool create, StoreError *error) const;
-    KestrovaCore::Expected<void, StoreError> prepareStore(SqliteConnection &db, bool fileExisted);
-    StoreError error(StoreError::Code code, const SqliteConnection *db, const QString &reason = {}) const;
+    std::shared_ptr<SQLiteConnection> openConnection(SQLiteConnection::OpenMode mode, StoreError *error) const;
+    // What a file holds: no table at all (a new or empty file), or a store of this model in a version this
+    // model can open, with every table and column of that version.
+    struct Inspection
+    {
+        bool empty = true;
+        int version = 0;
+        QUuid storeIdentifier;
+    };
+    KestrovaCore::Expected<Inspection, StoreError> inspect(SQLiteConnection &db) const;
+    KestrovaCore::Expected<void, StoreError> prepareStore(SQLiteConnection &db);
+    StoreError error(StoreError::Code code, const SQLiteConnection *db, const QString &reason = {}) const;
+    StoreError error(StoreError::Code code, const Ostrande::Error &failure) const;
 
     const ManagedObjectModel &m_model;
     const QString m_path; // empty: in memory
@@ -63,8 +73,8 @@ private:
     QUuid m_storeIdentifier;
 
     std::mutex m_mutex;
-    std::vector<std::unique_ptr<SqliteConnection>> m_idle;
-    std::unique_ptr<SqliteConnection> m_anchor; // keeps the in-memory database alive
+    std::vector<std::shared_ptr<SQLiteConnection>> m_idle;
+    std::shared_ptr<SQLiteConnection> m_anchor; // keeps the in-memory database alive
     std::vector<Context *> m_contexts;
     std::atomic<quint64> m_writeSequence { 0 };
 };

@@ -1,5 +1,7 @@
 #include "StoredValue.h"
 
+#include <cmath>
+
 namespace Kestrova {
 
 namespace {
@@ -38,13 +40,55 @@ int compareCodePoints(QStringView a, QStringView b)
     return 0;
 }
 
+namespace {
+
+// SQLite's storage-class order: null, numbers, text.
+int rank(const StoredValue &v)
+{
+    if (std::holds_alternative<std::monostate>(v))
+        return 0;
+    if (std::holds_alternative<QString>(v))
+        return 2;
+    return 1;
+}
+
+// An integer against a real as SQLite compares them: exactly, without rounding the integer.
+int compareIntegerWithReal(qint64 i, double r)
+{
+    if (r != r) // NaN is stored as NULL by SQLite and never read back
+        return 1;
+    if (r >= 9223372036854775808.0)
+        return -1;
+    if (r < -9223372036854775808.0)
+        return 1;
+    const double whole = std::trunc(r);
+    const auto w = qint64(whole);
+    if (i != w)
+        return i < w ? -1 : 1;
+    const double fraction = r - whole;
+    return fraction > 0 ? -1 : (fraction < 0 ? 1 : 0);
+}
+
+} // namespace
+
 int compareStoredValues(const StoredValue &a, const StoredValue &b)
 {
-    if (a.index() != b.index())
-        return a.index() < b.index() ? -1 : 1;
-    if (const auto *x = std::get_if<qint64>(&a)) {
-        const qint64 y = std::get<qint64>(b);
-        return *x < y ? -1 : (*x > y ? 1 : 0);
+    const int ra = rank(a);
+    const int rb = rank(b);
+    if (ra != rb)
+        return ra < rb ? -1 : 1;
+    if (ra == 1) {
+        const auto *xi = std::get_if<qint64>(&a);
+        const auto *yi = std::get_if<qint64>(&b);
+        if (xi && yi)
+            return *xi < *yi ? -1 : (*xi > *yi ? 1 : 0);
+        if (xi)
+            return compareIntegerWithReal(*xi, std::get<double>(b));
+        if (yi)
+            return -compareIntegerWithReal(*yi, std::get<double>(a));
+        const double x = std::get<double>(a);
+        const double y = std::get<double>(b);
+        return x < y ? -1 : (x > y ? 1 : 0);
     }
     if (const auto *x = std::get_if<QString>(&a))
         return compareCodePoints(*x, std::get<QString>(b));

@@ -200,3 +200,90 @@ TEST(ReaderOpenTest, MissingFileAndPackagedCatalog)
 }
 
 } // namespace
+
+TEST(ReaderFullTextExpressionTest, PrefixTermsAndQuotedPhrases)
+{
+    using Term = RebrickableDatabase::SearchTerm;
+    struct Case
+    {
+        std::vector<Term> terms;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        { {}, std::nullopt },
+        { { { "star", false }, { "wars", false } }, "{set_num name}: star* AND {set_num name}: wars*" },
+        { { { "421", true } }, "{set_num}: 421*" },
+        { { { "sián", false } }, "{set_num name}: sián*" },
+        { { { "king's", false } }, "{set_num name}: \"king's\"*" },
+        { { { "AND", false }, { "NEAR", false }, { "and", false } },
+            "{set_num name}: \"AND\"* AND {set_num name}: \"NEAR\"* AND {set_num name}: and*" },
+        { { { "a\"b", false } }, "{set_num name}: \"a\"\"b\"*" },
+        { { { "snake_case", false }, { "r2/d2", false } },
+            "{set_num name}: snake_case* AND {set_num name}: \"r2/d2\"*" },
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(RebrickableDatabase::fullTextExpression(c.terms), c.expected)
+            << (c.expected ? *c.expected : "(none)");
+}
+
+TEST_F(HandMadeCatalogTest, SearchFormsThemeTreeAndDescendants)
+{
+    // Ids beyond the 32-bit range are bound whole.
+    const std::int64_t big = std::int64_t(1) << 40;
+    auto db = openWith(CatalogDatabaseFile::tableScript()
+        + "INSERT INTO themes VALUES (1, 'Town', NULL), (2, 'city', NULL), " + "(3, 'Police', 1), ("
+        + std::to_string(big) + ", 'Far', 3), (5, 'Empty', NULL), (6, 'Loop', 7), (7, 'Back', 6);"
+        + "INSERT INTO sets VALUES ('60246-1', 'Police Station', 2020, 3, 743, NULL), "
+        + "('60215-1', 'Fire Station', 2019, 2, 509, NULL), ('6384-1', 'Police Station', 1983, " + std::to_string(big)
+        + ", 393, NULL), ('10305-1', 'Lion Knights'' Castle', 2022, 1, 4514, NULL);"
+        + CatalogDatabaseFile::fullTextScript());
+    ASSERT_TRUE(db);
+    EXPECT_TRUE(*db->hasFullTextIndex());
+
+    EXPECT_EQ(*db->descendantThemeIDs(1), (std::vector<std::int64_t> { 1, 3, big }));
+    EXPECT_EQ(*db->descendantThemeIDs(big), (std::vector<std::int64_t> { big }));
+    EXPECT_EQ(*db->descendantThemeIDs(6), (std::vector<std::int64_t> { 6, 7 })) << "a cycle ends";
+    EXPECT_EQ(*db->descendantThemeIDs(99), (std::vector<std::int64_t> { 99 }));
+
+    const auto tree = db->themeTree();
+    ASSERT_TRUE(tree);
+    ASSERT_EQ(tree->size(), 2u) << "Empty and the rootless loop are dropped";
+    EXPECT_EQ((*tree)[0].name, "Town") << "byte order: capitals first";
+    EXPECT_EQ((*tree)[1].name, "city");
+    ASSERT_EQ((*tree)[0].children.size(), 1u);
+    ASSERT_EQ((*tree)[0].children[0].children.size(), 1u);
+    EXPECT_EQ((*tree)[0].children[0].children[0].id, big);
+
+    const std::vector<std::int64_t> town { 1, 3, big };
+    struct Case
+    {
+        const char *name;
+        Result<std::vector<RebrickableSet>> found;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        { "full text", db->searchSetsFullText("{set_num name}: station*", {}, nullptr, 10),
+            { "60246-1", "60215-1", "6384-1" } },
+        { "full text in a theme with a year", db->searchSetsFullText("{set_num name}: police*", { 1983 }, &town, 10),
+            { "6384-1" } },
+        { "full text, limit", db->searchSetsFullText("{set_num name}: station*", {}, nullptr, 1), { "60246-1" } },
+        { "years", db->searchSetsOfYears({ 2019, 2022 }, nullptr, 10), { "10305-1", "60215-1" } },
+        { "years in a theme", db->searchSetsOfYears({ 2019, 2022, 1983 }, &town, 10), { "10305-1", "6384-1" } },
+        { "like", db->searchSetsLike("police", nullptr, 10), { "60246-1", "6384-1" } },
+        { "like in a theme", db->searchSetsLike("station", &town, 10), { "60246-1", "6384-1" } },
+        { "like, nothing typed", db->searchSetsLike("  ", nullptr, 2), { "10305-1", "60246-1" } },
+        { "like with a year token", db->searchSetsLike("2019", nullptr, 10), { "60215-1" } },
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(c.found) << c.name << ": " << c.found.error().description();
+        auto found = setNumbers(c.found);
+        auto expected = c.expected;
+        if (std::string(c.name).rfind("full text", 0) == 0 && expected.size() > 1) {
+            std::sort(found.begin(), found.end()); // rank order among equal matches is FTS5's
+            std::sort(expected.begin(), expected.end());
+        }
+        EXPECT_EQ(found, expected) << c.name;
+    }
+    const auto bad = db->searchSetsFullText("{set_num name}: st.*", {}, nullptr, 10);
+    EXPECT_FALSE(bad) << "an expression FTS5 cannot parse is an error, not an empty list";
+}

@@ -28,6 +28,15 @@ protected:
         return n && *n ? **n : -1;
     }
 
+    // Statements of the connection that are stepping and not yet reset.
+    int busyStatements()
+    {
+        int busy = 0;
+        for (sqlite3_stmt *s = sqlite3_next_stmt(db->handle(), nullptr); s; s = sqlite3_next_stmt(db->handle(), s))
+            busy += sqlite3_stmt_busy(s) ? 1 : 0;
+        return busy;
+    }
+
     TempDir dir;
     std::shared_ptr<SQLiteConnection> db;
 };
@@ -197,16 +206,141 @@ TEST_F(SQLiteTest, QueryReportsAFailingStepInsteadOfAShortList)
         [](const SQLiteStatement &s) { return s.int64(0); });
     ASSERT_FALSE(values);
     EXPECT_EQ(values.error().code(), Error::Code::executeFailed);
-    EXPECT_EQ(sqlite3_next_stmt(db->handle(), nullptr), nullptr);
+    EXPECT_EQ(busyStatements(), 0);
 }
 
-TEST_F(SQLiteTest, QueryOneWithoutRowsGivesNoValueAndLeavesNoStatement)
+TEST_F(SQLiteTest, QueryOneWithoutRowsGivesNoValueAndLeavesNoStatementRunning)
 {
     auto value = db->queryOne<std::string>(
         "SELECT name FROM t WHERE id = 99", nullptr, [](const SQLiteStatement &s) { return s.string(0); });
     ASSERT_TRUE(value);
     EXPECT_FALSE(*value);
-    EXPECT_EQ(sqlite3_next_stmt(db->handle(), nullptr), nullptr);
+    EXPECT_EQ(busyStatements(), 0);
+    ASSERT_TRUE(db->execute("INSERT INTO t (id, name) VALUES (1, 'a'), (2, 'b')"));
+    auto first = db->queryOne<std::string>(
+        "SELECT name FROM t ORDER BY id", nullptr, [](const SQLiteStatement &s) { return s.string(0); });
+    ASSERT_TRUE(first && *first);
+    EXPECT_EQ(**first, "a");
+    EXPECT_EQ(busyStatements(), 0) << "a statement stopped after its first row is reset";
+}
+
+TEST_F(SQLiteTest, CachedStatementIsPreparedOnceAndResetAfterEachUse)
+{
+    ASSERT_TRUE(db->execute("INSERT INTO t (id, name) VALUES (1, 'a'), (2, 'b')"));
+    const SQLiteStatement *first = nullptr;
+    for (const std::int64_t id : { 1, 2 }) {
+        auto statement = db->cached("SELECT name FROM t WHERE id = ?");
+        ASSERT_TRUE(statement);
+        if (!first)
+            first = &**statement;
+        EXPECT_EQ(&**statement, first) << "one compiled statement per text";
+        EXPECT_EQ((*statement)->bindIndex(), 1) << "no binding left from the last use";
+        (*statement)->bindInt64(id);
+        ASSERT_TRUE((*statement)->step());
+        EXPECT_EQ((*statement)->string(0), id == 1 ? "a" : "b");
+    }
+    EXPECT_EQ(busyStatements(), 0);
+    const auto bad = db->cached("SELECT nothing FROM t");
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.error().code(), Error::Code::prepareFailed);
+}
+
+TEST_F(SQLiteTest, StatementCacheStaysBoundedAndNeverDropsAStatementInUse)
+{
+    auto held = db->cached("SELECT 0");
+    ASSERT_TRUE(held);
+    ASSERT_TRUE((*held)->step());
+    for (std::size_t i = 1; i <= SQLiteConnection::kStatementCacheSize * 2; ++i) {
+        auto statement = db->cached("SELECT " + std::to_string(i));
+        ASSERT_TRUE(statement);
+        ASSERT_TRUE((*statement)->step());
+        EXPECT_EQ((*statement)->int64(0), std::int64_t(i));
+    }
+    EXPECT_EQ((*held)->int64(0), 0) << "the statement in use kept its row";
+    int prepared = 0;
+    for (sqlite3_stmt *s = sqlite3_next_stmt(db->handle(), nullptr); s; s = sqlite3_next_stmt(db->handle(), s))
+        ++prepared;
+    EXPECT_LE(prepared, int(SQLiteConnection::kStatementCacheSize));
+}
+
+TEST_F(SQLiteTest, ValuesKeepTheirTypeThroughBindsAndReads)
+{
+    auto row = db->prepare("SELECT ?, ?, ?, ?, ?, typeof(?)");
+    ASSERT_TRUE(row);
+    row->bindInt64(std::int64_t(1) << 40);
+    row->bindDouble(2.5);
+    row->bindText("text");
+    row->bindNull();
+    row->bindInt64(-(std::int64_t(1) << 62));
+    row->bindDouble(3.0);
+    ASSERT_TRUE(row->step());
+    EXPECT_EQ(row->type(0), SQLiteType::integer);
+    EXPECT_EQ(row->int64(0), std::int64_t(1) << 40) << "a 64-bit integer is bound whole";
+    EXPECT_EQ(row->type(1), SQLiteType::real);
+    EXPECT_EQ(row->real(1), 2.5);
+    EXPECT_EQ(row->type(2), SQLiteType::text);
+    EXPECT_EQ(row->text(2), "text");
+    EXPECT_EQ(row->type(3), SQLiteType::null);
+    EXPECT_EQ(row->real(3), 0.0);
+    EXPECT_EQ(row->optionalInt(4), -(std::int64_t(1) << 62));
+    EXPECT_EQ(row->string(5), "real");
+}
+
+TEST_F(SQLiteTest, FunctionsSeeTheirArgumentsAndPointersOnlyUnderTheirType)
+{
+    static const char *const kType = "ostrande_test_set";
+    ASSERT_TRUE(db->createFunction("test_describe", 2, true, [](SQLiteFunctionCall &call) {
+        if (call.type(0) == SQLiteType::null) {
+            call.resultNull();
+            return;
+        }
+        if (const auto *set = static_cast<const std::vector<std::int64_t> *>(call.pointer(1, kType))) {
+            call.resultInt64(std::int64_t(set->size()) * 1000 + call.int64(0));
+            return;
+        }
+        call.resultText("[" + std::string(call.text(0)) + "]");
+    }));
+    const std::vector<std::int64_t> set { 1, 2, 3 };
+    struct Case
+    {
+        const char *name;
+        std::function<void(SQLiteStatement &)> bind;
+        std::string expected; // the result as text; "NULL" for null
+    };
+    const Case cases[] = {
+        { "pointer under its type",
+            [&](SQLiteStatement &s) {
+                s.bindInt64(7);
+                s.bindPointer(&set, kType);
+            },
+            "3007" },
+        { "pointer under another type",
+            [&](SQLiteStatement &s) {
+                s.bindInt64(7);
+                s.bindPointer(&set, "other_type");
+            },
+            "[7]" },
+        { "text, no pointer",
+            [&](SQLiteStatement &s) {
+                s.bindText("héllo");
+                s.bindInt64(1);
+            },
+            "[héllo]" },
+        { "null",
+            [&](SQLiteStatement &s) {
+                s.bindNull();
+                s.bindNull();
+            },
+            "NULL" },
+    };
+    for (const Case &c : cases) {
+        auto row = db->cached("SELECT coalesce(CAST(test_describe(?, ?) AS TEXT), 'NULL')");
+        ASSERT_TRUE(row) << c.name;
+        c.bind(**row);
+        ASSERT_TRUE((*row)->step()) << c.name;
+        EXPECT_EQ((*row)->string(0), c.expected) << c.name;
+    }
+    EXPECT_TRUE(db->execute("SELECT test_describe(1, 2)")) << "a pointer is NULL to plain SQL";
 }
 
 TEST_F(SQLiteTest, StatementKeepsItsConnectionOpen)

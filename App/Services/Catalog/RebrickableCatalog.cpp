@@ -3,6 +3,7 @@
 #include "Foundation/AppPaths.h"
 #include "Foundation/Logging.h"
 #include "Foundation/Settings.h"
+#include "Services/Network/WebAddress.h"
 
 #include "KestrovaCore/SearchTokenizer.h"
 #include "Ostrande/RebrickableDatabase.h"
@@ -14,7 +15,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
-#include <sqlite3.h>
+#include <Ostrande/CatalogDatabaseFile.h>
+#include <Ostrande/RebrickableDatabase.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -30,82 +32,64 @@ std::mutex g_slotMutex;
 bool g_slotLoaded = false;
 std::shared_ptr<RebrickableCatalog> g_slot;
 
-bool fitsInt32(qint64 v)
-{
-    return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
-}
-
 // Text up to the first NUL byte, ill-formed UTF-8 becoming U+FFFD.
-QString columnText(sqlite3_stmt *stmt, int column)
+QString text(const std::string &utf8)
 {
-    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
-    return text ? QString::fromUtf8(text) : QString();
+    return QString::fromUtf8(utf8.c_str());
 }
 
-std::optional<QString> optionalColumnText(sqlite3_stmt *stmt, int column)
+std::optional<QString> optionalText(const std::optional<std::string> &utf8)
 {
-    if (sqlite3_column_type(stmt, column) == SQLITE_NULL)
+    if (!utf8)
         return std::nullopt;
-    return columnText(stmt, column);
+    return text(*utf8);
 }
 
-qint64 columnInt(sqlite3_stmt *stmt, int column)
+RebrickableCatalog::CatalogSetResult toSetResult(const Ostrande::RebrickableSet &set)
 {
-    return sqlite3_column_int(stmt, column);
+    return { text(set.setNum()), text(set.name()), set.year(), set.themeID(), set.numParts(),
+        optionalText(set.imgURL()) };
 }
 
-RebrickableCatalog::CatalogSetResult readSet(sqlite3_stmt *stmt)
+RebrickableCatalog::CatalogThemeResult toThemeResult(const Ostrande::Theme &theme)
 {
-    return {columnText(stmt, 0), columnText(stmt, 1), columnInt(stmt, 2), columnInt(stmt, 3), columnInt(stmt, 4),
-            optionalColumnText(stmt, 5)};
+    return { theme.id(), text(theme.name()), theme.parentID() };
 }
 
-RebrickableCatalog::CatalogThemeResult readTheme(sqlite3_stmt *stmt)
+std::vector<RebrickableCatalog::CatalogSetResult> toSetResults(const std::vector<Ostrande::RebrickableSet> &sets)
 {
-    std::optional<qint64> parent;
-    if (sqlite3_column_type(stmt, 2) != SQLITE_NULL)
-        parent = columnInt(stmt, 2);
-    return {columnInt(stmt, 0), columnText(stmt, 1), parent};
+    std::vector<RebrickableCatalog::CatalogSetResult> results;
+    results.reserve(sets.size());
+    for (const auto &set : sets)
+        results.push_back(toSetResult(set));
+    return results;
 }
 
-QString placeholders(std::size_t count)
+RebrickableCatalog::ThemeNode toThemeNode(const Ostrande::RebrickableDatabase::ThemeNode &node)
 {
-    QStringList marks;
-    for (std::size_t i = 0; i < count; ++i)
-        marks << QStringLiteral("?");
-    return marks.join(QLatin1Char(','));
+    RebrickableCatalog::ThemeNode converted { node.id, text(node.name), {} };
+    converted.children.reserve(node.children.size());
+    for (const auto &child : node.children)
+        converted.children.push_back(toThemeNode(child));
+    return converted;
+}
+
+// Runs one call into the reader under the handle's lock: its value, or `empty`
+// when it failed (logged; the caller sees the empty result of its kind).
+template <typename T, typename Call> T readOr(std::recursive_mutex &lock, const char *what, T empty, Call &&call)
+{
+    std::lock_guard guard(lock);
+    auto result = call();
+    if (!result) {
+        qCWarning(Logger::catalog(), "Catalog query %s failed: %s", what, result.error().description().c_str());
+        return empty;
+    }
+    return T(std::move(*result));
 }
 
 QString trimmedQuery(const QString &text)
 {
     return QString::fromStdString(std::string(KestrovaCore::trimmedWhiteSpace(text.toStdString())));
-}
-
-// FTS5 reads a bareword as a term only when every character is an ASCII letter
-// or digit, "_", U+001A or a non-ASCII character, and the word is not one of
-// its operators. Anything else is written as a quoted phrase.
-bool isFTSBareword(const QString &piece)
-{
-    if (piece == QLatin1String("AND") || piece == QLatin1String("OR") || piece == QLatin1String("NOT")
-        || piece == QLatin1String("NEAR"))
-        return false;
-    for (QChar c : piece) {
-        const char16_t u = c.unicode();
-        const bool ok = u >= 0x80 || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')
-                        || u == '_' || u == 0x1A;
-        if (!ok)
-            return false;
-    }
-    return true;
-}
-
-QString ftsTerm(const QString &piece)
-{
-    if (isFTSBareword(piece))
-        return piece + QLatin1Char('*');
-    QString quoted = piece;
-    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1String("\"*");
 }
 
 bool isAllNumeric(const QString &piece)
@@ -155,28 +139,21 @@ std::shared_ptr<RebrickableCatalog> RebrickableCatalog::open(const QString &path
 {
     std::shared_ptr<RebrickableCatalog> catalog(new RebrickableCatalog);
     catalog->m_path = path;
-    sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    if (rc != SQLITE_OK || !db) {
-        if (db)
-            sqlite3_close(db);
+    auto database = Ostrande::RebrickableDatabase::open(QFile::encodeName(path).toStdString());
+    if (!database) {
         if (error)
             *error = QStringLiteral("Failed to open database");
         return nullptr;
     }
-    catalog->m_db = db;
-    catalog->run(QStringLiteral("PRAGMA user_version"), {},
-                 [&](sqlite3_stmt *stmt) { catalog->m_schemaVersion = sqlite3_column_int(stmt, 0); });
-    catalog->run(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name='sets_fts'"), {},
-                 [&](sqlite3_stmt *) { catalog->m_hasFTS = true; });
+    catalog->m_database = std::move(*database);
+    catalog->m_schemaVersion = int(readOr(
+        catalog->m_lock, "schema version", std::int64_t(0), [&] { return catalog->m_database->schemaVersion(); }));
+    catalog->m_hasFTS
+        = readOr(catalog->m_lock, "full-text probe", false, [&] { return catalog->m_database->hasFullTextIndex(); });
     return catalog;
 }
 
-RebrickableCatalog::~RebrickableCatalog()
-{
-    if (m_db)
-        sqlite3_close(m_db);
-}
+RebrickableCatalog::~RebrickableCatalog() = default;
 
 QString RebrickableCatalog::defaultDatabasePath()
 {
@@ -185,7 +162,7 @@ QString RebrickableCatalog::defaultDatabasePath()
 
 QStringList RebrickableCatalog::candidatePaths()
 {
-    QStringList candidates{defaultDatabasePath()};
+    QStringList candidates { defaultDatabasePath() };
     // A catalog installed with the application: <prefix>/share/kestrova/rebrickable.sqlite.
     const std::filesystem::path packaged = Ostrande::RebrickableDatabase::packagedPath();
     if (!packaged.empty())
@@ -210,7 +187,7 @@ std::shared_ptr<RebrickableCatalog> RebrickableCatalog::loadCatalog()
     for (const QString &path : candidates)
         quoted << QLatin1Char('"') + path + QLatin1Char('"');
     qCCritical(Logger::catalog(), "Rebrickable catalog database not found. Searched: %s",
-               qUtf8Printable(QLatin1Char('[') + quoted.join(QLatin1String(", ")) + QLatin1Char(']')));
+        qUtf8Printable(QLatin1Char('[') + quoted.join(QLatin1String(", ")) + QLatin1Char(']')));
     return nullptr;
 }
 
@@ -239,166 +216,95 @@ void RebrickableCatalog::setShared(std::shared_ptr<RebrickableCatalog> catalog)
 
 QString RebrickableCatalog::partImageURLPrefix()
 {
-    return QStringLiteral("https://") + Settings::shared().catalogHost() + QStringLiteral("/media/parts/");
-}
-
-bool RebrickableCatalog::run(const QString &sql, const std::vector<Param> &params,
-                             const std::function<void(sqlite3_stmt *)> &onRow) const
-{
-    for (const Param &p : params)
-        if (const auto *i = std::get_if<qint64>(&p); i && !fitsInt32(*i))
-            return false;
-    std::lock_guard guard(m_lock);
-    sqlite3_stmt *stmt = nullptr;
-    const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(m_db, utf8.constData(), -1, &stmt, nullptr) != SQLITE_OK || !stmt) {
-        sqlite3_finalize(stmt);
-        return false;
-    }
-    int index = 1;
-    for (const Param &p : params) {
-        if (const auto *i = std::get_if<qint64>(&p)) {
-            sqlite3_bind_int(stmt, index++, static_cast<int>(*i));
-        } else {
-            const QByteArray text = std::get<QString>(p).toUtf8();
-            sqlite3_bind_text(stmt, index++, text.constData(), text.size(), SQLITE_TRANSIENT);
-        }
-    }
-    while (sqlite3_step(stmt) == SQLITE_ROW)
-        onRow(stmt);
-    sqlite3_finalize(stmt);
-    return true;
+    return WebAddress::https(Settings::shared().catalogHost(), QStringLiteral("/media/parts/")).value_or(QString());
 }
 
 std::optional<RebrickableCatalog::CatalogThemeResult> RebrickableCatalog::lookupTheme(qint64 id) const
 {
-    std::optional<CatalogThemeResult> result;
-    run(QStringLiteral("SELECT id, name, parent_id FROM themes WHERE id = ?"), {id}, [&](sqlite3_stmt *stmt) {
-        if (!result)
-            result = readTheme(stmt);
-    });
-    return result;
+    const auto theme = readOr(m_lock, "theme", std::optional<Ostrande::Theme>(), [&] { return m_database->theme(id); });
+    if (!theme)
+        return std::nullopt;
+    return toThemeResult(*theme);
 }
 
 std::optional<RebrickableCatalog::CatalogColorResult> RebrickableCatalog::lookupColor(qint64 id) const
 {
-    std::optional<CatalogColorResult> result;
-    run(QStringLiteral("SELECT id, name, rgb, is_trans FROM colors WHERE id = ?"), {id}, [&](sqlite3_stmt *stmt) {
-        if (!result)
-            result = CatalogColorResult{columnInt(stmt, 0), columnText(stmt, 1), columnText(stmt, 2),
-                                        columnInt(stmt, 3) != 0};
-    });
-    return result;
+    const auto color = readOr(m_lock, "color", std::optional<Ostrande::Color>(), [&] { return m_database->color(id); });
+    if (!color)
+        return std::nullopt;
+    return CatalogColorResult { color->id(), text(color->name()), text(color->rgb()), color->isTransparent() };
 }
 
 std::optional<RebrickableCatalog::CatalogPartResult> RebrickableCatalog::lookupPart(const QString &partNum) const
 {
-    std::optional<CatalogPartResult> result;
-    run(QStringLiteral("SELECT part_num, name, part_cat_id FROM parts WHERE part_num = ?"), {partNum},
-        [&](sqlite3_stmt *stmt) {
-            if (!result)
-                result = CatalogPartResult{columnText(stmt, 0), columnText(stmt, 1), columnInt(stmt, 2)};
-        });
-    return result;
+    const auto part = readOr(
+        m_lock, "part", std::optional<Ostrande::Part>(), [&] { return m_database->part(partNum.toStdString()); });
+    if (!part)
+        return std::nullopt;
+    return CatalogPartResult { text(part->partNum()), text(part->name()), part->partCatID() };
 }
 
 std::optional<QString> RebrickableCatalog::lookupCategoryName(qint64 id) const
 {
-    std::optional<QString> result;
-    run(QStringLiteral("SELECT name FROM part_categories WHERE id = ?"), {id}, [&](sqlite3_stmt *stmt) {
-        if (!result)
-            result = columnText(stmt, 0);
-    });
-    return result;
+    const auto category = readOr(
+        m_lock, "part category", std::optional<Ostrande::PartCategory>(), [&] { return m_database->partCategory(id); });
+    if (!category)
+        return std::nullopt;
+    return text(category->name());
 }
 
 std::optional<RebrickableCatalog::CatalogSetResult> RebrickableCatalog::lookupSet(const QString &setNum) const
 {
-    std::optional<CatalogSetResult> result;
-    run(QStringLiteral("SELECT set_num, name, year, theme_id, num_parts, img_url FROM sets WHERE set_num = ?"),
-        {setNum}, [&](sqlite3_stmt *stmt) {
-            if (!result)
-                result = readSet(stmt);
-        });
-    return result;
+    const auto set = readOr(m_lock, "set", std::optional<Ostrande::RebrickableSet>(),
+        [&] { return m_database->set(setNum.toStdString()); });
+    if (!set)
+        return std::nullopt;
+    return toSetResult(*set);
 }
 
 qint64 RebrickableCatalog::countSets() const
 {
-    qint64 count = 0;
-    run(QStringLiteral("SELECT COUNT(*) FROM sets"), {}, [&](sqlite3_stmt *stmt) { count = sqlite3_column_int64(stmt, 0); });
-    return count;
+    return readOr(m_lock, "set count", std::int64_t(0), [&] { return m_database->setCount(); });
 }
 
-std::vector<RebrickableCatalog::CatalogInventoryPartResult>
-RebrickableCatalog::fetchInventoryParts(const QString &setNum) const
+std::vector<RebrickableCatalog::CatalogInventoryPartResult> RebrickableCatalog::fetchInventoryParts(
+    const QString &setNum) const
 {
-    const QString prefix = partImageURLPrefix();
+    const std::string prefix = partImageURLPrefix().toStdString();
+    const auto parts = readOr(m_lock, "inventory", std::vector<Ostrande::InventoryPart>(),
+        [&] { return m_database->inventoryPartsWithImages(setNum.toStdString()); });
     std::vector<CatalogInventoryPartResult> lines;
-    run(QStringLiteral("SELECT ip.part_num, ip.color_id, ip.quantity, ip.is_spare, ip.img_url\n"
-                       "FROM inventory_parts ip\n"
-                       "JOIN inventories i ON ip.inventory_id = i.id\n"
-                       "WHERE i.set_num = ?\n"
-                       "AND i.version = (SELECT MAX(i2.version) FROM inventories i2 WHERE i2.set_num = ?)\n"
-                       "ORDER BY ip.part_num"),
-        {setNum, setNum}, [&](sqlite3_stmt *stmt) {
-            std::optional<QString> image = optionalColumnText(stmt, 4);
-            if (image && !image->startsWith(QLatin1String("http")))
-                image = prefix + *image;
-            lines.push_back({columnText(stmt, 0), columnInt(stmt, 1), columnInt(stmt, 2), columnInt(stmt, 3) != 0,
-                             image});
-        });
+    lines.reserve(parts.size());
+    for (const auto &part : parts) {
+        std::optional<QString> image;
+        // A stored relative address needs the part-image prefix; with an invalid catalog host there is none.
+        if (part.imgURL() && (!prefix.empty() || part.imgURL()->starts_with("http")))
+            image = text(Ostrande::CatalogDatabaseFile::resolvedPartImageURL(*part.imgURL(), prefix));
+        lines.push_back({ text(part.partNum()), part.colorID(), part.quantity(), part.isSpare(), image });
+    }
     return lines;
 }
 
 std::vector<RebrickableCatalog::CatalogThemeResult> RebrickableCatalog::allThemesByName() const
 {
-    std::vector<CatalogThemeResult> themes;
-    run(QStringLiteral("SELECT id, name, parent_id FROM themes ORDER BY name"), {},
-        [&](sqlite3_stmt *stmt) { themes.push_back(readTheme(stmt)); });
-    return themes;
+    const auto themes
+        = readOr(m_lock, "themes", std::vector<Ostrande::Theme>(), [&] { return m_database->allThemes(); });
+    std::vector<CatalogThemeResult> results;
+    results.reserve(themes.size());
+    for (const auto &theme : themes)
+        results.push_back(toThemeResult(theme));
+    return results;
 }
 
 std::vector<RebrickableCatalog::ThemeNode> RebrickableCatalog::fetchThemeTree() const
 {
-    const std::vector<CatalogThemeResult> themes = allThemesByName();
-    std::unordered_set<qint64> withSets;
-    run(QStringLiteral("SELECT DISTINCT theme_id FROM sets"), {},
-        [&](sqlite3_stmt *stmt) { withSets.insert(columnInt(stmt, 0)); });
-
-    std::vector<const CatalogThemeResult *> roots;
-    std::unordered_map<qint64, std::vector<const CatalogThemeResult *>> children;
-    for (const CatalogThemeResult &theme : themes) {
-        if (theme.parentID)
-            children[*theme.parentID].push_back(&theme);
-        else
-            roots.push_back(&theme);
-    }
-
-    // Depth-first; `visiting` holds the ids on the current path so a cycle of
-    // parent links (which a sound catalogue never has) ends instead of looping.
-    std::unordered_set<qint64> visiting;
-    std::function<std::optional<ThemeNode>(const CatalogThemeResult &)> build =
-        [&](const CatalogThemeResult &theme) -> std::optional<ThemeNode> {
-        if (!visiting.insert(theme.id).second)
-            return std::nullopt;
-        ThemeNode node{theme.id, theme.name, {}};
-        if (auto it = children.find(theme.id); it != children.end()) {
-            for (const CatalogThemeResult *child : it->second)
-                if (auto childNode = build(*child))
-                    node.children.push_back(std::move(*childNode));
-        }
-        visiting.erase(theme.id);
-        if (node.children.empty() && !withSets.contains(theme.id))
-            return std::nullopt;
-        return node;
-    };
-
-    std::vector<ThemeNode> tree;
-    for (const CatalogThemeResult *root : roots)
-        if (auto node = build(*root))
-            tree.push_back(std::move(*node));
-    return tree;
+    const auto tree = readOr(m_lock, "theme tree", std::vector<Ostrande::RebrickableDatabase::ThemeNode>(),
+        [&] { return m_database->themeTree(); });
+    std::vector<ThemeNode> nodes;
+    nodes.reserve(tree.size());
+    for (const auto &node : tree)
+        nodes.push_back(toThemeNode(node));
+    return nodes;
 }
 
 std::vector<RebrickableCatalog::FlatThemeResult> RebrickableCatalog::fetchFlatThemes() const
@@ -414,14 +320,15 @@ std::vector<RebrickableCatalog::FlatThemeResult> RebrickableCatalog::fetchFlatTh
     for (const CatalogThemeResult &theme : themes)
         byID.emplace(theme.id, &theme);
     std::unordered_map<qint64, ThemeStats> stats;
-    run(QStringLiteral("SELECT theme_id, COUNT(*), MIN(year), MAX(year) FROM sets GROUP BY theme_id"), {},
-        [&](sqlite3_stmt *stmt) {
-            stats[columnInt(stmt, 0)] = ThemeStats{columnInt(stmt, 1), columnInt(stmt, 2), columnInt(stmt, 3)};
-        });
+    const auto statistics
+        = readOr(m_lock, "theme statistics", std::vector<Ostrande::RebrickableDatabase::ThemeSetStatistics>(),
+            [&] { return m_database->themeSetStatistics(); });
+    for (const auto &entry : statistics)
+        stats[entry.themeID] = ThemeStats { entry.setCount, entry.minYear, entry.maxYear };
 
     auto buildThemePath = [&](const CatalogThemeResult &theme) {
-        QStringList names{theme.name};
-        std::unordered_set<qint64> seen{theme.id};
+        QStringList names { theme.name };
+        std::unordered_set<qint64> seen { theme.id };
         std::optional<qint64> parent = theme.parentID;
         while (parent && seen.insert(*parent).second) {
             const auto it = byID.find(*parent);
@@ -438,14 +345,13 @@ std::vector<RebrickableCatalog::FlatThemeResult> RebrickableCatalog::fetchFlatTh
         const auto it = stats.find(theme.id);
         if (it == stats.end())
             continue;
-        flat.push_back({theme.id, theme.name, buildThemePath(theme), it->second.count, it->second.minYear,
-                        it->second.maxYear});
+        flat.push_back(
+            { theme.id, theme.name, buildThemePath(theme), it->second.count, it->second.minYear, it->second.maxYear });
     }
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(flat.begin(), flat.end(), [&](const FlatThemeResult &a, const FlatThemeResult &b) {
-        return collator.compare(a.path, b.path) < 0;
-    });
+    std::stable_sort(flat.begin(), flat.end(),
+        [&](const FlatThemeResult &a, const FlatThemeResult &b) { return collator.compare(a.path, b.path) < 0; });
     return flat;
 }
 
@@ -466,25 +372,9 @@ QString RebrickableCatalog::resolveThemePath(qint64 themeID) const
 
 std::vector<qint64> RebrickableCatalog::descendantThemeIDs(qint64 themeID) const
 {
-    std::vector<qint64> result{themeID};
-    std::unordered_set<qint64> seen{themeID};
-    std::vector<qint64> level{themeID};
-    while (!level.empty()) {
-        std::vector<Param> params(level.begin(), level.end());
-        std::vector<qint64> next;
-        const bool ok = run(QStringLiteral("SELECT id FROM themes WHERE parent_id IN (") + placeholders(level.size())
-                                + QLatin1Char(')'),
-                            params, [&](sqlite3_stmt *stmt) {
-                                const qint64 id = columnInt(stmt, 0);
-                                if (seen.insert(id).second)
-                                    next.push_back(id);
-                            });
-        if (!ok)
-            break;
-        result.insert(result.end(), next.begin(), next.end());
-        level = std::move(next);
-    }
-    return result;
+    const auto ids = readOr(m_lock, "theme descendants", std::vector<std::int64_t> { themeID },
+        [&] { return m_database->descendantThemeIDs(themeID); });
+    return std::vector<qint64>(ids.begin(), ids.end());
 }
 
 RebrickableCatalog::FTSQuery RebrickableCatalog::buildFTSQuery(const QString &text)
@@ -493,25 +383,33 @@ RebrickableCatalog::FTSQuery RebrickableCatalog::buildFTSQuery(const QString &te
     const QList<uint> scalars = text.toUcs4();
     for (uint c : scalars) {
         switch (c) {
-        case '"': case '*': case '(': case ')': case '{': case '}': case ':': case '^': case '~':
+        case '"':
+        case '*':
+        case '(':
+        case ')':
+        case '{':
+        case '}':
+        case ':':
+        case '^':
+        case '~':
             continue;
         default:
             cleaned += QString::fromUcs4(reinterpret_cast<const char32_t *>(&c), 1);
         }
     }
     FTSQuery query;
-    QStringList terms;
+    std::vector<Ostrande::RebrickableDatabase::SearchTerm> terms;
     for (const QString &piece : splitSearchText(cleaned)) {
         if (!isAllNumeric(piece)) {
-            terms << QStringLiteral("{set_num name}: ") + ftsTerm(piece);
+            terms.push_back({ piece.toStdString(), false });
         } else if (const auto year = yearOf(piece)) {
             query.years.push_back(*year);
         } else {
-            terms << QStringLiteral("{set_num}: ") + ftsTerm(piece);
+            terms.push_back({ piece.toStdString(), true });
         }
     }
-    if (!terms.isEmpty())
-        query.expression = terms.join(QLatin1String(" AND "));
+    if (const auto expression = Ostrande::RebrickableDatabase::fullTextExpression(terms))
+        query.expression = QString::fromStdString(*expression);
     return query;
 }
 
@@ -520,94 +418,34 @@ std::vector<RebrickableCatalog::CatalogSetResult> RebrickableCatalog::searchSets
     return runSearch(nullptr, query, limit);
 }
 
-std::vector<RebrickableCatalog::CatalogSetResult> RebrickableCatalog::searchSetsInTheme(qint64 themeID,
-                                                                                       const QString &query,
-                                                                                       int limit) const
+std::vector<RebrickableCatalog::CatalogSetResult> RebrickableCatalog::searchSetsInTheme(
+    qint64 themeID, const QString &query, int limit) const
 {
-    if (!fitsInt32(themeID))
-        return {};
     const std::vector<qint64> themeIDs = descendantThemeIDs(themeID);
     return runSearch(&themeIDs, query, limit);
 }
 
-std::vector<RebrickableCatalog::CatalogSetResult>
-RebrickableCatalog::runSearch(const std::vector<qint64> *themeIDs, const QString &query, int limit) const
+std::vector<RebrickableCatalog::CatalogSetResult> RebrickableCatalog::runSearch(
+    const std::vector<qint64> *themeIDs, const QString &query, int limit) const
 {
-    static const QString columns = QStringLiteral("SELECT set_num, name, year, theme_id, num_parts, img_url FROM sets");
-    std::vector<CatalogSetResult> results;
-    auto collect = [&](sqlite3_stmt *stmt) { results.push_back(readSet(stmt)); };
-    std::vector<Param> params;
-    auto addAll = [&](const auto &values) {
-        for (auto v : values)
-            params.emplace_back(static_cast<qint64>(v));
-    };
+    using Sets = std::vector<Ostrande::RebrickableSet>;
+    std::optional<std::vector<std::int64_t>> themeList;
+    if (themeIDs)
+        themeList.emplace(themeIDs->begin(), themeIDs->end());
+    const std::vector<std::int64_t> *themes = themeList ? &*themeList : nullptr;
     const QString trimmed = trimmedQuery(query);
-
     if (!trimmed.isEmpty() && m_hasFTS) {
         const FTSQuery fts = buildFTSQuery(trimmed);
-        const QString yearFilter = fts.years.empty()
-                                       ? QString()
-                                       : QStringLiteral(" AND s.year IN (") + placeholders(fts.years.size())
-                                             + QLatin1Char(')');
-        if (fts.expression) {
-            QString sql = QStringLiteral("SELECT s.set_num, s.name, s.year, s.theme_id, s.num_parts, s.img_url\n"
-                                         "FROM sets_fts fts\n"
-                                         "JOIN sets s ON s.rowid = fts.rowid\n"
-                                         "WHERE sets_fts MATCH ?");
-            params.emplace_back(*fts.expression);
-            if (themeIDs) {
-                sql += QStringLiteral("\nAND s.theme_id IN (") + placeholders(themeIDs->size()) + QLatin1Char(')');
-                addAll(*themeIDs);
-            }
-            sql += yearFilter + QStringLiteral("\nORDER BY rank\nLIMIT ?");
-            addAll(fts.years);
-            params.emplace_back(static_cast<qint64>(limit));
-            run(sql, params, collect);
-            return results;
-        }
-        if (!fts.years.empty()) {
-            QString sql = columns + QStringLiteral(" WHERE ");
-            if (themeIDs) {
-                sql += QStringLiteral("theme_id IN (") + placeholders(themeIDs->size()) + QStringLiteral(") AND ");
-                addAll(*themeIDs);
-            }
-            sql += QStringLiteral("year IN (") + placeholders(fts.years.size())
-                   + QStringLiteral(") ORDER BY year DESC, name ASC LIMIT ?");
-            addAll(fts.years);
-            params.emplace_back(static_cast<qint64>(limit));
-            run(sql, params, collect);
-            return results;
-        }
+        const std::vector<std::int64_t> years(fts.years.begin(), fts.years.end());
+        if (fts.expression)
+            return toSetResults(readOr(m_lock, "full-text search", Sets(),
+                [&] { return m_database->searchSetsFullText(fts.expression->toStdString(), years, themes, limit); }));
+        if (!years.empty())
+            return toSetResults(readOr(
+                m_lock, "year search", Sets(), [&] { return m_database->searchSetsOfYears(years, themes, limit); }));
     }
-
-    // LIKE on the trimmed text, one clause per token.
-    QStringList clauses;
-    std::vector<Param> likeParams;
-    for (const auto &token : KestrovaCore::SearchTokenizer::tokenize(trimmed.toStdString())) {
-        const QString pattern = QLatin1Char('%') + QString::fromStdString(token.text) + QLatin1Char('%');
-        likeParams.emplace_back(pattern);
-        likeParams.emplace_back(pattern);
-        if (token.year) {
-            clauses << QStringLiteral("(name LIKE ? OR set_num LIKE ? OR year = ?)");
-            likeParams.emplace_back(static_cast<qint64>(*token.year));
-        } else {
-            clauses << QStringLiteral("(name LIKE ? OR set_num LIKE ?)");
-        }
-    }
-    QString sql = columns;
-    if (themeIDs) {
-        sql += QStringLiteral(" WHERE theme_id IN (") + placeholders(themeIDs->size()) + QLatin1Char(')');
-        addAll(*themeIDs);
-        if (!clauses.isEmpty())
-            sql += QStringLiteral(" AND ") + clauses.join(QLatin1String(" AND "));
-    } else if (!clauses.isEmpty()) {
-        sql += QStringLiteral(" WHERE ") + clauses.join(QLatin1String(" AND "));
-    }
-    sql += QStringLiteral(" ORDER BY year DESC, name ASC LIMIT ?");
-    params.insert(params.end(), likeParams.begin(), likeParams.end());
-    params.emplace_back(static_cast<qint64>(limit));
-    run(sql, params, collect);
-    return results;
+    return toSetResults(readOr(
+        m_lock, "search", Sets(), [&] { return m_database->searchSetsLike(trimmed.toStdString(), themes, limit); }));
 }
 
 } // namespace Kestrova

@@ -2,23 +2,24 @@
 
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <variant>
 #include <vector>
 
-struct sqlite3;
-struct sqlite3_stmt;
+namespace Ostrande {
+class RebrickableDatabase;
+}
 
 namespace Kestrova {
 
 // The application's read-only handle on the local catalog database
-// ("rebrickable.sqlite"). Shared by reference; any thread may call its queries:
-// every statement is prepared, bound, stepped and finalized under the handle's
-// recursive lock. Queries never report errors: a failure gives the empty result
-// of its kind (none, an empty list, 0, the empty text).
+// ("rebrickable.sqlite"): a Qt-facing adapter over Ostrande's reader
+// (Ostrande::RebrickableDatabase), which runs the statements and keeps them
+// prepared. Shared by reference; any thread may call its queries: each call
+// into the reader runs under the handle's lock. Queries never report errors: a
+// failure gives the empty result of its kind (none, an empty list, 0, the empty
+// text) and is logged.
 //
 // The process-wide slot shared() holds the current handle (or none when no
 // catalog opens). Callers read it once per operation and keep their reference
@@ -127,6 +128,7 @@ public:
 
     // "https://" + the catalogHost setting + "/media/parts/": what the builder
     // cut from part-image addresses and what fetchInventoryParts puts back.
+    // Empty when the setting is not "host[:port]": such parts then have no image.
     static QString partImageURLPrefix();
 
     ~RebrickableCatalog();
@@ -172,18 +174,10 @@ public:
 private:
     RebrickableCatalog() = default;
 
-    using Param = std::variant<qint64, QString>;
-    // The statement protocol: lock, prepare, bind (integers as 32-bit values),
-    // step while rows (onRow reads each), finalize, unlock. False when the
-    // statement does not prepare or a parameter is out of range.
-    bool run(const QString &sql, const std::vector<Param> &params,
-             const std::function<void(sqlite3_stmt *)> &onRow) const;
     std::vector<CatalogThemeResult> allThemesByName() const;
+    std::vector<CatalogSetResult> runSearch(const std::vector<qint64> *themeIDs, const QString &query, int limit) const;
 
-    std::vector<CatalogSetResult> runSearch(const std::vector<qint64> *themeIDs, const QString &query,
-                                            int limit) const;
-
-    sqlite3 *m_db = nullptr;
+    std::shared_ptr<Ostrande::RebrickableDatabase> m_database;
     mutable std::recursive_mutex m_lock;
     int m_schemaVersion = 0;
     bool m_hasFTS = false;

@@ -3,6 +3,10 @@
 #include "Ostrande/CatalogDatabaseFile.h"
 #include "Ostrande/SQLiteConnection.h"
 
+#include <KestrovaCore/SearchTokenizer.h>
+
+#include <functional>
+#include <unordered_map>
 #include <unordered_set>
 
 #ifndef OSTRANDE_PACKAGED_CATALOG
@@ -81,6 +85,44 @@ SQLiteConnection::Binder bindLikePattern(const std::string &text, std::int64_t l
         s.bindText(pattern);
         s.bindInt64(limit);
     };
+}
+
+// A list of integers as one JSON array text, for "IN (SELECT value FROM json_each(?))".
+std::string jsonArray(const std::vector<std::int64_t> &values)
+{
+    std::string text = "[";
+    for (std::size_t i = 0; i < values.size(); ++i)
+        text += (i ? "," : "") + std::to_string(values[i]);
+    return text + "]";
+}
+
+const std::string inList = " IN (SELECT value FROM json_each(?))";
+
+// FTS5 reads a bareword as a term only when every character is an ASCII letter
+// or digit, "_", U+001A or a non-ASCII character, and the word is not one of its
+// operators.
+bool isFullTextBareword(const std::string &piece)
+{
+    if (piece == "AND" || piece == "OR" || piece == "NOT" || piece == "NEAR")
+        return false;
+    for (const char ch : piece) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool ok = c >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+            || c == '_' || c == 0x1A;
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+std::string fullTextPrefix(const std::string &piece)
+{
+    if (isFullTextBareword(piece))
+        return piece + "*";
+    std::string quoted = "\"";
+    for (const char c : piece)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"*";
 }
 
 } // namespace
@@ -283,6 +325,187 @@ Result<std::vector<std::int64_t>> RebrickableDatabase::distinctYears() const
 {
     return m_connection->query<std::int64_t>(
         "SELECT DISTINCT year FROM sets ORDER BY year DESC", nullptr, readFirstInteger);
+}
+
+Result<std::int64_t> RebrickableDatabase::schemaVersion() const
+{
+    return count("PRAGMA user_version");
+}
+
+Result<bool> RebrickableDatabase::hasFullTextIndex() const
+{
+    auto found = count("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'sets_fts'");
+    if (!found)
+        return found.error();
+    return *found > 0;
+}
+
+Result<std::vector<InventoryPart>> RebrickableDatabase::inventoryPartsWithImages(const std::string &setNum) const
+{
+    static const std::string sql
+        = inventoryQuery("SELECT ip.inventory_id, ip.part_num, ip.color_id, ip.quantity, ip.is_spare, ip.img_url\n"
+                         "FROM inventory_parts ip",
+            "ip", "ORDER BY ip.part_num");
+    return m_connection->query<InventoryPart>(sql, bindText(setNum, 2), [](const Statement &s) {
+        return InventoryPart(s.int64(0), s.string(1), s.int64(2), s.int64(3), s.boolean(4), s.optionalString(5));
+    });
+}
+
+Result<std::vector<RebrickableDatabase::ThemeNode>> RebrickableDatabase::themeTree() const
+{
+    auto themes = allThemes();
+    if (!themes)
+        return themes.error();
+    std::unordered_set<std::int64_t> withSets;
+    auto read = m_connection->query<std::int64_t>("SELECT DISTINCT theme_id FROM sets", nullptr, readFirstInteger);
+    if (!read)
+        return read.error();
+    withSets.insert(read->begin(), read->end());
+
+    std::vector<const Theme *> roots;
+    std::unordered_map<std::int64_t, std::vector<const Theme *>> children;
+    for (const Theme &theme : *themes) {
+        if (theme.parentID())
+            children[*theme.parentID()].push_back(&theme);
+        else
+            roots.push_back(&theme);
+    }
+
+    // Depth-first; `visiting` holds the ids on the current path, so a cycle of
+    // parent links (which a sound catalogue never has) ends instead of looping.
+    std::unordered_set<std::int64_t> visiting;
+    std::function<std::optional<ThemeNode>(const Theme &)> build = [&](const Theme &theme) -> std::optional<ThemeNode> {
+        if (!visiting.insert(theme.id()).second)
+            return std::nullopt;
+        ThemeNode node { theme.id(), theme.name(), {} };
+        if (const auto it = children.find(theme.id()); it != children.end())
+            for (const Theme *child : it->second)
+                if (auto childNode = build(*child))
+                    node.children.push_back(std::move(*childNode));
+        visiting.erase(theme.id());
+        if (node.children.empty() && !withSets.count(theme.id()))
+            return std::nullopt;
+        return node;
+    };
+    std::vector<ThemeNode> tree;
+    for (const Theme *root : roots)
+        if (auto node = build(*root))
+            tree.push_back(std::move(*node));
+    return tree;
+}
+
+Result<std::vector<RebrickableDatabase::ThemeSetStatistics>> RebrickableDatabase::themeSetStatistics() const
+{
+    return m_connection->query<ThemeSetStatistics>(
+        "SELECT theme_id, COUNT(*), MIN(year), MAX(year) FROM sets GROUP BY theme_id", nullptr, [](const Statement &s) {
+            return ThemeSetStatistics { s.int64(0), s.int64(1), s.int64(2), s.int64(3) };
+        });
+}
+
+Result<std::vector<std::int64_t>> RebrickableDatabase::descendantThemeIDs(std::int64_t themeID) const
+{
+    std::vector<std::int64_t> result { themeID };
+    std::unordered_set<std::int64_t> seen { themeID };
+    std::vector<std::int64_t> level { themeID };
+    while (!level.empty()) {
+        auto children = m_connection->query<std::int64_t>(
+            "SELECT id FROM themes WHERE parent_id" + inList,
+            [list = jsonArray(level)](Statement &s) { s.bindText(list); }, readFirstInteger);
+        if (!children)
+            return children.error();
+        std::vector<std::int64_t> next;
+        for (const std::int64_t id : *children)
+            if (seen.insert(id).second)
+                next.push_back(id);
+        result.insert(result.end(), next.begin(), next.end());
+        level = std::move(next);
+    }
+    return result;
+}
+
+Result<std::vector<RebrickableSet>> RebrickableDatabase::searchSetsFullText(const std::string &expression,
+    const std::vector<std::int64_t> &years, const std::vector<std::int64_t> *themeIDs, std::int64_t limit) const
+{
+    std::string sql = "SELECT s.set_num, s.name, s.year, s.theme_id, s.num_parts, s.img_url\n"
+                      "FROM sets_fts fts\n"
+                      "JOIN sets s ON s.rowid = fts.rowid\n"
+                      "WHERE sets_fts MATCH ?";
+    if (themeIDs)
+        sql += "\nAND s.theme_id" + inList;
+    if (!years.empty())
+        sql += " AND s.year" + inList;
+    sql += "\nORDER BY rank\nLIMIT ?";
+    return m_connection->query<RebrickableSet>(
+        sql,
+        [&](Statement &s) {
+            s.bindText(expression);
+            if (themeIDs)
+                s.bindText(jsonArray(*themeIDs));
+            if (!years.empty())
+                s.bindText(jsonArray(years));
+            s.bindInt64(limit);
+        },
+        readSetRow);
+}
+
+Result<std::vector<RebrickableSet>> RebrickableDatabase::searchSetsOfYears(
+    const std::vector<std::int64_t> &years, const std::vector<std::int64_t> *themeIDs, std::int64_t limit) const
+{
+    std::string sql = setColumns + " WHERE ";
+    if (themeIDs)
+        sql += "theme_id" + inList + " AND ";
+    sql += "year" + inList + " ORDER BY year DESC, name ASC LIMIT ?";
+    return m_connection->query<RebrickableSet>(
+        sql,
+        [&](Statement &s) {
+            if (themeIDs)
+                s.bindText(jsonArray(*themeIDs));
+            s.bindText(jsonArray(years));
+            s.bindInt64(limit);
+        },
+        readSetRow);
+}
+
+Result<std::vector<RebrickableSet>> RebrickableDatabase::searchSetsLike(
+    const std::string &text, const std::vector<std::int64_t> *themeIDs, std::int64_t limit) const
+{
+    const std::vector<KestrovaCore::SearchTokenizer::Token> tokens = KestrovaCore::SearchTokenizer::tokenize(text);
+    std::string clauses;
+    for (const auto &token : tokens)
+        clauses += std::string(clauses.empty() ? "" : " AND ") + "(name LIKE ? OR set_num LIKE ?"
+            + (token.year ? " OR year = ?" : "") + ")";
+    std::string sql = setColumns;
+    if (themeIDs)
+        sql += " WHERE theme_id" + inList + (clauses.empty() ? "" : " AND " + clauses);
+    else if (!clauses.empty())
+        sql += " WHERE " + clauses;
+    sql += " ORDER BY year DESC, name ASC LIMIT ?";
+    return m_connection->query<RebrickableSet>(
+        sql,
+        [&](Statement &s) {
+            if (themeIDs)
+                s.bindText(jsonArray(*themeIDs));
+            for (const auto &token : tokens) {
+                const std::string pattern = "%" + token.text + "%";
+                s.bindText(pattern);
+                s.bindText(pattern);
+                if (token.year)
+                    s.bindInt64(*token.year);
+            }
+            s.bindInt64(limit);
+        },
+        readSetRow);
+}
+
+std::optional<std::string> RebrickableDatabase::fullTextExpression(const std::vector<SearchTerm> &terms)
+{
+    if (terms.empty())
+        return std::nullopt;
+    std::string expression;
+    for (const SearchTerm &term : terms)
+        expression += std::string(expression.empty() ? "" : " AND ")
+            + (term.setNumberOnly ? "{set_num}: " : "{set_num name}: ") + fullTextPrefix(term.text);
+    return expression;
 }
 
 } // namespace Ostrande

@@ -37,11 +37,42 @@ class SQLiteConnection;
 // "%" + text + "%" with the text unescaped ("%" and "_" keep their LIKE
 // meaning; ASCII letters match in any case).
 //
+// Statements are prepared once per reader and kept (the connection's statement
+// cache); lists of ids and years are bound as one JSON array parameter, so a
+// statement's text does not depend on how many there are.
+//
 // Not thread-safe: one caller at a time per reader (separate readers on one
 // file may be used side by side).
 class RebrickableDatabase
 {
 public:
+    // A theme with its kept children (themeTree()).
+    struct ThemeNode
+    {
+        std::int64_t id = 0;
+        std::string name;
+        std::vector<ThemeNode> children;
+
+        friend bool operator==(const ThemeNode &, const ThemeNode &) = default;
+    };
+
+    // The sets of one theme: how many, and their first and last year.
+    struct ThemeSetStatistics
+    {
+        std::int64_t themeID = 0;
+        std::int64_t setCount = 0;
+        std::int64_t minYear = 0;
+        std::int64_t maxYear = 0;
+    };
+
+    // One piece of a set search text (the caller splits and classifies the
+    // text): a prefix of a set number or a name, or of a set number only.
+    struct SearchTerm
+    {
+        std::string text; // UTF-8, without the full-text syntax characters " * ( ) { } : ^ ~
+        bool setNumberOnly = false;
+    };
+
     // Opens the file read-only (openFailed with SQLite's message).
     static Result<std::shared_ptr<RebrickableDatabase>> open(const std::filesystem::path &path);
     // Opens the packaged catalog (packagedPath()); notFound when it is absent.
@@ -79,6 +110,51 @@ public:
     Result<std::int64_t> setCount() const;
     Result<std::int64_t> partCount() const;
     Result<std::vector<std::int64_t>> distinctYears() const; // newest first
+
+    // The file's user version (its schema version).
+    Result<std::int64_t> schemaVersion() const;
+    // Whether the file has the full-text table of set numbers and names (sets_fts).
+    Result<bool> hasFullTextIndex() const;
+
+    // The lines of the set's newest inventory (as inventoryParts()) with their
+    // stored image text (a full address or a file name below the part-image
+    // folder; no value when NULL).
+    Result<std::vector<InventoryPart>> inventoryPartsWithImages(const std::string &setNum) const;
+
+    // Root themes in name order (byte-wise), each with its children in name
+    // order; a theme with no sets and no kept children is dropped. A cycle of
+    // parent links ends at the theme met again on the current path.
+    Result<std::vector<ThemeNode>> themeTree() const;
+    // Every theme that has sets, with their count and years (by theme id).
+    Result<std::vector<ThemeSetStatistics>> themeSetStatistics() const;
+    // The theme, its children, their children, ... (breadth-first, each id
+    // once, in the database's order within a level). The given id comes first
+    // even when no theme has it.
+    Result<std::vector<std::int64_t>> descendantThemeIDs(std::int64_t themeID) const;
+
+    // The three forms of the set search, at most `limit` sets. `themeIDs`, when
+    // given, restricts the sets to those themes.
+    // Full text: the expression (fullTextExpression()) over set numbers and
+    // names, best match first (FTS5 rank); with years, only sets of those years.
+    Result<std::vector<RebrickableSet>> searchSetsFullText(const std::string &expression,
+        const std::vector<std::int64_t> &years, const std::vector<std::int64_t> *themeIDs, std::int64_t limit) const;
+    // The sets of the years, newest year first, then by name.
+    Result<std::vector<RebrickableSet>> searchSetsOfYears(
+        const std::vector<std::int64_t> &years, const std::vector<std::int64_t> *themeIDs, std::int64_t limit) const;
+    // LIKE: every token of the text (KestrovaCore::SearchTokenizer) within the
+    // name or the set number (or, for a year token, the year), newest year
+    // first, then by name. The tokens are not escaped: "%" and "_" keep their
+    // LIKE meaning. An empty text matches every set.
+    Result<std::vector<RebrickableSet>> searchSetsLike(
+        const std::string &text, const std::vector<std::int64_t> *themeIDs, std::int64_t limit) const;
+
+    // The full-text expression of the terms: each a prefix match, in the set
+    // number and the name ("{set_num name}: ") or the set number only
+    // ("{set_num}: "), joined by " AND "; no value without terms. A term that
+    // FTS5 would not read as a bareword (any ASCII character other than a
+    // letter, a digit or "_", or an operator word AND, OR, NOT, NEAR) is
+    // written as a quoted phrase.
+    static std::optional<std::string> fullTextExpression(const std::vector<SearchTerm> &terms);
 
 private:
     explicit RebrickableDatabase(std::shared_ptr<SQLiteConnection> connection);

@@ -98,6 +98,16 @@ void SQLiteStatement::bindBool(bool value)
     noteBind(sqlite3_bind_int(m_stmt, m_bindIndex, value ? 1 : 0));
 }
 
+void SQLiteStatement::bindDouble(double value)
+{
+    noteBind(sqlite3_bind_double(m_stmt, m_bindIndex, value));
+}
+
+void SQLiteStatement::bindPointer(const void *pointer, const char *type)
+{
+    noteBind(sqlite3_bind_pointer(m_stmt, m_bindIndex, const_cast<void *>(pointer), type, nullptr));
+}
+
 void SQLiteStatement::bindNull()
 {
     noteBind(sqlite3_bind_null(m_stmt, m_bindIndex));
@@ -137,6 +147,14 @@ std::string SQLiteStatement::string(int column) const
     return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, column)));
 }
 
+std::string_view SQLiteStatement::text(int column) const
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    if (!text)
+        return {};
+    return std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, column)));
+}
+
 std::optional<std::string> SQLiteStatement::optionalString(int column) const
 {
     if (sqlite3_column_type(m_stmt, column) == SQLITE_NULL)
@@ -157,6 +175,32 @@ std::optional<std::int64_t> SQLiteStatement::optionalInt(int column) const
     if (sqlite3_column_type(m_stmt, column) == SQLITE_NULL)
         return std::nullopt;
     return sqlite3_column_int64(m_stmt, column);
+}
+
+double SQLiteStatement::real(int column) const
+{
+    return sqlite3_column_double(m_stmt, column);
+}
+
+SQLiteType SQLiteStatement::type(int column) const
+{
+    return sqliteTypeFromCode(sqlite3_column_type(m_stmt, column));
+}
+
+SQLiteType sqliteTypeFromCode(int code)
+{
+    switch (code) {
+    case SQLITE_INTEGER:
+        return SQLiteType::integer;
+    case SQLITE_FLOAT:
+        return SQLiteType::real;
+    case SQLITE_TEXT:
+        return SQLiteType::text;
+    case SQLITE_BLOB:
+        return SQLiteType::blob;
+    default:
+        return SQLiteType::null;
+    }
 }
 
 } // namespace Ostrande

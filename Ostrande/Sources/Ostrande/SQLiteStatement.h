@@ -14,6 +14,11 @@ namespace Ostrande {
 
 class SQLiteConnection;
 
+// The storage class of a value (SQLite's fundamental datatypes).
+enum class SQLiteType { integer, real, text, blob, null };
+// The type of one of SQLite's fundamental datatype codes (SQLITE_INTEGER ...).
+SQLiteType sqliteTypeFromCode(int code);
+
 // One prepared statement (made by SQLiteConnection::prepare). Move-only; it
 // keeps its connection open and finalizes its handle when it goes (or earlier,
 // through finalize()).
@@ -46,7 +51,13 @@ public:
     void bindOptionalInt64(std::optional<std::int64_t> value);
     // The 32-bit integer 1 or 0.
     void bindBool(bool value);
+    void bindDouble(double value);
     void bindNull();
+    // A pointer that SQL sees as NULL, except for a registered function that
+    // asks for it under the same type name (SQLiteFunctionCall::pointer). The
+    // type name must be a static string; the pointee must outlive the bind (it
+    // stays bound until the next reset()) and is never freed by SQLite.
+    void bindPointer(const void *pointer, const char *type);
 
     // One step: true on a row, false when the statement is done. A failure
     // (including a constraint violation and an earlier refused bind) is an
@@ -63,9 +74,14 @@ public:
     // Column readers on the current row (0-based column index).
     std::int64_t int64(int column) const; // NULL reads 0
     std::string string(int column) const; // NULL reads ""
+    // The column's UTF-8 bytes without a copy, valid until the next step(),
+    // reset() or another reader call on this column; NULL reads "".
+    std::string_view text(int column) const;
     std::optional<std::string> optionalString(int column) const; // NULL gives no value
     bool boolean(int column) const; // a 32-bit integer that is not 0
     std::optional<std::int64_t> optionalInt(int column) const; // NULL gives no value
+    double real(int column) const; // NULL reads 0.0
+    SQLiteType type(int column) const;
 
 private:
     friend class SQLiteConnection;

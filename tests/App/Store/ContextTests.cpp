@@ -281,10 +281,10 @@ TEST_F(ContextTest, RefreshKeepsOrDiscardsUnsavedValues)
     saveOrFail(*background);
 
     set->setName("Mine");
-    view().refresh(set, true);
+    ASSERT_TRUE(view().refresh(set, true));
     EXPECT_EQ(set->name(), "Mine");
     EXPECT_EQ(set->year(), 1985);
-    view().refresh(set, false);
+    ASSERT_TRUE(view().refresh(set, false));
     EXPECT_EQ(set->name(), "Castle");
     EXPECT_FALSE(view().hasChanges());
 }

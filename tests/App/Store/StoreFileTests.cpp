@@ -12,6 +12,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <Ostrande/SQLiteConnection.h>
+
 #include <sqlite3.h>
 
 #include <atomic>
@@ -302,6 +304,87 @@ TEST_F(ApplicationStartTest, GarbageStoreGivesTheErrorLineAndAnOrderlyStop)
     EXPECT_TRUE(errors.contains("Unresolved error The store file could not be opened., {")) << qPrintable(errors);
     EXPECT_TRUE(errors.contains("file is not a database")) << qPrintable(errors);
     EXPECT_EQ(KestrovaTest::readFile(storeFile().toStdString()), garbage) << "the file stays byte-identical";
+}
+
+// Stores that must be refused without a change: damaged metadata (which once ended in an uncaught
+// exception) and a store of a newer version whose last writes are still in its log (which the closing of a
+// writing connection would have folded into the main file).
+TEST_F(ApplicationStartTest, DamagedOrNewerStoresGiveTheErrorLineAndStayByteIdentical)
+{
+    ASSERT_TRUE(QFileInfo(binary()).isExecutable()) << "build the kestrova target first: " << qPrintable(binary());
+    auto change = [](const std::string &path, const std::string &sql) {
+        auto db = Ostrande::SQLiteConnection::open(path, Ostrande::SQLiteConnection::OpenMode::readWrite);
+        ASSERT_TRUE(db);
+        const auto done = (*db)->execute(sql);
+        ASSERT_TRUE(done) << done.error().description();
+    };
+    // The metadata table again without its column types and constraints, so that any value fits.
+    const std::string untyped = "CREATE TABLE m2 (key, value);"
+                                "INSERT INTO m2 SELECT key, value FROM kestrova_metadata;"
+                                "DROP TABLE kestrova_metadata;"
+                                "ALTER TABLE m2 RENAME TO kestrova_metadata;";
+    struct Case
+    {
+        const char *name;
+        std::function<void(const std::string &store)> make;
+        const char *error;
+    };
+    const std::vector<Case> cases = {
+        { "version NULL",
+            [&](const std::string &store) {
+                change(store, untyped + "UPDATE kestrova_metadata SET value = NULL WHERE key = 'modelVersion'");
+            },
+            "Unresolved error The file is not a Kestrova store., {" },
+        { "version an integer",
+            [&](const std::string &store) {
+                change(store, untyped + "UPDATE kestrova_metadata SET value = 1 WHERE key = 'modelVersion'");
+            },
+            "Unresolved error The file is not a Kestrova store., {" },
+        { "key NULL",
+            [&](const std::string &store) {
+                change(store, untyped + "INSERT INTO kestrova_metadata VALUES (NULL, 'x')");
+            },
+            "Unresolved error The file is not a Kestrova store., {" },
+        { "newer version with its log",
+            [&](const std::string &store) {
+                // Written by a newer version that has not folded its log into the file yet: copied while
+                // the writer still has it open, as after a crash.
+                const std::string scratch = m_dir.file("scratch.sqlite").string();
+                std::filesystem::rename(store, scratch);
+                auto writer
+                    = Ostrande::SQLiteConnection::open(scratch, Ostrande::SQLiteConnection::OpenMode::readWrite);
+                ASSERT_TRUE(writer);
+                ASSERT_TRUE(
+                    (*writer)->execute("UPDATE kestrova_metadata SET value = '999' WHERE key = 'modelVersion'"));
+                ASSERT_TRUE(std::filesystem::exists(scratch + "-wal"));
+                std::filesystem::copy_file(scratch, store);
+                std::filesystem::copy_file(scratch + "-wal", store + "-wal");
+            },
+            "Unresolved error The store was written by a newer version of Kestrova., {" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(m_dir.file("Kestrova"));
+        std::filesystem::remove_all(m_dir.file("scratch.sqlite"));
+        std::filesystem::remove_all(m_dir.file("scratch.sqlite-wal"));
+        std::filesystem::remove_all(m_dir.file("scratch.sqlite-shm"));
+        std::filesystem::create_directories(m_dir.file("Kestrova"));
+        const std::string store = storeFile().toStdString();
+        ASSERT_TRUE(Container::open(CollectionModel::model(), storeFile())) << "a sound store first";
+        c.make(store);
+        const std::string before = KestrovaTest::readFile(store);
+        const bool hasLog = std::filesystem::exists(store + "-wal");
+        const std::string logBefore = hasLog ? KestrovaTest::readFile(store + "-wal") : std::string();
+
+        QString errors;
+        EXPECT_EQ(run(&errors), 1) << qPrintable(errors);
+        EXPECT_TRUE(errors.contains(QString::fromUtf8(c.error))) << qPrintable(errors);
+        EXPECT_EQ(KestrovaTest::readFile(store), before) << "the store file stays byte-identical";
+        EXPECT_EQ(std::filesystem::exists(store + "-wal"), hasLog);
+        if (hasLog) {
+            EXPECT_EQ(KestrovaTest::readFile(store + "-wal"), logBefore) << "and so does its log";
+        }
+    }
 }
 
 // The in-memory store under the same load as a file: several threads' contexts saving and reading at once,

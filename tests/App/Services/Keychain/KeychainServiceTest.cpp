@@ -91,7 +91,7 @@ TEST_F(KeychainServiceTest, InvalidUtf8LoadsAsNoValueWithoutCaching)
     const auto loaded = keychain->load(account);
     ASSERT_TRUE(loaded);
     EXPECT_FALSE(loaded->has_value());
-    keychain->load(account);
+    (void)keychain->load(account);
     EXPECT_EQ(store->reads, 2);
 }
 
@@ -127,6 +127,6 @@ TEST_F(KeychainServiceTest, OlderAccountsAreReadWithoutTheCache)
         EXPECT_EQ(*keychain->loadKey(c.key), QStringLiteral("v-") + QLatin1String(c.account));
     }
     const int readsBefore = store->reads;
-    keychain->loadKey(KeychainService::KeychainKey::bricksetAPIKey);
+    (void)keychain->loadKey(KeychainService::KeychainKey::bricksetAPIKey);
     EXPECT_EQ(store->reads, readsBefore + 1);
 }

@@ -1,0 +1,235 @@
+// Store reads that fail: a failed read is an error, never a deletion, and a failure inside a batch delete
+// fails the whole delete. The failures are real: a second connection renames a table away under the store
+// (statements the store holds prepared then fail at their step, new ones at their preparation), and renames
+// it back afterwards to show that nothing was lost.
+
+#include "StoreTestSupport.h"
+
+#include <Models/CatalogSetPart.h>
+#include <Store/FetchRequest.h>
+
+#include <Ostrande/SQLiteConnection.h>
+
+#include <QSignalSpy>
+
+using namespace Kestrova;
+using KestrovaTest::StoreFixture;
+
+namespace {
+
+class ReadFailureTest : public StoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        m_container = openStore();
+        ASSERT_TRUE(m_container);
+        Ostrande::SQLiteConnection::OpenOptions options;
+        options.busyTimeoutMs = 5000;
+        auto other = Ostrande::SQLiteConnection::open(
+            storePath().toStdString(), Ostrande::SQLiteConnection::OpenMode::readWrite, options);
+        ASSERT_TRUE(other) << other.error().description();
+        m_other = *other;
+    }
+
+    Context &view() { return m_container->viewContext(); }
+
+    void renameTable(const std::string &from, const std::string &to)
+    {
+        const auto renamed = m_other->execute("ALTER TABLE \"" + from + "\" RENAME TO \"" + to + "\"");
+        ASSERT_TRUE(renamed) << renamed.error().description();
+    }
+
+    std::int64_t rowsOf(const std::string &table)
+    {
+        auto n = m_other->queryOne<std::int64_t>("SELECT COUNT(*) FROM \"" + table + "\"", nullptr,
+            [](const Ostrande::SQLiteStatement &s) { return s.int64(0); });
+        return n && *n ? **n : -1;
+    }
+
+    // A set with `lines` parts lines, saved.
+    CatalogSet *savedSetWithLines(const QString &number, int lines)
+    {
+        auto *set = makeCatalogSet(view(), number, QStringLiteral("Set ") + number);
+        for (int i = 0; i < lines; ++i) {
+            auto *line = view().insert<CatalogSetPart>();
+            line->setQuantity(i + 1);
+            line->setCatalogSet(set);
+        }
+        saveOrFail(view());
+        return set;
+    }
+
+    std::unique_ptr<Container> m_container;
+    std::shared_ptr<Ostrande::SQLiteConnection> m_other;
+};
+
+bool containsID(const QList<QVariant> &arguments, const ObjectID &id, bool deleted)
+{
+    const auto changes = arguments.at(0).value<ObjectChanges>();
+    return (deleted ? changes.deleted : changes.updated).contains(id);
+}
+
+} // namespace
+
+TEST_F(ReadFailureTest, RefreshThatCannotReadKeepsTheObjectAndReportsNoDeletion)
+{
+    CatalogSet *set = savedSetWithLines("6080-1", 0);
+    set->setName(QStringLiteral("Unsaved"));
+    ASSERT_TRUE(view().refresh(set, true)); // the row statement is now prepared and kept
+    view().processPendingChanges();
+
+    renameTable("CatalogSet", "CatalogSet_away");
+    QSignalSpy changes(&view(), &Context::objectsDidChange);
+    for (const bool merge : { true, false }) {
+        SCOPED_TRACE(merge ? "merging" : "discarding");
+        const auto refreshed = view().refresh(set, merge);
+        ASSERT_FALSE(refreshed);
+        EXPECT_EQ(refreshed.error().code(), StoreError::Code::databaseError);
+        EXPECT_TRUE(refreshed.error().userInfoValue("reason").contains("CatalogSet"))
+            << qPrintable(refreshed.error().userInfoText());
+        EXPECT_EQ(set->name(), QStringLiteral("Unsaved")) << "the unsaved value stays";
+        EXPECT_FALSE(set->isDeleted());
+        EXPECT_TRUE(view().hasChanges());
+    }
+    EXPECT_EQ(changes.count(), 0) << "a failed read reports nothing, least of all a deletion";
+
+    renameTable("CatalogSet_away", "CatalogSet");
+    ASSERT_TRUE(view().refresh(set, false));
+    EXPECT_EQ(set->name(), QStringLiteral("Set 6080-1"));
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_TRUE(containsID(changes.at(0), set->objectID(), false));
+    EXPECT_FALSE(containsID(changes.at(0), set->objectID(), true));
+}
+
+TEST_F(ReadFailureTest, ObjectWhoseRowCannotBeReadIsNotTakenForDeleted)
+{
+    const ObjectID id = savedSetWithLines("10305-1", 0)->objectID();
+    auto other = m_container->newBackgroundContext();
+    ASSERT_TRUE(other->existingObject(id)); // prepares the row statement on its connection
+    auto fresh = m_container->newBackgroundContext();
+
+    renameTable("CatalogSet", "CatalogSet_away");
+    EXPECT_FALSE(fresh->existingObject(id)) << "it cannot be read now";
+    renameTable("CatalogSet_away", "CatalogSet");
+    auto *set = fresh->existingObject<CatalogSet>(id);
+    ASSERT_TRUE(set) << "once the store reads again the object is there";
+    EXPECT_EQ(set->setNumber(), QStringLiteral("10305-1"));
+}
+
+TEST_F(ReadFailureTest, BatchDeleteWhoseCascadeCannotReadDeletesNothing)
+{
+    CatalogSet *first = savedSetWithLines("421-1", 2);
+    CatalogSet *second = savedSetWithLines("6080-1", 3);
+    const ObjectID firstID = first->objectID();
+    const ObjectID secondID = second->objectID();
+    {
+        // One delete that works, so that every statement of the cascade is prepared and kept.
+        FetchRequest request = CatalogSet::fetchRequest();
+        request.setPredicate(key("setNumber") == QStringLiteral("421-1"));
+        auto deleted = view().executeBatchDelete(request);
+        ASSERT_TRUE(deleted);
+        EXPECT_EQ(deleted->size(), 3);
+    }
+    EXPECT_EQ(rowsOf("CatalogSetPart"), 3);
+
+    struct Case
+    {
+        const char *table; // renamed away during the delete
+        std::string reads; // what the failure names
+    };
+    const Case cases[] = {
+        { "CatalogSetPart", "CatalogSetPart" }, // the cascade to the parts lines
+        { "PartInventoryEntry", "PartInventoryEntry" }, // the cascade one level further down
+        { "BrickSet", "BrickSet" }, // the nullify of the copies
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.table);
+        QSignalSpy changes(&view(), &Context::objectsDidChange);
+        renameTable(c.table, std::string(c.table) + "_away");
+        FetchRequest request = CatalogSet::fetchRequest();
+        request.setPredicate(key("setNumber") == QStringLiteral("6080-1"));
+        const auto deleted = view().executeBatchDelete(request);
+        renameTable(std::string(c.table) + "_away", c.table);
+        ASSERT_FALSE(deleted);
+        EXPECT_EQ(deleted.error().code(), StoreError::Code::databaseError);
+        EXPECT_TRUE(deleted.error().userInfoValue("reason").contains(QString::fromStdString(c.reads)))
+            << qPrintable(deleted.error().userInfoText());
+        EXPECT_EQ(changes.count(), 0) << "nothing reported deleted";
+        EXPECT_EQ(rowsOf("CatalogSet"), 1) << "the set stays";
+        EXPECT_EQ(rowsOf("CatalogSetPart"), 3) << "and so do its lines";
+    }
+    EXPECT_FALSE(view().existingObject(firstID));
+    auto *kept = view().existingObject<CatalogSet>(secondID);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->catalogSetParts().size(), 3u);
+}
+
+TEST_F(ReadFailureTest, FetchWhosePrefetchCannotReadFails)
+{
+    for (int i = 0; i < 3; ++i)
+        makeCopy(view(), makeCatalogSet(view(), QStringLiteral("%1-1").arg(7000 + i)));
+    saveOrFail(view());
+    FetchRequest request = BrickSet::fetchRequest();
+    request.setRelationshipsToPrefetch({ QStringLiteral("catalogSet") });
+    {
+        auto warm = m_container->newBackgroundContext();
+        ASSERT_TRUE(warm->fetch(request)); // prepares the prefetch statement on the pooled connection
+    }
+    auto fresh = m_container->newBackgroundContext();
+    renameTable("CatalogSet", "CatalogSet_away");
+    const auto fetched = fresh->fetch(request);
+    renameTable("CatalogSet_away", "CatalogSet");
+    ASSERT_FALSE(fetched) << "a prefetch that could not read fails the fetch";
+    EXPECT_EQ(fetched.error().code(), StoreError::Code::databaseError);
+
+    const auto again = fresh->fetch(request);
+    ASSERT_TRUE(again);
+    ASSERT_EQ(again->size(), 3);
+    for (ManagedObject *object : *again)
+        EXPECT_TRUE(static_cast<BrickSet *>(object)->catalogSet()) << "every link resolves";
+}
+
+// A REAL that another writer left in an integer column is read as the real it is: SQL and the in-memory
+// evaluation of pending objects agree on it, and a save of another property leaves it as it was.
+TEST_F(ReadFailureTest, RealColumnIsReadAsARealNotTruncated)
+{
+    savedSetWithLines("6080-1", 0);
+    ASSERT_TRUE(m_other->execute("UPDATE \"CatalogSet\" SET \"year\" = 1984.5"));
+    auto context = m_container->newBackgroundContext();
+    auto stored = context->fetch<CatalogSet>(CatalogSet::fetchRequest());
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->size(), 1);
+    CatalogSet *set = stored->at(0);
+    EXPECT_EQ(set->year(), 1984) << "the typed value converts as SQLite's CAST does";
+
+    struct Case
+    {
+        const char *name;
+        Predicate predicate;
+        int expected;
+    };
+    const Case cases[] = {
+        { "== 1984", key("year") == qint64(1984), 0 },
+        { "> 1984", key("year") > qint64(1984), 1 },
+        { "< 1985", key("year") < qint64(1985), 1 },
+        { "!= 1984", key("year") != qint64(1984), 1 },
+    };
+    for (const bool pending : { false, true }) {
+        if (pending)
+            set->setName(QStringLiteral("Edited")); // now evaluated in memory
+        for (const Case &c : cases) {
+            FetchRequest request = CatalogSet::fetchRequest();
+            request.setPredicate(c.predicate);
+            auto n = context->count(request);
+            ASSERT_TRUE(n);
+            EXPECT_EQ(*n, c.expected) << c.name << (pending ? " (pending)" : " (stored)");
+        }
+    }
+    auto saved = context->save();
+    ASSERT_TRUE(saved);
+    auto year = m_other->queryOne<double>(
+        "SELECT \"year\" FROM \"CatalogSet\"", nullptr, [](const Ostrande::SQLiteStatement &s) { return s.real(0); });
+    ASSERT_TRUE(year && *year);
+    EXPECT_EQ(**year, 1984.5);
+}
