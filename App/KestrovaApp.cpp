@@ -95,7 +95,7 @@ void KestrovaApp::registerDefaults(const QLocale &locale)
 MainWindow *KestrovaApp::newMainWindow()
 {
     const MainWindow::Services services { m_persistence->container(), CatalogSyncService::shared(),
-        CatalogDatabaseService::shared(), *m_updateService };
+        CatalogDatabaseService::shared(), *m_updateService, Settings::shared() };
     auto *window = new MainWindow(services);
     new CollectionFileExchange(*window, m_persistence->container(), [] { return RebrickableCatalog::shared(); });
     m_mainWindows.append(window);

@@ -315,20 +315,22 @@ QList<SortDescriptor> SetListViewModel::sortDescriptors() const
 
 void SetListViewModel::setCatalogSortOrder(const QList<SortDescriptor> &order)
 {
-    if (!sameOrder(order, m_catalogSortOrder)) {
-        m_catalogSortOrder = order;
-        emit catalogSortOrderChanged();
+    // The column and direction follow the order before anyone hears of the change: a header that shows
+    // them on catalogSortOrderChanged must not read the previous sort.
+    const bool orderChanged = !sameOrder(order, m_catalogSortOrder);
+    m_catalogSortOrder = order;
+    if (!order.isEmpty()) {
+        const auto [column, ascending] = columnOfFirstComparator(order, kCatalogKeyPaths);
+        if (column != m_catalogSortColumn || ascending != m_catalogSortAscending) {
+            setCatalogSortColumn(column);
+            setCatalogSortAscending(ascending);
+            std::vector<CatalogSetResult> sorted = m_catalogResults;
+            sortCatalogResults(sorted, order);
+            setCatalogResults(sorted);
+        }
     }
-    if (order.isEmpty())
-        return;
-    const auto [column, ascending] = columnOfFirstComparator(order, kCatalogKeyPaths);
-    if (column == m_catalogSortColumn && ascending == m_catalogSortAscending)
-        return;
-    setCatalogSortColumn(column);
-    setCatalogSortAscending(ascending);
-    std::vector<CatalogSetResult> sorted = m_catalogResults;
-    sortCatalogResults(sorted, order);
-    setCatalogResults(sorted);
+    if (orderChanged)
+        emit catalogSortOrderChanged();
 }
 
 QList<SortDescriptor> SetListViewModel::makeCatalogSortOrder() const

@@ -409,17 +409,26 @@
         <source>Import Failed</source>
         <translation>Import Failed</translation>
     </message>
-    <message id="import.result.setsAdded">
-        <source>sets added</source>
-        <translation>sets added</translation>
+    <message id="import.result.setsAdded" numerus="yes">
+        <source>%n set(s) added</source>
+        <translation>
+            <numerusform>%n set added</numerusform>
+            <numerusform>%n sets added</numerusform>
+        </translation>
     </message>
-    <message id="import.result.setsUpdated">
-        <source>sets updated</source>
-        <translation>sets updated</translation>
+    <message id="import.result.setsUpdated" numerus="yes">
+        <source>%n set(s) updated</source>
+        <translation>
+            <numerusform>%n set updated</numerusform>
+            <numerusform>%n sets updated</numerusform>
+        </translation>
     </message>
-    <message id="import.result.rowsSkipped">
-        <source>rows skipped</source>
-        <translation>rows skipped</translation>
+    <message id="import.result.rowsSkipped" numerus="yes">
+        <source>%n row(s) skipped</source>
+        <translation>
+            <numerusform>%n row skipped</numerusform>
+            <numerusform>%n rows skipped</numerusform>
+        </translation>
     </message>
     <message id="import.result.noChanges">
         <source>No changes were made.</source>

@@ -1,10 +1,11 @@
 #include "CatalogSetDetailView.h"
 
 #include "HeroImageView.h"
+#include "ImagePreview.h"
 #include "Views/Common/PlainLabel.h"
 #include "Views/Common/SpinnerView.h"
-#include "Views/Common/Symbols.h"
 #include "Views/Common/SymbolView.h"
+#include "Views/Common/Symbols.h"
 #include "Views/Common/ViewStyle.h"
 #include "Views/Common/ViewTexts.h"
 
@@ -12,16 +13,12 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace Kestrova {
 
 namespace {
-
-constexpr int kPreviewMaximum = 600;
-constexpr int kPreviewLoading = 400;
 
 // A label with an icon, as in the facts row: the symbol to the left of the plain text.
 QWidget *iconLabel(const QString &symbol, const QString &text, const QFont &font, const QColor &color,
@@ -52,34 +49,6 @@ QPushButton *actionButton(const QString &text, const QString &symbol, QWidget *p
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return button;
 }
-
-// The enlarged picture, beside the hero; closes when it loses focus or on Esc.
-class ImagePreview : public QFrame
-{
-public:
-    ImagePreview(const QImage &image, QWidget *parent)
-        : QFrame(parent, Qt::Popup)
-    {
-        setAttribute(Qt::WA_DeleteOnClose);
-        setFrameShape(QFrame::StyledPanel);
-        auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(12, 12, 12, 12);
-        if (image.isNull()) {
-            auto *box = new QWidget(this);
-            box->setFixedSize(kPreviewLoading, kPreviewLoading);
-            auto *boxLayout = new QVBoxLayout(box);
-            boxLayout->addWidget(new SpinnerView(28, box), 0, Qt::AlignCenter);
-            layout->addWidget(box);
-            return;
-        }
-        auto *picture = new QLabel(this);
-        const QSize size = image.size().boundedTo(QSize(kPreviewMaximum, kPreviewMaximum));
-        picture->setPixmap(QPixmap::fromImage(
-            image.scaled(size * devicePixelRatioF(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-        picture->setAlignment(Qt::AlignCenter);
-        layout->addWidget(picture);
-    }
-};
 
 } // namespace
 
@@ -295,19 +264,10 @@ void CatalogSetDetailView::showImagePreview()
 {
     if (!m_viewModel->catalogSet().imgURL || m_preview)
         return;
-    auto *preview = new ImagePreview(m_hero->image(), this);
+    auto *preview = new ImagePreview(m_hero->imageCache(), *m_viewModel->catalogSet().imgURL, this);
     m_preview = preview;
     connect(preview, &QObject::destroyed, this, [this] { m_preview = nullptr; });
-    preview->adjustSize();
-    QPoint position = m_hero->mapToGlobal(QPoint(m_hero->width(), 0));
-    if (const QScreen *screen = m_hero->screen()) {
-        const QRect available = screen->availableGeometry();
-        if (position.x() + preview->width() > available.right())
-            position.setX(qMax(available.left(), available.right() - preview->width()));
-        position.setY(qBound(available.top(), position.y(), qMax(available.top(), available.bottom() - preview->height())));
-    }
-    preview->move(position);
-    preview->show();
+    preview->showBeside(m_hero);
 }
 
 } // namespace Kestrova

@@ -15,6 +15,8 @@ class QScrollArea;
 namespace Kestrova {
 
 class HeroImageView;
+class ImagePreview;
+class ObjectSelection;
 class PlainLabel;
 class SymbolView;
 
@@ -57,7 +59,7 @@ public:
     // The text of the last failed action (hidden while empty).
     PlainLabel *errorLabel() const { return m_errorLabel; }
     // The open picture preview, or null.
-    QWidget *imagePreview() const { return m_preview; }
+    ImagePreview *imagePreview() const { return m_preview; }
 
 signals:
     void viewInCollectionRequested(const Kestrova::ObjectID &copy);
@@ -81,7 +83,7 @@ private:
     QPushButton *m_wishlistButton = nullptr;
     QWidget *m_addingBox = nullptr;
     PlainLabel *m_errorLabel = nullptr;
-    QWidget *m_preview = nullptr;
+    ImagePreview *m_preview = nullptr;
 };
 
 } // namespace Kestrova

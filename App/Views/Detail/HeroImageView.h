@@ -32,6 +32,8 @@ public:
     const std::optional<QString> &url() const { return m_url; }
     Status status() const { return m_status; }
     QImage image() const { return m_image; }
+    // The image cache the picture comes from (the enlarged preview loads through it too).
+    ImageCacheService &imageCache() const { return m_images; }
 
     QSize sizeHint() const override;
 

@@ -192,14 +192,17 @@ void CollectionFileExchange::showAlert(
 
 QString CollectionFileExchange::importResultMessage(const CSVExportImportService::ImportResult &result)
 {
+    // Counts are written as plain digits (%n, not %Ln); the string catalog picks the plural form.
     QStringList parts;
-    auto add = [&](qint64 count, const char *key) {
-        if (count >= 1)
-            parts.append(QString::number(count) + u' ' + qtTrId(key));
-    };
-    add(result.created, "import.result.setsAdded");
-    add(result.updated, "import.result.setsUpdated");
-    add(result.errors.size(), "import.result.rowsSkipped");
+    if (result.created >= 1)
+        //% "%n set(s) added"
+        parts.append(qtTrId("import.result.setsAdded", result.created));
+    if (result.updated >= 1)
+        //% "%n set(s) updated"
+        parts.append(qtTrId("import.result.setsUpdated", result.updated));
+    if (!result.errors.isEmpty())
+        //% "%n row(s) skipped"
+        parts.append(qtTrId("import.result.rowsSkipped", int(result.errors.size())));
     if (parts.isEmpty())
         return qtTrId("import.result.noChanges");
     return parts.join(QStringLiteral(", ")) + u'.';

@@ -4,15 +4,21 @@
 #include "Views/Main/CatalogUpdateNotice.h"
 #include "ContentView.h"
 
-#include <Services/Update/AppUpdateService.h>
+#include <Foundation/Settings.h>
 #include <Services/Catalog/CatalogDatabaseService.h>
+#include <Services/Update/AppUpdateService.h>
 #include <ViewModels/CatalogUpdateNoticeModel.h>
 #include <ViewModels/SetListViewModel.h>
 
 #include <QAction>
+#include <QCloseEvent>
+#include <QGuiApplication>
 #include <QMenuBar>
+#include <QScreen>
 #include <QShowEvent>
+#include <QSplitter>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace Kestrova {
 
@@ -34,6 +40,7 @@ MainWindow::MainWindow(const Services &services, QWidget *parent)
     setCentralWidget(central);
     resize(1320, 820);
     setMinimumSize(900, 560);
+    restoreFrame();
     setWindowTitle(m_content->title());
     connect(m_content, &ContentView::titleChanged, this, &QWidget::setWindowTitle);
     makeMenus();
@@ -132,7 +139,77 @@ void MainWindow::setCatalogSetupShown(bool shown)
     m_setupSheet = sheet;
     connect(sheet, &CatalogSetupView::dismissed, this, &MainWindow::catalogSetupDismissed);
     connect(sheet, &CatalogSetupView::quitRequested, this, &MainWindow::quitRequested);
-    sheet->show();
+    // Shown once this window is on screen (the request may come from inside its own show): a window manager
+    // stacks a window mapped after its dialog over that dialog.
+    QMetaObject::invokeMethod(this, &MainWindow::presentSetupSheet, Qt::QueuedConnection);
+}
+
+void MainWindow::presentSetupSheet()
+{
+    CatalogSetupView *sheet = m_setupSheet;
+    if (!sheet || sheet->isDismissing())
+        return;
+    if (!sheet->isVisible())
+        sheet->show();
+    // The sheet stays above this window: its transient parent is this window.
+    if (QWindow *handle = sheet->windowHandle(); handle && handle->transientParent() != windowHandle())
+        handle->setTransientParent(windowHandle());
+    sheet->raise();
+    sheet->activateWindow();
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    // This window, blocked by its sheet, brought to the front: the sheet comes with it.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_setupSheet && m_setupSheet->isVisible())
+        presentSetupSheet();
+}
+
+void MainWindow::restoreFrame()
+{
+    const QRect frame = m_services.settings.value(geometryKey).toRect();
+    if (frame.isValid()) {
+        // A frame left on a screen that is gone keeps its size and lets the system place the window.
+        if (QGuiApplication::screenAt(frame.center()))
+            setGeometry(frame);
+        else
+            resize(frame.size());
+    }
+    if (m_services.settings.value(maximizedKey).toBool())
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void MainWindow::restoreColumns()
+{
+    const QVariantList stored = m_services.settings.value(splitterSizesKey).toList();
+    QSplitter *splitter = m_content->splitter();
+    if (stored.size() != splitter->count())
+        return;
+    QList<int> sizes;
+    for (const QVariant &value : stored) {
+        bool ok = false;
+        const int size = value.toInt(&ok);
+        // Every new window starts with all three columns shown.
+        if (!ok || size <= 0)
+            return;
+        sizes.append(size);
+    }
+    splitter->setSizes(sizes);
+}
+
+void MainWindow::storeFrame()
+{
+    if (!m_appeared)
+        return;
+    Settings &settings = m_services.settings;
+    const bool maximized = isMaximized();
+    settings.setValue(geometryKey, maximized ? normalGeometry() : geometry());
+    settings.setValue(maximizedKey, maximized);
+    QVariantList sizes;
+    for (int size : m_content->splitter()->sizes())
+        sizes.append(size);
+    settings.setValue(splitterSizesKey, sizes);
 }
 
 void MainWindow::showEvent(QShowEvent *event)
@@ -140,8 +217,15 @@ void MainWindow::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (m_appeared || event->spontaneous())
         return;
+    restoreColumns();
     m_appeared = true;
     emit appeared();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    storeFrame();
+    QMainWindow::closeEvent(event);
 }
 
 } // namespace Kestrova

@@ -16,6 +16,7 @@ class CatalogUpdateNoticeModel;
 class CatalogSyncService;
 class Container;
 class ContentView;
+class Settings;
 
 // One main window: the three-column content (ContentView) with the window's own menu bar and actions
 // (each window has its own; shortcuts act only in the window that has focus), the window's two flags that
@@ -24,6 +25,9 @@ class ContentView;
 // Commands: File: New Window (Ctrl+N), Export… (Ctrl+E), Import… (Ctrl+I), Close Window (Ctrl+W), Quit
 // (Ctrl+Q); Edit: Settings… (Ctrl+,); Help: About Kestrova, Check for Updates… (enabled while the updater
 // can check). Ctrl+F asks the set list to focus its search field.
+//
+// A new window takes the size, position and column widths of the last main window that closed (when that
+// frame still lies on a screen); closing a window stores them.
 //
 // GUI thread only; the services must outlive the window.
 class MainWindow : public QMainWindow
@@ -39,7 +43,14 @@ public:
         CatalogSyncService &sync;
         CatalogDatabaseService &catalogDatabase;
         AppUpdateService &updater;
+        Settings &settings;
     };
+
+    // Where the last main window closed: its frame (a QRect, the normal geometry), whether it was maximized,
+    // and the widths of its three columns (a list of ints; only restored when every column was shown).
+    static inline const QString geometryKey = QStringLiteral("mainWindow.geometry");
+    static inline const QString maximizedKey = QStringLiteral("mainWindow.isMaximized");
+    static inline const QString splitterSizesKey = QStringLiteral("mainWindow.splitterSizes");
 
     explicit MainWindow(const Services &services, QWidget *parent = nullptr);
     ~MainWindow() override;
@@ -53,7 +64,8 @@ public:
     bool showingImporter() const { return m_showingImporter; }
     void setShowingImporter(bool showing);
 
-    // Shows or closes the catalog setup sheet over this window.
+    // Shows or closes the catalog setup sheet over this window: a window-modal dialog whose transient parent
+    // is this window, shown once the window is on screen and raised whenever the window is activated.
     void setCatalogSetupShown(bool shown);
     CatalogSetupView *catalogSetupSheet() const { return m_setupSheet; }
     bool hasAppeared() const { return m_appeared; }
@@ -77,9 +89,15 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void makeMenus();
+    void presentSetupSheet();
+    void restoreFrame();
+    void restoreColumns();
+    void storeFrame();
     QAction *addCommand(QMenu *menu, const QString &text, const QKeySequence &shortcut);
 
     Services m_services;

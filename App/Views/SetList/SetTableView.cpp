@@ -6,6 +6,7 @@
 
 #include <KestrovaCore/ConditionVocabulary.h>
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QPainter>
 #include <QScopedValueRollback>
@@ -63,8 +64,7 @@ public:
         const int markSide = qMax(10, metrics.height() - 4);
         const QRect textArea = option.rect.adjusted(4, 0, -(markSide + 10), 0);
         const QString text = metrics.elidedText(textOption.text, Qt::ElideRight, textArea.width());
-        textOption.text.clear();
-        QStyledItemDelegate::paint(painter, textOption, index);
+        paintBackground(painter, option, index);
         painter->save();
         painter->setFont(textOption.font);
         painter->setPen(option.state & QStyle::State_Selected ? option.palette.color(QPalette::HighlightedText)
@@ -77,13 +77,20 @@ public:
     }
 
 private:
+    // The cell's panel only (selection, alternate row, background brush), for cells whose content is drawn
+    // here. Not through QStyledItemDelegate::paint: that reads the index's display text again, and with an
+    // invalid index it reuses the role data of the previous cell, so the plain text would show under ours.
     void paintBackground(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
     {
         QStyleOptionViewItem background(option);
         initStyleOption(&background, index);
         background.text.clear();
         background.icon = QIcon();
-        QStyledItemDelegate::paint(painter, background, QModelIndex());
+        background.features &= ~(QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration
+            | QStyleOptionViewItem::HasCheckIndicator);
+        const QWidget *widget = option.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &background, painter, widget);
     }
 
     void paintThumbnail(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

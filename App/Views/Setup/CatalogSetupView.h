@@ -40,6 +40,7 @@ public:
 
     // Closes the sheet for good (after a completed build).
     void dismiss();
+    bool isDismissing() const { return m_dismissing; }
 
     // The content shown: "idle", "working", "completed" or "failed".
     QString shownState() const;

@@ -51,7 +51,7 @@ QSet<QString> idsWithText(const QString &tsFile)
         if (xml.isStartElement() && xml.name() == QLatin1String("message"))
             id = xml.attributes().value(QLatin1String("id")).toString();
         else if (xml.isStartElement() && xml.name() == QLatin1String("translation") && !id.isEmpty()
-                 && !xml.readElementText().trimmed().isEmpty())
+            && !xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed().isEmpty())
             ids.insert(id);
     }
     EXPECT_FALSE(xml.hasError()) << qPrintable(xml.errorString());

@@ -102,7 +102,8 @@ protected:
     // A main window over this fixture's store, shown.
     Kestrova::MainWindow *makeWindow()
     {
-        const Kestrova::MainWindow::Services services { *m_container, *m_sync, m_catalogDatabase, m_updater };
+        const Kestrova::MainWindow::Services services { *m_container, *m_sync, m_catalogDatabase, m_updater,
+            Kestrova::Settings::shared() };
         auto window = std::make_unique<Kestrova::MainWindow>(services);
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         testItemModels(window.get());

@@ -6,6 +6,7 @@
 #include "Views/Common/Symbols.h"
 #include "Views/Detail/CatalogSetDetailView.h"
 #include "Views/Detail/HeroImageView.h"
+#include "Views/Detail/ImagePreview.h"
 
 #include "QtPrinters.h"
 

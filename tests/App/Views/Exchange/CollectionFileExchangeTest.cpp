@@ -158,8 +158,7 @@ TEST_F(CollectionFileExchangeTest, ImportStoresTheRowsAndTellsTheCounts)
 
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->windowTitle(), qtTrId("import.complete.title"));
-    EXPECT_EQ(alert->text(),
-        QStringLiteral("2 %1, 1 %2.").arg(qtTrId("import.result.setsAdded"), qtTrId("import.result.rowsSkipped")));
+    EXPECT_EQ(alert->text(), QStringLiteral("2 sets added, 1 row skipped."));
     EXPECT_EQ(alert->textFormat(), Qt::PlainText);
     EXPECT_EQ(m_exchange->importResult(), (ImportResult { 2, 0, { "Line 4: missing set_number" } }));
     EXPECT_TRUE(waitUntil([&] { return storeCount(context(), BrickSet::fetchRequest()) == 1; }))
@@ -260,18 +259,17 @@ TEST(CollectionFileExchangeMessage, JoinsTheNonzeroCounts)
              "import.result.noChanges", "import.complete.title", "import.failed.title", "import.error.fileAccess",
              "export.failed.title", "general.ok" })
         EXPECT_NE(qtTrId(key), QString::fromLatin1(key)) << "the string catalog has " << key;
-    const QString added = qtTrId("import.result.setsAdded");
-    const QString updated = qtTrId("import.result.setsUpdated");
-    const QString skipped = qtTrId("import.result.rowsSkipped");
+    // One of each count takes the singular form of the string catalog, every other count the plural.
     const struct
     {
         ImportResult result;
         QString message;
     } cases[] = {
-        { { 3, 0, { "x" } }, QStringLiteral("3 %1, 1 %2.").arg(added, skipped) },
-        { { 1, 2, {} }, QStringLiteral("1 %1, 2 %2.").arg(added, updated) },
-        { { 1234, 0, {} }, QStringLiteral("1234 %1.").arg(added) },
-        { { -1, 0, { "x", "y" } }, QStringLiteral("2 %1.").arg(skipped) },
+        { { 3, 0, { "x" } }, QStringLiteral("3 sets added, 1 row skipped.") },
+        { { 1, 2, {} }, QStringLiteral("1 set added, 2 sets updated.") },
+        { { 0, 1, { "x", "y" } }, QStringLiteral("1 set updated, 2 rows skipped.") },
+        { { 1234, 0, {} }, QStringLiteral("1234 sets added.") },
+        { { -1, 0, { "x", "y" } }, QStringLiteral("2 rows skipped.") },
         { { 0, 0, {} }, qtTrId("import.result.noChanges") },
     };
     for (const auto &c : cases)

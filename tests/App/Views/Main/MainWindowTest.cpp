@@ -1,24 +1,28 @@
 #include "Views/ViewTestSupport.h"
 
-#include "Views/Detail/CatalogSetDetailView.h"
-#include "Views/Main/ContentView.h"
-#include "Views/Common/EmptyStateView.h"
-#include "Views/SetList/SetGridView.h"
-#include "Views/SetList/SetListView.h"
-#include "Views/Settings/SettingsWindow.h"
-#include "Views/Sidebar/SidebarView.h"
-#include "Views/Main/WindowSelection.h"
 #include "ViewModels/CatalogResultsModel.h"
 #include "ViewModels/OwnedSetsModel.h"
 #include "ViewModels/SetListViewModel.h"
 #include "ViewModels/SidebarViewModel.h"
+#include "Views/Common/EmptyStateView.h"
+#include "Views/Detail/CatalogSetDetailView.h"
+#include "Views/Main/ContentView.h"
+#include "Views/Main/WindowSelection.h"
+#include "Views/SetList/SetGridView.h"
+#include "Views/SetList/SetListView.h"
+#include "Views/Settings/SettingsWindow.h"
+#include "Views/Setup/CatalogSetupView.h"
+#include "Views/Sidebar/SidebarView.h"
 
 #include "QtPrinters.h"
 
 #include <QAction>
-#include <QTreeView>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSplitter>
+#include <QTreeView>
+#include <QWindow>
 
 using namespace Kestrova;
 using namespace KestrovaTest;
@@ -295,6 +299,66 @@ TEST_F(MainWindowTest, CheckForUpdatesFollowsTheUpdater)
     EXPECT_FALSE(check->isEnabled());
     m_updater.endCheck();
     EXPECT_TRUE(check->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+// A closed main window leaves its frame and column widths; the next window opens with them. A frame off
+// every screen keeps only its size, and a hidden column does not stay hidden in the next window.
+TEST_F(MainWindowTest, ANewWindowRestoresTheFrameAndColumnsOfTheLastOneClosed)
+{
+    MainWindow *first = makeWindow();
+    const QRect frame(40, 30, 1010, 700);
+    first->setGeometry(frame);
+    drainEvents();
+    QSplitter *splitter = content(first).splitter();
+    splitter->setSizes({ 180, 330, 480 });
+    drainEvents();
+    const QList<int> columns = splitter->sizes();
+    ASSERT_EQ(columns.size(), 3);
+    first->close();
+    EXPECT_EQ(Settings::shared().value(MainWindow::geometryKey).toRect(), first->geometry());
+    EXPECT_EQ(Settings::shared().value(MainWindow::maximizedKey).toBool(), false);
+
+    MainWindow *second = makeWindow();
+    EXPECT_EQ(second->geometry(), first->geometry());
+    EXPECT_EQ(content(second).splitter()->sizes(), columns);
+
+    // Off every screen: only the size comes back. A collapsed sidebar: the default columns.
+    Settings::shared().setValue(MainWindow::geometryKey, QRect(QPoint(-50000, -50000), frame.size()));
+    Settings::shared().setValue(MainWindow::splitterSizesKey, QVariantList { 0, 500, 500 });
+    MainWindow *third = makeWindow();
+    EXPECT_EQ(third->size(), frame.size());
+    EXPECT_TRUE(QGuiApplication::screenAt(third->geometry().center()));
+    EXPECT_GT(content(third).splitter()->sizes().value(0), 0);
+}
+
+// The catalog setup sheet is a window-modal dialog of its window, with that window as its transient parent
+// (the window manager keeps it above); activating the blocked window brings the sheet back to the front.
+TEST_F(MainWindowTest, TheSetupSheetStaysAboveItsWindow)
+{
+    MainWindow *window = makeWindow();
+    window->setCatalogSetupShown(true);
+    CatalogSetupView *sheet = window->catalogSetupSheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(waitUntil([&] { return sheet->isVisible(); }));
+    EXPECT_TRUE(sheet->isWindow());
+    EXPECT_EQ(sheet->parentWidget(), window);
+    EXPECT_EQ(sheet->windowType(), Qt::Dialog);
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    ASSERT_TRUE(sheet->windowHandle() && window->windowHandle());
+    EXPECT_EQ(sheet->windowHandle()->transientParent(), window->windowHandle());
+    EXPECT_EQ(QApplication::activeModalWidget(), sheet);
+    EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == sheet; }));
+
+    window->activateWindow();
+    EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == sheet; }));
+    EXPECT_TRUE(sheet->isVisible());
+
+    window->setCatalogSetupShown(false);
+    EXPECT_TRUE(waitUntil([&] { return !window->catalogSetupSheet() || !window->catalogSetupSheet()->isVisible(); }));
 }
 
 } // namespace

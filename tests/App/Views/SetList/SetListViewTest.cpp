@@ -15,10 +15,14 @@
 #include "QtPrinters.h"
 
 #include <QAction>
+#include <QCollator>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QProxyStyle>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStyleOptionViewItem>
 #include <QThreadPool>
 #include <QToolButton>
 
@@ -183,6 +187,128 @@ TEST_F(SetListViewTest, TableHeadersShowTheStoredSortWithoutOverwritingIt)
     EXPECT_EQ(catalog->sortIndicatorOrder(), Qt::AscendingOrder);
     EXPECT_EQ(viewModel().catalogSortColumn(), SetListViewModel::SortColumn::pieces);
     EXPECT_EQ(viewModel().catalogResults().front().setNum, QStringLiteral("606-1")); // 90 pieces
+}
+
+// Each click on a catalog header sorts at once and moves the arrow with the rows: a new column first sorts
+// ascending, a second click on it descending; a column that cannot sort changes nothing.
+TEST_F(SetListViewTest, CatalogHeaderClicksSortAndMoveTheArrowTogether)
+{
+    Settings::shared().setValue(SetListViewModel::isGridViewKey, false);
+    open(SidebarItem(Kind::catalogAll));
+    ASSERT_TRUE(waitUntil([&] { return viewModel().catalogResults().size() > 2; }));
+    ASSERT_EQ(list().page(), Page::catalogTable);
+    QHeaderView *header = list().catalogTable()->horizontalHeader();
+    auto clickHeader = [&](int column) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(column) + 10, header->height() / 2));
+    };
+    auto names = [&] {
+        QStringList shown;
+        for (int row = 0; row < list().catalogModel()->rowCount(); ++row)
+            shown << list().catalogModel()->index(row, CatalogResultsModel::nameColumn).data().toString();
+        return shown;
+    };
+    auto sortedNames = [&](bool ascending) {
+        QStringList expected = names();
+        QCollator collator;
+        collator.setNumericMode(true);
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        std::sort(expected.begin(), expected.end(), [&](const QString &a, const QString &b) {
+            return ascending ? collator.compare(a, b) < 0 : collator.compare(b, a) < 0;
+        });
+        return expected;
+    };
+
+    struct Step
+    {
+        int column;
+        int shownColumn;
+        Qt::SortOrder order;
+        const char *stored;
+    };
+    const Step steps[] = {
+        { CatalogResultsModel::nameColumn, CatalogResultsModel::nameColumn, Qt::AscendingOrder, "name" },
+        { CatalogResultsModel::nameColumn, CatalogResultsModel::nameColumn, Qt::DescendingOrder, "name" },
+        { CatalogResultsModel::themeColumn, CatalogResultsModel::nameColumn, Qt::DescendingOrder, "name" },
+        { CatalogResultsModel::piecesColumn, CatalogResultsModel::piecesColumn, Qt::AscendingOrder, "pieces" },
+        { CatalogResultsModel::nameColumn, CatalogResultsModel::nameColumn, Qt::AscendingOrder, "name" },
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.column);
+        clickHeader(step.column);
+        EXPECT_EQ(header->sortIndicatorSection(), step.shownColumn);
+        EXPECT_EQ(header->sortIndicatorOrder(), step.order);
+        EXPECT_EQ(Settings::shared().string(SetListViewModel::catalogSortColumnKey), QLatin1String(step.stored));
+        EXPECT_EQ(viewModel().catalogSortAscending(), step.order == Qt::AscendingOrder);
+        if (step.shownColumn == CatalogResultsModel::nameColumn) {
+            EXPECT_EQ(names(), sortedNames(step.order == Qt::AscendingOrder));
+        }
+    }
+}
+
+// Records every item-view cell the style draws with a text, by the cell's rectangle.
+class CellTextRecorder : public QProxyStyle
+{
+public:
+    void drawControl(
+        ControlElement element, const QStyleOption *option, QPainter *painter, const QWidget *widget) const override
+    {
+        if (element == CE_ItemViewItem)
+            if (const auto *item = qstyleoption_cast<const QStyleOptionViewItem *>(option);
+                item && !item->text.isEmpty())
+                texts.append({ item->rect, item->text });
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+
+    QStringList textsIn(const QRect &cell) const
+    {
+        QStringList found;
+        for (const auto &[rect, text] : texts)
+            if (rect.intersects(cell))
+                found << text;
+        return found;
+    }
+
+    mutable QList<QPair<QRect, QString>> texts;
+};
+
+// The condition badge is the only text of its cell: the style draws no plain copy of it underneath (nor of a
+// name beside its favourite star). A copy without a known condition shows one plain "-".
+TEST_F(SetListViewTest, TheConditionBadgeIsDrawnWithoutPlainTextUnderIt)
+{
+    Settings::shared().setValue(SetListViewModel::isGridViewKey, false);
+    BrickSet *police = copyOf(catalogSet(QStringLiteral("60246-1"), QStringLiteral("Police Station")));
+    police->setOverallCondition(QStringLiteral("used"));
+    police->setIsFavorite(true);
+    copyOf(catalogSet(QStringLiteral("6080-1"), QStringLiteral("King's Castle")));
+    save();
+    open(SidebarItem(Kind::allSets));
+    ASSERT_EQ(list().page(), Page::collectionTable);
+    SetTableView *table = list().ownedTable();
+    auto recorder = std::make_unique<CellTextRecorder>();
+    table->setStyle(recorder.get());
+    const auto restoreStyle = qScopeGuard([&] { table->setStyle(nullptr); });
+    OwnedSetsModel *model = list().ownedModel();
+    ASSERT_EQ(model->rowCount(), 2);
+    const int usedRow
+        = model->index(0, OwnedSetsModel::nameColumn).data().toString() == QStringLiteral("Police Station") ? 0 : 1;
+    // The name and condition columns side by side in view.
+    for (int column : { int(OwnedSetsModel::thumbnailColumn), int(OwnedSetsModel::setNumberColumn),
+             int(OwnedSetsModel::themeColumn), int(OwnedSetsModel::yearColumn), int(OwnedSetsModel::piecesColumn) })
+        table->horizontalHeader()->hideSection(column);
+    table->horizontalHeader()->resizeSection(OwnedSetsModel::nameColumn, 180);
+    table->horizontalHeader()->resizeSection(OwnedSetsModel::conditionColumn, 120);
+    table->viewport()->repaint();
+
+    const QRect usedCell = table->visualRect(model->index(usedRow, OwnedSetsModel::conditionColumn));
+    const QRect unknownCell = table->visualRect(model->index(1 - usedRow, OwnedSetsModel::conditionColumn));
+    ASSERT_TRUE(table->viewport()->rect().contains(unknownCell));
+    EXPECT_EQ(recorder->textsIn(usedCell), QStringList());
+    EXPECT_EQ(recorder->textsIn(unknownCell), QStringList { QStringLiteral("-") });
+    // A name with the favourite star is drawn by the delegate alone too; a plain name by the style, once.
+    EXPECT_EQ(recorder->textsIn(table->visualRect(model->index(usedRow, OwnedSetsModel::nameColumn))), QStringList());
+    EXPECT_EQ(recorder->textsIn(table->visualRect(model->index(1 - usedRow, OwnedSetsModel::nameColumn))),
+        QStringList { QStringLiteral("King's Castle") });
 }
 
 // The catalog table's highlight starts empty each time the table is shown: a row highlighted before a tile
