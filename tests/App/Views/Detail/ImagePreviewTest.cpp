@@ -5,6 +5,7 @@
 #include "Views/Detail/CatalogSetDetailView.h"
 #include "Views/Detail/HeroImageView.h"
 #include "Views/Detail/ImagePreview.h"
+#include "ViewModels/CatalogSetDetailViewModel.h"
 
 #include <QBuffer>
 
@@ -139,7 +140,8 @@ TEST_F(ImagePreviewTest, OpenedWhileTheHeroLoadsItEndsWithThePicture)
     set.year = 2020;
     set.numParts = 3696;
     set.imgURL = m_server.url("/gate.png");
-    CatalogSetDetailView detail(set, context(), *m_sync);
+    CatalogSetDetailView detail(
+        new CatalogSetDetailViewModel(set, *m_container, *m_sync, [] { return RebrickableCatalog::shared(); }));
     detail.resize(460, 900);
     detail.show();
     drainEvents();
