@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ViewModels/SidebarItem.h>
+#include <ViewModels/ViewModelEnvironment.h>
 
 #include <QWidget>
 
@@ -14,6 +15,7 @@ namespace Kestrova {
 class CatalogSetDetailView;
 class CatalogSyncService;
 class Context;
+class ImageCacheService;
 class EmptyStateView;
 class InventoryFilterView;
 class ObjectID;
@@ -50,7 +52,8 @@ public:
         placeholder,
     };
 
-    ContentView(Context &viewContext, CatalogSyncService &sync, QWidget *parent = nullptr);
+    ContentView(Context &viewContext, CatalogSyncService &sync, ImageCacheService &images,
+        const ViewModelEnvironment &environment, QWidget *parent = nullptr);
     ~ContentView() override;
 
     SidebarViewModel &sidebarViewModel() const { return *m_sidebarViewModel; }
@@ -82,8 +85,8 @@ private:
     void onSidebarSelectionChanged();
     void updateContent();
     void updateDetail();
-    void showDetailPlaceholder(DetailKind kind, const QString &symbol, const QString &title,
-                               const QString &description);
+    void showDetailPlaceholder(
+        DetailKind kind, const QString &symbol, const QString &title, const QString &description);
 
     Context &m_context;
     CatalogSyncService &m_sync;

@@ -1,10 +1,10 @@
 #include "MainWindow.h"
 
-#include "Views/Setup/CatalogSetupView.h"
 #include "ContentView.h"
+#include "Views/Setup/CatalogSetupView.h"
 
-#include <Services/Update/AppUpdateService.h>
 #include <Services/Catalog/CatalogDatabaseService.h>
+#include <Services/Update/AppUpdateService.h>
 #include <ViewModels/SetListViewModel.h>
 
 #include <QAction>
@@ -16,7 +16,7 @@ namespace Kestrova {
 MainWindow::MainWindow(const Services &services, QWidget *parent)
     : QMainWindow(parent)
     , m_services(services)
-    , m_content(new ContentView(services.viewContext, services.sync, this))
+    , m_content(new ContentView(services.viewContext, services.sync, services.images, services.environment, this))
 {
     setObjectName(QStringLiteral("mainWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -48,7 +48,7 @@ void MainWindow::makeMenus()
     QMenu *file = menuBar()->addMenu(qtTrId("menu.file"));
     //% "New Window"
     connect(addCommand(file, qtTrId("menu.newWindow"), QKeySequence::New), &QAction::triggered, this,
-            &MainWindow::newWindowRequested);
+        &MainWindow::newWindowRequested);
     file->addSeparator();
     //% "Export Collection…"
     m_exportAction = addCommand(file, qtTrId("menu.exportData"), QKeySequence(Qt::CTRL | Qt::Key_E));
@@ -58,8 +58,8 @@ void MainWindow::makeMenus()
     connect(m_importAction, &QAction::triggered, this, [this] { setShowingImporter(true); });
     file->addSeparator();
     //% "Close Window"
-    connect(addCommand(file, qtTrId("menu.closeWindow"), QKeySequence::Close), &QAction::triggered, this,
-            &QWidget::close);
+    connect(
+        addCommand(file, qtTrId("menu.closeWindow"), QKeySequence::Close), &QAction::triggered, this, &QWidget::close);
     //% "Quit Kestrova"
     QAction *quit = addCommand(file, qtTrId("menu.quit"), QKeySequence::Quit);
     quit->setMenuRole(QAction::QuitRole);

@@ -2,6 +2,8 @@
 
 #include "Views/Setup/CatalogSetupView.h"
 
+#include <ViewModels/ViewModelEnvironment.h>
+
 #include <QMainWindow>
 #include <QPointer>
 
@@ -14,6 +16,7 @@ class CatalogDatabaseService;
 class CatalogSyncService;
 class ContentView;
 class Context;
+class ImageCacheService;
 
 // One main window: the three-column content (ContentView) with the window's own menu bar and actions
 // (each window has its own; shortcuts act only in the window that has focus), the window's two flags that
@@ -37,6 +40,9 @@ public:
         CatalogSyncService &sync;
         CatalogDatabaseService &catalogDatabase;
         AppUpdateService &updater;
+        ImageCacheService &images;
+        // What the window's view models read: settings, notifications, the current catalog reader.
+        ViewModelEnvironment environment;
     };
 
     explicit MainWindow(const Services &services, QWidget *parent = nullptr);
