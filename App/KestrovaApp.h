@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <KestrovaCore/Version.h>
+
 namespace Kestrova {
 
 class AppUpdateService;
@@ -45,7 +47,7 @@ public:
     static inline const QString preferredCurrencyKey = QStringLiteral("preferredCurrency");
     static inline const QString fallbackCurrency = QStringLiteral("USD");
     // The application's version (the project version of the top CMakeLists.txt).
-    static inline const QString version = QStringLiteral("1.0.0");
+    static inline const QString version = QString::fromLatin1(KestrovaCore::version);
     // The currencies accepted as preferred currency, in this order.
     static const QStringList &acceptedCurrencies();
 

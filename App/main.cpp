@@ -8,7 +8,7 @@
 #include <QMessageBox>
 #include <QSocketNotifier>
 
-#include <curl/curl.h>
+#include <KestrovaNet/GlobalSetup.h>
 
 #include <csignal>
 #include <cstdio>
@@ -62,7 +62,7 @@ void tellAlreadyRunning()
 int main(int argc, char *argv[])
 {
     // Before any thread: libcurl's global state and the signal handlers.
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    const KestrovaNet::GlobalSetup network;
     const bool handlesSignals = installTerminationHandlers();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Kestrova"));
@@ -78,11 +78,9 @@ int main(int argc, char *argv[])
     case Kestrova::InstanceGuard::Claim::unguarded:
         break;
     case Kestrova::InstanceGuard::Claim::raisedRunning:
-        curl_global_cleanup();
         return EXIT_SUCCESS;
     case Kestrova::InstanceGuard::Claim::runningUnreachable:
         tellAlreadyRunning();
-        curl_global_cleanup();
         return EXIT_FAILURE;
     }
 
@@ -100,7 +98,5 @@ int main(int argc, char *argv[])
         });
     }
     kestrova.newMainWindow();
-    const int status = QApplication::exec();
-    curl_global_cleanup();
-    return status;
+    return QApplication::exec();
 }

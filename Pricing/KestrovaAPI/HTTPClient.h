@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <stop_token>
 #include <variant>
 
@@ -22,15 +23,20 @@ namespace KestrovaAPI {
 // - Adds "Accept: application/json" when the request carries no Accept header.
 // - Never follows redirects: adapters send secrets in headers, and a 3xx answer is
 //   an httpError like any other status outside 200...299.
-// - The request's own timeout bounds the whole exchange.
+// - Two time limits: the request's own timeout bounds the whole exchange, and
+//   no stretch without data may last longer than idleTimeout (30 seconds).
 // - Transport failures (no connection, timeout, cancellation, TLS) come back
-//   unchanged as TransportError, never wrapped in HTTPError.
+//   unchanged as TransportError, never wrapped in HTTPError; an answer that is
+//   not HTTP is HTTPError::invalidResponse.
 //
 // Stateless; safe to use from several threads at once. Blocking.
 class HTTPClient
 {
 public:
     using Error = std::variant<TransportError, HTTPError>;
+
+    // The longest wait for more data of any request.
+    static constexpr std::chrono::seconds idleTimeout { 30 };
 
     // Record must have `static Record fromJSON(const nlohmann::json &)` that throws
     // JSONDecodeError when the value is not such a record.

@@ -11,18 +11,23 @@
 
 namespace KestrovaAPI {
 
-// The one low-level HTTP(S) transport of the application, over libcurl's easy
-// interface. Blocking: call it from a worker thread, never from the GUI thread.
-// Safe to call from several threads at once (each call has its own handle).
+// The HTTP(S) transport of the pricing module, through which the application's
+// image and booklet requests go too: an HTTPRequest over the project's one
+// libcurl layer (KestrovaNet::Transfer), its body collected in memory. Blocking:
+// call it from a worker thread, never from the GUI thread. Safe to call from
+// several threads at once (each call has its own handle).
 //
 // Contract:
-// - Only http and https, for the request and for every redirect.
+// - Only http and https (https alone when the request says httpsOnly), for the
+//   request and for every redirect.
 // - Redirects are followed only when the request asks for it, at most
 //   maxRedirects of them; otherwise a 3xx answer is returned like any other.
 // - TLS peer and host verification is always on. When the environment variable
 //   SSL_CERT_FILE is set, the file it names is the CA bundle (OpenSSL's
 //   convention; tests trust a loopback server this way), else the system's.
-// - Any HTTP status is a response; only the absence of an answer is an error.
+// - Every request carries "User-Agent: Kestrova/<major>.<minor>" unless it names
+//   a User-Agent of its own.
+// - Any HTTP status is a response; no answer, or one that is not HTTP, is an error.
 // - `stop` is checked before the request and while it runs (libcurl's progress
 //   callback, at least about once a second): a triggered token ends the call
 //   with TransportError::Code::cancelled.

@@ -19,6 +19,8 @@ const char *describe(TransportError::Code code)
         return "The address is not a valid http or https address.";
     case TransportError::Code::invalidRequest:
         return "The request is malformed.";
+    case TransportError::Code::invalidResponse:
+        return "Invalid server response";
     case TransportError::Code::tooLarge:
         return "The response is too large.";
     case TransportError::Code::connectionLost:

@@ -12,11 +12,12 @@ struct TransportError
 {
     enum class Code {
         cancelled, // the stop token was triggered
-        timedOut, // the request's timeout passed
+        timedOut, // the request's timeout or its idle limit passed
         cannotConnect, // host not found, connection refused or unreachable
         tlsFailure, // handshake failed or the certificate was not trusted
         invalidURL, // not an absolute http(s) address, or a redirect to another scheme
         invalidRequest, // a bad method, header name or value (CR, LF, NUL), or a body on GET/HEAD
+        invalidResponse, // the answer is not HTTP
         tooLarge, // the body exceeded the caller's limit
         connectionLost, // the connection closed before the whole answer came
         other,

@@ -12,7 +12,7 @@
 #include <QCoreApplication>
 #include <QImage>
 
-#include <curl/curl.h>
+#include <KestrovaNet/GlobalSetup.h>
 #include <httplib.h>
 
 #include <algorithm>
@@ -77,7 +77,7 @@ int main(int argc, char **argv)
     const int callers = argc > 2 ? std::atoi(argv[2]) : 200;
     const int addresses = argc > 3 ? std::atoi(argv[3]) : 50;
     setenv("no_proxy", "127.0.0.1,localhost", 1);
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    const KestrovaNet::GlobalSetup network;
     QCoreApplication app(argc, argv);
 
     const std::string png = pngBytes();
@@ -158,6 +158,5 @@ int main(int argc, char **argv)
 
     service.reset();
     server.stop();
-    curl_global_cleanup();
     return 0;
 }

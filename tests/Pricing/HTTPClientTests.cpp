@@ -119,6 +119,7 @@ TEST_F(HTTPClientTest, UnreadableBodiesAreDecodingErrors)
     const Case cases[] = {
         { "", "parse error" },
         { "<html>oops</html>", "parse error" },
+        { R"({"name":"s3cr3t-token)", "parse error at byte " }, // the text never quotes the body
         { "[1,2]", "expected an object" },
         { R"({"count":1})", "\"name\"" },
         { R"({"name":null})", "\"name\"" },
@@ -140,6 +141,8 @@ TEST_F(HTTPClientTest, UnreadableBodiesAreDecodingErrors)
         EXPECT_EQ(e.code, HTTPError::Code::decodingError) << cases[i].body;
         EXPECT_EQ(e.description().rfind("Failed to decode response: ", 0), 0u) << e.description();
         EXPECT_NE(e.description().find(cases[i].messagePart), std::string::npos) << e.description();
+        EXPECT_EQ(e.description().find("s3cr3t"), std::string::npos) << e.description();
+        EXPECT_EQ(e.description().find("oops"), std::string::npos) << e.description();
     }
 }
 
@@ -187,7 +190,36 @@ TEST_F(HTTPClientTest, TransportFailuresPassUnwrapped)
     request.url = server.baseUrl() + "/slow";
     const auto result = HTTPClient().send<Sample>(request, stop.get_token());
     gate.release();
+    // The handler may still be inside gate.wait(): the server's threads end
+    // before `gate` and `stop` go.
+    server.stop();
     ASSERT_FALSE(result);
     ASSERT_TRUE(std::holds_alternative<TransportError>(result.error()));
     EXPECT_EQ(std::get<TransportError>(result.error()).code, TransportError::Code::cancelled);
+}
+
+TEST(HTTPClient, AnswerThatIsNotHTTPIsInvalidResponse)
+{
+    KestrovaTest::RawServer listener("SSH-2.0-OpenSSH_9.2\r\n");
+    HTTPRequest request;
+    request.url = listener.baseUrl() + "/r";
+    const auto result = HTTPClient().send<Sample>(request);
+    ASSERT_FALSE(result);
+    ASSERT_TRUE(std::holds_alternative<HTTPError>(result.error()));
+    const auto &e = std::get<HTTPError>(result.error());
+    EXPECT_EQ(e.code, HTTPError::Code::invalidResponse);
+    EXPECT_EQ(e.description(), "Invalid server response");
+}
+
+TEST_F(HTTPClientTest, RequestsCarryTheUserAgent)
+{
+    server.server().Get("/agent", [](const httplib::Request &req, httplib::Response &res) {
+        res.set_content(nlohmann::json { { "name", req.get_header_value("User-Agent") } }.dump(), "application/json");
+    });
+    server.start();
+    HTTPRequest request;
+    request.url = server.baseUrl() + "/agent";
+    const auto result = HTTPClient().send<Sample>(request);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->name, "Kestrova/1.0");
 }

@@ -98,16 +98,12 @@ TEST(PriceResultJSON, RoundTripsAndRejectsWrongShapes)
 
 TEST(APIAddress, HostSettingsAndPathSegments)
 {
-    for (const char *good : { "www.brickeconomy.com", "127.0.0.1:8443", "localhost", "[::1]:443", "a-b.example" })
-        EXPECT_TRUE(APIAddress::isValidHost(good)) << good;
-    for (const char *bad : { "", "host/path", "host?q", "host#f", "user@host", "host:", "host:70000", "host:0",
-             "https://host", "a b", "-host", "[::1", "[::1]x", "host:12ab", "ho\nst" })
-        EXPECT_FALSE(APIAddress::isValidHost(bad)) << bad;
-
     EXPECT_EQ(APIAddress::encodedPathSegment("10179-1"), "10179-1");
     EXPECT_EQ(APIAddress::encodedPathSegment("a/b?c#d%"), "a%2Fb%3Fc%23d%25");
     EXPECT_EQ(APIAddress::encodedPathSegment("..a"), "..a");
     EXPECT_FALSE(APIAddress::encodedPathSegment("..").has_value());
     EXPECT_EQ(APIAddress::https("h:1", "/x"), "https://h:1/x");
-    EXPECT_FALSE(APIAddress::https("h/x", "/x").has_value());
+    EXPECT_EQ(APIAddress::https("[::1]:8443", "/x"), "https://[::1]:8443/x");
+    for (const char *refused : { "h/x", "user:secret@h", "[1.2.3.4]", "" })
+        EXPECT_FALSE(APIAddress::https(refused, "/x").has_value()) << refused;
 }

@@ -6,11 +6,6 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -21,59 +16,6 @@ using KestrovaTest::TlsServer;
 using Code = TransportError::Code;
 
 namespace {
-
-// A port on 127.0.0.1 that nothing listens on (bound, then closed again).
-int unusedLoopbackPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr {};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
-
-// A plain TCP listener on 127.0.0.1 that accepts one connection, reads what the
-// client sends first and closes without an answer.
-class DroppingListener
-{
-public:
-    DroppingListener()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr {};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        ::bind(m_fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-        ::listen(m_fd, 1);
-        ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&addr), &len);
-        m_port = ntohs(addr.sin_port);
-        m_thread = std::thread([this] {
-            const int client = ::accept(m_fd, nullptr, nullptr);
-            if (client >= 0) {
-                char buffer[4096];
-                [[maybe_unused]] auto n = ::recv(client, buffer, sizeof buffer, 0);
-                ::close(client);
-            }
-        });
-    }
-    ~DroppingListener()
-    {
-        ::shutdown(m_fd, SHUT_RDWR);
-        ::close(m_fd);
-        m_thread.join();
-    }
-    int port() const { return m_port; }
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
-    std::thread m_thread;
-};
 
 class TransportTest : public ::testing::Test
 {
@@ -86,9 +28,10 @@ protected:
         return request;
     }
 
-    TlsServer server;
+    // Declared before the server: its handlers use them until it has stopped.
     LoopbackGate gate;
     std::atomic<int> hits { 0 };
+    TlsServer server;
 };
 
 } // namespace
@@ -179,6 +122,7 @@ TEST_F(TransportTest, StopTokenCancelsARunningRequest)
     const auto result = Transport::perform(get("/slow"), stop.get_token());
     const auto elapsed = std::chrono::steady_clock::now() - started;
     gate.release();
+    server.stop(); // the handler uses `stop`
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().code, Code::cancelled);
     EXPECT_LT(elapsed, std::chrono::seconds(15)); // well before the handler's limit
@@ -214,9 +158,9 @@ TEST_F(TransportTest, ConnectionDroppedMidBodyIsConnectionLost)
 
 TEST(TransportConnection, ClosedWithoutAnswerIsConnectionLost)
 {
-    DroppingListener listener;
+    KestrovaTest::RawServer listener("");
     HTTPRequest request;
-    request.url = "http://127.0.0.1:" + std::to_string(listener.port()) + "/";
+    request.url = listener.baseUrl() + "/";
     request.timeout = std::chrono::seconds(20);
     const auto result = Transport::perform(request);
     ASSERT_FALSE(result);
@@ -226,7 +170,8 @@ TEST(TransportConnection, ClosedWithoutAnswerIsConnectionLost)
 TEST(TransportConnection, RefusedPortCannotConnect)
 {
     HTTPRequest request;
-    request.url = "https://127.0.0.1:" + std::to_string(unusedLoopbackPort()) + "/secret?token=abc";
+    const KestrovaTest::RefusingPort refusing;
+    request.url = "https://127.0.0.1:" + std::to_string(refusing.port()) + "/secret?token=abc";
     request.timeout = std::chrono::seconds(20);
     const auto result = Transport::perform(request);
     ASSERT_FALSE(result);
@@ -361,4 +306,102 @@ TEST_F(TransportTest, BodyOverTheLimitIsTooLarge)
         ASSERT_TRUE(exact) << path << ": " << exact.error().message;
         EXPECT_EQ(exact->body, big) << path;
     }
+    server.stop(); // the handlers use `big`
+}
+
+TEST(TransportConnection, AnswerThatIsNotHTTPIsInvalidResponse)
+{
+    for (const char *reply : { "220 smtp.example ESMTP ready\r\n", "garbage\r\n\r\n", "HTTP/1.1 abc\r\n\r\n" }) {
+        KestrovaTest::RawServer listener(reply);
+        HTTPRequest request;
+        request.url = listener.baseUrl() + "/";
+        request.timeout = std::chrono::seconds(20);
+        const auto result = Transport::perform(request);
+        ASSERT_FALSE(result) << reply;
+        EXPECT_EQ(result.error().code, Code::invalidResponse) << reply;
+        EXPECT_EQ(result.error().message, "Invalid server response");
+    }
+}
+
+TEST_F(TransportTest, IdleLimitEndsAStalledAnswerBeforeTheWholeLimit)
+{
+    server.server().Get("/stall", [this](const httplib::Request &, httplib::Response &res) {
+        // The answer's head goes out, then no data until the test ends.
+        res.set_content_provider(100000, "text/plain", [this](size_t, size_t, httplib::DataSink &) {
+            gate.wait();
+            return false;
+        });
+    });
+    server.start();
+
+    HTTPRequest request = get("/stall");
+    request.timeout = std::chrono::seconds(30);
+    request.idleTimeout = std::chrono::seconds(1);
+    const auto started = std::chrono::steady_clock::now();
+    const auto result = Transport::perform(request);
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    gate.release();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().code, Code::timedOut);
+    EXPECT_LT(elapsed, std::chrono::seconds(15)) << "ended by the idle limit, not the whole request's";
+}
+
+TEST_F(TransportTest, HttpsOnlyRefusesHttpAddressesAndRedirects)
+{
+    KestrovaTest::RawServer plain("HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nplain");
+    server.server().Get("/to-http",
+        [&plain](const httplib::Request &, httplib::Response &res) { res.set_redirect(plain.baseUrl() + "/x"); });
+    server.start();
+
+    HTTPRequest direct;
+    direct.url = plain.baseUrl() + "/x";
+    direct.httpsOnly = true;
+    const auto refused = Transport::perform(direct);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, Code::invalidURL);
+
+    HTTPRequest redirected = get("/to-http");
+    redirected.followRedirects = true;
+    redirected.httpsOnly = true;
+    const auto downgraded = Transport::perform(redirected);
+    ASSERT_FALSE(downgraded);
+    EXPECT_EQ(downgraded.error().code, Code::invalidURL);
+    EXPECT_EQ(plain.connections(), 0) << "nothing was sent over http";
+
+    redirected.httpsOnly = false;
+    const auto followed = Transport::perform(redirected);
+    ASSERT_TRUE(followed) << followed.error().message;
+    EXPECT_EQ(followed->body, "plain");
+    server.stop(); // the handler uses `plain`
+}
+
+TEST_F(TransportTest, EveryRequestCarriesTheUserAgent)
+{
+    std::mutex mutex;
+    std::vector<std::string> agents;
+    const auto record = [&](const httplib::Request &req, httplib::Response &res) {
+        std::lock_guard lock(mutex);
+        agents.push_back(
+            req.get_header_value("User-Agent") + " x" + std::to_string(req.get_header_value_count("User-Agent")));
+        res.set_content("{}", "application/json");
+    };
+    server.server().Get("/ua", record);
+    server.server().Post("/ua", record);
+    server.start();
+
+    HTTPRequest head = get("/ua");
+    head.method = "HEAD";
+    HTTPRequest post = get("/ua");
+    post.method = "POST";
+    post.body = "{}";
+    HTTPRequest named = get("/ua");
+    named.headers = { { "user-agent", "Kestrova/1.0 (test)" } };
+    for (const HTTPRequest &request : { get("/ua"), head, post, named }) {
+        const auto result = Transport::perform(request);
+        ASSERT_TRUE(result) << request.method << ": " << result.error().message;
+    }
+    server.stop(); // the handlers use `agents`
+    EXPECT_EQ(agents,
+        (std::vector<std::string> {
+            "Kestrova/1.0 x1", "Kestrova/1.0 x1", "Kestrova/1.0 x1", "Kestrova/1.0 (test) x1" }));
 }

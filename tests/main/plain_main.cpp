@@ -1,5 +1,5 @@
 // GoogleTest main for the Qt-free modules.
-#include <curl/curl.h>
+#include <KestrovaNet/GlobalSetup.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,8 +10,6 @@ int main(int argc, char **argv)
     // Loopback servers only: a proxy of the machine must never catch them.
     setenv("no_proxy", "127.0.0.1,localhost", 1);
     setenv("NO_PROXY", "127.0.0.1,localhost", 1);
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    const int rc = RUN_ALL_TESTS();
-    curl_global_cleanup();
-    return rc;
+    const KestrovaNet::GlobalSetup network;
+    return RUN_ALL_TESTS();
 }

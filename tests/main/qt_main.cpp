@@ -1,8 +1,8 @@
 // GoogleTest main for the application's tests: a QApplication on the offscreen
 // platform (the default here too, since test discovery runs without the test's
 // environment).
+#include <KestrovaNet/GlobalSetup.h>
 #include <QApplication>
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
@@ -25,11 +25,9 @@ int main(int argc, char **argv)
     }
     setenv("no_proxy", "127.0.0.1,localhost", 1);
     setenv("NO_PROXY", "127.0.0.1,localhost", 1);
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    const KestrovaNet::GlobalSetup network;
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Kestrova"));
     QApplication::setApplicationName(QStringLiteral("KestrovaTests"));
-    const int rc = RUN_ALL_TESTS();
-    curl_global_cleanup();
-    return rc;
+    return RUN_ALL_TESTS();
 }

@@ -145,6 +145,12 @@ std::vector<std::string> DumpSource::requests() const
     return m_requests;
 }
 
+std::vector<std::string> DumpSource::userAgents() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_userAgents;
+}
+
 void DumpSource::serve(const httplib::Request &request, httplib::Response &response)
 {
     const std::string table = request.matches[1];
@@ -154,6 +160,7 @@ void DumpSource::serve(const httplib::Request &request, httplib::Response &respo
     {
         std::lock_guard lock(m_mutex);
         m_requests.push_back(request.method + " " + table);
+        m_userAgents.push_back(request.get_header_value("User-Agent"));
         if (auto it = m_handlers.find(table); it != m_handlers.end())
             handler = it->second;
         if (auto it = m_gzip.find(table); it != m_gzip.end())

@@ -48,6 +48,9 @@ public:
     ~DumpSource();
 
     void start() { m_tls.start(); }
+    // Ends the server and its handlers; a test whose handler uses its own locals
+    // calls it before they go.
+    void stop() { m_tls.stop(); }
     std::string host() const { return m_tls.host(); }
     int port() const { return m_tls.port(); }
     // For routes of a test's own; set them before start().
@@ -60,6 +63,8 @@ public:
     void setLastModified(std::optional<std::string> value);
     // "GET sets", "HEAD sets", ... in arrival order.
     std::vector<std::string> requests() const;
+    // The User-Agent of each of those requests.
+    std::vector<std::string> userAgents() const;
 
 private:
     void serve(const httplib::Request &request, httplib::Response &response);
@@ -71,6 +76,7 @@ private:
     std::map<std::string, Handler> m_handlers;
     std::optional<std::string> m_lastModified;
     std::vector<std::string> m_requests;
+    std::vector<std::string> m_userAgents;
 };
 
 } // namespace KestrovaTest

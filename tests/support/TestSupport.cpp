@@ -7,9 +7,17 @@
 #include <openssl/x509v3.h>
 #include <zlib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -19,6 +27,23 @@
 namespace fs = std::filesystem;
 
 namespace KestrovaTest {
+
+LocalTimeZone::LocalTimeZone(const char *zone)
+{
+    if (const char *previous = std::getenv("TZ"))
+        m_previous = previous;
+    setenv("TZ", zone, 1);
+    tzset();
+}
+
+LocalTimeZone::~LocalTimeZone()
+{
+    if (m_previous)
+        setenv("TZ", m_previous->c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
 
 TempDir::TempDir()
 {
@@ -161,6 +186,8 @@ struct TlsServer::Impl
     KeyAndCert credentials;
     std::unique_ptr<httplib::SSLServer> server;
     std::thread thread;
+    std::atomic<bool> finished { false }; // the server's thread has left listen_after_bind()
+    int listeningSocket = -1;
     TempDir dir;
 
     ~Impl()
@@ -177,6 +204,13 @@ TlsServer::TlsServer()
     d->server = std::make_unique<httplib::SSLServer>(d->credentials.cert, d->credentials.key);
     if (!d->server->is_valid())
         throw std::runtime_error("SSLServer is not valid");
+    // In place of cpp-httplib's defaults, which set SO_REUSEPORT: with it, another
+    // socket could bind this port too and take some of its connections.
+    d->server->set_socket_options([impl = d.get()](int socket) {
+        const int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        impl->listeningSocket = socket;
+    });
 
     m_caFile = d->dir.file("loopback-ca.pem");
     FILE *f = std::fopen(m_caFile.c_str(), "wb");
@@ -208,23 +242,139 @@ void TlsServer::start()
     m_port = d->server->bind_to_any_port("127.0.0.1");
     if (m_port <= 0)
         throw std::runtime_error("cannot bind a loopback port");
-    d->thread = std::thread([this] { d->server->listen_after_bind(); });
+    // cpp-httplib listens with a backlog of 5: more connections opened at once
+    // would have their SYNs dropped and retried a second later.
+    if (d->listeningSocket >= 0)
+        ::listen(d->listeningSocket, 128);
+    d->finished = false;
+    d->thread = std::thread([impl = d.get()] {
+        impl->server->listen_after_bind();
+        impl->finished = true;
+    });
+    // Connections queue in the backlog until the thread accepts them; waiting
+    // here only makes the server's own start-up failures show early.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!d->server->is_running() && std::chrono::steady_clock::now() < deadline)
+    while (!d->server->is_running() && !d->finished && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void TlsServer::stop()
 {
-    if (d->thread.joinable()) {
+    if (!d->thread.joinable())
+        return;
+    // Server::stop() does nothing until the thread has marked the server as
+    // running: a stop right after start() would otherwise leave the thread
+    // accepting forever and the join below waiting for it.
+    while (!d->finished) {
         d->server->stop();
-        d->thread.join();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    d->thread.join();
 }
 
 std::string TlsServer::host() const
 {
     return "127.0.0.1:" + std::to_string(m_port);
+}
+
+namespace {
+
+// A TCP socket bound to 127.0.0.1 and a free port; the port in `port`.
+int boundLoopbackSocket(int &port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        throw std::runtime_error("cannot make a socket");
+    sockaddr_in addr {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof addr;
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0
+        || ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &length) != 0) {
+        ::close(fd);
+        throw std::runtime_error("cannot bind a loopback port");
+    }
+    port = ntohs(addr.sin_port);
+    return fd;
+}
+
+// Waits up to `milliseconds` for `fd` to be readable (or, for a listening
+// socket, to have a connection); false on a timeout or an error.
+bool waitReadable(int fd, int milliseconds)
+{
+    pollfd entry { fd, POLLIN, 0 };
+    return ::poll(&entry, 1, milliseconds) > 0 && (entry.revents & POLLIN);
+}
+
+} // namespace
+
+RefusingPort::RefusingPort()
+    : m_fd(boundLoopbackSocket(m_port))
+{
+}
+
+RefusingPort::~RefusingPort()
+{
+    ::close(m_fd);
+}
+
+struct RawServer::Impl
+{
+    int fd = -1;
+    std::string reply;
+    std::atomic<bool> stopping { false };
+    std::atomic<int> connections { 0 };
+    std::thread thread;
+
+    void serve(int client)
+    {
+        // Read the request head (up to a blank line), or whatever comes in 10 s.
+        std::string received;
+        char buffer[4096];
+        while (received.find("\r\n\r\n") == std::string::npos && waitReadable(client, 10000)) {
+            const auto count = ::recv(client, buffer, sizeof buffer, 0);
+            if (count <= 0)
+                break;
+            received.append(buffer, static_cast<std::size_t>(count));
+        }
+        ::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+        ::shutdown(client, SHUT_WR);
+        ::close(client);
+        ++connections;
+    }
+};
+
+RawServer::RawServer(std::string reply)
+    : d(std::make_unique<Impl>())
+{
+    d->reply = std::move(reply);
+    d->fd = boundLoopbackSocket(m_port);
+    if (::listen(d->fd, 16) != 0) {
+        ::close(d->fd);
+        throw std::runtime_error("cannot listen on a loopback port");
+    }
+    d->thread = std::thread([impl = d.get()] {
+        // Polls in short steps so that the destructor never waits on a blocked accept().
+        while (!impl->stopping) {
+            if (!waitReadable(impl->fd, 50))
+                continue;
+            const int client = ::accept4(impl->fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client >= 0)
+                impl->serve(client);
+        }
+    });
+}
+
+RawServer::~RawServer()
+{
+    d->stopping = true;
+    d->thread.join();
+    ::close(d->fd);
+}
+
+int RawServer::connections() const
+{
+    return d->connections;
 }
 
 } // namespace KestrovaTest

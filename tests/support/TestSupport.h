@@ -34,6 +34,20 @@ private:
     std::filesystem::path m_path;
 };
 
+// Sets the process's local time zone (TZ) for the life of the object, so that local days and UTC days
+// differ in a test; the previous setting comes back afterwards.
+class LocalTimeZone
+{
+public:
+    explicit LocalTimeZone(const char *zone);
+    ~LocalTimeZone();
+    LocalTimeZone(const LocalTimeZone &) = delete;
+    LocalTimeZone &operator=(const LocalTimeZone &) = delete;
+
+private:
+    std::optional<std::string> m_previous;
+};
+
 // Sets the process's umask (the permission bits taken from files and folders it creates) for the life of the
 // object.
 class ScopedUmask
@@ -70,6 +84,17 @@ std::optional<std::filesystem::path> sharedDataDir();
 // certificate is written to a temporary PEM file and SSL_CERT_FILE points at it
 // for the life of the server, so that the project's libcurl layer trusts it
 // (and nothing else). Routes are set on server() before start().
+//
+// The port is the server's alone (no SO_REUSEPORT: no other socket of this or
+// another test process can listen on it too) and its listen backlog takes many
+// connections at once. stop() (also run by the destructor) returns once the
+// server and every handler have finished, even when the server's thread has
+// not begun to listen yet.
+//
+// Handlers run on the server's threads: whatever a handler uses must outlive
+// stop(). State of a fixture is declared before the server (members go in
+// reverse order); a test whose handler uses its own locals calls stop() before
+// they go.
 class TlsServer
 {
 public:
@@ -94,6 +119,48 @@ private:
     int m_port = 0;
     std::filesystem::path m_caFile;
     std::optional<std::string> m_previousCertFile;
+};
+
+// A port on 127.0.0.1 that refuses connections for the life of the object: a
+// socket bound to it that never listens. Unlike a port that was bound and
+// closed again, no other process can take it meanwhile.
+class RefusingPort
+{
+public:
+    RefusingPort();
+    ~RefusingPort();
+    RefusingPort(const RefusingPort &) = delete;
+    RefusingPort &operator=(const RefusingPort &) = delete;
+
+    int port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+// A plain TCP listener on 127.0.0.1 for answers that are not HTTP or not whole:
+// each connection gets `reply` once the client has sent its request head (or
+// after 10 s), then the connection closes. Accepts and reads never wait longer
+// than 10 s, and the destructor returns within that.
+class RawServer
+{
+public:
+    explicit RawServer(std::string reply);
+    ~RawServer();
+    RawServer(const RawServer &) = delete;
+    RawServer &operator=(const RawServer &) = delete;
+
+    int port() const { return m_port; }
+    // "http://127.0.0.1:<port>"
+    std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    // How many connections were answered so far.
+    int connections() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+    int m_port = 0;
 };
 
 } // namespace KestrovaTest

@@ -6,8 +6,10 @@
 #include "RebrickableCatalog.h"
 #include "Foundation/Settings.h"
 
+#include "Ostrande/CatalogDatabaseFile.h"
 #include "Ostrande/RebrickableDatabaseBuilder.h"
 #include "Ostrande/RebrickableDownloader.h"
+#include "Ostrande/UpdateLock.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -76,9 +78,13 @@ struct CatalogDatabaseService::Outcome
     std::optional<std::string> lastModified; // success: the dump's Last-Modified value
 };
 
-QString CatalogDatabaseService::description(BuildError error)
+QString CatalogDatabaseService::description(BuildError error, const QString &table)
 {
     switch (error) {
+    case BuildError::emptyTable:
+        return QStringLiteral("The catalog database was built but its table %1 is empty. The downloaded data may be "
+                              "corrupt. Try rebuilding from Settings.")
+            .arg(table);
     case BuildError::databaseNotLoadable:
         return QStringLiteral("The catalog database was built but could not be opened. Try rebuilding from Settings.");
     case BuildError::emptyDatabase:
@@ -96,6 +102,7 @@ CatalogDatabaseService &CatalogDatabaseService::shared()
 
 CatalogDatabaseService::CatalogDatabaseService(QObject *parent)
     : QObject(parent)
+    , m_downloadDeadline(Ostrande::RebrickableDownloader::defaultDeadline)
 {
 }
 
@@ -187,9 +194,8 @@ void CatalogDatabaseService::startUpdate()
         m_worker.join(); // the previous update has ended: this returns at once
     const std::optional<std::string> storedLastModified = storedLastModifiedValue();
     const std::string host = Settings::shared().catalogHost().toStdString();
-    m_worker = std::jthread([this, storedLastModified, host](std::stop_token stop) {
-        runUpdate(stop, storedLastModified, host);
-    });
+    m_worker = std::jthread([this, storedLastModified, host, deadline = m_downloadDeadline](
+                                std::stop_token stop) { runUpdate(stop, storedLastModified, host, deadline); });
 }
 
 void CatalogDatabaseService::cancelUpdate()
@@ -199,34 +205,58 @@ void CatalogDatabaseService::cancelUpdate()
 }
 
 void CatalogDatabaseService::runUpdate(std::stop_token stop, std::optional<std::string> storedLastModified,
-                                       std::string catalogHost)
+    std::string catalogHost, std::chrono::seconds deadline)
+{
+    const Outcome outcome = performUpdate(stop, storedLastModified, catalogHost, deadline);
+    post([this, outcome] { finishUpdate(outcome); });
+}
+
+CatalogDatabaseService::Outcome CatalogDatabaseService::performUpdate(std::stop_token stop,
+    const std::optional<std::string> &storedLastModified, const std::string &catalogHost, std::chrono::seconds deadline)
 {
     const QDir support(supportDirectory());
     const QString csvFolder = support.filePath(kDumpFolderName);
     const QString buildingPath = support.filePath(kBuildingName);
     const QString livePath = support.filePath(kLiveName);
 
-    auto finish = [this](Outcome outcome) { post([this, outcome] { finishUpdate(outcome); }); };
-    auto fail = [&](const QString &message) { finish({Outcome::Kind::failed, message, {}}); };
-    auto failWith = [&](const Ostrande::Error &error) {
-        if (error.code() == Ostrande::Error::Code::cancelled)
-            finish({Outcome::Kind::cancelled, {}, {}});
-        else
-            fail(fromStd(error.description()));
-    };
-    auto report = [this](State state) { post([this, state] { setState(state); }); };
+    const auto failed = [](const QString &message) { return Outcome { Outcome::Kind::failed, message, {} }; };
+    const auto cancelled = [] { return Outcome { Outcome::Kind::cancelled, {}, {} }; };
+    const auto report = [this](State state) { post([this, state] { setState(state); }); };
 
     if (!QDir().mkpath(support.absolutePath()))
-        return fail(QStringLiteral("The folder %1 could not be created.").arg(support.absolutePath()));
+        return failed(QStringLiteral("The folder %1 could not be created.").arg(support.absolutePath()));
+
+    // Held until this function returns: the leftovers below are removed under
+    // the locks, and a second update never touches this one's files.
+    auto csvLock = Ostrande::UpdateLock::tryAcquire(toPath(csvFolder));
+    if (!csvLock)
+        return failed(fromStd(csvLock.error().description()));
+    auto liveLock = Ostrande::UpdateLock::tryAcquire(toPath(livePath));
+    if (!liveLock)
+        return failed(fromStd(liveLock.error().description()));
+
+    // Everything but the live catalog and the settings goes after a failed or
+    // cancelled update; the live catalog is replaced only after validation.
+    const auto failedWith = [&](const Ostrande::Error &error) {
+        removeBuildLeftovers();
+        if (error.code() == Ostrande::Error::Code::cancelled)
+            return cancelled();
+        return failed(fromStd(error.description()));
+    };
+    const auto failedAfterBuild = [&](const QString &message) {
+        removeBuildLeftovers();
+        return failed(message);
+    };
+
     qCInfo(Logger::catalogDB(), "Starting CSV download to %s", qUtf8Printable(csvFolder));
-    Ostrande::RebrickableDownloader downloader(toPath(csvFolder), catalogHost);
+    Ostrande::RebrickableDownloader downloader(toPath(csvFolder), catalogHost, deadline);
 
     std::optional<std::string> lastModified;
     if (storedLastModified) {
         report(State::working(QStringLiteral("Checking for updates..."), 0));
         auto check = downloader.checkForUpdates(storedLastModified, stop);
         if (!check)
-            return failWith(check.error());
+            return failedWith(check.error());
         lastModified = check->lastModified;
     }
 
@@ -237,9 +267,9 @@ void CatalogDatabaseService::runUpdate(std::stop_token stop, std::optional<std::
         },
         stop);
     if (!downloaded)
-        return failWith(downloaded.error());
+        return failedWith(downloaded.error());
     if (stop.stop_requested())
-        return finish({Outcome::Kind::cancelled, {}, {}});
+        return failedWith(Ostrande::Error::cancelled());
 
     qCInfo(Logger::catalogDB(), "Building database at %s", qUtf8Printable(buildingPath));
     auto built = Ostrande::RebrickableDatabaseBuilder::build(
@@ -256,44 +286,58 @@ void CatalogDatabaseService::runUpdate(std::stop_token stop, std::optional<std::
         },
         stop);
     if (!built)
-        return failWith(built.error());
+        return failedWith(built.error());
+    for (const auto &table : built->tables) {
+        const QString name = fromStd(std::string(table.table));
+        if (table.dropped() == 0)
+            qCInfo(Logger::catalogDB(), "Imported %s.csv: %lld rows", qUtf8Printable(name),
+                static_cast<long long>(table.rows));
+        else
+            qCWarning(Logger::catalogDB(),
+                "Imported %s.csv: %lld of %lld rows dropped (%lld unreadable, %lld with a "
+                "repeated key)",
+                qUtf8Printable(name), static_cast<long long>(table.dropped()), static_cast<long long>(table.rows),
+                static_cast<long long>(table.unreadable), static_cast<long long>(table.refused));
+    }
     if (stop.stop_requested())
-        return finish({Outcome::Kind::cancelled, {}, {}});
+        return failedWith(Ostrande::Error::cancelled());
 
     report(State::working(QStringLiteral("Finalizing..."), 0.95));
 
     // Validate before the swap: a file that does not open, has an old schema or
-    // holds no sets never replaces the live catalog.
+    // holds an empty table never replaces the live catalog.
     {
         auto candidate = RebrickableCatalog::open(buildingPath);
         if (!candidate || candidate->schemaVersion() < 2)
-            return fail(description(BuildError::databaseNotLoadable));
+            return failedAfterBuild(description(BuildError::databaseNotLoadable));
         if (candidate->countSets() == 0)
-            return fail(description(BuildError::emptyDatabase));
+            return failedAfterBuild(description(BuildError::emptyDatabase));
     }
+    const auto emptyTable = Ostrande::CatalogDatabaseFile::firstEmptyTable(toPath(buildingPath));
+    if (!emptyTable)
+        return failedAfterBuild(description(BuildError::databaseNotLoadable));
+    if (*emptyTable)
+        return failedAfterBuild(description(BuildError::emptyTable, fromStd(std::string(**emptyTable))));
 
     std::error_code ec;
     fs::rename(toPath(buildingPath), toPath(livePath), ec); // atomic on one file system
     if (ec)
-        return fail(QStringLiteral("The new catalog could not be put in place: %1").arg(fromStd(ec.message())));
+        return failedAfterBuild(
+            QStringLiteral("The new catalog could not be put in place: %1").arg(fromStd(ec.message())));
 
     if (!lastModified) {
         if (auto check = downloader.checkForUpdates(std::nullopt, stop))
             lastModified = check->lastModified;
     }
-    finish({Outcome::Kind::success, {}, lastModified});
+    QDir(csvFolder).removeRecursively();
+    return Outcome { Outcome::Kind::success, {}, lastModified };
 }
 
 void CatalogDatabaseService::finishUpdate(const Outcome &outcome)
 {
     if (outcome.kind == Outcome::Kind::success) {
-        Settings &settings = Settings::shared();
-        if (outcome.lastModified)
-            settings.setValue(lastModifiedKey, fromStd(*outcome.lastModified));
-        else
-            settings.remove(lastModifiedKey);
-        settings.setValue(lastBuildDateKey, QDateTime::currentDateTimeUtc());
-
+        // The new file is in place; the settings record it only once it opens
+        // and holds sets, so that a failure here is tried again by the next check.
         RebrickableCatalog::setShared(RebrickableCatalog::loadCatalog());
         const auto catalog = RebrickableCatalog::shared();
         const qint64 count = catalog ? catalog->countSets() : 0;
@@ -302,19 +346,22 @@ void CatalogDatabaseService::finishUpdate(const Outcome &outcome)
             finishUpdate({Outcome::Kind::failed, description(error), {}});
             return;
         }
+        Settings &settings = Settings::shared();
+        if (outcome.lastModified)
+            settings.setValue(lastModifiedKey, fromStd(*outcome.lastModified));
+        else
+            settings.remove(lastModifiedKey);
+        settings.setValue(lastBuildDateKey, QDateTime::currentDateTimeUtc());
         qCInfo(Logger::catalogDB(), "Catalog validated: %lld sets loaded", static_cast<long long>(count));
-        QDir(QDir(supportDirectory()).filePath(kDumpFolderName)).removeRecursively();
         setState(State::working(QStringLiteral("Done"), 1.0));
         qCInfo(Logger::catalogDB(), "Catalog database updated and reloaded");
         NotificationCenter::shared().post(NotificationCenter::catalogDatabaseDidUpdateName);
         setState(State::completed());
     } else if (outcome.kind == Outcome::Kind::cancelled) {
         qCInfo(Logger::catalogDB(), "Catalog build cancelled");
-        removeBuildLeftovers();
         setState(State::idle());
     } else {
         qCCritical(Logger::catalogDB(), "Catalog build failed: %s", qUtf8Printable(outcome.message));
-        removeBuildLeftovers();
         setState(State::failed(outcome.message));
     }
     m_running = false;

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,9 +15,17 @@ namespace Kestrova {
 
 // Keeps the local catalog database present and current: downloads the twelve
 // catalogue dumps, builds "rebrickable.sqlite.building" from them, validates the
-// new file, puts it in place of "rebrickable.sqlite", reopens the shared catalog
-// reader, records the dump's Last-Modified value and the build date, removes the
-// downloads and posts "CatalogDatabaseDidUpdate".
+// new file (it opens, has the current schema, and every table holds rows), puts
+// it in place of "rebrickable.sqlite", reopens the shared catalog reader, and
+// only then records the dump's Last-Modified value and the build date, removes
+// the downloads and posts "CatalogDatabaseDidUpdate". A failed update leaves
+// the live catalog and the stored Last-Modified value as they were, so the next
+// check tries again.
+//
+// An update holds the lock files "RebrickableCSV.lock" and
+// "rebrickable.sqlite.lock" (Ostrande::UpdateLock) for its whole run, files
+// included: a second instance (or a catalog tool on the same folder) fails at
+// once with "... an update is already running" and touches nothing.
 //
 // Lives on the GUI thread; every member is called there and every signal is
 // emitted there. The downloads and the build run on a worker thread of the
@@ -45,8 +54,9 @@ public:
     };
 
     // The service's own failures, with their fixed texts.
-    enum class BuildError { databaseNotLoadable, emptyDatabase };
-    static QString description(BuildError error);
+    enum class BuildError { databaseNotLoadable, emptyDatabase, emptyTable };
+    // emptyTable names the table in `table`.
+    static QString description(BuildError error, const QString &table = {});
 
     static inline const QString lastModifiedKey = QStringLiteral("catalog.lastModifiedHeader");
     static inline const QString lastBuildDateKey = QStringLiteral("catalog.lastBuildDate");
@@ -78,6 +88,9 @@ public:
     // Cancels the running update: downloads stop, the build stops at its next
     // table, and the update ends in idle with its leftovers removed.
     void cancelUpdate();
+    // The longest the downloads of one update may take in all (the downloader's
+    // default unless set); past it the update fails with a message that says so.
+    void setDownloadDeadline(std::chrono::seconds deadline) { m_downloadDeadline = deadline; }
 
     // The start-up's daily task: at most once per calendar day (local time) and
     // only when a catalog is open, stores `now` under "catalog.lastUpdateCheck",
@@ -93,13 +106,17 @@ private:
     struct Outcome;
     void setState(const State &state);
     void post(std::function<void()> fn);
-    void runUpdate(std::stop_token stop, std::optional<std::string> storedLastModified, std::string catalogHost);
+    void runUpdate(std::stop_token stop, std::optional<std::string> storedLastModified, std::string catalogHost,
+        std::chrono::seconds deadline);
+    Outcome performUpdate(std::stop_token stop, const std::optional<std::string> &storedLastModified,
+        const std::string &catalogHost, std::chrono::seconds deadline);
     void finishUpdate(const Outcome &outcome);
     void removeBuildLeftovers() const;
 
     State m_state;
     bool m_running = false;
     bool m_checking = false;
+    std::chrono::seconds m_downloadDeadline;
     // Declared last: destroyed (stopped and joined) before the rest, so no
     // worker posts to a half-destroyed service.
     std::jthread m_checkWorker;

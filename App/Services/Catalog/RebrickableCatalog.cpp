@@ -3,6 +3,7 @@
 #include "Foundation/AppPaths.h"
 #include "Foundation/Logging.h"
 #include "Foundation/Settings.h"
+#include "Services/Network/WebAddress.h"
 
 #include "KestrovaCore/SearchTokenizer.h"
 #include "Ostrande/RebrickableDatabase.h"
@@ -239,7 +240,7 @@ void RebrickableCatalog::setShared(std::shared_ptr<RebrickableCatalog> catalog)
 
 QString RebrickableCatalog::partImageURLPrefix()
 {
-    return QStringLiteral("https://") + Settings::shared().catalogHost() + QStringLiteral("/media/parts/");
+    return WebAddress::https(Settings::shared().catalogHost(), QStringLiteral("/media/parts/")).value_or(QString());
 }
 
 bool RebrickableCatalog::run(const QString &sql, const std::vector<Param> &params,
@@ -344,7 +345,7 @@ RebrickableCatalog::fetchInventoryParts(const QString &setNum) const
         {setNum, setNum}, [&](sqlite3_stmt *stmt) {
             std::optional<QString> image = optionalColumnText(stmt, 4);
             if (image && !image->startsWith(QLatin1String("http")))
-                image = prefix + *image;
+                image = prefix.isEmpty() ? std::nullopt : std::optional<QString>(prefix + *image);
             lines.push_back({columnText(stmt, 0), columnInt(stmt, 1), columnInt(stmt, 2), columnInt(stmt, 3) != 0,
                              image});
         });

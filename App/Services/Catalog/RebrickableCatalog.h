@@ -127,6 +127,7 @@ public:
 
     // "https://" + the catalogHost setting + "/media/parts/": what the builder
     // cut from part-image addresses and what fetchInventoryParts puts back.
+    // Empty when the setting is not "host[:port]": such parts then have no image.
     static QString partImageURLPrefix();
 
     ~RebrickableCatalog();

@@ -8,12 +8,15 @@
 #include "Store/Container.h"
 #include "Store/Context.h"
 
+#include <KestrovaCore/CSVSyntax.h>
+
 #include <QFuture>
 #include <QHash>
 #include <QUuid>
 
 #include <limits>
 
+namespace CSVSyntax = KestrovaCore::CSVSyntax;
 using KestrovaCore::Decimal;
 using KestrovaCore::Expected;
 using KestrovaCore::unexpected;
@@ -59,78 +62,19 @@ const QString entryType = QStringLiteral("entry_type");
 constexpr int kColumnCount = 31;
 constexpr int kWishlistEmptyTail = 23; // "is_favorite" ... "retired_date"
 
-bool isLineBreak(QChar c)
+// The text as UTF-8, the form the shared CSV rules read.
+std::string_view utf8View(const QByteArray &bytes)
 {
-    switch (c.unicode()) {
-    case 0x000A: // line feed
-    case 0x000B: // vertical tab
-    case 0x000C: // form feed
-    case 0x000D: // carriage return
-    case 0x0085: // next line
-    case 0x2028: // line separator
-    case 0x2029: // paragraph separator
-        return true;
-    default:
-        return false;
-    }
+    return std::string_view(bytes.constData(), std::size_t(bytes.size()));
 }
 
-// Horizontal white space: tab and the space separators.
-bool isBlank(QChar c)
+QStringList toStringList(const std::vector<std::string> &fields)
 {
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-QStringView trimmedBlanks(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isBlank(text[begin]))
-        ++begin;
-    while (end > begin && isBlank(text[end - 1]))
-        --end;
-    return text.sliced(begin, end - begin);
-}
-
-// Splits the text into records at line breaks outside quotes; empty records are dropped. Quoting follows
-// parseLine: every double quote flips the state (a doubled quote inside quotes flips it twice). When the
-// text ends inside quotes, the record that opened them ends at its first line break instead and reading
-// resumes on the next line, so that one stray quote costs one line, not the rest of the file. (From
-// there on the quotes left are even in number, so this happens at most once.)
-QList<QStringView> splitRecords(QStringView text)
-{
-    QList<QStringView> records;
-    auto add = [&](qsizetype begin, qsizetype end) {
-        if (end > begin)
-            records.append(text.sliced(begin, end - begin));
-    };
-    qsizetype start = 0;
-    while (true) {
-        bool inQuotes = false;
-        qsizetype firstQuotedBreak = -1;
-        for (qsizetype i = start; i < text.size(); ++i) {
-            const QChar c = text[i];
-            if (c == u'"') {
-                inQuotes = !inQuotes;
-            } else if (isLineBreak(c)) {
-                if (inQuotes) {
-                    if (firstQuotedBreak < 0)
-                        firstQuotedBreak = i;
-                } else {
-                    add(start, i);
-                    start = i + 1;
-                    firstQuotedBreak = -1;
-                }
-            }
-        }
-        if (inQuotes && firstQuotedBreak >= 0) {
-            add(start, firstQuotedBreak);
-            start = firstQuotedBreak + 1;
-            continue;
-        }
-        add(start, text.size());
-        return records;
-    }
+    QStringList list;
+    list.reserve(qsizetype(fields.size()));
+    for (const std::string &field : fields)
+        list.append(QString::fromStdString(field));
+    return list;
 }
 
 // The header map: each name's position among the header's fields; a name given twice keeps its first.
@@ -314,7 +258,7 @@ template <typename T> struct Cell
 class Row
 {
 public:
-    Row(QStringList fields, const QHash<QString, int> &header, int lineNumber)
+    Row(std::vector<std::string> fields, const QHash<QString, int> &header, int lineNumber)
         : m_fields(std::move(fields))
         , m_header(header)
         , m_lineNumber(lineNumber)
@@ -327,12 +271,12 @@ public:
     std::optional<QString> text(const QString &column) const
     {
         const auto it = m_header.constFind(column);
-        if (it == m_header.cend() || *it >= m_fields.size())
+        if (it == m_header.cend() || std::size_t(*it) >= m_fields.size())
             return std::nullopt;
-        const QStringView value = trimmedBlanks(m_fields[*it]);
-        if (value.isEmpty())
+        const std::string_view value = CSVSyntax::trimmedBlanks(m_fields[std::size_t(*it)]);
+        if (value.empty())
             return std::nullopt;
-        return value.toString();
+        return QString::fromUtf8(value.data(), qsizetype(value.size()));
     }
 
     bool boolean(const QString &column) const
@@ -371,7 +315,7 @@ private:
         return cell;
     }
 
-    QStringList m_fields;
+    std::vector<std::string> m_fields; // UTF-8, as split
     const QHash<QString, int> &m_header;
     int m_lineNumber;
 };
@@ -636,13 +580,11 @@ QString CSVExportImportService::exportCSV(const QList<BrickSet *> &copies, const
 
 QString CSVExportImportService::escapeField(const QString &value)
 {
-    const bool needsQuotes
-        = std::any_of(value.cbegin(), value.cend(), [](QChar c) { return c == u',' || c == u'"' || isLineBreak(c); });
-    if (!needsQuotes)
-        return value;
-    QString quoted = value;
-    quoted.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
+    const QByteArray utf8 = value.toUtf8();
+    const std::string escaped = CSVSyntax::escapeField(utf8View(utf8));
+    if (escaped.size() == std::size_t(utf8.size()))
+        return value; // unchanged: quoting always adds two quotes
+    return QString::fromStdString(escaped);
 }
 
 QString CSVExportImportService::formatDate(const std::optional<QDateTime> &date, DateForm form)
@@ -660,29 +602,7 @@ QString CSVExportImportService::formatDate(const std::optional<QDateTime> &date,
 
 QStringList CSVExportImportService::parseLine(QStringView record)
 {
-    QStringList fields;
-    QString current;
-    bool inQuotes = false;
-    for (qsizetype i = 0; i < record.size(); ++i) {
-        const QChar c = record[i];
-        if (inQuotes) {
-            if (c != u'"')
-                current += c;
-            else if (i + 1 < record.size() && record[i + 1] == u'"')
-                current += c, ++i;
-            else
-                inQuotes = false;
-        } else if (c == u'"') {
-            inQuotes = true;
-        } else if (c == u',') {
-            fields.append(current);
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    fields.append(current);
-    return fields;
+    return toStringList(CSVSyntax::splitFields(utf8View(record.toUtf8())));
 }
 
 std::optional<QDateTime> CSVExportImportService::parseDate(QStringView text)
@@ -708,18 +628,19 @@ std::optional<Decimal> CSVExportImportService::parseDecimal(QStringView text)
 Expected<CSVExportImportService::ImportResult, CSVExportImportService::ImportFailure> CSVExportImportService::importCSV(
     const QString &csv, Context &context, const std::shared_ptr<RebrickableCatalog> &catalog)
 {
-    const QList<QStringView> records = splitRecords(csv);
-    if (records.isEmpty())
+    const QByteArray utf8 = csv.toUtf8();
+    const std::vector<std::string_view> records = CSVSyntax::splitRecords(utf8View(utf8));
+    if (records.empty())
         return unexpected(ImportFailure(ImportError::emptyFile));
-    const QHash<QString, int> header = headerMap(parseLine(records.first()));
+    const QHash<QString, int> header = headerMap(toStringList(CSVSyntax::splitFields(records.front())));
     if (!header.contains(Column::setNumber) || !header.contains(Column::id))
         return unexpected(ImportFailure(ImportError::missingRequiredColumns));
 
     ImportRun run(context, catalog);
     if (auto loaded = run.loadExisting(); !loaded)
         return unexpected(ImportFailure(loaded.error()));
-    for (qsizetype i = 1; i < records.size(); ++i)
-        run.importRow(Row(parseLine(records[i]), header, int(i + 1)));
+    for (std::size_t i = 1; i < records.size(); ++i)
+        run.importRow(Row(CSVSyntax::splitFields(records[i]), header, int(i + 1)));
     if (auto saved = context.save(); !saved)
         return unexpected(ImportFailure(saved.error()));
     return run.result();

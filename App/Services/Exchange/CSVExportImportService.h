@@ -26,9 +26,10 @@ class WishlistItem;
 //
 // The file is UTF-8 text: a header of the 31 column names (columnNames()), then one line per owned copy
 // ("entry_type" "owned") and one per wishlist item ("entry_type" "wishlist"); lines are joined by a line
-// feed, with none after the last. Fields are separated by ","; a field holding a comma, a double quote or
-// a line-break character (line feed, carriage return, vertical tab, form feed, U+0085, U+2028, U+2029) is
-// quoted with its double quotes doubled. Date-times are ISO 8601 in UTC to whole seconds
+// feed, with none after the last. Quoting and splitting are the shared rules of KestrovaCore::CSVSyntax
+// (the inventory record codec uses them too): fields are separated by ","; a field holding a comma, a
+// double quote or a line-break character (line feed, carriage return, vertical tab, form feed, U+0085,
+// U+2028, U+2029) is quoted with its double quotes doubled. Date-times are ISO 8601 in UTC to whole seconds
 // ("2024-03-05T14:07:09Z"); "retired_date" is the calendar date "yyyy-MM-dd" in the local time zone.
 // Money is the canonical decimal text ("45.5"), UUIDs the upper-case 36-character form, Booleans
 // "true"/"false".
@@ -74,7 +75,7 @@ public:
     static QString exportCSV(const QList<BrickSet *> &copies, const QList<WishlistItem *> &wishlistItems);
 
     // One field: empty for an absent or empty value; quoted (double quotes doubled) when the value holds a
-    // comma, a double quote or a line-break character; otherwise unchanged.
+    // comma, a double quote or a line-break character; otherwise unchanged (CSVSyntax::escapeField).
     static QString escapeField(const QString &value);
     // A null string for an absent (or invalid) date.
     static QString formatDate(const std::optional<QDateTime> &date, DateForm form);
@@ -98,7 +99,7 @@ public:
         const QString &csv, Container &container, const std::shared_ptr<RebrickableCatalog> &catalog);
 
     // The fields of one record: quotes open and close quoting anywhere; inside quotes a doubled quote is one
-    // quote and commas and line breaks are text. Always at least one field.
+    // quote and commas and line breaks are text. Always at least one field (CSVSyntax::splitFields).
     static QStringList parseLine(QStringView record);
     // An ISO 8601 internet date-time ("Z" or "+hh:mm"/"-hh:mm", whole seconds), else a "yyyy-MM-dd" date at
     // the start of that local day (local midnight, or the first local time of a day whose clocks skip

@@ -7,6 +7,7 @@
 #include "Services/Network/WebAddress.h"
 
 #include <KestrovaAPI/Transport.h>
+#include <KestrovaCore/HostSetting.h>
 
 #include <QBuffer>
 #include <QDir>
@@ -157,13 +158,20 @@ std::optional<QString> ImageCacheService::brickLinkFallbackURL(
         name.truncate(dot);
     if (name.isEmpty())
         return std::nullopt;
-    return QStringLiteral("https://") + brickLinkHost + QStringLiteral("/ItemImage/SN/0/") + name
-        + QStringLiteral(".png");
+    return WebAddress::https(brickLinkHost, QStringLiteral("/ItemImage/SN/0/") + name + QStringLiteral(".png"));
 }
 
 std::optional<QString> ImageCacheService::brickLinkFallbackURL(const QString &urlText) const
 {
-    return brickLinkFallbackURL(urlText, catalogHost(), brickLinkImageHost());
+    const QString catalog = catalogHost();
+    const QString brickLink = brickLinkImageHost();
+    std::optional<QString> fallback = brickLinkFallbackURL(urlText, catalog, brickLink);
+    if (!fallback && urlText.contains(catalog + QStringLiteral("/media/sets/"))
+        && !KestrovaCore::HostSetting::isValid(brickLink.toStdString())) {
+        // The value is not logged: a refused setting may hold a user name or password.
+        qCWarning(Logger::cache(), "image(for:) no BrickLink fallback: images.bricklinkHost is not host[:port]");
+    }
+    return fallback;
 }
 
 QImage ImageCacheService::scaledThumbnail(const QImage &image)
@@ -297,16 +305,18 @@ void ImageCacheService::markFailed(const QString &urlText, bool permanent)
 void ImageCacheService::fetchFromNetwork(
     const QString &urlText, const QString &key, const QString &file, std::stop_token stop, FetchHandler done)
 {
-    if (!WebAddress::isFetchable(urlText)) {
-        qCCritical(Logger::cache(), "fetchFromNetwork: invalid URL: %s", urlText.toUtf8().constData());
+    const std::optional<QString> address = WebAddress::httpsFetchAddress(urlText);
+    if (!address) {
+        qCCritical(
+            Logger::cache(), "fetchFromNetwork: invalid URL: %s", WebAddress::forLog(urlText).toUtf8().constData());
         done(FetchOutcome {});
         return;
     }
     qCDebug(Logger::cache(), "fetchFromNetwork: waiting for semaphore: %s [available: %ld, waiting: %ld]",
         tail(urlText, 60).constData(), long(m_fetchSemaphore.count()), long(m_fetchSemaphore.waiting()));
-    m_fetchSemaphore.wait([this, urlText, key, file, stop, done = std::move(done)] {
-        m_downloadPool.start([this, urlText, key, file, stop, done] {
-            const FetchOutcome outcome = download(urlText, key, file, stop);
+    m_fetchSemaphore.wait([this, urlText, address = *address, key, file, stop, done = std::move(done)] {
+        m_downloadPool.start([this, urlText, address, key, file, stop, done] {
+            const FetchOutcome outcome = download(urlText, address, key, file, stop);
             m_fetchSemaphore.signal(); // exactly once per permit, on every path
             done(outcome);
         });
@@ -314,7 +324,7 @@ void ImageCacheService::fetchFromNetwork(
 }
 
 ImageCacheService::FetchOutcome ImageCacheService::download(
-    const QString &urlText, const QString &key, const QString &file, std::stop_token stop)
+    const QString &urlText, const QString &address, const QString &key, const QString &file, std::stop_token stop)
 {
     const QByteArray shown = tail(urlText, 60);
     qCDebug(Logger::cache(), "fetchFromNetwork: acquired semaphore: %s [available: %ld]", shown.constData(),
@@ -325,14 +335,20 @@ ImageCacheService::FetchOutcome ImageCacheService::download(
     }
 
     KestrovaAPI::HTTPRequest request;
-    request.url = urlText.toStdString();
+    request.url = address.toStdString();
     request.timeout = downloadTimeout;
+    request.httpsOnly = true;
     request.followRedirects = true;
     const auto response = KestrovaAPI::Transport::perform(request, stop, maxImageBytes);
     if (!response) {
         if (response.error().code == KestrovaAPI::TransportError::Code::cancelled) {
             qCDebug(Logger::cache(), "fetchFromNetwork: URL cancelled: %s", shown.constData());
             return FetchOutcome { {}, true };
+        }
+        if (response.error().code == KestrovaAPI::TransportError::Code::invalidResponse) {
+            qCCritical(Logger::cache(), "fetchFromNetwork: non-HTTP response: %s", shown.constData());
+            markFailed(urlText, false);
+            return {};
         }
         qCCritical(Logger::cache(), "fetchFromNetwork: network error: %s \u2014 %s", response.error().message.c_str(),
             shown.constData());

@@ -30,8 +30,10 @@ namespace Kestrova {
 // once more on the BrickLink image host and stored under the key of the
 // address first asked for.
 //
-// Only http and https addresses are fetched, redirects included; anything else
-// is an invalid address and gives no image.
+// Only http and https addresses without user information are taken, and they
+// are fetched over https only: an http address as https on the same host and
+// path, and no redirect leads to http. Anything else is an invalid address and
+// gives no image. Every request carries the project's User-Agent.
 //
 // Failures: 404, 410 and answers that are not an image are remembered for 30
 // days, across restarts; every other failure for 5 minutes in this process; a
@@ -90,7 +92,8 @@ public:
     static QString cacheKey(const QString &urlText);
     // The BrickLink set picture for a catalogue set picture: "https://" +
     // brickLinkHost + "/ItemImage/SN/0/" + file name without extension + ".png",
-    // when urlText contains catalogHost + "/media/sets/"; otherwise none.
+    // when urlText contains catalogHost + "/media/sets/" and brickLinkHost is
+    // "host[:port]" (KestrovaCore::HostSetting); otherwise none.
     static std::optional<QString> brickLinkFallbackURL(
         const QString &urlText, const QString &catalogHost, const QString &brickLinkHost);
     std::optional<QString> brickLinkFallbackURL(const QString &urlText) const;
@@ -169,7 +172,9 @@ private:
     // download thread (or at once for an invalid address).
     void fetchFromNetwork(
         const QString &urlText, const QString &key, const QString &file, std::stop_token stop, FetchHandler done);
-    FetchOutcome download(const QString &urlText, const QString &key, const QString &file, std::stop_token stop);
+    // `address` is what is fetched: urlText as https (WebAddress::httpsFetchAddress).
+    FetchOutcome download(
+        const QString &urlText, const QString &address, const QString &key, const QString &file, std::stop_token stop);
     std::optional<QImage> readDiskImage(const QString &key) const;
     std::optional<double> readMarker(const QString &key) const;
 

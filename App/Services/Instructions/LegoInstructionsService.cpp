@@ -7,6 +7,7 @@
 
 #include <KestrovaAPI/Transport.h>
 #include <KestrovaCore/SetNumberNormalizer.h>
+#include <KestrovaCore/Version.h>
 
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -120,7 +121,8 @@ std::optional<qint64> wholeNumber(const std::string &text)
 }
 
 // One booklet of the answer, every member checked; nothing when its PDF link
-// is not an http(s) address.
+// is not an http(s) address. Both links are kept as https (the same host and
+// path); a cover link that cannot be is dropped.
 std::optional<LegoInstructionsService::Instruction> booklet(const json &entry)
 {
     if (!entry.is_object())
@@ -134,13 +136,15 @@ std::optional<LegoInstructionsService::Instruction> booklet(const json &entry)
     const std::optional<std::string> fileSize = optionalString(pdf, "fileSize");
     std::optional<QString> cover;
     if (const json *coverImage = optionalObject(pdf, "coverImage"))
-        cover = QString::fromStdString(string(*coverImage, "src"));
+        cover = WebAddress::httpsFetchAddress(QString::fromStdString(string(*coverImage, "src")));
 
-    const QString pdfText = QString::fromStdString(pdfUrl);
-    if (!WebAddress::isFetchable(pdfText))
+    const std::optional<QString> pdfText = WebAddress::httpsFetchAddress(QString::fromStdString(pdfUrl));
+    if (!pdfText)
         return std::nullopt;
     LegoInstructionsService::Instruction instruction;
-    instruction.pdfURL = QUrl(pdfText, QUrl::StrictMode);
+    instruction.pdfURL = QUrl(*pdfText, QUrl::StrictMode);
+    if (!instruction.pdfURL.isValid())
+        return std::nullopt;
     instruction.bookNumber = wholeNumber(element).value_or(1);
     instruction.totalBooks = wholeNumber(total).value_or(1);
     instruction.fileSize = fileSize ? wholeNumber(*fileSize) : std::nullopt;
@@ -191,10 +195,10 @@ void LegoInstructionsService::shutdown()
     m_quit.request_stop();
 }
 
-QString LegoInstructionsService::endpointURL() const
+std::optional<QString> LegoInstructionsService::endpointURL() const
 {
     const QString host = m_host.isEmpty() ? Settings::shared().string(hostKey, hostDefault) : m_host;
-    return QStringLiteral("https://") + host + QLatin1String(endpointPath);
+    return WebAddress::https(host, QLatin1String(endpointPath));
 }
 
 QByteArray LegoInstructionsService::requestBody(const QString &baseNumber)
@@ -216,17 +220,26 @@ QFuture<LegoInstructionsService::Result> LegoInstructionsService::fetchInstructi
 LegoInstructionsService::Result LegoInstructionsService::fetch(const QString &setNumber, std::stop_token stop) const
 {
     const QString base = QString::fromStdString(KestrovaCore::SetNumberNormalizer::baseNumber(setNumber.toStdString()));
+    const std::optional<QString> endpoint = endpointURL();
+    if (!endpoint) {
+        // The value is not logged: a refused setting may hold a user name or password.
+        qCCritical(Logger::instructions(), "instructions.legoHost is not host[:port]");
+        return failure(Error::Kind::transport,
+            QString::fromStdString(
+                KestrovaAPI::TransportError::make(KestrovaAPI::TransportError::Code::invalidURL).message));
+    }
     KestrovaAPI::HTTPRequest request;
     request.method = "POST";
-    request.url = endpointURL().toStdString();
+    request.url = endpoint->toStdString();
     request.headers = {
         { "Content-Type", "application/json" },
         { "Accept", "application/json" },
-        { "User-Agent", "Kestrova/1.0" },
+        { "User-Agent", KestrovaCore::userAgent },
         { "x-locale", "en-AU" },
     };
     request.body = requestBody(base).toStdString();
     request.timeout = requestTimeout;
+    request.httpsOnly = true;
     request.followRedirects = true;
 
     const KestrovaCore::LinkedStopSource linked(std::move(stop), m_quit.get_token());

@@ -19,6 +19,9 @@ namespace Kestrova {
 // is an error, so that a caller can tell "this set has no booklets" (an empty
 // list) from "the service could not be asked".
 //
+// The request goes over https only, redirects included, with the project's
+// User-Agent.
+//
 // Threads: callable from any thread; the request runs on a small pool of the
 // service's own and the future finishes there. A view takes the result on the
 // GUI thread with `future.then(this, ...)`.
@@ -29,10 +32,10 @@ public:
     {
         qint64 bookNumber = 1;
         qint64 totalBooks = 1;
-        QUrl pdfURL; // always http or https
+        QUrl pdfURL; // always https (an http link of the answer is taken as https)
         std::optional<qint64> fileSize;
         bool isAdditional = false;
-        std::optional<QString> coverImageURL;
+        std::optional<QString> coverImageURL; // always https, like pdfURL
 
         // "Additional Info", "Building Instructions" (fewer than two books) or "Book 2 of 3".
         QString title() const;
@@ -77,7 +80,10 @@ public:
     QFuture<Result> fetchInstructions(const QString &setNumber, std::stop_token stop = {});
     void shutdown();
 
-    QString endpointURL() const;
+    // "https://" + the host + endpointPath; none when the host is not
+    // "host[:port]" (KestrovaCore::HostSetting), and then every fetch fails as
+    // a transport error without a request.
+    std::optional<QString> endpointURL() const;
     // The request body for a base set number: compact JSON with
     // "operationName", "query" and "variables".
     static QByteArray requestBody(const QString &baseNumber);

@@ -4,6 +4,8 @@
 #include "Foundation/Settings.h"
 
 #include <KestrovaAPI/BrickEconomyAdapter.h>
+#include <KestrovaAPI/BrickLinkAdapter.h>
+#include <KestrovaAPI/EBayBrowseAdapter.h>
 #include <KestrovaAPI/PricingProvider.h>
 
 #include <algorithm>
@@ -48,31 +50,55 @@ std::optional<KeychainService::KeychainKey> olderBrickLinkKey(const std::string 
     return std::nullopt;
 }
 
-PricingProviderRegistry::ProviderList applicationProviders(
-    PricingProviderRegistry &registry, std::function<std::string()> brickEconomyHost)
+// The host of one provider, asked anew for every request.
+std::function<std::string()> hostOf(const PricingProviderRegistry::HostSetting &hosts,
+    const KestrovaAPI::PricingProviderInfo &info, const char *defaultHost)
 {
-    const std::string id = KestrovaAPI::PricingProviderInfo::brickEconomy().id;
-    auto loader
-        = [&registry, id](const std::string &key) -> LoadResult { return registry.loadProviderCredential(id, key); };
-    return { std::make_shared<KestrovaAPI::BrickEconomyAdapter>(std::move(loader), std::move(brickEconomyHost)) };
+    return [hosts, id = info.id, defaultHost = std::string(defaultHost)] { return hosts(id, defaultHost); };
+}
+
+PricingProviderRegistry::ProviderList applicationProviders(
+    PricingProviderRegistry &registry, const PricingProviderRegistry::HostSetting &hosts)
+{
+    using namespace KestrovaAPI;
+    const auto loaderFor = [&registry](const PricingProviderInfo &info) {
+        return [&registry, id = info.id](
+                   const std::string &key) -> LoadResult { return registry.loadProviderCredential(id, key); };
+    };
+    const auto brickLinkLoader
+        = [&registry](const std::string &key) -> LoadResult { return registry.loadBrickLinkCredential(key); };
+    const auto &brickLink = PricingProviderInfo::brickLink();
+    const auto &brickEconomy = PricingProviderInfo::brickEconomy();
+    const auto &eBay = PricingProviderInfo::eBay();
+    return {
+        std::make_shared<BrickLinkAdapter>(brickLinkLoader, hostOf(hosts, brickLink, BrickLinkAdapter::defaultHost)),
+        std::make_shared<BrickEconomyAdapter>(
+            loaderFor(brickEconomy), hostOf(hosts, brickEconomy, BrickEconomyAdapter::defaultHost)),
+        std::make_shared<EBayBrowseAdapter>(loaderFor(eBay), hostOf(hosts, eBay, EBayBrowseAdapter::defaultHost)),
+    };
 }
 
 } // namespace
 
 PricingProviderRegistry &PricingProviderRegistry::shared()
 {
-    static PricingProviderRegistry instance(KeychainService::shared(), [settings = &Settings::shared()] {
-        return settings->string(QString::fromLatin1(brickEconomyHostKey), QString::fromLatin1(brickEconomyDefaultHost))
-            .toStdString();
-    });
+    static PricingProviderRegistry instance(KeychainService::shared(),
+        [settings = &Settings::shared()](const std::string &providerId, const std::string &defaultHost) {
+            return settings
+                ->string(QString::fromStdString(hostSettingKey(providerId)), QString::fromStdString(defaultHost))
+                .toStdString();
+        });
     return instance;
 }
 
-PricingProviderRegistry::PricingProviderRegistry(
-    KeychainService &keychain, std::function<std::string()> brickEconomyHost)
-    : PricingProviderRegistry(keychain, [&brickEconomyHost](PricingProviderRegistry &registry) {
-        return applicationProviders(registry, std::move(brickEconomyHost));
-    })
+std::string PricingProviderRegistry::hostSettingKey(const std::string &providerId)
+{
+    return "pricing." + providerId + ".host";
+}
+
+PricingProviderRegistry::PricingProviderRegistry(KeychainService &keychain, HostSetting hosts)
+    : PricingProviderRegistry(
+        keychain, [&hosts](PricingProviderRegistry &registry) { return applicationProviders(registry, hosts); })
 {
 }
 

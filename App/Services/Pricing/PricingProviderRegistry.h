@@ -22,8 +22,9 @@ class KeychainService;
 //
 // Only providers whose id passes the id filter are chosen or listed: every id
 // except "bricklink", "brickset", "rapidapi", "ebay" and "brickowl". The
-// adapters held are the BrickEconomy adapter, whose host is the setting
-// "pricing.brickeconomy.host" (default "www.brickeconomy.com").
+// adapters held, in this order: BrickLink, BrickEconomy, eBay. Each reads its
+// host ("host[:port]") from the setting "pricing.<id>.host" for every request,
+// with the adapter's own default host when the setting is unset.
 //
 // The provider list is fixed at construction, so every member may be called from
 // any thread. firstConfiguredProvider() reads the keychain (it blocks): call it
@@ -34,17 +35,18 @@ public:
     using ProviderList = std::vector<std::shared_ptr<KestrovaAPI::PricingProvider>>;
     // Makes the adapters, given the registry whose loaders they are to use.
     using ProviderFactory = std::function<ProviderList(PricingProviderRegistry &)>;
+    // The host of a provider: (provider id, the adapter's default host) -> "host[:port]".
+    using HostSetting = std::function<std::string(const std::string &providerId, const std::string &defaultHost)>;
 
-    static constexpr const char *brickEconomyHostKey = "pricing.brickeconomy.host";
-    static constexpr const char *brickEconomyDefaultHost = "www.brickeconomy.com";
+    // The setting key of a provider's host: "pricing.<id>.host".
+    static std::string hostSettingKey(const std::string &providerId);
 
     // The process-wide instance over KeychainService::shared() and the settings,
     // made on first use.
     static PricingProviderRegistry &shared();
 
-    // The registry with the application's adapters; `brickEconomyHost` is read for
-    // every request.
-    PricingProviderRegistry(KeychainService &keychain, std::function<std::string()> brickEconomyHost);
+    // The registry with the application's adapters; `hosts` is asked for every request.
+    PricingProviderRegistry(KeychainService &keychain, HostSetting hosts);
     // The registry with the adapters that `makeProviders` returns.
     PricingProviderRegistry(KeychainService &keychain, const ProviderFactory &makeProviders);
 

@@ -1,15 +1,18 @@
 #include "MainWindow.h"
 
 #include "ContentView.h"
+#include "Views/Main/CatalogUpdateNotice.h"
 #include "Views/Setup/CatalogSetupView.h"
 
 #include <Services/Catalog/CatalogDatabaseService.h>
 #include <Services/Update/AppUpdateService.h>
+#include <ViewModels/CatalogUpdateNoticeModel.h>
 #include <ViewModels/SetListViewModel.h>
 
 #include <QAction>
 #include <QMenuBar>
 #include <QShowEvent>
+#include <QVBoxLayout>
 
 namespace Kestrova {
 
@@ -17,10 +20,18 @@ MainWindow::MainWindow(const Services &services, QWidget *parent)
     : QMainWindow(parent)
     , m_services(services)
     , m_content(new ContentView(services.viewContext, services.sync, services.images, services.environment, this))
+    , m_updateNoticeModel(new CatalogUpdateNoticeModel(services.catalogDatabase, this))
+    , m_updateNotice(new CatalogUpdateNotice(*m_updateNoticeModel, this))
 {
     setObjectName(QStringLiteral("mainWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setCentralWidget(m_content);
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_updateNotice);
+    layout->addWidget(m_content, 1);
+    setCentralWidget(central);
     resize(1320, 820);
     setMinimumSize(900, 560);
     setWindowTitle(m_content->title());

@@ -13,6 +13,8 @@ namespace Kestrova {
 
 class AppUpdateService;
 class CatalogDatabaseService;
+class CatalogUpdateNotice;
+class CatalogUpdateNoticeModel;
 class CatalogSyncService;
 class ContentView;
 class Context;
@@ -49,6 +51,8 @@ public:
     ~MainWindow() override;
 
     ContentView *contentView() const { return m_content; }
+    // The bar above the content that tells of a failed catalog update.
+    CatalogUpdateNotice *catalogUpdateNotice() const { return m_updateNotice; }
 
     bool showingExporter() const { return m_showingExporter; }
     void setShowingExporter(bool showing);
@@ -86,6 +90,8 @@ private:
 
     Services m_services;
     ContentView *m_content;
+    CatalogUpdateNoticeModel *m_updateNoticeModel;
+    CatalogUpdateNotice *m_updateNotice;
     QPointer<CatalogSetupView> m_setupSheet;
     bool m_showingExporter = false;
     bool m_showingImporter = false;

@@ -7,16 +7,13 @@ namespace Ostrande {
 
 // The catalogue's public server, "host[:port]": one setting (`catalogHost`) of
 // the application with three uses, the dump downloads, the stored form of part
-// image addresses, and the image cache. The scheme is always "https://".
+// image addresses, and the image cache. The scheme is always "https://". The
+// setting's form is checked by KestrovaCore::HostSetting::isValid; the functions
+// below paste the host as given.
 namespace CatalogHost {
 
 // The public host, the setting's default.
 inline constexpr std::string_view defaultHost = "cdn.rebrickable.com";
-
-// True for "name[:port]": a DNS name or IPv4 address ([A-Za-z0-9.-]), or an
-// IPv6 literal in brackets, and an optional port 1-65535. Nothing that could
-// change the path, user or query of an address ("/", "@", "?", "#", blanks).
-bool isValid(std::string_view host);
 
 // "https://" + host + "/media/downloads/": a dump is this + table + ".csv.gz".
 std::string dumpBaseAddress(std::string_view host);

@@ -7,6 +7,8 @@
 #include "Foundation/Settings.h"
 #include "TestSupport.h"
 
+#include "Ostrande/UpdateLock.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -167,7 +169,21 @@ struct FailureCase
     const char *name;
     std::function<void(DumpSource &)> arrange;
     std::function<void(const QString &message)> checkMessage;
+    bool checkStillAnswers = true; // a later update check reaches the source
 };
+
+// Answers a table's requests with `body` and status 200.
+std::function<void(DumpSource &)> serving(const std::string &table, std::string body)
+{
+    return [table, body](DumpSource &s) {
+        s.answer(table, [body](const httplib::Request &, httplib::Response &r) { r.set_content(body, "text/html"); });
+    };
+}
+
+std::function<void(const QString &)> says(QString expected)
+{
+    return [expected](const QString &m) { EXPECT_EQ(m, expected); };
+}
 
 void PrintTo(const FailureCase &c, std::ostream *os)
 {
@@ -189,6 +205,8 @@ TEST_P(CatalogDatabaseServiceFailure, LeavesTheLiveCatalogAndSettingsUntouched)
     const auto liveHandle = RebrickableCatalog::shared();
     GetParam().arrange(source);
 
+    service->setDownloadDeadline(std::chrono::seconds(2));
+
     ASSERT_TRUE(runUpdate());
 
     ASSERT_EQ(service->state().kind, State::Kind::failed);
@@ -198,34 +216,104 @@ TEST_P(CatalogDatabaseServiceFailure, LeavesTheLiveCatalogAndSettingsUntouched)
     EXPECT_EQ(service->lastBuildDate(), builtBefore);
     EXPECT_EQ(RebrickableCatalog::shared(), liveHandle) << "the reader keeps the live catalog";
     expectNoLeftovers();
+
+    // The stored value still differs from the source's: the next check tries again.
+    if (GetParam().checkStillAnswers) {
+        std::optional<bool> hasUpdates;
+        service->checkForUpdates(nullptr, [&](bool answer) { hasUpdates = answer; });
+        ASSERT_TRUE(waitFor([&] { return hasUpdates.has_value(); }));
+        EXPECT_TRUE(*hasUpdates);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Steps, CatalogDatabaseServiceFailure,
+INSTANTIATE_TEST_SUITE_P(Steps, CatalogDatabaseServiceFailure,
     ::testing::Values(
-        FailureCase{"HttpError",
-                    [](DumpSource &s) {
-                        s.answer("parts", [](const httplib::Request &, httplib::Response &r) { r.status = 503; });
-                    },
-                    [](const QString &m) { EXPECT_EQ(m, QStringLiteral("Failed to download parts.csv.gz: HTTP 503")); }},
-        FailureCase{"CorruptGzip",
-                    [](DumpSource &s) {
-                        s.answer("sets", [](const httplib::Request &, httplib::Response &r) {
-                            const std::string whole = gzip(dumpCSV("sets", defaultDumps().at("sets")));
-                            r.set_content(whole.substr(0, whole.size() / 2), "application/gzip");
-                        });
-                    },
-                    [](const QString &m) { EXPECT_TRUE(m.startsWith(QStringLiteral("Failed to decompress"))) << m.toStdString(); }},
-        FailureCase{"NoSets", [](DumpSource &s) { s.setLines("sets", ""); },
-                    [](const QString &m) {
-                        EXPECT_EQ(m, CatalogDatabaseService::description(CatalogDatabaseService::BuildError::emptyDatabase));
-                    }},
-        FailureCase{"CheckFails",
-                    [](DumpSource &s) {
-                        s.answer("sets", [](const httplib::Request &q, httplib::Response &r) { r.status = 500; });
-                    },
-                    [](const QString &m) { EXPECT_FALSE(m.isEmpty()); }}),
+        FailureCase { "HttpError",
+            [](DumpSource &s) {
+                s.answer("parts", [](const httplib::Request &, httplib::Response &r) { r.status = 503; });
+            },
+            [](const QString &m) { EXPECT_EQ(m, QStringLiteral("Failed to download parts.csv.gz: HTTP 503")); } },
+        FailureCase { "CorruptGzip",
+            [](DumpSource &s) {
+                s.answer("sets", [](const httplib::Request &, httplib::Response &r) {
+                    const std::string whole = gzip(dumpCSV("sets", defaultDumps().at("sets")));
+                    r.set_content(whole.substr(0, whole.size() / 2), "application/gzip");
+                });
+            },
+            [](const QString &m) {
+                EXPECT_TRUE(m.startsWith(QStringLiteral("Failed to decompress"))) << m.toStdString();
+            } },
+        FailureCase { "NoSets", [](DumpSource &s) { s.setLines("sets", ""); },
+            says(QStringLiteral("Invalid catalogue dump sets.csv: it holds no rows")) },
+        FailureCase { "HtmlWith200", serving("themes", "<!DOCTYPE html><html><body>Down for maintenance</body></html>"),
+            says(QStringLiteral("Invalid catalogue dump themes.csv.gz: the download is not gzip data")) },
+        FailureCase { "EmptyBody", serving("inventory_parts", ""),
+            says(QStringLiteral("Invalid catalogue dump inventory_parts.csv.gz: the download is not gzip data")) },
+        FailureCase { "ReorderedHeader",
+            serving("minifigs", gzip("fig_num,num_parts,name,img_url\r\nfig-000001,4,Castle Knight,\r\n")),
+            says(QStringLiteral("Invalid catalogue dump minifigs.csv: its header names the columns "
+                                "\"fig_num,num_parts,name,img_url\", not \"fig_num,name,num_parts,img_url\"")) },
+        FailureCase { "InsertedColumn",
+            serving("inventories", gzip("id,version,is_latest,set_num\r\n1,1,t,21166-1\r\n")),
+            says(QStringLiteral("Invalid catalogue dump inventories.csv: its header names the columns "
+                                "\"id,version,is_latest,set_num\", not \"id,version,set_num\"")) },
+        FailureCase { "OpenQuote",
+            [](DumpSource &s) {
+                s.setLines("parts",
+                    defaultDumps().at("parts")
+                        + "3003,\"Brick 2 x 2,11,Plastic\r\n"
+                          "3004,Brick 1 x 2,11,Plastic\r\n");
+            },
+            says(QStringLiteral("Invalid catalogue dump parts.csv: a quoted field is still open at the end of "
+                                "the file")) },
+        FailureCase { "TrickleOverTheDeadline",
+            [](DumpSource &s) {
+                s.answer("colors", [](const httplib::Request &, httplib::Response &r) {
+                    r.set_content_provider(100000, "application/gzip", [](size_t, size_t, httplib::DataSink &sink) {
+                        for (int i = 0; i < 16; ++i) {
+                            if (!sink.write("\x1f", 1))
+                                return false;
+                            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                        }
+                        return false;
+                    });
+                });
+            },
+            says(QStringLiteral("Failed to download colors.csv.gz: the downloads did not finish within 2 "
+                                "seconds")) },
+        FailureCase { "CheckFails",
+            [](DumpSource &s) {
+                s.answer("sets", [](const httplib::Request &q, httplib::Response &r) { r.status = 500; });
+            },
+            [](const QString &m) { EXPECT_FALSE(m.isEmpty()); }, false }),
     [](const ::testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.name); });
+
+TEST_F(CatalogDatabaseServiceTest, AnUpdateAlreadyRunningElsewhereIsReportedAndLeftAlone)
+{
+    const std::string before = installLiveCatalog();
+    // Another instance (or a catalog tool) holds the folder and has files in it.
+    const fs::path csv = support() / "RebrickableCSV";
+    fs::create_directories(csv);
+    writeFile(csv / "themes.csv", "the other update's download");
+    writeFile(support() / "rebrickable.sqlite.building", "the other update's build");
+    auto lock = Ostrande::UpdateLock::tryAcquire(csv);
+    ASSERT_TRUE(lock) << lock.error().description();
+    std::optional<Ostrande::UpdateLock> held(std::move(*lock));
+
+    ASSERT_TRUE(runUpdate());
+    EXPECT_EQ(service->state(),
+        State::failed(QString::fromStdString("Cannot update " + csv.string() + ": an update is already running")));
+    EXPECT_EQ(readFile(livePath()), before);
+    EXPECT_EQ(readFile(csv / "themes.csv"), "the other update's download");
+    EXPECT_EQ(readFile(support() / "rebrickable.sqlite.building"), "the other update's build");
+    EXPECT_TRUE(source.requests().empty());
+
+    // Once the other update has ended, the next one runs.
+    held.reset();
+    ASSERT_TRUE(runUpdate());
+    EXPECT_EQ(service->state(), State::completed());
+    expectNoLeftovers();
+}
 
 TEST_F(CatalogDatabaseServiceTest, CancelDuringDownloadsEndsIdleAndRemovesLeftovers)
 {

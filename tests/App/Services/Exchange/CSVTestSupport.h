@@ -1,7 +1,7 @@
 #pragma once
 
-// Helpers of the CSV exchange tests: a store file with a view context, a fixed local time zone, snapshots
-// of stored objects, and a capture of log lines.
+// Helpers of the CSV exchange tests: a store file with a view context, snapshots of stored objects, and a
+// capture of log lines. (A fixed local time zone is LocalTimeZone of the shared test support.)
 
 #include "Store/StoreTestSupport.h"
 
@@ -11,40 +11,9 @@
 #include <Services/Exchange/CSVExportImportService.h>
 #include <Store/EntityDescription.h>
 
-#include <QByteArray>
 #include <QStringList>
 
-#include <ctime>
-
 namespace KestrovaTest {
-
-// Sets the process's local time zone for the life of the object (TZ), so that "local midnight" and UTC
-// differ in the tests.
-class LocalTimeZone
-{
-public:
-    explicit LocalTimeZone(const char *zone)
-        : m_had(qEnvironmentVariableIsSet("TZ"))
-        , m_previous(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~LocalTimeZone()
-    {
-        if (m_had)
-            qputenv("TZ", m_previous);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-    LocalTimeZone(const LocalTimeZone &) = delete;
-    LocalTimeZone &operator=(const LocalTimeZone &) = delete;
-
-private:
-    bool m_had;
-    QByteArray m_previous;
-};
 
 // Collects the messages logged while it lives.
 class LogCapture

@@ -7,7 +7,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QThread>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -71,6 +73,7 @@ bool eventually(const std::function<bool()> &condition, int milliseconds = 30000
 //   /media/sets/...        404 (a catalogue set picture that is missing)
 //   /ItemImage/SN/0/...    a 20 x 10 PNG (the BrickLink set picture)
 //   /redirect-file/...     302 to a file: address
+//   /redirect-to/...?to=X  302 to X
 class ImageServer
 {
 public:
@@ -80,7 +83,7 @@ public:
         s.new_task_queue = [] { return new httplib::ThreadPool(32); };
         s.set_tcp_nodelay(true);
         s.Get(R"(/img/(\d+)x(\d+)/.*)", [this](const httplib::Request &req, httplib::Response &res) {
-            count(req.path);
+            count(req.path, req.get_header_value("User-Agent"));
             res.set_content(pngBytes(std::stoi(req.matches[1]), std::stoi(req.matches[2])), "image/png");
         });
         s.Get(R"(/status/(\d+)/.*)", [this](const httplib::Request &req, httplib::Response &res) {
@@ -117,6 +120,10 @@ public:
             count(req.path);
             res.set_redirect("file:///etc/passwd");
         });
+        s.Get(R"(/redirect-to/.*)", [this](const httplib::Request &req, httplib::Response &res) {
+            count(req.path);
+            res.set_redirect(req.get_param_value("to"));
+        });
         m_tls.start();
     }
     ~ImageServer()
@@ -136,6 +143,12 @@ public:
     {
         std::lock_guard lock(m_countMutex);
         return m_counts[path];
+    }
+    // The User-Agent of the last request for the path.
+    std::string userAgent(const std::string &path)
+    {
+        std::lock_guard lock(m_countMutex);
+        return m_userAgents[path];
     }
     int totalRequests()
     {
@@ -157,15 +170,17 @@ public:
     }
 
 private:
-    void count(const std::string &path)
+    void count(const std::string &path, const std::string &userAgent = {})
     {
         std::lock_guard lock(m_countMutex);
         ++m_counts[path];
+        m_userAgents[path] = userAgent;
     }
 
     KestrovaTest::TlsServer m_tls;
     std::mutex m_countMutex;
     std::map<std::string, int> m_counts;
+    std::map<std::string, std::string> m_userAgents;
     std::atomic<int> m_active { 0 };
     std::atomic<int> m_maxActive { 0 };
     std::mutex m_gateMutex;
@@ -432,6 +447,33 @@ TEST_F(ImageCache, InvalidAddressesAreNeitherFetchedNorRecorded)
     EXPECT_EQ(service->fetchSemaphore().count(), 8);
 }
 
+TEST_F(ImageCache, HttpAddressesAreFetchedOverHttpsWithTheUserAgent)
+{
+    // The loopback server speaks only TLS: an image arrives only when the http
+    // address was fetched as https on the same host, port and path.
+    const QString https = server.url("/img/3x2/plain");
+    QString http = https;
+    http.replace(0, 5, QStringLiteral("http"));
+    ASSERT_TRUE(http.startsWith("http://"));
+    EXPECT_EQ(await(service->image(http)).size(), QSize(3, 2));
+    EXPECT_EQ(server.requests("/img/3x2/plain"), 1);
+    EXPECT_EQ(server.userAgent("/img/3x2/plain"), "Kestrova/1.0");
+    EXPECT_TRUE(diskHas(http)) << "stored under the address asked for";
+}
+
+TEST_F(ImageCache, RedirectsNeverLeadToHttp)
+{
+    const std::string png = pngBytes(4, 4);
+    KestrovaTest::RawServer plain("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: "
+        + std::to_string(png.size()) + "\r\nConnection: close\r\n\r\n" + png);
+    const QString url = server.url("/redirect-to/a?to=" + plain.baseUrl() + "/a.png");
+    EXPECT_TRUE(await(service->image(url)).isNull());
+    EXPECT_EQ(server.requests("/redirect-to/a"), 1);
+    EXPECT_EQ(plain.connections(), 0) << "nothing was fetched over http";
+    EXPECT_TRUE(service->isFailed(url));
+    EXPECT_FALSE(QFile::exists(markerPath(url))) << "a refused redirect is a transient failure";
+}
+
 TEST_F(ImageCache, CatalogueSetPictureFallsBackToBrickLink)
 {
     const QString url = server.url("/media/sets/6020-1.jpg");
@@ -444,6 +486,41 @@ TEST_F(ImageCache, CatalogueSetPictureFallsBackToBrickLink)
     const QString elsewhere = server.otherHostUrl("/media/sets/6021-1.jpg");
     EXPECT_TRUE(await(service->image(elsewhere)).isNull());
     EXPECT_EQ(server.requests("/ItemImage/SN/0/6021-1.png"), 0) << "another host gets no fallback";
+}
+
+TEST_F(ImageCache, BrickLinkHostSettingIsCheckedAndNeverLogged)
+{
+    // Collects every line the service logs, debug lines included.
+    static std::mutex logMutex;
+    static QStringList logged;
+    QLoggingCategory::setFilterRules(QStringLiteral("com.kestrova.app.cache.debug=true"));
+    const QtMessageHandler previous
+        = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &line) {
+              std::lock_guard lock(logMutex);
+              logged.append(line);
+          });
+
+    const std::pair<QString, int> cases[] = {
+        { "user:secret@" + server.host(), 0 },
+        { "[127.0.0.1]:" + QString::number(QUrl(server.url("/")).port()), 0 },
+        { server.host(), 1 },
+    };
+    int round = 0;
+    for (const auto &[brickLinkHost, fallbacks] : cases) {
+        const auto local = std::make_unique<ImageCacheService>(ImageCacheService::Configuration {
+            folder() + "/" + QString::number(round), {}, server.host(), brickLinkHost });
+        const std::string name = "70" + std::to_string(round++) + "-1";
+        const QString url = server.url("/media/sets/" + name + ".jpg");
+        EXPECT_EQ(await(local->image(url)).isNull(), fallbacks == 0) << brickLinkHost.toStdString();
+        EXPECT_EQ(server.requests("/ItemImage/SN/0/" + name + ".png"), fallbacks) << brickLinkHost.toStdString();
+    }
+
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+    std::lock_guard lock(logMutex);
+    EXPECT_FALSE(logged.isEmpty());
+    EXPECT_TRUE(logged.filter("secret").isEmpty()) << logged.filter("secret").join('\n').toStdString();
+    EXPECT_EQ(logged.filter("images.bricklinkHost is not host[:port]").size(), 2);
 }
 
 TEST_F(ImageCache, FirstAvailableImageTriesTheListInOrder)

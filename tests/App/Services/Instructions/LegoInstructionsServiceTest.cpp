@@ -122,6 +122,7 @@ TEST(LegoInstructionsDecoding, MapsEntriesAndTheirNumbers)
     ASSERT_TRUE(result.ok());
     ASSERT_EQ(result.instructions.size(), 4);
     const auto &extra = result.instructions[0];
+    EXPECT_EQ(extra.pdfURL.toString(), "https://x/extra.pdf") << "an http link is taken as https";
     EXPECT_EQ(extra.bookNumber, 0);
     EXPECT_EQ(extra.totalBooks, 1) << "out of range reads as 1";
     EXPECT_TRUE(extra.isAdditional);
@@ -261,6 +262,34 @@ TEST_F(LegoInstructions, FailedRequestsAreErrorsNotEmptyLists)
     result = await(service.fetchInstructions("421"));
     ASSERT_TRUE(result.error.has_value());
     EXPECT_EQ(result.error->kind, Kind::transport);
+}
+
+TEST(LegoInstructionsDecoding, LinksAreHttpsWithoutUserInformation)
+{
+    const Result result = decode(answer("ok",
+        booklets(entry("1", "3", "http://x/1.pdf", R"(,"coverImage":{"src":"http://x/1.png"})") + ","
+            + entry("2", "3", "https://user:secret@x/2.pdf") + ","
+            + entry("3", "3", "https://x/3.pdf", R"(,"coverImage":{"src":"https://user:secret@x/3.png"})"))));
+    ASSERT_TRUE(result.ok());
+    ASSERT_EQ(result.instructions.size(), 2);
+    EXPECT_EQ(result.instructions[0].pdfURL.toString(), "https://x/1.pdf");
+    EXPECT_EQ(result.instructions[0].coverImageURL, QString("https://x/1.png"));
+    EXPECT_EQ(result.instructions[1].bookNumber, 3);
+    EXPECT_FALSE(result.instructions[1].coverImageURL.has_value());
+}
+
+TEST_F(LegoInstructions, HostSettingThatIsNotHostAndPortSendsNothing)
+{
+    for (const QString &host : { "user:secret@" + server.host(), server.host() + "/x?", QString("[1.2.3.4]") }) {
+        LegoInstructionsService refused(host);
+        EXPECT_FALSE(refused.endpointURL().has_value()) << host.toStdString();
+        const Result result = await(refused.fetchInstructions("421"));
+        ASSERT_TRUE(result.error.has_value()) << host.toStdString();
+        EXPECT_EQ(result.error->kind, Kind::transport);
+        EXPECT_FALSE(result.error->message.contains("secret"));
+    }
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(service.endpointURL(), "https://" + server.host() + LegoInstructionsService::endpointPath);
 }
 
 TEST_F(LegoInstructions, CancelledRequestsSaySo)

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <set>
+
 using namespace KestrovaAPI;
 using Kestrova::KeychainService;
 using Kestrova::PricingProviderRegistry;
@@ -15,6 +18,12 @@ using KestrovaTest::FakeSecretStore;
 namespace {
 
 const QString service = QStringLiteral("com.kestrova.app");
+
+// Hosts no request can reach.
+std::string unreachable(const std::string &, const std::string &)
+{
+    return "127.0.0.1:1";
+}
 
 // A provider with a given descriptor that is configured when the registry's loader
 // gives a non-empty value for its first credential field; counts its checks.
@@ -79,11 +88,13 @@ protected:
 
 } // namespace
 
-TEST_F(PricingProviderRegistryTest, ApplicationRegistryHoldsBrickEconomy)
+TEST_F(PricingProviderRegistryTest, ApplicationRegistryHoldsTheAdaptersInOrder)
 {
-    PricingProviderRegistry registry(*keychain, [] { return std::string("127.0.0.1:1"); });
-    ASSERT_EQ(registry.providers().size(), 1u);
-    EXPECT_EQ(registry.providers()[0]->info().id, "brickeconomy");
+    PricingProviderRegistry registry(*keychain, unreachable);
+    std::vector<std::string> ids;
+    for (const auto &provider : registry.providers())
+        ids.push_back(provider->info().id);
+    EXPECT_EQ(ids, (std::vector<std::string> { "bricklink", "brickeconomy", "ebay" }));
     ASSERT_EQ(registry.availableProviders().size(), 1u);
     EXPECT_EQ(registry.availableProviders()[0], PricingProviderInfo::brickEconomy());
 
@@ -99,16 +110,50 @@ TEST_F(PricingProviderRegistryTest, ApplicationRegistryHoldsBrickEconomy)
 TEST_F(PricingProviderRegistryTest, ApplicationRegistryChoosesBrickEconomyWithAToken)
 {
     put("pricing.brickeconomy.api_token", "tok");
-    PricingProviderRegistry registry(*keychain, [] { return std::string("127.0.0.1:1"); });
-    EXPECT_EQ(registry.firstConfiguredProvider(false), registry.providers()[0]);
-    EXPECT_EQ(registry.firstConfiguredProvider(true), registry.providers()[0]);
+    PricingProviderRegistry registry(*keychain, unreachable);
+    EXPECT_EQ(registry.firstConfiguredProvider(false), registry.providers()[1]);
+    EXPECT_EQ(registry.firstConfiguredProvider(true), registry.providers()[1]);
+
+    // Credentials of every adapter: BrickLink comes first but is not eligible.
+    for (const char *account :
+        { "pricing.bricklink.consumer_key", "pricing.bricklink.consumer_secret", "pricing.bricklink.token_value",
+            "pricing.bricklink.token_secret", "pricing.ebay.client_id", "pricing.ebay.client_secret" })
+        put(account, "valid");
+    EXPECT_EQ(registry.firstConfiguredProvider(false), registry.providers()[1]);
+    EXPECT_EQ(registry.providers()[0]->configurationError(), std::nullopt); // BrickLink is configured
+}
+
+TEST_F(PricingProviderRegistryTest, EachAdapterAsksForItsOwnHostSetting)
+{
+    EXPECT_EQ(PricingProviderRegistry::hostSettingKey("ebay"), "pricing.ebay.host");
+    std::mutex mutex;
+    std::vector<std::pair<std::string, std::string>> asked;
+    PricingProviderRegistry registry(*keychain, [&](const std::string &id, const std::string &defaultHost) {
+        std::lock_guard lock(mutex);
+        asked.emplace_back(id, defaultHost);
+        return std::string("host with blank"); // refused: no request can be sent
+    });
+    put("pricing.brickeconomy.api_token", "tok");
+    for (const char *account :
+        { "pricing.bricklink.consumer_key", "pricing.bricklink.consumer_secret", "pricing.bricklink.token_value",
+            "pricing.bricklink.token_secret", "pricing.ebay.client_id", "pricing.ebay.client_secret" })
+        put(account, "valid");
+    for (const auto &provider : registry.providers()) {
+        const auto result = provider->fetchPrices("10179-1");
+        ASSERT_FALSE(result) << provider->info().id;
+        EXPECT_EQ(describe(result.error()), "Failed to build API request URL.") << provider->info().id;
+    }
+    std::set<std::pair<std::string, std::string>> distinct(asked.begin(), asked.end());
+    EXPECT_EQ(distinct,
+        (std::set<std::pair<std::string, std::string>> { { "bricklink", "api.bricklink.com" },
+            { "brickeconomy", "www.brickeconomy.com" }, { "ebay", "api.ebay.com" } }));
 }
 
 TEST_F(PricingProviderRegistryTest, KeychainFailureMeansNotConfigured)
 {
     put("pricing.brickeconomy.api_token", "tok");
     store->readStatus = 7;
-    PricingProviderRegistry registry(*keychain, [] { return std::string("127.0.0.1:1"); });
+    PricingProviderRegistry registry(*keychain, unreachable);
     EXPECT_EQ(registry.firstConfiguredProvider(false), nullptr);
     EXPECT_EQ(registry.loadProviderCredential("brickeconomy", "api_token"), std::nullopt);
 }
@@ -159,7 +204,7 @@ TEST_F(PricingProviderRegistryTest, BulkProviderIsPreferredWhenEligible)
 
 TEST_F(PricingProviderRegistryTest, ProviderLoaderReturnsTheStoredTextUnchanged)
 {
-    PricingProviderRegistry registry(*keychain, [] { return std::string("h"); });
+    PricingProviderRegistry registry(*keychain, unreachable);
     EXPECT_EQ(registry.loadProviderCredential("ebay", "client_id"), std::nullopt);
     put("pricing.ebay.client_id", "");
     EXPECT_EQ(registry.loadProviderCredential("ebay", "client_id"), std::string());
@@ -167,7 +212,7 @@ TEST_F(PricingProviderRegistryTest, ProviderLoaderReturnsTheStoredTextUnchanged)
 
 TEST_F(PricingProviderRegistryTest, OlderAccountsAreTheFallbackForBrickLinkAndBrickset)
 {
-    PricingProviderRegistry registry(*keychain, [] { return std::string("h"); });
+    PricingProviderRegistry registry(*keychain, unreachable);
 
     put("pricing.bricklink.consumer_key", "");
     put("bricklink_consumer_key", "older");
