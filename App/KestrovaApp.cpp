@@ -1,20 +1,21 @@
 #include "KestrovaApp.h"
 
 #include "Foundation/Logging.h"
-#include "Models/PersistenceController.h"
+#include "Foundation/NotificationCenter.h"
 #include "Foundation/Settings.h"
+#include "Models/PersistenceController.h"
 
-#include <Services/Update/AppUpdateService.h>
 #include <Services/Catalog/CatalogDatabaseService.h>
+#include <Services/Catalog/RebrickableCatalog.h>
 #include <Services/Collection/CatalogSyncService.h>
 #include <Services/Images/ImageCacheService.h>
 #include <Services/Instructions/LegoInstructionsService.h>
 #include <Services/Network/NetworkMonitor.h>
-#include <Services/Catalog/RebrickableCatalog.h>
+#include <Services/Update/AppUpdateService.h>
 #include <Store/Container.h>
+#include <Views/Checklist/PartsChecklistWindow.h>
 #include <Views/Exchange/CollectionFileExchange.h>
 #include <Views/Main/MainWindow.h>
-#include <Views/Checklist/PartsChecklistWindow.h>
 #include <Views/Settings/SettingsWindow.h>
 
 #include <QApplication>
@@ -50,9 +51,16 @@ KestrovaApp::~KestrovaApp()
 const QStringList &KestrovaApp::acceptedCurrencies()
 {
     static const QStringList codes = {
-        QStringLiteral("USD"), QStringLiteral("EUR"), QStringLiteral("GBP"), QStringLiteral("CAD"),
-        QStringLiteral("AUD"), QStringLiteral("JPY"), QStringLiteral("CHF"), QStringLiteral("SEK"),
-        QStringLiteral("DKK"), QStringLiteral("NOK"),
+        QStringLiteral("USD"),
+        QStringLiteral("EUR"),
+        QStringLiteral("GBP"),
+        QStringLiteral("CAD"),
+        QStringLiteral("AUD"),
+        QStringLiteral("JPY"),
+        QStringLiteral("CHF"),
+        QStringLiteral("SEK"),
+        QStringLiteral("DKK"),
+        QStringLiteral("NOK"),
     };
     return codes;
 }
@@ -95,7 +103,8 @@ void KestrovaApp::registerDefaults(const QLocale &locale)
 MainWindow *KestrovaApp::newMainWindow()
 {
     const MainWindow::Services services { m_persistence->container(), CatalogSyncService::shared(),
-        CatalogDatabaseService::shared(), *m_updateService, Settings::shared() };
+        CatalogDatabaseService::shared(), *m_updateService, Settings::shared(), ImageCacheService::shared(),
+        { Settings::shared(), NotificationCenter::shared(), [] { return RebrickableCatalog::shared(); } } };
     auto *window = new MainWindow(services);
     new CollectionFileExchange(*window, m_persistence->container(), [] { return RebrickableCatalog::shared(); });
     m_mainWindows.append(window);
@@ -224,11 +233,10 @@ void KestrovaApp::showAbout(QWidget *parent)
 void KestrovaApp::showUpdateCheck()
 {
     auto *box = new QMessageBox(QMessageBox::Information,
-                                //% "Software Update"
-                                qtTrId("updates.check.title"),
-                                //% "You are running Kestrova %1."
-                                qtTrId("updates.check.message").arg(AppUpdateService::currentVersion()),
-                                QMessageBox::Ok);
+        //% "Software Update"
+        qtTrId("updates.check.title"),
+        //% "You are running Kestrova %1."
+        qtTrId("updates.check.message").arg(AppUpdateService::currentVersion()), QMessageBox::Ok);
     box->setTextFormat(Qt::PlainText);
     //% "Kestrova is updated by the package manager that installed it; newer versions arrive with its updates."
     box->setInformativeText(qtTrId("updates.check.source"));

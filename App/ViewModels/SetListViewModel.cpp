@@ -1,8 +1,8 @@
 #include "SetListViewModel.h"
 
-#include "Models/BrickSet.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/Settings.h"
+#include "Models/BrickSet.h"
 #include "Store/KeyPath.h"
 #include "ViewModels/SidebarViewModel.h"
 
@@ -125,11 +125,12 @@ struct SearchOutcome
     QHash<qint64, QString> themeNames; // names of ids the cache did not hold
 };
 
-SearchOutcome runCatalogSearch(const std::optional<qint64> &themeID, const QString &searchText,
-    const QList<SortDescriptor> &order, const QSet<qint64> &cachedThemeIDs)
+SearchOutcome runCatalogSearch(const ViewModelEnvironment::CatalogProvider &catalogProvider,
+    const std::optional<qint64> &themeID, const QString &searchText, const QList<SortDescriptor> &order,
+    const QSet<qint64> &cachedThemeIDs)
 {
     SearchOutcome outcome;
-    const std::shared_ptr<RebrickableCatalog> catalog = RebrickableCatalog::shared();
+    const std::shared_ptr<RebrickableCatalog> catalog = catalogProvider();
     if (!catalog)
         return outcome;
     outcome.hasCatalog = true;
@@ -141,7 +142,7 @@ SearchOutcome runCatalogSearch(const std::optional<qint64> &themeID, const QStri
     }
     SetListViewModel::sortCatalogResults(outcome.results, order);
 
-    if (const std::shared_ptr<RebrickableCatalog> names = RebrickableCatalog::shared()) {
+    if (const std::shared_ptr<RebrickableCatalog> names = catalogProvider()) {
         for (const CatalogSetResult &result : outcome.results) {
             if (cachedThemeIDs.contains(result.themeID) || outcome.themeNames.contains(result.themeID))
                 continue;
@@ -175,11 +176,12 @@ std::optional<SetListViewModel::SortColumn> SetListViewModel::sortColumnFromRawV
     return std::nullopt;
 }
 
-SetListViewModel::SetListViewModel(QObject *parent)
+SetListViewModel::SetListViewModel(const ViewModelEnvironment &environment, QObject *parent)
     : QObject(parent)
+    , m_environment(environment)
     , m_debounceTimer(new QTimer(this))
 {
-    const Settings &settings = Settings::shared();
+    const Settings &settings = m_environment.settings;
     m_collectionSortColumn
         = sortColumnFromRawValue(settings.string(collectionSortColumnKey)).value_or(SortColumn::name);
     m_collectionSortAscending = settings.optionalBool(collectionSortAscendingKey).value_or(true);
@@ -197,7 +199,7 @@ SetListViewModel::SetListViewModel(QObject *parent)
     setCatalogSortOrder(makeCatalogSortOrder());
 
     // A rebuilt catalog replaces the shared reader: the catalog list shown is searched again in it.
-    connect(&NotificationCenter::shared(), &NotificationCenter::catalogDatabaseDidUpdate, this, [this] {
+    connect(&m_environment.notifications, &NotificationCenter::catalogDatabaseDidUpdate, this, [this] {
         if (isCatalogMode() && m_sidebarItem->kind() != SidebarItem::Kind::catalogAllThemes)
             refreshCatalog();
     });
@@ -230,45 +232,46 @@ namespace {
 
 // Stores a settings field: notifies when the value changed, then writes the key in any case.
 template <typename T>
-void assignSetting(SetListViewModel *model, T &field, const T &value, void (SetListViewModel::*changed)(),
-    const QString &key, const QVariant &stored)
+void assignSetting(Settings &settings, SetListViewModel *model, T &field, const T &value,
+    void (SetListViewModel::*changed)(), const QString &key, const QVariant &stored)
 {
     if (field != value) {
         field = value;
         emit(model->*changed)();
     }
-    Settings::shared().setValue(key, stored);
+    settings.setValue(key, stored);
 }
 
 } // namespace
 
 void SetListViewModel::setCollectionSortColumn(SortColumn column)
 {
-    assignSetting(this, m_collectionSortColumn, column, &SetListViewModel::collectionSortColumnChanged,
-        collectionSortColumnKey, rawValue(column));
+    assignSetting(m_environment.settings, this, m_collectionSortColumn, column,
+        &SetListViewModel::collectionSortColumnChanged, collectionSortColumnKey, rawValue(column));
 }
 
 void SetListViewModel::setCollectionSortAscending(bool ascending)
 {
-    assignSetting(this, m_collectionSortAscending, ascending, &SetListViewModel::collectionSortAscendingChanged,
-        collectionSortAscendingKey, ascending);
+    assignSetting(m_environment.settings, this, m_collectionSortAscending, ascending,
+        &SetListViewModel::collectionSortAscendingChanged, collectionSortAscendingKey, ascending);
 }
 
 void SetListViewModel::setCatalogSortColumn(SortColumn column)
 {
-    assignSetting(this, m_catalogSortColumn, column, &SetListViewModel::catalogSortColumnChanged, catalogSortColumnKey,
-        rawValue(column));
+    assignSetting(m_environment.settings, this, m_catalogSortColumn, column,
+        &SetListViewModel::catalogSortColumnChanged, catalogSortColumnKey, rawValue(column));
 }
 
 void SetListViewModel::setCatalogSortAscending(bool ascending)
 {
-    assignSetting(this, m_catalogSortAscending, ascending, &SetListViewModel::catalogSortAscendingChanged,
-        catalogSortAscendingKey, ascending);
+    assignSetting(m_environment.settings, this, m_catalogSortAscending, ascending,
+        &SetListViewModel::catalogSortAscendingChanged, catalogSortAscendingKey, ascending);
 }
 
 void SetListViewModel::setGridView(bool grid)
 {
-    assignSetting(this, m_isGridView, grid, &SetListViewModel::isGridViewChanged, isGridViewKey, grid);
+    assignSetting(
+        m_environment.settings, this, m_isGridView, grid, &SetListViewModel::isGridViewChanged, isGridViewKey, grid);
 }
 
 void SetListViewModel::setCollectionSortOrder(const QList<SortDescriptor> &order)
@@ -499,28 +502,29 @@ void SetListViewModel::refreshCatalog()
     emit catalogSearchStarted();
 
     QPointer<SetListViewModel> self(this);
-    QThreadPool::globalInstance()->start([self, search, themeID, searchText, order, cached] {
-        if (search->cancelled)
-            return;
-        SearchOutcome outcome = runCatalogSearch(themeID, searchText, order, cached);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, search, order, outcome = std::move(outcome)]() mutable {
-                // Runs on the GUI thread, where `self` and `cancelled` are only ever written.
-                if (!self)
-                    return;
-                if (!outcome.themeNames.isEmpty())
-                    self->mergeThemeNames(outcome.themeNames);
-                if (search->cancelled)
-                    return;
-                // The sort may have changed while the search ran: the results arrive in the current one.
-                if (const QList<SortDescriptor> current = self->makeCatalogSortOrder(); !sameOrder(current, order))
-                    sortCatalogResults(outcome.results, current);
-                self->setCatalogResults(outcome.results);
-                emit self->catalogSearchFinished();
-            },
-            Qt::QueuedConnection);
-    });
+    QThreadPool::globalInstance()->start(
+        [self, search, catalogProvider = m_environment.catalog, themeID, searchText, order, cached] {
+            if (search->cancelled)
+                return;
+            SearchOutcome outcome = runCatalogSearch(catalogProvider, themeID, searchText, order, cached);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, search, order, outcome = std::move(outcome)]() mutable {
+                    // Runs on the GUI thread, where `self` and `cancelled` are only ever written.
+                    if (!self)
+                        return;
+                    if (!outcome.themeNames.isEmpty())
+                        self->mergeThemeNames(outcome.themeNames);
+                    if (search->cancelled)
+                        return;
+                    // The sort may have changed while the search ran: the results arrive in the current one.
+                    if (const QList<SortDescriptor> current = self->makeCatalogSortOrder(); !sameOrder(current, order))
+                        sortCatalogResults(outcome.results, current);
+                    self->setCatalogResults(outcome.results);
+                    emit self->catalogSearchFinished();
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 void SetListViewModel::scheduleCatalogRefresh()
@@ -555,7 +559,7 @@ QString SetListViewModel::themeName(qint64 themeID)
     if (const auto found = m_themeNameCache.constFind(themeID); found != m_themeNameCache.constEnd())
         return *found;
     QString name = themeNamePlaceholder;
-    if (const std::shared_ptr<RebrickableCatalog> catalog = RebrickableCatalog::shared())
+    if (const std::shared_ptr<RebrickableCatalog> catalog = m_environment.catalog())
         if (const auto theme = catalog->lookupTheme(themeID))
             name = theme->name;
     m_themeNameCache.insert(themeID, name);

@@ -4,6 +4,7 @@
 #include "Store/FetchRequest.h"
 #include "Store/SortDescriptor.h"
 #include "ViewModels/SidebarItem.h"
+#include "ViewModels/ViewModelEnvironment.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -81,7 +82,7 @@ public:
     // ascending; catalog: year, descending; grid on). Then assigns both comparator lists, which may
     // rewrite a column that no comparator list can express ("value" becomes "name"; a catalog
     // "dateAdded", "condition" or "value" becomes "year" descending).
-    explicit SetListViewModel(QObject *parent = nullptr);
+    explicit SetListViewModel(const ViewModelEnvironment &environment, QObject *parent = nullptr);
     ~SetListViewModel() override;
 
     const QString &searchText() const { return m_searchText; }
@@ -188,6 +189,7 @@ signals:
     void catalogSearchFinished();
 
 private:
+    ViewModelEnvironment m_environment;
     struct CatalogSearch;
 
     QString m_searchText;

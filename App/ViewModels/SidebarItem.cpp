@@ -76,14 +76,6 @@ SidebarItem SidebarItem::catalogTheme(qint64 themeID, const QString &name)
     return item;
 }
 
-std::optional<SidebarItem> SidebarItem::fromId(const QString &id)
-{
-    if (!id.startsWith(kThemePrefix))
-        return fromId(id, nullptr);
-    const std::shared_ptr<RebrickableCatalog> catalog = RebrickableCatalog::shared();
-    return fromId(id, catalog.get());
-}
-
 std::optional<SidebarItem> SidebarItem::fromId(const QString &id, const RebrickableCatalog *catalog)
 {
     for (const PlainItem &item : kPlainItems)

@@ -48,8 +48,7 @@ public:
     // The item of a remembered id, or none: exact (case-sensitive) fixed ids; "catalog_theme_" followed by
     // a whole decimal number in the signed 64-bit range (an optional "+" or "-", then digits only) gives
     // the theme of that id, named from the catalog (an empty name when there is no catalog or no such
-    // theme). Anything else gives none. The first overload reads RebrickableCatalog::shared().
-    static std::optional<SidebarItem> fromId(const QString &id);
+    // theme). Anything else gives none.
     static std::optional<SidebarItem> fromId(const QString &id, const RebrickableCatalog *catalog);
 
     Kind kind() const { return m_kind; }

@@ -20,15 +20,17 @@ bool findPath(const std::vector<RebrickableCatalog::ThemeNode> &nodes, qint64 th
 
 } // namespace
 
-SidebarViewModel::SidebarViewModel(Context *viewContext, QObject *parent)
+SidebarViewModel::SidebarViewModel(Context *viewContext, const ViewModelEnvironment &environment, QObject *parent)
     : QObject(parent)
     , m_viewContext(viewContext)
+    , m_environment(environment)
 {
     loadThemeTree();
-    const QString stored = Settings::shared().string(lastSelectedItemKey, QStringLiteral("all_sets"));
-    setSelectedItem(SidebarItem::fromId(stored));
+    const QString stored = m_environment.settings.string(lastSelectedItemKey, QStringLiteral("all_sets"));
+    const std::shared_ptr<RebrickableCatalog> catalog = m_environment.catalog();
+    setSelectedItem(SidebarItem::fromId(stored, catalog.get()));
     // The connection ends with this object, so a late notification finds nothing to call.
-    connect(&NotificationCenter::shared(), &NotificationCenter::catalogDatabaseDidUpdate, this,
+    connect(&m_environment.notifications, &NotificationCenter::catalogDatabaseDidUpdate, this,
         &SidebarViewModel::reloadThemeTree);
 }
 
@@ -41,7 +43,7 @@ void SidebarViewModel::setSelectedItem(const std::optional<SidebarItem> &item)
         emit selectedItemChanged();
     }
     if (item)
-        Settings::shared().setValue(lastSelectedItemKey, item->id());
+        m_environment.settings.setValue(lastSelectedItemKey, item->id());
 }
 
 QString SidebarViewModel::selectedItemId() const
@@ -59,7 +61,7 @@ void SidebarViewModel::setThemeTree(const std::vector<ThemeNode> &tree)
 
 void SidebarViewModel::loadThemeTree()
 {
-    if (const std::shared_ptr<RebrickableCatalog> catalog = RebrickableCatalog::shared())
+    if (const std::shared_ptr<RebrickableCatalog> catalog = m_environment.catalog())
         setThemeTree(catalog->fetchThemeTree());
 }
 

@@ -2,6 +2,7 @@
 
 #include "Services/Catalog/RebrickableCatalog.h"
 #include "ViewModels/SidebarItem.h"
+#include "ViewModels/ViewModelEnvironment.h"
 
 #include <QList>
 #include <QObject>
@@ -32,7 +33,7 @@ public:
 
     static inline const QString lastSelectedItemKey = QStringLiteral("sidebar.lastSelectedItem");
 
-    explicit SidebarViewModel(Context *viewContext, QObject *parent = nullptr);
+    SidebarViewModel(Context *viewContext, const ViewModelEnvironment &environment, QObject *parent = nullptr);
     ~SidebarViewModel() override;
 
     // The window's store context; kept for the window, not read here.
@@ -67,6 +68,7 @@ signals:
 
 private:
     Context *m_viewContext;
+    ViewModelEnvironment m_environment;
     std::optional<SidebarItem> m_selectedItem;
     std::vector<ThemeNode> m_themeTree;
 };

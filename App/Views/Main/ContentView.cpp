@@ -1,9 +1,9 @@
 #include "ContentView.h"
 
-#include "Views/Detail/CatalogSetDetailView.h"
 #include "Views/Common/EmptyStateView.h"
-#include "Views/Sidebar/InventoryFilterView.h"
+#include "Views/Detail/CatalogSetDetailView.h"
 #include "Views/SetList/SetListView.h"
+#include "Views/Sidebar/InventoryFilterView.h"
 #include "Views/Sidebar/SidebarView.h"
 #include "WindowSelection.h"
 
@@ -46,13 +46,14 @@ QString displayName(const BrickSet *copy)
 
 } // namespace
 
-ContentView::ContentView(Container &container, CatalogSyncService &sync, QWidget *parent)
+ContentView::ContentView(Container &container, CatalogSyncService &sync, ImageCacheService &images,
+    const ViewModelEnvironment &environment, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_context(container.viewContext())
     , m_sync(sync)
-    , m_sidebarViewModel(new SidebarViewModel(&m_context, this))
-    , m_listViewModel(new SetListViewModel(this))
+    , m_sidebarViewModel(new SidebarViewModel(&m_context, environment, this))
+    , m_listViewModel(new SetListViewModel(environment, this))
     , m_selection(new WindowSelection(m_context, this))
     , m_splitter(new QSplitter(Qt::Horizontal, this))
 {
@@ -61,10 +62,10 @@ ContentView::ContentView(Container &container, CatalogSyncService &sync, QWidget
     // catalog search.
     m_listViewModel->followSidebar(*m_sidebarViewModel);
 
-    m_sidebar = new SidebarView(*m_sidebarViewModel, m_splitter);
+    m_sidebar = new SidebarView(*m_sidebarViewModel, environment.settings, m_splitter);
     m_content = new QStackedWidget(m_splitter);
-    m_setList = new SetListView(m_context, *m_listViewModel, *m_selection, m_content);
-    m_inventoryFilter = new InventoryFilterView(m_content);
+    m_setList = new SetListView(m_context, *m_listViewModel, *m_selection, images, m_content);
+    m_inventoryFilter = new InventoryFilterView(environment.settings, m_content);
     m_contentPlaceholder = new EmptyStateView(QString(), QString(), QString(), m_content);
     m_content->addWidget(m_setList);
     m_content->addWidget(m_inventoryFilter);
@@ -81,7 +82,7 @@ ContentView::ContentView(Container &container, CatalogSyncService &sync, QWidget
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 3);
     m_splitter->setStretchFactor(2, 2);
-    m_splitter->setSizes({230, 700, 420});
+    m_splitter->setSizes({ 230, 700, 420 });
     m_sidebar->setMinimumWidth(180);
     m_detail->setMinimumWidth(300);
 
@@ -89,8 +90,7 @@ ContentView::ContentView(Container &container, CatalogSyncService &sync, QWidget
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_splitter);
 
-    connect(m_sidebarViewModel, &SidebarViewModel::selectedItemChanged, this,
-            &ContentView::onSidebarSelectionChanged);
+    connect(m_sidebarViewModel, &SidebarViewModel::selectedItemChanged, this, &ContentView::onSidebarSelectionChanged);
     connect(m_selection, &WindowSelection::ownedCopyChanged, this, &ContentView::updateDetail);
     connect(m_selection, &WindowSelection::catalogSetChanged, this, &ContentView::updateDetail);
     connect(m_setList, &SetListView::titleChanged, this, [this] { emit titleChanged(title()); });
@@ -124,8 +124,7 @@ void ContentView::onSidebarSelectionChanged()
     const auto &item = m_sidebarViewModel->selectedItem();
     SetListViewModel &list = *m_listViewModel;
     if (isKind(item, Kind::catalogTheme) || isKind(item, Kind::catalogAll)) {
-        list.setCurrentCatalogThemeID(isKind(item, Kind::catalogTheme) ? std::optional(item->themeID())
-                                                                         : std::nullopt);
+        list.setCurrentCatalogThemeID(isKind(item, Kind::catalogTheme) ? std::optional(item->themeID()) : std::nullopt);
         list.setSearchText(QString());
         list.refreshCatalog();
     } else if (isKind(item, Kind::catalogAllThemes)) {
@@ -163,8 +162,8 @@ void ContentView::updateContent()
     emit titleChanged(title());
 }
 
-void ContentView::showDetailPlaceholder(DetailKind kind, const QString &symbol, const QString &title,
-                                        const QString &description)
+void ContentView::showDetailPlaceholder(
+    DetailKind kind, const QString &symbol, const QString &title, const QString &description)
 {
     m_detailKind = kind;
     m_detailPlaceholder->setContent(symbol, title, description);
@@ -185,20 +184,20 @@ void ContentView::updateDetail()
     if (isKind(item, Kind::inventory)) {
         //% "Inventory Spreadsheet"
         showDetailPlaceholder(DetailKind::inventorySpreadsheet, QStringLiteral("tablecells"),
-                              qtTrId("placeholder.inventorySpreadsheet.title"), notYetThereDescription());
+            qtTrId("placeholder.inventorySpreadsheet.title"), notYetThereDescription());
     } else if (isKind(item, Kind::trash) && copy) {
-        showDetailPlaceholder(DetailKind::trashDetail, QStringLiteral("trash"), displayName(copy),
-                              notYetThereDescription());
+        showDetailPlaceholder(
+            DetailKind::trashDetail, QStringLiteral("trash"), displayName(copy), notYetThereDescription());
     } else if (isKind(item, Kind::trash)) {
         showDetailPlaceholder(DetailKind::trashPlaceholder, QStringLiteral("trash"),
-                              //% "No Set Selected"
-                              qtTrId("trash.placeholder.title"),
-                              //% "Select a set in the trash to restore it or delete it for good."
-                              qtTrId("trash.placeholder.description"));
+            //% "No Set Selected"
+            qtTrId("trash.placeholder.title"),
+            //% "Select a set in the trash to restore it or delete it for good."
+            qtTrId("trash.placeholder.description"));
     } else if (copy) {
         showDetailPlaceholder(DetailKind::ownedSetDetail, QStringLiteral("square.grid.2x2"), displayName(copy),
-                              //% "The full detail of owned sets comes in a later version of Kestrova."
-                              qtTrId("placeholder.ownedSetDetail.description"));
+            //% "The full detail of owned sets comes in a later version of Kestrova."
+            qtTrId("placeholder.ownedSetDetail.description"));
     } else if (catalogSet) {
         m_detailKind = DetailKind::catalogSetDetail;
         if (m_catalogDetail && m_catalogDetail->catalogSet().setNum == catalogSet->setNum)
@@ -211,22 +210,22 @@ void ContentView::updateDetail()
                                                        [] { return RebrickableCatalog::shared(); }),
             m_detail);
         connect(m_catalogDetail, &CatalogSetDetailView::viewInCollectionRequested, this,
-                &ContentView::showCopyInCollection);
+            &ContentView::showCopyInCollection);
         connect(m_catalogDetail, &CatalogSetDetailView::dismissRequested, this, &ContentView::dismissCatalogDetail);
         m_detail->addWidget(m_catalogDetail);
         m_detail->setCurrentWidget(m_catalogDetail);
     } else if (isKind(item, Kind::catalogAllThemes)) {
         showDetailPlaceholder(DetailKind::selectThemePlaceholder, QStringLiteral("folder"),
-                              //% "Select a Theme"
-                              qtTrId("detail.placeholder.selectTheme"),
-                              //% "Choose a theme to see its sets."
-                              qtTrId("detail.placeholder.selectThemeDescription"));
+            //% "Select a Theme"
+            qtTrId("detail.placeholder.selectTheme"),
+            //% "Choose a theme to see its sets."
+            qtTrId("detail.placeholder.selectThemeDescription"));
     } else {
         showDetailPlaceholder(DetailKind::placeholder, QStringLiteral("square.grid.2x2"),
-                              //% "No Set Selected"
-                              qtTrId("detail.placeholder.title"),
-                              //% "Select a set to see its details."
-                              qtTrId("detail.placeholder.description"));
+            //% "No Set Selected"
+            qtTrId("detail.placeholder.title"),
+            //% "Select a set to see its details."
+            qtTrId("detail.placeholder.description"));
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ViewModels/SidebarItem.h>
+#include <ViewModels/ViewModelEnvironment.h>
 
 #include <QWidget>
 
@@ -15,6 +16,7 @@ class CatalogSetDetailView;
 class CatalogSyncService;
 class Container;
 class Context;
+class ImageCacheService;
 class EmptyStateView;
 class InventoryFilterView;
 class ObjectID;
@@ -51,7 +53,8 @@ public:
         placeholder,
     };
 
-    ContentView(Container &container, CatalogSyncService &sync, QWidget *parent = nullptr);
+    ContentView(Container &container, CatalogSyncService &sync, ImageCacheService &images,
+        const ViewModelEnvironment &environment, QWidget *parent = nullptr);
     ~ContentView() override;
 
     SidebarViewModel &sidebarViewModel() const { return *m_sidebarViewModel; }
@@ -83,8 +86,8 @@ private:
     void onSidebarSelectionChanged();
     void updateContent();
     void updateDetail();
-    void showDetailPlaceholder(DetailKind kind, const QString &symbol, const QString &title,
-                               const QString &description);
+    void showDetailPlaceholder(
+        DetailKind kind, const QString &symbol, const QString &title, const QString &description);
 
     Container &m_container;
     Context &m_context;

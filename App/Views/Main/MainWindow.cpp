@@ -1,8 +1,8 @@
 #include "MainWindow.h"
 
-#include "Views/Setup/CatalogSetupView.h"
-#include "Views/Main/CatalogUpdateNotice.h"
 #include "ContentView.h"
+#include "Views/Main/CatalogUpdateNotice.h"
+#include "Views/Setup/CatalogSetupView.h"
 
 #include <Foundation/Settings.h>
 #include <Services/Catalog/CatalogDatabaseService.h>
@@ -25,7 +25,7 @@ namespace Kestrova {
 MainWindow::MainWindow(const Services &services, QWidget *parent)
     : QMainWindow(parent)
     , m_services(services)
-    , m_content(new ContentView(services.container, services.sync, this))
+    , m_content(new ContentView(services.container, services.sync, services.images, services.environment, this))
     , m_updateNoticeModel(new CatalogUpdateNoticeModel(services.catalogDatabase, this))
     , m_updateNotice(new CatalogUpdateNotice(*m_updateNoticeModel, this))
 {
@@ -66,7 +66,7 @@ void MainWindow::makeMenus()
     QMenu *file = menuBar()->addMenu(qtTrId("menu.file"));
     //% "New Window"
     connect(addCommand(file, qtTrId("menu.newWindow"), QKeySequence::New), &QAction::triggered, this,
-            &MainWindow::newWindowRequested);
+        &MainWindow::newWindowRequested);
     file->addSeparator();
     //% "Export Collection…"
     m_exportAction = addCommand(file, qtTrId("menu.exportData"), QKeySequence(Qt::CTRL | Qt::Key_E));
@@ -76,8 +76,8 @@ void MainWindow::makeMenus()
     connect(m_importAction, &QAction::triggered, this, [this] { setShowingImporter(true); });
     file->addSeparator();
     //% "Close Window"
-    connect(addCommand(file, qtTrId("menu.closeWindow"), QKeySequence::Close), &QAction::triggered, this,
-            &QWidget::close);
+    connect(
+        addCommand(file, qtTrId("menu.closeWindow"), QKeySequence::Close), &QAction::triggered, this, &QWidget::close);
     //% "Quit Kestrova"
     QAction *quit = addCommand(file, qtTrId("menu.quit"), QKeySequence::Quit);
     quit->setMenuRole(QAction::QuitRole);

@@ -2,6 +2,8 @@
 
 #include "Views/Setup/CatalogSetupView.h"
 
+#include <ViewModels/ViewModelEnvironment.h>
+
 #include <QMainWindow>
 #include <QPointer>
 
@@ -16,6 +18,7 @@ class CatalogUpdateNoticeModel;
 class CatalogSyncService;
 class Container;
 class ContentView;
+class ImageCacheService;
 class Settings;
 
 // One main window: the three-column content (ContentView) with the window's own menu bar and actions
@@ -44,6 +47,9 @@ public:
         CatalogDatabaseService &catalogDatabase;
         AppUpdateService &updater;
         Settings &settings;
+        ImageCacheService &images;
+        // What the window's view models read: settings, notifications, the current catalog reader.
+        ViewModelEnvironment environment;
     };
 
     // Where the last main window closed: its frame (a QRect, the normal geometry), whether it was maximized,

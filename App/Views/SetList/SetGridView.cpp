@@ -14,9 +14,9 @@ constexpr int kViewportMargin = 8;
 
 } // namespace
 
-SetGridView::SetGridView(const SetTileDelegate::Roles &roles, QWidget *parent)
+SetGridView::SetGridView(const SetTileDelegate::Roles &roles, ImageCacheService &images, QWidget *parent)
     : QListView(parent)
-    , m_images(new TileImageCache(TileImageCache::Kind::fullImage, this))
+    , m_images(new TileImageCache(images, TileImageCache::Kind::fullImage, this))
     , m_delegate(new SetTileDelegate(roles, *m_images, this))
 {
     setViewMode(QListView::IconMode);

@@ -6,6 +6,7 @@
 
 namespace Kestrova {
 
+class ImageCacheService;
 class TileImageCache;
 
 // A scrolling grid of set tiles over a list or table model (column 0): adaptive columns 200 to 280
@@ -19,7 +20,7 @@ class SetGridView : public QListView
     Q_OBJECT
 
 public:
-    SetGridView(const SetTileDelegate::Roles &roles, QWidget *parent = nullptr);
+    SetGridView(const SetTileDelegate::Roles &roles, ImageCacheService &images, QWidget *parent = nullptr);
 
     SetTileDelegate *tileDelegate() const { return m_delegate; }
     TileImageCache *images() const { return m_images; }

@@ -11,6 +11,7 @@ namespace Kestrova {
 
 class CatalogResultsModel;
 class Context;
+class ImageCacheService;
 class EmptyStateView;
 class OwnedSetsModel;
 class PlainLabel;
@@ -35,7 +36,9 @@ class SetListView : public QWidget
 public:
     enum class Page { collectionEmpty, collectionGrid, collectionTable, catalogEmpty, catalogGrid, catalogTable };
 
-    SetListView(Context &context, SetListViewModel &viewModel, WindowSelection &selection, QWidget *parent = nullptr);
+    // The image cache must outlive the view.
+    SetListView(Context &context, SetListViewModel &viewModel, WindowSelection &selection, ImageCacheService &images,
+        QWidget *parent = nullptr);
     ~SetListView() override;
 
     // The window title: the sidebar item's title, or "setList.allSets.title" with no selection.
@@ -75,6 +78,7 @@ private:
     Context &m_context;
     SetListViewModel &m_viewModel;
     WindowSelection &m_selection;
+    ImageCacheService &m_images;
     OwnedSetsModel *m_ownedModel;
     CatalogResultsModel *m_catalogModel;
 

@@ -1,7 +1,7 @@
 #include "SetTableView.h"
 
-#include "Views/Common/Symbols.h"
 #include "TileImageCache.h"
+#include "Views/Common/Symbols.h"
 #include "Views/Common/ViewStyle.h"
 
 #include <KestrovaCore/ConditionVocabulary.h>
@@ -27,8 +27,7 @@ QColor conditionColor(KestrovaCore::OverallCondition condition)
 class SetTableCellDelegate : public QStyledItemDelegate
 {
 public:
-    SetTableCellDelegate(const SetTableView::Configuration &configuration, TileImageCache &thumbnails,
-                         QObject *parent)
+    SetTableCellDelegate(const SetTableView::Configuration &configuration, TileImageCache &thumbnails, QObject *parent)
         : QStyledItemDelegate(parent)
         , m_configuration(configuration)
         , m_thumbnails(thumbnails)
@@ -53,7 +52,8 @@ public:
         QStyleOptionViewItem textOption(option);
         if (m_configuration.monospacedColumns.contains(index.column()))
             textOption.font = ViewStyle::monospaced(option.font);
-        const bool marked = index.column() == m_configuration.markColumn && index.data(m_configuration.markRole).toBool();
+        const bool marked
+            = index.column() == m_configuration.markColumn && index.data(m_configuration.markRole).toBool();
         if (!marked) {
             QStyledItemDelegate::paint(painter, textOption, index);
             return;
@@ -71,7 +71,7 @@ public:
                                                               : option.palette.color(QPalette::Text));
         painter->drawText(textArea, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
         const QRectF mark(textArea.left() + metrics.horizontalAdvance(text) + 4,
-                          option.rect.center().y() - markSide / 2.0, markSide, markSide);
+            option.rect.center().y() - markSide / 2.0, markSide, markSide);
         Symbols::paint(painter, mark, m_configuration.markSymbol, m_configuration.markColor);
         painter->restore();
     }
@@ -96,7 +96,7 @@ private:
     void paintThumbnail(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
     {
         const QRectF area(option.rect.center() - QPointF(kThumbnailSize.width() / 2.0, kThumbnailSize.height() / 2.0),
-                          kThumbnailSize);
+            kThumbnailSize);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(Qt::NoPen);
@@ -105,9 +105,8 @@ private:
         const QVariant url = index.data(m_configuration.imageURLRole);
         QPixmap pixmap;
         const auto status = url.isValid() && !url.toString().isEmpty()
-                                ? m_thumbnails.lookup(url.toString(), kThumbnailSize, painter->device()->devicePixelRatioF(),
-                                                      &pixmap)
-                                : TileImageCache::Status::failed;
+            ? m_thumbnails.lookup(url.toString(), kThumbnailSize, painter->device()->devicePixelRatioF(), &pixmap)
+            : TileImageCache::Status::failed;
         const QColor dimmed = ViewStyle::secondaryText(option.palette);
         switch (status) {
         case TileImageCache::Status::ready: {
@@ -116,12 +115,12 @@ private:
             break;
         }
         case TileImageCache::Status::loading:
-            paintSpinner(painter, QRectF(area.center() - QPointF(7, 7), QSizeF(14, 14)), m_thumbnails.spinnerPhase(),
-                         dimmed);
+            paintSpinner(
+                painter, QRectF(area.center() - QPointF(7, 7), QSizeF(14, 14)), m_thumbnails.spinnerPhase(), dimmed);
             break;
         case TileImageCache::Status::failed:
-            Symbols::paint(painter, QRectF(area.center() - QPointF(9, 9), QSizeF(18, 18)), QStringLiteral("photo"),
-                           dimmed);
+            Symbols::paint(
+                painter, QRectF(area.center() - QPointF(9, 9), QSizeF(18, 18)), QStringLiteral("photo"), dimmed);
             break;
         }
         painter->restore();
@@ -139,8 +138,8 @@ private:
         font.setBold(true);
         const QFontMetricsF metrics(font);
         const QSizeF size(metrics.horizontalAdvance(text) + 14, metrics.height() + 4);
-        const QRectF capsule(option.rect.left() + 4, option.rect.center().y() - size.height() / 2, size.width(),
-                             size.height());
+        const QRectF capsule(
+            option.rect.left() + 4, option.rect.center().y() - size.height() / 2, size.width(), size.height());
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         const QColor color = conditionColor(*condition);
@@ -162,10 +161,10 @@ private:
 
 } // namespace
 
-SetTableView::SetTableView(const Configuration &configuration, QWidget *parent)
+SetTableView::SetTableView(const Configuration &configuration, ImageCacheService &images, QWidget *parent)
     : QTableView(parent)
     , m_configuration(configuration)
-    , m_thumbnails(new TileImageCache(TileImageCache::Kind::thumbnail, this))
+    , m_thumbnails(new TileImageCache(images, TileImageCache::Kind::thumbnail, this))
 {
     setItemDelegate(new SetTableCellDelegate(m_configuration, *m_thumbnails, this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -203,8 +202,8 @@ void SetTableView::setModel(QAbstractItemModel *model)
     // The header must show the stored sort before sorting is on: switching it on sorts by the indicator.
     syncSortIndicator();
     setSortingEnabled(true);
-    connect(header, &QHeaderView::sortIndicatorChanged, this, &SetTableView::onSortIndicatorChanged,
-            Qt::UniqueConnection);
+    connect(
+        header, &QHeaderView::sortIndicatorChanged, this, &SetTableView::onSortIndicatorChanged, Qt::UniqueConnection);
 }
 
 void SetTableView::syncSortIndicator()

@@ -7,6 +7,7 @@
 
 namespace Kestrova {
 
+class ImageCacheService;
 class TileImageCache;
 
 // A table of sets (the collection table and the catalog results table) over a model whose first column is
@@ -43,7 +44,7 @@ public:
 
     static constexpr int thumbnailColumnWidth = 50;
 
-    SetTableView(const Configuration &configuration, QWidget *parent = nullptr);
+    SetTableView(const Configuration &configuration, ImageCacheService &images, QWidget *parent = nullptr);
 
     // Shows the model's sort in the header, then switches sorting on.
     void setModel(QAbstractItemModel *model) override;

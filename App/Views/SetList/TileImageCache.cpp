@@ -17,11 +17,6 @@ constexpr int kSpinnerSpokes = 12;
 
 } // namespace
 
-TileImageCache::TileImageCache(Kind kind, QObject *parent)
-    : TileImageCache(ImageCacheService::shared(), kind, parent)
-{
-}
-
 TileImageCache::TileImageCache(ImageCacheService &service, Kind kind, QObject *parent)
     : QObject(parent)
     , m_service(service)
@@ -47,14 +42,11 @@ std::optional<QImage> TileImageCache::cachedImage(const QString &url) const
     return cache.object(key);
 }
 
-TileImageCache::Status TileImageCache::lookup(const QString &url, const QSize &size, qreal devicePixelRatio,
-                                              QPixmap *pixmap)
+TileImageCache::Status TileImageCache::lookup(
+    const QString &url, const QSize &size, qreal devicePixelRatio, QPixmap *pixmap)
 {
-    const QString scaledKey = QStringLiteral("%1@%2x%3x%4")
-                                  .arg(url)
-                                  .arg(size.width())
-                                  .arg(size.height())
-                                  .arg(devicePixelRatio);
+    const QString scaledKey
+        = QStringLiteral("%1@%2x%3x%4").arg(url).arg(size.width()).arg(size.height()).arg(devicePixelRatio);
     if (const QPixmap *scaled = m_scaled.object(scaledKey)) {
         *pixmap = *scaled;
         return Status::ready;
@@ -62,8 +54,8 @@ TileImageCache::Status TileImageCache::lookup(const QString &url, const QSize &s
     if (m_failed.contains(url))
         return Status::failed;
     if (const auto image = cachedImage(url); image && !image->isNull()) {
-        QPixmap fitted = QPixmap::fromImage(image->scaled(size * devicePixelRatio, Qt::KeepAspectRatio,
-                                                          Qt::SmoothTransformation));
+        QPixmap fitted
+            = QPixmap::fromImage(image->scaled(size * devicePixelRatio, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         fitted.setDevicePixelRatio(devicePixelRatio);
         m_scaled.insert(scaledKey, new QPixmap(fitted));
         m_delivered.remove(url);
@@ -107,8 +99,8 @@ void paintSpinner(QPainter *painter, const QRectF &rect, int phase, const QColor
     painter->translate(rect.center());
     for (int i = 0; i < kSpinnerSpokes; ++i) {
         QColor spoke = color;
-        spoke.setAlphaF(color.alphaF() * (0.15 + 0.85 * ((i - phase + kSpinnerSpokes) % kSpinnerSpokes) /
-                                                    qreal(kSpinnerSpokes - 1)));
+        spoke.setAlphaF(color.alphaF()
+            * (0.15 + 0.85 * ((i - phase + kSpinnerSpokes) % kSpinnerSpokes) / qreal(kSpinnerSpokes - 1)));
         painter->setPen(QPen(spoke, qMax(1.5, radius / 5), Qt::SolidLine, Qt::RoundCap));
         const qreal angle = 2 * M_PI * i / kSpinnerSpokes;
         const QPointF unit(qCos(angle), qSin(angle));

@@ -29,7 +29,6 @@ public:
     enum class Status { loading, ready, failed };
     enum class Kind { fullImage, thumbnail };
 
-    explicit TileImageCache(Kind kind = Kind::fullImage, QObject *parent = nullptr);
     TileImageCache(ImageCacheService &service, Kind kind, QObject *parent = nullptr);
     ~TileImageCache() override;
 

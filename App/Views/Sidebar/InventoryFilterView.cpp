@@ -18,8 +18,9 @@ constexpr int kValueRole = Qt::UserRole + 1;
 
 } // namespace
 
-InventoryFilterView::InventoryFilterView(QWidget *parent)
+InventoryFilterView::InventoryFilterView(Settings &settings, QWidget *parent)
     : QWidget(parent)
+    , m_settings(settings)
     , m_list(new QListWidget(this))
 {
     setObjectName(QStringLiteral("inventoryFilter"));
@@ -35,11 +36,11 @@ InventoryFilterView::InventoryFilterView(QWidget *parent)
     };
     const Row rows[] = {
         //% "All Sets"
-        {QStringLiteral("all"), QStringLiteral("tray.2"), qtTrId("inventory.filter.all")},
+        { QStringLiteral("all"), QStringLiteral("tray.2"), qtTrId("inventory.filter.all") },
         //% "In Stock"
-        {QStringLiteral("inStock"), QStringLiteral("checkmark.circle"), qtTrId("inventory.filter.inStock")},
+        { QStringLiteral("inStock"), QStringLiteral("checkmark.circle"), qtTrId("inventory.filter.inStock") },
         //% "Disposed"
-        {QStringLiteral("disposed"), QStringLiteral("arrow.right.circle"), qtTrId("inventory.filter.disposed")},
+        { QStringLiteral("disposed"), QStringLiteral("arrow.right.circle"), qtTrId("inventory.filter.disposed") },
     };
     for (const Row &row : rows) {
         auto *item = new QListWidgetItem(Symbols::icon(row.symbol), row.title, m_list);
@@ -68,18 +69,18 @@ InventoryFilterView::InventoryFilterView(QWidget *parent)
             followSetting(); // the selection is required: clicking the selected row away keeps it
             return;
         }
-        Settings::shared().setValue(settingKey, selected.first()->data(kValueRole).toString());
+        m_settings.setValue(settingKey, selected.first()->data(kValueRole).toString());
     });
-    connect(&Settings::shared(), &Settings::changed, this, [this](const QString &key) {
+    connect(&m_settings, &Settings::changed, this, [this](const QString &key) {
         if (key == settingKey)
             followSetting();
     });
     followSetting();
 }
 
-QString InventoryFilterView::statusFilter()
+QString InventoryFilterView::statusFilter() const
 {
-    return Settings::shared().string(settingKey, QStringLiteral("all"));
+    return m_settings.string(settingKey, QStringLiteral("all"));
 }
 
 void InventoryFilterView::followSetting()

@@ -6,6 +6,8 @@ class QListWidget;
 
 namespace Kestrova {
 
+class Settings;
+
 // The content column while the sidebar shows the inventory: three rows (all copies, in stock, disposed)
 // of which exactly one is selected, bound to the setting "inventoryStatusFilter" ("all", "inStock",
 // "disposed"; absent reads as "all"). A click stores the row's value at once; a change made in another
@@ -17,14 +19,16 @@ class InventoryFilterView : public QWidget
 public:
     static inline const QString settingKey = QStringLiteral("inventoryStatusFilter");
 
-    explicit InventoryFilterView(QWidget *parent = nullptr);
+    // The settings must outlive the view.
+    explicit InventoryFilterView(Settings &settings, QWidget *parent = nullptr);
 
-    static QString statusFilter();
+    QString statusFilter() const;
     QListWidget *list() const { return m_list; }
 
 private:
     void followSetting();
 
+    Settings &m_settings;
     QListWidget *m_list;
     bool m_syncing = false;
 };

@@ -32,17 +32,17 @@ struct CollectionRow
 };
 
 const CollectionRow kCollectionRows[] = {
-    {Kind::allSets, "square.grid.2x2", nullptr},
-    {Kind::favorites, "star", nullptr},
-    {Kind::wishlist, "heart", nullptr},
-    {Kind::recentlyAdded, "clock", "sidebar.show.recentlyAdded"},
-    {Kind::unknownAcquisition, "questionmark.circle", "sidebar.show.unknownAcquisition"},
-    {Kind::unknownCondition, "questionmark.diamond", "sidebar.show.unknownCondition"},
-    {Kind::retired, "tag", "sidebar.show.retired"},
-    {Kind::noPricing, "dollarsign.circle", "sidebar.show.noPricing"},
-    {Kind::outdatedPricing, "clock.badge.exclamationmark", "sidebar.show.outdatedPricing"},
-    {Kind::inventory, "tablecells", nullptr},
-    {Kind::trash, "trash", nullptr},
+    { Kind::allSets, "square.grid.2x2", nullptr },
+    { Kind::favorites, "star", nullptr },
+    { Kind::wishlist, "heart", nullptr },
+    { Kind::recentlyAdded, "clock", "sidebar.show.recentlyAdded" },
+    { Kind::unknownAcquisition, "questionmark.circle", "sidebar.show.unknownAcquisition" },
+    { Kind::unknownCondition, "questionmark.diamond", "sidebar.show.unknownCondition" },
+    { Kind::retired, "tag", "sidebar.show.retired" },
+    { Kind::noPricing, "dollarsign.circle", "sidebar.show.noPricing" },
+    { Kind::outdatedPricing, "clock.badge.exclamationmark", "sidebar.show.outdatedPricing" },
+    { Kind::inventory, "tablecells", nullptr },
+    { Kind::trash, "trash", nullptr },
 };
 
 QString rowTitle(Kind kind)
@@ -93,9 +93,9 @@ QString rowTitle(Kind kind)
     return {};
 }
 
-bool isShown(const CollectionRow &row)
+bool isShown(const Settings &settings, const CollectionRow &row)
 {
-    return !row.flag || Settings::shared().optionalBool(QString::fromLatin1(row.flag)).value_or(true);
+    return !row.flag || settings.optionalBool(QString::fromLatin1(row.flag)).value_or(true);
 }
 
 // Rows a little taller than a plain list's; section headers in small dimmed capitals-free bold text.
@@ -125,16 +125,17 @@ public:
         painter->setFont(font);
         painter->setPen(ViewStyle::secondaryText(option.palette));
         painter->drawText(option.rect.adjusted(4, 6, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                          index.data(Qt::DisplayRole).toString());
+            index.data(Qt::DisplayRole).toString());
         painter->restore();
     }
 };
 
 } // namespace
 
-SidebarView::SidebarView(SidebarViewModel &viewModel, QWidget *parent)
+SidebarView::SidebarView(SidebarViewModel &viewModel, Settings &settings, QWidget *parent)
     : QWidget(parent)
     , m_viewModel(viewModel)
+    , m_settings(settings)
     , m_tree(new QTreeView(this))
     , m_model(new QStandardItemModel(this))
 {
@@ -145,7 +146,7 @@ SidebarView::SidebarView(SidebarViewModel &viewModel, QWidget *parent)
     m_collectionSection = new QStandardItem(qtTrId("sidebar.myCollection"));
     //% "Catalog"
     m_catalogSection = new QStandardItem(qtTrId("sidebar.catalog"));
-    for (QStandardItem *section : {m_collectionSection, m_catalogSection}) {
+    for (QStandardItem *section : { m_collectionSection, m_catalogSection }) {
         section->setFlags(Qt::ItemIsEnabled);
         section->setData(true, kSectionRole);
         m_model->appendRow(section);
@@ -186,7 +187,7 @@ SidebarView::SidebarView(SidebarViewModel &viewModel, QWidget *parent)
     connect(m_tree->selectionModel(), &QItemSelectionModel::selectionChanged, this, &SidebarView::userSelected);
     connect(&m_viewModel, &SidebarViewModel::selectedItemChanged, this, &SidebarView::followSelection);
     connect(&m_viewModel, &SidebarViewModel::themeTreeChanged, this, &SidebarView::rebuildCatalogSection);
-    connect(&Settings::shared(), &Settings::changed, this, [this](const QString &key) {
+    connect(&m_settings, &Settings::changed, this, [this](const QString &key) {
         if (key.startsWith(QLatin1String("sidebar.show.")))
             rebuildCollectionSection();
     });
@@ -210,7 +211,7 @@ void SidebarView::rebuildCollectionSection()
         const QScopedValueRollback<bool> guard(m_syncing, true);
         m_collectionSection->removeRows(0, m_collectionSection->rowCount());
         for (const CollectionRow &row : kCollectionRows) {
-            if (isShown(row))
+            if (isShown(m_settings, row))
                 m_collectionSection->appendRow(
                     makeRow(SidebarItem(row.kind), rowTitle(row.kind), QString::fromLatin1(row.symbol)));
         }
@@ -230,27 +231,27 @@ void SidebarView::rebuildCatalogSection()
 void SidebarView::fillCatalogSection()
 {
     m_catalogSection->removeRows(0, m_catalogSection->rowCount());
-    for (Kind kind : {Kind::catalogAll, Kind::catalogAllThemes}) {
-        const QString symbol = kind == Kind::catalogAll ? QStringLiteral("books.vertical")
-                                                        : QStringLiteral("folder.badge.gearshape");
+    for (Kind kind : { Kind::catalogAll, Kind::catalogAllThemes }) {
+        const QString symbol
+            = kind == Kind::catalogAll ? QStringLiteral("books.vertical") : QStringLiteral("folder.badge.gearshape");
         m_catalogSection->appendRow(makeRow(SidebarItem(kind), rowTitle(kind), symbol));
     }
-    const std::function<void(QStandardItem *, const SidebarViewModel::ThemeNode &)> addTheme =
-        [&](QStandardItem *parent, const SidebarViewModel::ThemeNode &node) {
-            QStandardItem *row =
-                makeRow(SidebarItem::catalogTheme(node.id, node.name), node.name, QStringLiteral("folder"));
-            for (const auto &child : node.children)
-                addTheme(row, child);
-            parent->appendRow(row);
-        };
+    const std::function<void(QStandardItem *, const SidebarViewModel::ThemeNode &)> addTheme
+        = [&](QStandardItem *parent, const SidebarViewModel::ThemeNode &node) {
+              QStandardItem *row
+                  = makeRow(SidebarItem::catalogTheme(node.id, node.name), node.name, QStringLiteral("folder"));
+              for (const auto &child : node.children)
+                  addTheme(row, child);
+              parent->appendRow(row);
+          };
     for (const auto &root : m_viewModel.themeTree())
         addTheme(m_catalogSection, root);
 }
 
 QModelIndex SidebarView::indexOf(const SidebarItem &item) const
 {
-    const QModelIndexList found = m_model->match(m_model->index(0, 0), itemRole, QVariant::fromValue(item), 1,
-                                                 Qt::MatchExactly | Qt::MatchRecursive);
+    const QModelIndexList found = m_model->match(
+        m_model->index(0, 0), itemRole, QVariant::fromValue(item), 1, Qt::MatchExactly | Qt::MatchRecursive);
     return found.isEmpty() ? QModelIndex() : found.first();
 }
 

@@ -13,6 +13,8 @@ class QTreeView;
 
 namespace Kestrova {
 
+class Settings;
+
 class SidebarViewModel;
 
 // The main window's first column: the smart lists of the collection ("sidebar.myCollection") and the
@@ -31,7 +33,7 @@ public:
     static constexpr int itemRole = Qt::UserRole + 40; // the row's SidebarItem
     static constexpr int symbolRole = Qt::UserRole + 41;
 
-    explicit SidebarView(SidebarViewModel &viewModel, QWidget *parent = nullptr);
+    SidebarView(SidebarViewModel &viewModel, Settings &settings, QWidget *parent = nullptr);
 
     QTreeView *treeView() const { return m_tree; }
     QStandardItemModel *model() const { return m_model; }
@@ -56,6 +58,7 @@ private:
     QStandardItem *makeRow(const SidebarItem &item, const QString &title, const QString &symbol);
 
     SidebarViewModel &m_viewModel;
+    Settings &m_settings;
     QTreeView *m_tree;
     QStandardItemModel *m_model;
     QStandardItem *m_collectionSection;

@@ -57,7 +57,7 @@ protected:
 
 TEST_F(CatalogSearchTest, EmptySearchListsEverySetYearDescendingThenByName)
 {
-    SetListViewModel model;
+    SetListViewModel model(testEnvironment());
     EXPECT_EQ(search(model, {}),
         QStringList({ "10305-1", "999-1", "42115-1", "60246-1", "60215-1", "75257-1", "75192-1", "21309-1", "2017-1",
             "8880-1", "60-1", "606-1", "6080-1", "421-1" }));
@@ -65,7 +65,7 @@ TEST_F(CatalogSearchTest, EmptySearchListsEverySetYearDescendingThenByName)
 
 TEST_F(CatalogSearchTest, ASingleSetNumberWordAddsTheExactSetInItsSortedPlace)
 {
-    SetListViewModel model;
+    SetListViewModel model(testEnvironment());
     const struct
     {
         const char *text;
@@ -90,14 +90,14 @@ TEST_F(CatalogSearchTest, ASingleSetNumberWordAddsTheExactSetInItsSortedPlace)
 
 TEST_F(CatalogSearchTest, ThemeSearchCoversDescendantThemes)
 {
-    SetListViewModel model;
+    SetListViewModel model(testEnvironment());
     EXPECT_EQ(search(model, {}, 6), QStringList({ "75257-1", "75192-1", "21309-1" }));
     EXPECT_EQ(search(model, QStringLiteral("falcon"), 6), QStringList({ "75257-1", "75192-1" }));
 }
 
 TEST_F(CatalogSearchTest, ChangingTheCatalogSortReordersTheShownResults)
 {
-    SetListViewModel model;
+    SetListViewModel model(testEnvironment());
     search(model, QStringLiteral("castle"));
     ASSERT_EQ(model.catalogResults().size(), 3u);
     QSignalSpy changed(&model, &SetListViewModel::catalogResultsChanged);
@@ -140,7 +140,7 @@ TEST(CatalogSortTest, TextsCompareInLocalizedStandardOrderAndNumbersNumerically)
 
 TEST_F(CatalogSearchTest, ThemeNamesAreGatheredOnceAndUnknownThemesShowADash)
 {
-    SetListViewModel model;
+    SetListViewModel model(testEnvironment());
     search(model, {});
     const auto &cache = model.themeNameCache();
     EXPECT_EQ(cache.value(10), QStringLiteral("Lion Knights"));
@@ -159,7 +159,7 @@ TEST_F(CatalogSearchTest, ThemeNamesAreGatheredOnceAndUnknownThemesShowADash)
 
 TEST_F(CatalogSearchTest, WithoutCatalogTheResultsEmptyAndNamesAreDashes)
 {
-    SetListViewModel model;
+    SetListViewModel model(testEnvironment());
     search(model, {});
     ASSERT_FALSE(model.catalogResults().empty());
     Kestrova::RebrickableCatalog::setShared(nullptr);
@@ -170,7 +170,7 @@ TEST_F(CatalogSearchTest, WithoutCatalogTheResultsEmptyAndNamesAreDashes)
 
 TEST_F(CatalogSearchTest, LongResultListsAreClearedWhenANewSearchStarts)
 {
-    SetListViewModel model;
+    SetListViewModel model(testEnvironment());
     const auto fake = [](size_t n) {
         std::vector<CatalogSetResult> results(n);
         for (size_t i = 0; i < n; ++i)
@@ -192,7 +192,7 @@ TEST_F(CatalogSearchTest, LongResultListsAreClearedWhenANewSearchStarts)
 
 TEST_F(CatalogSearchTest, ANewerSearchReplacesAnOlderOne)
 {
-    SetListViewModel model;
+    SetListViewModel model(testEnvironment());
     QSignalSpy changed(&model, &SetListViewModel::catalogResultsChanged);
     QSignalSpy finished(&model, &SetListViewModel::catalogSearchFinished);
     model.setCurrentCatalogThemeID(9);
@@ -211,7 +211,7 @@ TEST_F(CatalogSearchTest, ANewerSearchReplacesAnOlderOne)
 // A header click while a search runs: the answer that arrives afterwards shows in the new sort, not the old.
 TEST_F(CatalogSearchTest, AnAnswerArrivingAfterASortChangeIsShownInTheNewSort)
 {
-    SetListViewModel model;
+    SetListViewModel model(testEnvironment());
     search(model, QStringLiteral("castle"));
     ASSERT_EQ(model.catalogSortColumn(), SetListViewModel::SortColumn::year);
     QSignalSpy finished(&model, &SetListViewModel::catalogSearchFinished);
@@ -224,7 +224,7 @@ TEST_F(CatalogSearchTest, AnAnswerArrivingAfterASortChangeIsShownInTheNewSort)
 
 TEST_F(CatalogSearchTest, AnAnswerForAViewModelThatIsGoneIsDropped)
 {
-    auto *model = new SetListViewModel;
+    auto *model = new SetListViewModel(testEnvironment());
     model->refreshCatalog();
     delete model;
     QThreadPool::globalInstance()->waitForDone();
@@ -234,7 +234,7 @@ TEST_F(CatalogSearchTest, AnAnswerForAViewModelThatIsGoneIsDropped)
 
 TEST_F(CatalogSearchTest, TypingIsDebouncedAndClearingSearchesAtOnce)
 {
-    SetListViewModel model;
+    SetListViewModel model(testEnvironment());
     EXPECT_EQ(model.catalogDebounceInterval(), 200ms);
     model.setCatalogDebounceInterval(50ms);
     model.setSidebarItem(SidebarItem(Kind::catalogAll));
@@ -258,7 +258,7 @@ TEST_F(CatalogSearchTest, TypingIsDebouncedAndClearingSearchesAtOnce)
 
 TEST_F(CatalogSearchTest, NoCatalogSearchOutsideTheCatalog)
 {
-    SetListViewModel model;
+    SetListViewModel model(testEnvironment());
     model.setCatalogDebounceInterval(20ms);
     QSignalSpy started(&model, &SetListViewModel::catalogSearchStarted);
     model.setSidebarItem(SidebarItem(Kind::allSets));
@@ -280,8 +280,8 @@ TEST_F(CatalogSearchTest, AfterARestartTheFirstSearchRunsWithinTheRememberedThem
 {
     Kestrova::Settings::shared().setValue(
         QStringLiteral("sidebar.lastSelectedItem"), QStringLiteral("catalog_theme_2"));
-    SidebarViewModel sidebar(nullptr);
-    SetListViewModel list;
+    SidebarViewModel sidebar(nullptr, testEnvironment());
+    SetListViewModel list(testEnvironment());
     list.followSidebar(sidebar);
     EXPECT_EQ(list.currentCatalogThemeID(), 2);
     EXPECT_TRUE(list.isCatalogMode());

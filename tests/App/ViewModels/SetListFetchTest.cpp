@@ -123,7 +123,7 @@ protected:
 
     const QDateTime now { QDate(2024, 4, 15), QTime(12, 0), QTimeZone("Europe/Berlin") };
     std::unique_ptr<Kestrova::Container> container;
-    SetListViewModel model;
+    SetListViewModel model { testEnvironment() };
 };
 
 TEST_F(SetListFetchTest, SmartListsSelectTheirCopies)

@@ -44,7 +44,7 @@ protected:
 
 TEST_F(SetListSettingsTest, FirstLaunchDefaultsWriteNothing)
 {
-    SetListViewModel model;
+    SetListViewModel model(testEnvironment());
     EXPECT_EQ(model.collectionSortColumn(), SortColumn::name);
     EXPECT_TRUE(model.collectionSortAscending());
     EXPECT_EQ(model.catalogSortColumn(), SortColumn::year);
@@ -103,7 +103,7 @@ TEST_F(SetListSettingsTest, StoredSettingsAreReadAndColumnsNoComparatorExpresses
             store("catalogSortColumn", QString::fromLatin1(c.catalogColumn));
         if (c.catalogAscending)
             store("catalogSortAscending", *c.catalogAscending);
-        SetListViewModel model;
+        SetListViewModel model(testEnvironment());
         const std::string label = std::string(c.collectionColumn ? c.collectionColumn : "-") + "/"
             + (c.catalogColumn ? c.catalogColumn : "-");
         EXPECT_EQ(describe(model.collectionSortOrder()), c.collectionOrder) << label;
@@ -119,7 +119,7 @@ TEST_F(SetListSettingsTest, AStoredFalseIsNotAMissingKey)
     store("collectionIsGridView", false);
     store("catalogSortAscending", false);
     store("collectionSortAscending", false);
-    SetListViewModel model;
+    SetListViewModel model(testEnvironment());
     EXPECT_FALSE(model.isGridView());
     EXPECT_FALSE(model.collectionSortAscending());
     EXPECT_FALSE(model.catalogSortAscending());
@@ -127,7 +127,7 @@ TEST_F(SetListSettingsTest, AStoredFalseIsNotAMissingKey)
 
 TEST_F(SetListSettingsTest, SettingsAreWrittenOnEveryAssignmentButNotifyOnlyOnChange)
 {
-    SetListViewModel model;
+    SetListViewModel model(testEnvironment());
     QSignalSpy grid(&model, &SetListViewModel::isGridViewChanged);
     QSignalSpy column(&model, &SetListViewModel::collectionSortColumnChanged);
 
@@ -148,7 +148,7 @@ TEST_F(SetListSettingsTest, SettingsAreWrittenOnEveryAssignmentButNotifyOnlyOnCh
     EXPECT_EQ(stored("catalogSortAscending"), true);
     EXPECT_EQ(stored("collectionSortAscending"), false);
 
-    SetListViewModel restarted;
+    SetListViewModel restarted(testEnvironment());
     EXPECT_FALSE(restarted.isGridView());
     EXPECT_EQ(restarted.catalogSortColumn(), SortColumn::pieces);
     EXPECT_TRUE(restarted.catalogSortAscending());
@@ -157,7 +157,7 @@ TEST_F(SetListSettingsTest, SettingsAreWrittenOnEveryAssignmentButNotifyOnlyOnCh
 
 TEST_F(SetListSettingsTest, AHeaderComparatorBecomesTheCollectionSortColumn)
 {
-    SetListViewModel model;
+    SetListViewModel model(testEnvironment());
     const struct
     {
         const char *keyPath;
@@ -193,7 +193,7 @@ TEST_F(SetListSettingsTest, AHeaderComparatorBecomesTheCollectionSortColumn)
 
 TEST_F(SetListSettingsTest, CollectionComparatorsPerColumn)
 {
-    SetListViewModel model;
+    SetListViewModel model(testEnvironment());
     const struct
     {
         SortColumn column;
@@ -229,7 +229,7 @@ TEST_F(SetListSettingsTest, RawValuesOfTheSortColumns)
 
 TEST_F(SetListSettingsTest, SearchFocusTriggerFlips)
 {
-    SetListViewModel model;
+    SetListViewModel model(testEnvironment());
     QSignalSpy spy(&model, &SetListViewModel::searchFocusTriggerChanged);
     model.toggleSearchFocus();
     model.toggleSearchFocus();

@@ -55,7 +55,7 @@ protected:
         clearViewModelSettings();
         container = openMemoryStore();
         ASSERT_TRUE(container);
-        viewModel = std::make_unique<SetListViewModel>();
+        viewModel = std::make_unique<SetListViewModel>(testEnvironment());
         viewModel->setSidebarItem(SidebarItem(Kind::allSets));
     }
     void TearDown() override { clearViewModelSettings(); }
@@ -284,7 +284,7 @@ protected:
     void TearDown() override { clearViewModelSettings(); }
 
     SharedCatalog catalog;
-    SetListViewModel viewModel;
+    SetListViewModel viewModel { testEnvironment() };
     std::vector<SetListViewModel::CatalogSetResult> results {
         { "75192-1", "Millennium Falcon", 2017, 7, 7541, QStringLiteral("https://img.test/75192.jpg") },
         { "10-12", "Variant", 2017, 999, 1234, std::nullopt },

@@ -80,16 +80,16 @@ TEST(SidebarItemTest, RememberedIdsThatNoVersionWritesGiveNothing)
     for (const char *id : { "catalog_theme_", "catalog_theme_abc", "catalog_theme_12x", "catalog_theme_+-7",
              "catalog_theme_--7", "catalog_theme_ 7", "catalog_theme_7 ", "catalog_theme_-",
              "catalog_theme_99999999999999999999", "All_Sets", "all_sets ", "", "catalog_theme" })
-        EXPECT_FALSE(SidebarItem::fromId(QLatin1String(id))) << id;
-    EXPECT_EQ(SidebarItem::fromId(QStringLiteral("catalog_theme_9223372036854775807"))->themeID(),
+        EXPECT_FALSE(SidebarItem::fromId(QLatin1String(id), nullptr)) << id;
+    EXPECT_EQ(SidebarItem::fromId(QStringLiteral("catalog_theme_9223372036854775807"), nullptr)->themeID(),
         std::numeric_limits<qint64>::max());
-    EXPECT_EQ(SidebarItem::fromId(QStringLiteral("catalog_theme_-9223372036854775808"))->themeID(),
+    EXPECT_EQ(SidebarItem::fromId(QStringLiteral("catalog_theme_-9223372036854775808"), nullptr)->themeID(),
         std::numeric_limits<qint64>::min());
 }
 
 TEST_F(SidebarViewModelTest, FirstLaunchSelectsAllSetsAndRemembersIt)
 {
-    SidebarViewModel model(nullptr);
+    SidebarViewModel model(nullptr, testEnvironment());
     EXPECT_EQ(model.selectedItem(), SidebarItem(Kind::allSets));
     EXPECT_EQ(model.selectedItemId(), QStringLiteral("all_sets"));
     EXPECT_EQ(stored(), QStringLiteral("all_sets"));
@@ -118,7 +118,7 @@ TEST_F(SidebarViewModelTest, RestoresRememberedSelections)
     };
     for (const auto &c : cases) {
         Settings::shared().setValue(kKey, QString::fromLatin1(c.stored));
-        SidebarViewModel model(nullptr);
+        SidebarViewModel model(nullptr, testEnvironment());
         EXPECT_EQ(model.selectedItem(), c.expected) << c.stored;
         EXPECT_EQ(stored(), QLatin1String(c.storedAfter)) << c.stored;
         if (c.expected) {
@@ -131,7 +131,7 @@ TEST_F(SidebarViewModelTest, WithoutCatalogARememberedThemeKeepsItsIdWithAnEmpty
 {
     Kestrova::RebrickableCatalog::setShared(nullptr);
     Settings::shared().setValue(kKey, QStringLiteral("catalog_theme_158"));
-    SidebarViewModel model(nullptr);
+    SidebarViewModel model(nullptr, testEnvironment());
     EXPECT_TRUE(model.themeTree().empty());
     EXPECT_EQ(model.selectedItem(), SidebarItem::catalogTheme(158, QString()));
     EXPECT_EQ(model.selectedItem()->title(), QString());
@@ -140,7 +140,7 @@ TEST_F(SidebarViewModelTest, WithoutCatalogARememberedThemeKeepsItsIdWithAnEmpty
 
 TEST_F(SidebarViewModelTest, EveryPresentSelectionIsWrittenButOnlyChangesNotify)
 {
-    SidebarViewModel model(nullptr);
+    SidebarViewModel model(nullptr, testEnvironment());
     QSignalSpy changed(&model, &SidebarViewModel::selectedItemChanged);
 
     model.setSelectedItem(SidebarItem(Kind::trash));
@@ -166,10 +166,10 @@ TEST_F(SidebarViewModelTest, EveryPresentSelectionIsWrittenButOnlyChangesNotify)
 TEST_F(SidebarViewModelTest, AnotherWindowRestoresTheLastChoice)
 {
     {
-        SidebarViewModel first(nullptr);
+        SidebarViewModel first(nullptr, testEnvironment());
         first.setSelectedItem(SidebarItem(Kind::favorites));
     }
-    SidebarViewModel second(nullptr);
+    SidebarViewModel second(nullptr, testEnvironment());
     EXPECT_EQ(second.selectedItem(), SidebarItem(Kind::favorites));
 }
 
@@ -177,7 +177,7 @@ TEST_F(SidebarViewModelTest, ThemeTreeFollowsCatalogRebuildsAndKeepsTheSelection
 {
     SharedCatalog catalog;
     Settings::shared().setValue(kKey, QStringLiteral("catalog_theme_3"));
-    SidebarViewModel model(nullptr);
+    SidebarViewModel model(nullptr, testEnvironment());
     ASSERT_FALSE(model.themeTree().empty());
     std::vector<QString> roots;
     for (const auto &node : model.themeTree())
@@ -208,7 +208,7 @@ INSERT INTO sets VALUES ('21309-1', 'NASA Apollo Saturn V', 2017, 21, 1969, NULL
 TEST_F(SidebarViewModelTest, ANotificationAfterTheViewModelIsGoneIsHarmless)
 {
     SharedCatalog catalog;
-    auto *model = new SidebarViewModel(nullptr);
+    auto *model = new SidebarViewModel(nullptr, testEnvironment());
     delete model;
     Kestrova::NotificationCenter::shared().post(Kestrova::NotificationCenter::catalogDatabaseDidUpdateName);
     drainEvents();
@@ -219,7 +219,7 @@ TEST_F(SidebarViewModelTest, ThemePathsTellWhichBranchesMustBeOpenToShowASelecti
 {
     SharedCatalog catalog;
     Settings::shared().setValue(kKey, QStringLiteral("catalog_theme_10"));
-    SidebarViewModel model(nullptr);
+    SidebarViewModel model(nullptr, testEnvironment());
     EXPECT_EQ(model.selectedThemePath(), (QList<qint64> { 9, 10 }));
     EXPECT_EQ(model.themePath(7), (QList<qint64> { 6, 7 }));
     EXPECT_EQ(model.themePath(1), (QList<qint64> { 1 }));

@@ -3,17 +3,18 @@
 // Helpers of the view-model tests: a small catalog installed as the shared catalog reader, a clean
 // slate of the settings the view models read, and an in-memory collection store.
 
-#include "Services/Catalog/CatalogFixture.h"
+#include "Foundation/NotificationCenter.h"
+#include "Foundation/Settings.h"
 #include "Models/BrickSet.h"
 #include "Models/CatalogSet.h"
 #include "Models/CollectionModel.h"
-#include "Foundation/NotificationCenter.h"
+#include "Services/Catalog/CatalogFixture.h"
 #include "Services/Catalog/RebrickableCatalog.h"
-#include "Foundation/Settings.h"
 #include "Store/Container.h"
 #include "Store/Context.h"
 #include "Store/StoreTestSupport.h"
 #include "TestSupport.h"
+#include "ViewModels/ViewModelEnvironment.h"
 
 #include <QString>
 
@@ -66,6 +67,14 @@ private:
 
     std::vector<std::unique_ptr<TempDir>> m_dirs;
 };
+
+// The view models' environment of the tests: the process's settings and notification centre, and the
+// catalog a SharedCatalog installed (none without one).
+inline Kestrova::ViewModelEnvironment testEnvironment()
+{
+    return { Kestrova::Settings::shared(), Kestrova::NotificationCenter::shared(),
+        [] { return Kestrova::RebrickableCatalog::shared(); } };
+}
 
 // Removes the settings the view models read, so each test starts from a first launch.
 inline void clearViewModelSettings()

@@ -5,14 +5,15 @@
 
 #include "ViewModels/ViewModelTestSupport.h"
 
+#include "Foundation/Settings.h"
 #include "KestrovaApp.h"
 #include "Models/BrickSet.h"
 #include "Models/CatalogSet.h"
 #include "Models/WishlistItem.h"
-#include "Services/Update/AppUpdateService.h"
 #include "Services/Catalog/CatalogDatabaseService.h"
 #include "Services/Collection/CatalogSyncService.h"
-#include "Foundation/Settings.h"
+#include "Services/Images/ImageCacheService.h"
+#include "Services/Update/AppUpdateService.h"
 #include "Store/Container.h"
 #include "Store/Context.h"
 #include "Store/StoreTestSupport.h"
@@ -103,7 +104,7 @@ protected:
     Kestrova::MainWindow *makeWindow()
     {
         const Kestrova::MainWindow::Services services { *m_container, *m_sync, m_catalogDatabase, m_updater,
-            Kestrova::Settings::shared() };
+            Kestrova::Settings::shared(), Kestrova::ImageCacheService::shared(), testEnvironment() };
         auto window = std::make_unique<Kestrova::MainWindow>(services);
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         testItemModels(window.get());

@@ -2,13 +2,13 @@
 
 #include "Foundation/NotificationCenter.h"
 #include "ViewModels/SidebarViewModel.h"
-#include "Views/Sidebar/SidebarView.h"
 #include "Views/Common/Symbols.h"
+#include "Views/Sidebar/SidebarView.h"
 
 #include "QtPrinters.h"
 
-#include <QStandardItemModel>
 #include <QScrollBar>
+#include <QStandardItemModel>
 #include <QTreeView>
 
 using namespace Kestrova;
@@ -18,17 +18,16 @@ namespace {
 
 using Kind = SidebarItem::Kind;
 
-const char *const kFlags[] = {"sidebar.show.recentlyAdded", "sidebar.show.unknownAcquisition",
-                              "sidebar.show.unknownCondition", "sidebar.show.retired",
-                              "sidebar.show.noPricing", "sidebar.show.outdatedPricing"};
+const char *const kFlags[] = { "sidebar.show.recentlyAdded", "sidebar.show.unknownAcquisition",
+    "sidebar.show.unknownCondition", "sidebar.show.retired", "sidebar.show.noPricing", "sidebar.show.outdatedPricing" };
 
 class SidebarViewTest : public ViewFixture
 {
 protected:
     std::unique_ptr<SidebarView> makeSidebar()
     {
-        m_viewModel = std::make_unique<SidebarViewModel>(&context());
-        auto sidebar = std::make_unique<SidebarView>(*m_viewModel);
+        m_viewModel = std::make_unique<SidebarViewModel>(&context(), testEnvironment());
+        auto sidebar = std::make_unique<SidebarView>(*m_viewModel, Kestrova::Settings::shared());
         sidebar->resize(260, 700);
         sidebar->show();
         drainEvents();
@@ -53,12 +52,13 @@ TEST_F(SidebarViewTest, CollectionRowsFollowTheSixSettings)
     for (const char *flag : kFlags)
         Settings::shared().setValue(QString::fromLatin1(flag), false);
     EXPECT_EQ(kinds(sidebar->sectionItems(0)),
-              (std::vector<Kind>{Kind::allSets, Kind::favorites, Kind::wishlist, Kind::inventory, Kind::trash}));
+        (std::vector<Kind> { Kind::allSets, Kind::favorites, Kind::wishlist, Kind::inventory, Kind::trash }));
 
     // A row switched on comes back at its place, at once.
     Settings::shared().setValue(QStringLiteral("sidebar.show.retired"), true);
-    EXPECT_EQ(kinds(sidebar->sectionItems(0)), (std::vector<Kind>{Kind::allSets, Kind::favorites, Kind::wishlist,
-                                                                   Kind::retired, Kind::inventory, Kind::trash}));
+    EXPECT_EQ(kinds(sidebar->sectionItems(0)),
+        (std::vector<Kind> {
+            Kind::allSets, Kind::favorites, Kind::wishlist, Kind::retired, Kind::inventory, Kind::trash }));
     const QModelIndex retired = sidebar->indexOf(SidebarItem(Kind::retired));
     EXPECT_EQ(retired.data(SidebarView::symbolRole).toString(), QStringLiteral("tag"));
     EXPECT_EQ(retired.data(Qt::DisplayRole).toString(), qtTrId("sidebar.retired"));
@@ -77,7 +77,7 @@ TEST_F(SidebarViewTest, WithoutACatalogTheCatalogSectionHasTwoRows)
 {
     RebrickableCatalog::setShared(nullptr);
     auto sidebar = makeSidebar();
-    EXPECT_EQ(kinds(sidebar->sectionItems(1)), (std::vector<Kind>{Kind::catalogAll, Kind::catalogAllThemes}));
+    EXPECT_EQ(kinds(sidebar->sectionItems(1)), (std::vector<Kind> { Kind::catalogAll, Kind::catalogAllThemes }));
 }
 
 TEST_F(SidebarViewTest, ThemeOutlineNestsChildrenAndStartsCollapsed)
