@@ -67,7 +67,7 @@ SetListView::SetListView(Context &context, SetListViewModel &viewModel, WindowSe
     connect(&m_viewModel, &SetListViewModel::catalogResultsChanged, this, &SetListView::onCatalogResultsChanged);
     // A table's row highlight starts empty whenever the table is shown; the window's selection stays.
     connect(&m_viewModel, &SetListViewModel::isGridViewChanged, this, [this] {
-        for (SetTableView *table : {m_ownedTable, m_catalogTable}) {
+        for (SetTableView *table : { m_ownedTable, m_catalogTable }) {
             const QSignalBlocker blocker(table->selectionModel());
             table->clearSelection();
         }
@@ -78,11 +78,11 @@ SetListView::SetListView(Context &context, SetListViewModel &viewModel, WindowSe
         updatePage();
     });
     connect(&m_viewModel, &SetListViewModel::ownedSetNumbersChanged, m_catalogGrid->viewport(),
-            qOverload<>(&QWidget::update));
+        qOverload<>(&QWidget::update));
     connect(m_ownedModel, &OwnedSetsModel::resultsChanged, this, &SetListView::updatePage);
     connect(&m_selection, &WindowSelection::ownedCopyChanged, this, &SetListView::followOwnedSelection);
-    connect(&m_selection, &WindowSelection::catalogSetChanged, m_catalogGrid->viewport(),
-            qOverload<>(&QWidget::update));
+    connect(
+        &m_selection, &WindowSelection::catalogSetChanged, m_catalogGrid->viewport(), qOverload<>(&QWidget::update));
 
     m_catalogResultCount = int(m_viewModel.catalogResults().size());
     updateModeTexts();
@@ -107,9 +107,8 @@ QWidget *SetListView::makeHeader()
     Symbols::apply(searchIcon, QStringLiteral("magnifyingglass"));
     m_searchField->addAction(searchIcon, QLineEdit::LeadingPosition);
     m_searchField->setText(m_viewModel.searchText());
-    connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString &text) {
-        m_viewModel.setSearchText(text);
-    });
+    connect(
+        m_searchField, &QLineEdit::textChanged, this, [this](const QString &text) { m_viewModel.setSearchText(text); });
 
     auto makePickerButton = [header](const QString &symbol, const QString &name) {
         auto *button = new QToolButton(header);
@@ -173,9 +172,8 @@ void SetListView::makeGrids()
         const auto &selected = m_selection.ownedCopy().objectID();
         return selected && objectIDAt(index) == *selected;
     });
-    connect(m_ownedGrid, &SetGridView::tileClicked, this, [this](const QModelIndex &index) {
-        m_selection.ownedCopy().setObjectID(objectIDAt(index));
-    });
+    connect(m_ownedGrid, &SetGridView::tileClicked, this,
+        [this](const QModelIndex &index) { m_selection.ownedCopy().setObjectID(objectIDAt(index)); });
 
     SetTileDelegate::Roles catalog;
     catalog.name = CatalogResultsModel::NameRole;
@@ -210,20 +208,27 @@ void SetListView::makeTables()
     owned.markColor = ViewStyle::yellow();
     owned.conditionColumn = OwnedSetsModel::conditionColumn;
     owned.conditionRole = OwnedSetsModel::ConditionRole;
-    owned.monospacedColumns = {OwnedSetsModel::setNumberColumn};
-    owned.widths = {{70, 90}, {150, 250}, {80, 120}, {50, 60}, {60, 70}, {80, 100}, {70, 90}, {80, 100}};
+    owned.monospacedColumns = { OwnedSetsModel::setNumberColumn };
+    owned.widths
+        = { { 70, 90 }, { 150, 250 }, { 80, 120 }, { 50, 60 }, { 60, 70 }, { 80, 100 }, { 70, 90 }, { 80, 100 } };
     owned.isSortable = [](int column) { return OwnedSetsModel::sortColumnOf(column).has_value(); };
-    owned.sortIndicator = [this] {
-        return std::pair(m_ownedModel->sortIndicatorColumn(), m_ownedModel->sortIndicatorOrder());
-    };
+    owned.sortIndicator
+        = [this] { return std::pair(m_ownedModel->sortIndicatorColumn(), m_ownedModel->sortIndicatorOrder()); };
     m_ownedTable = new SetTableView(owned, m_stack);
     m_ownedTable->setObjectName(QStringLiteral("ownedTable"));
+    // Rows that leave the list (a search, a copy moved to the trash) take their highlight with them, but
+    // not the window's selection, and the table does not move the highlight to a neighbour. The guard is
+    // connected before the table sees the removal, the highlight's repair after.
+    connect(m_ownedModel, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { m_removingRows = true; });
     m_ownedTable->setModel(m_ownedModel);
+    connect(m_ownedModel, &QAbstractItemModel::rowsRemoved, this, [this] {
+        m_removingRows = false;
+        followOwnedSelection();
+    });
     connect(m_ownedTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &SetListView::onOwnedTableRowSelected);
-    connect(m_ownedModel, &QAbstractItemModel::modelReset, this, &SetListView::followOwnedSelection);
-    connect(&m_viewModel, &SetListViewModel::collectionSortOrderChanged, m_ownedTable,
-            &SetTableView::syncSortIndicator);
+        &SetListView::onOwnedTableRowSelected);
+    connect(
+        &m_viewModel, &SetListViewModel::collectionSortOrderChanged, m_ownedTable, &SetTableView::syncSortIndicator);
 
     SetTableView::Configuration catalog;
     catalog.imageURLRole = CatalogResultsModel::ImageURLRole;
@@ -231,19 +236,17 @@ void SetListView::makeTables()
     catalog.markRole = CatalogResultsModel::IsOwnedRole;
     catalog.markSymbol = QStringLiteral("checkmark.circle.fill");
     catalog.markColor = ViewStyle::green();
-    catalog.monospacedColumns = {CatalogResultsModel::setNumberColumn};
-    catalog.widths = {{70, 90}, {150, 250}, {80, 120}, {50, 60}, {60, 70}};
+    catalog.monospacedColumns = { CatalogResultsModel::setNumberColumn };
+    catalog.widths = { { 70, 90 }, { 150, 250 }, { 80, 120 }, { 50, 60 }, { 60, 70 } };
     catalog.isSortable = [](int column) { return CatalogResultsModel::sortColumnOf(column).has_value(); };
-    catalog.sortIndicator = [this] {
-        return std::pair(m_catalogModel->sortIndicatorColumn(), m_catalogModel->sortIndicatorOrder());
-    };
+    catalog.sortIndicator
+        = [this] { return std::pair(m_catalogModel->sortIndicatorColumn(), m_catalogModel->sortIndicatorOrder()); };
     m_catalogTable = new SetTableView(catalog, m_stack);
     m_catalogTable->setObjectName(QStringLiteral("catalogTable"));
     m_catalogTable->setModel(m_catalogModel);
     connect(m_catalogTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &SetListView::onCatalogTableRowSelected);
-    connect(&m_viewModel, &SetListViewModel::catalogSortOrderChanged, m_catalogTable,
-            &SetTableView::syncSortIndicator);
+        &SetListView::onCatalogTableRowSelected);
+    connect(&m_viewModel, &SetListViewModel::catalogSortOrderChanged, m_catalogTable, &SetTableView::syncSortIndicator);
     m_stack->addWidget(m_ownedTable);
     m_stack->addWidget(m_catalogTable);
 }
@@ -274,11 +277,11 @@ void SetListView::updateModeTexts()
 {
     const bool catalog = m_viewModel.isCatalogMode();
     m_searchField->setPlaceholderText(catalog ?
-                                                //% "Search the catalog"
-                                                qtTrId("catalog.search.prompt")
+                                              //% "Search the catalog"
+            qtTrId("catalog.search.prompt")
                                               :
                                               //% "Filter sets"
-                                              qtTrId("setList.filter.prompt"));
+            qtTrId("setList.filter.prompt"));
     m_title->setText(title());
     emit titleChanged(title());
 }
@@ -289,10 +292,10 @@ void SetListView::updatePage()
     if (m_viewModel.isCatalogMode()) {
         if (m_viewModel.catalogResults().empty()) {
             m_emptyState->setContent(QStringLiteral("magnifyingglass"),
-                                     //% "No Results"
-                                     qtTrId("catalog.noResults.title"),
-                                     //% "No sets match “%1”."
-                                     qtTrId("catalog.noResults.description.%@").arg(m_viewModel.searchText()));
+                //% "No Results"
+                qtTrId("catalog.noResults.title"),
+                //% "No sets match “%1”."
+                qtTrId("catalog.noResults.description.%@").arg(m_viewModel.searchText()));
             m_stack->setCurrentWidget(m_emptyState);
         } else {
             m_stack->setCurrentWidget(grid ? static_cast<QWidget *>(m_catalogGrid) : m_catalogTable);
@@ -301,10 +304,10 @@ void SetListView::updatePage()
     }
     if (m_ownedModel->rowCount() == 0) {
         m_emptyState->setContent(QStringLiteral("square.grid.2x2.fill"),
-                                 //% "No Sets"
-                                 qtTrId("setList.noSets.title"),
-                                 //% "Sets you add from the catalog appear here."
-                                 qtTrId("setList.noSets.description"));
+            //% "No Sets"
+            qtTrId("setList.noSets.title"),
+            //% "Sets you add from the catalog appear here."
+            qtTrId("setList.noSets.description"));
         m_stack->setCurrentWidget(m_emptyState);
     } else {
         m_stack->setCurrentWidget(grid ? static_cast<QWidget *>(m_ownedGrid) : m_ownedTable);
@@ -343,7 +346,7 @@ void SetListView::onCatalogResultsChanged()
 
 void SetListView::onOwnedTableRowSelected()
 {
-    if (m_syncingTable)
+    if (m_syncingTable || m_removingRows)
         return;
     const QModelIndexList rows = m_ownedTable->selectionModel()->selectedRows();
     const QScopedValueRollback<bool> guard(m_syncingTable, true);
@@ -383,8 +386,7 @@ void SetListView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     // Shown in catalog mode with nothing listed: load the results (at once for an empty search text).
-    if (m_viewModel.isCatalogMode() && m_viewModel.catalogResults().empty()
-        && !m_viewModel.isCatalogRefreshScheduled())
+    if (m_viewModel.isCatalogMode() && m_viewModel.catalogResults().empty() && !m_viewModel.isCatalogRefreshScheduled())
         m_viewModel.scheduleCatalogRefresh();
 }
 
