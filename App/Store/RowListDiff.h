@@ -55,6 +55,25 @@ public:
             return true;
         }
 
+        if (oldEnd == newEnd && oldEnd - head > 1) {
+            // One row moved (an edit of a sort key): a rotation of the window, found without hashing.
+            const int last = oldEnd - 1;
+            if (rows[head] == target[last]
+                && std::equal(rows.begin() + head + 1, rows.begin() + oldEnd, target.begin() + head)) {
+                model.beginMoveRows(QModelIndex(), head, head, QModelIndex(), oldEnd);
+                rows.move(head, last);
+                model.endMoveRows();
+                return true;
+            }
+            if (rows[last] == target[head]
+                && std::equal(rows.begin() + head, rows.begin() + last, target.begin() + head + 1)) {
+                model.beginMoveRows(QModelIndex(), last, last, QModelIndex(), head);
+                rows.move(last, head);
+                model.endMoveRows();
+                return true;
+            }
+        }
+
         QHash<const T *, int> targetIndex; // item -> row in the target
         targetIndex.reserve(newEnd - head);
         for (int i = head; i < newEnd; ++i)
