@@ -1,6 +1,6 @@
 #include "InstanceGuard.h"
 
-#include "Logging.h"
+#include "Foundation/Logging.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,21 +1,21 @@
 #include "KestrovaApp.h"
 
-#include "Logging.h"
-#include "PersistenceController.h"
-#include "Settings.h"
+#include "Foundation/Logging.h"
+#include "Models/PersistenceController.h"
+#include "Foundation/Settings.h"
 
-#include <Services/AppUpdateService.h>
-#include <Services/CatalogDatabaseService.h>
-#include <Services/CatalogSyncService.h>
-#include <Services/ImageCacheService.h>
-#include <Services/LegoInstructionsService.h>
-#include <Services/NetworkMonitor.h>
-#include <Services/RebrickableCatalog.h>
+#include <Services/Update/AppUpdateService.h>
+#include <Services/Catalog/CatalogDatabaseService.h>
+#include <Services/Collection/CatalogSyncService.h>
+#include <Services/Images/ImageCacheService.h>
+#include <Services/Instructions/LegoInstructionsService.h>
+#include <Services/Network/NetworkMonitor.h>
+#include <Services/Catalog/RebrickableCatalog.h>
 #include <Store/Container.h>
-#include <Views/CollectionFileExchange.h>
-#include <Views/MainWindow.h>
-#include <Views/PartsChecklistWindow.h>
-#include <Views/SettingsWindow.h>
+#include <Views/Exchange/CollectionFileExchange.h>
+#include <Views/Main/MainWindow.h>
+#include <Views/Checklist/PartsChecklistWindow.h>
+#include <Views/Settings/SettingsWindow.h>
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,8 +1,8 @@
-#include "AppPaths.h"
+#include "Foundation/AppPaths.h"
 #include "InstanceGuard.h"
 #include "KestrovaApp.h"
 
-#include <Views/MainWindow.h>
+#include <Views/Main/MainWindow.h>
 
 #include <QApplication>
 #include <QMessageBox>

@@ -3,7 +3,9 @@
 #include "Context.h"
 #include "StoreCoordinator_p.h"
 
-#include <QtConcurrent/QtConcurrentRun>
+#include <QPromise>
+
+#include <exception>
 
 namespace Kestrova {
 
@@ -64,10 +66,20 @@ std::unique_ptr<Context> Container::newBackgroundContext()
 
 QFuture<void> Container::performBackgroundTask(std::function<void(Context &)> job)
 {
-    return QtConcurrent::run(&m_pool, [coordinator = m_coordinator, job = std::move(job)] {
-        Context context(coordinator, QStringLiteral("backgroundContext"));
-        job(context);
+    // The future reports the job's end, or its exception, as a run on the pool would.
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> future = promise->future();
+    promise->start();
+    m_pool.start([promise, coordinator = m_coordinator, job = std::move(job)] {
+        try {
+            Context context(coordinator, QStringLiteral("backgroundContext"));
+            job(context);
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
     });
+    return future;
 }
 
 std::optional<ObjectID> Container::managedObjectID(const QUrl &uri) const

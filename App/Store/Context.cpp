@@ -9,7 +9,7 @@
 #include "SqliteStatement_p.h"
 #include "StoreCoordinator_p.h"
 
-#include "../Logging.h"
+#include "Foundation/Logging.h"
 
 #include <QMetaObject>
 

@@ -1,8 +1,8 @@
 #include "SetListViewModel.h"
 
 #include "Models/BrickSet.h"
-#include "NotificationCenter.h"
-#include "Settings.h"
+#include "Foundation/NotificationCenter.h"
+#include "Foundation/Settings.h"
 #include "Store/KeyPath.h"
 #include "ViewModels/SidebarViewModel.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Services/RebrickableCatalog.h"
+#include "Services/Catalog/RebrickableCatalog.h"
 #include "Store/FetchRequest.h"
 #include "Store/SortDescriptor.h"
 #include "ViewModels/SidebarItem.h"

@@ -1,6 +1,6 @@
 #include "SidebarItem.h"
 
-#include "Services/RebrickableCatalog.h"
+#include "Services/Catalog/RebrickableCatalog.h"
 
 #include <array>
 #include <charconv>

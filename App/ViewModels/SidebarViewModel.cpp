@@ -1,7 +1,7 @@
 #include "SidebarViewModel.h"
 
-#include "NotificationCenter.h"
-#include "Settings.h"
+#include "Foundation/NotificationCenter.h"
+#include "Foundation/Settings.h"
 
 namespace Kestrova {
 

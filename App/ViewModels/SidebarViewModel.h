@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Services/RebrickableCatalog.h"
+#include "Services/Catalog/RebrickableCatalog.h"
 #include "ViewModels/SidebarItem.h"
 
 #include <QList>

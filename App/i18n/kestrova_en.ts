@@ -128,6 +128,14 @@
         <source>Try Again</source>
         <translation>Try Again</translation>
     </message>
+    <message id="catalogUpdateNotice.dismiss">
+        <source>Dismiss</source>
+        <translation>Dismiss</translation>
+    </message>
+    <message id="catalogUpdateNotice.message">
+        <source>The catalog update failed: %1</source>
+        <translation>The catalog update failed: %1</translation>
+    </message>
     <message id="catalogSetup.rebuild.description">
         <source>The catalog on this computer is from an older version of Kestrova and has to be rebuilt. This downloads the latest catalogue data (about 100 MB).</source>
         <translation>The catalog on this computer is from an older version of Kestrova and has to be rebuilt. This downloads the latest catalogue data (about 100 MB).</translation>

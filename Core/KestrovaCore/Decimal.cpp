@@ -33,6 +33,9 @@ constexpr std::array<std::int64_t, 19> kPow10 = {
     1000000000000000000LL,
 };
 
+// Larger exponents cannot give a value that fits (36 significant digits at most, scale 0...18).
+constexpr unsigned kMaxExponent = 60;
+
 bool fitsInt64(i128 v)
 {
     return v >= static_cast<i128>(INT64_MIN) && v <= static_cast<i128>(INT64_MAX);
@@ -97,14 +100,24 @@ std::optional<Decimal> Decimal::parse(std::string_view text)
         return std::nullopt;
     int exponent = 0;
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        const char *begin = text.data() + i + 1;
-        const char *end = text.data() + text.size();
-        if (begin < end && *begin == '+')
-            ++begin;
-        auto [ptr, ec] = std::from_chars(begin, end, exponent);
-        if (ec != std::errc() || ptr != end || ptr == begin || std::abs(exponent) > 60)
+        ++i;
+        // One optional sign, then digits only: the magnitude is read unsigned and bounded before the
+        // sign is applied, so no exponent text can overflow.
+        bool negativeExponent = false;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+            negativeExponent = text[i] == '-';
+            ++i;
+        }
+        const std::string_view exponentDigits = digitRun();
+        if (exponentDigits.empty())
             return std::nullopt;
-        i = text.size();
+        unsigned magnitude = 0;
+        for (char c : exponentDigits) {
+            magnitude = magnitude * 10 + static_cast<unsigned>(c - '0');
+            if (magnitude > kMaxExponent)
+                return std::nullopt;
+        }
+        exponent = negativeExponent ? -static_cast<int>(magnitude) : static_cast<int>(magnitude);
     }
     if (i != text.size())
         return std::nullopt;
@@ -143,11 +156,64 @@ std::optional<Decimal> Decimal::fromDouble(double value)
 {
     if (!std::isfinite(value))
         return std::nullopt;
+    // The shortest text that reads back as the same double, in scientific form: "-d.ddde-xx".
     std::array<char, 64> buffer{};
-    auto [ptr, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    const auto [end, ec]
+        = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific);
     if (ec != std::errc())
         return std::nullopt;
-    return parse(std::string_view(buffer.data(), static_cast<std::size_t>(ptr - buffer.data())));
+    std::string_view text(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
+    const bool negative = text.front() == '-';
+    if (negative)
+        text.remove_prefix(1);
+    const std::size_t e = text.find('e');
+    if (e == std::string_view::npos)
+        return std::nullopt;
+    std::string digits;
+    for (char c : text.substr(0, e))
+        if (c != '.')
+            digits += c;
+    std::string_view exponentText = text.substr(e + 1);
+    if (!exponentText.empty() && exponentText.front() == '+')
+        exponentText.remove_prefix(1);
+    int exponent = 0;
+    const auto parsed = std::from_chars(exponentText.data(), exponentText.data() + exponentText.size(), exponent);
+    if (parsed.ec != std::errc() || parsed.ptr != exponentText.data() + exponentText.size())
+        return std::nullopt;
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+
+    // value = digits / 10^scale
+    const int scale = static_cast<int>(digits.size()) - 1 - exponent;
+    if (scale <= 0) {
+        i128 coefficient = 0;
+        for (char c : digits)
+            coefficient = coefficient * 10 + (c - '0');
+        for (int i = 0; i < -scale; ++i) {
+            coefficient *= 10;
+            if (!fitsInt64(coefficient))
+                return std::nullopt;
+        }
+        if (!fitsInt64(coefficient))
+            return std::nullopt;
+        return normalised(static_cast<std::int64_t>(negative ? -coefficient : coefficient), 0);
+    }
+    // Fraction digits beyond what the type holds are rounded off, half away from zero, always from the
+    // digits as written (never rounded twice); fewer of them are kept when the integer part leaves less
+    // room in 64 bits.
+    for (int target = std::min(scale, kMaxScale); target >= 0; --target) {
+        const int keep = static_cast<int>(digits.size()) - (scale - target);
+        i128 coefficient = 0;
+        for (int i = 0; i < keep; ++i)
+            coefficient = coefficient * 10 + (digits[static_cast<std::size_t>(i)] - '0');
+        if (keep >= 0 && keep < static_cast<int>(digits.size()) && digits[static_cast<std::size_t>(keep)] >= '5')
+            ++coefficient;
+        if (negative)
+            coefficient = -coefficient;
+        if (fitsInt64(coefficient))
+            return normalised(static_cast<std::int64_t>(coefficient), target);
+    }
+    return std::nullopt;
 }
 
 std::string Decimal::toString() const

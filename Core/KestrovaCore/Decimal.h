@@ -28,13 +28,17 @@ public:
     static std::optional<Decimal> fromParts(std::int64_t coefficient, int scale);
 
     // Locale-free parse: optional sign, digits, optional "." and digits, optional
-    // exponent ("1e3", "2.5E-2"). Surrounding blanks are not accepted; neither are
-    // "," separators, "inf" or "nan". No value when the text is not such a number
-    // or does not fit.
+    // exponent of one optional sign and digits ("1e3", "2.5E-2"). Surrounding
+    // blanks are not accepted; neither are "," separators, "inf" or "nan". No value
+    // when the text is not such a number or does not fit exactly (no rounding).
     static std::optional<Decimal> parse(std::string_view text);
 
     // The shortest decimal text that reads back as the same double (as a JSON
-    // number is written), then parsed exactly. No value for NaN and infinities.
+    // number is written), rounded half away from zero to what the type holds:
+    // at most kMaxScale fraction digits, fewer when the integer part leaves less
+    // room in 64 bits (0.0033333333333333335 gives 0.003333333333333334; 1e-300
+    // gives 0). No value for NaN, infinities and numbers whose integer part does
+    // not fit 64 bits (about 9.2e18 and beyond).
     static std::optional<Decimal> fromDouble(double value);
 
     // Canonical plain text: "-12.5", "0", "1000"; never an exponent or trailing zeros.

@@ -1,5 +1,7 @@
 #include "KestrovaCore/SearchTokenizer.h"
 
+#include "KestrovaCore/Utf8_p.h"
+
 namespace KestrovaCore {
 
 namespace {
@@ -14,39 +16,6 @@ bool isWhiteSpace(char32_t c)
     default:
         return c >= 0x2000 && c <= 0x200A;
     }
-}
-
-// Decodes the UTF-8 character at pos; {code point, length}. Malformed bytes
-// decode as one non-space unit of length 1.
-std::pair<char32_t, std::size_t> decodeAt(std::string_view s, std::size_t pos)
-{
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char b0 = byte(pos);
-    if (b0 < 0x80)
-        return {b0, 1};
-    std::size_t length = 0;
-    char32_t c = 0;
-    if ((b0 & 0xE0) == 0xC0) {
-        length = 2;
-        c = b0 & 0x1F;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        length = 3;
-        c = b0 & 0x0F;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        length = 4;
-        c = b0 & 0x07;
-    } else {
-        return {0xFFFD, 1};
-    }
-    if (pos + length > s.size())
-        return {0xFFFD, 1};
-    for (std::size_t i = 1; i < length; ++i) {
-        const unsigned char b = byte(pos + i);
-        if ((b & 0xC0) != 0x80)
-            return {0xFFFD, 1};
-        c = (c << 6) | (b & 0x3F);
-    }
-    return {c, length};
 }
 
 std::optional<int> yearOf(std::string_view word)
@@ -67,7 +36,7 @@ std::optional<int> yearOf(std::string_view word)
 
 std::size_t whiteSpaceLengthAt(std::string_view utf8, std::size_t pos)
 {
-    const auto [c, length] = decodeAt(utf8, pos);
+    const auto [c, length] = decodeUtf8At(utf8, pos);
     return isWhiteSpace(c) ? length : 0;
 }
 
@@ -83,9 +52,7 @@ std::string_view trimmedWhiteSpace(std::string_view utf8)
     // From the end: step back to the start of each character.
     std::size_t end = utf8.size();
     while (end > begin) {
-        std::size_t start = end - 1;
-        while (start > begin && (static_cast<unsigned char>(utf8[start]) & 0xC0) == 0x80)
-            --start;
+        const std::size_t start = previousUtf8Start(utf8, begin, end);
         const std::size_t n = whiteSpaceLengthAt(utf8, start);
         if (n == 0 || start + n != end)
             break;
@@ -117,7 +84,7 @@ std::vector<Token> tokenize(std::string_view text)
         }
         if (wordStart == std::string_view::npos)
             wordStart = pos;
-        pos += decodeAt(text, pos).second;
+        pos += decodeUtf8At(text, pos).second;
     }
     endWord(text.size());
     return tokens;

@@ -6,11 +6,15 @@
 // default the public catalogue host) is the host whose part-image prefix is
 // stored short; readers must use the same. The catalog is built beside OUT and
 // renamed over it only when the build succeeded, so an existing catalog
-// survives a failed build. Exit status 0 on success, 1 with the error text on
-// standard error on failure, 2 for wrong arguments.
+// survives a failed build. Rows that a table's dump held but the import could
+// not use are counted per table on standard error. CSVDIR.lock and OUT.lock
+// keep a second run (or the application) from using them at the same time.
+// Exit status 0 on success, 1 with the error text on standard error on
+// failure, 2 for wrong arguments.
 
 #include "Ostrande/CatalogHost.h"
 #include "Ostrande/RebrickableDatabaseBuilder.h"
+#include "Ostrande/UpdateLock.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -44,6 +48,19 @@ void printPhase(const BuildPhase &phase)
     std::fflush(stdout);
 }
 
+// Rows a dump held that did not reach the catalog, per table (only tables that lost any).
+void printDropped(const Ostrande::RebrickableDatabaseBuilder::BuildReport &report)
+{
+    for (const auto &table : report.tables) {
+        if (table.dropped() == 0)
+            continue;
+        std::fprintf(stderr, "%.*s.csv: %lld of %lld rows dropped (%lld unreadable, %lld with a repeated key)\n",
+            static_cast<int>(table.table.size()), table.table.data(), static_cast<long long>(table.dropped()),
+            static_cast<long long>(table.rows), static_cast<long long>(table.unreadable),
+            static_cast<long long>(table.refused));
+    }
+}
+
 int usage()
 {
     std::cerr << "usage: ostrande-build CSVDIR OUT [--host HOST]\n";
@@ -72,20 +89,33 @@ int main(int argc, char **argv)
     if (positional != 2)
         return usage();
 
+    auto csvLock = Ostrande::UpdateLock::tryAcquire(csvFolder);
+    if (!csvLock) {
+        std::cerr << "ostrande-build: " << csvLock.error().description() << '\n';
+        return 1;
+    }
+    auto outputLock = Ostrande::UpdateLock::tryAcquire(output);
+    if (!outputLock) {
+        std::cerr << "ostrande-build: " << outputLock.error().description() << '\n';
+        return 1;
+    }
     std::filesystem::path building = output;
     building += ".building";
     const auto built = Ostrande::RebrickableDatabaseBuilder::build(csvFolder, building, host, printPhase);
-    std::error_code error;
+    std::error_code ignored;
     if (!built) {
-        std::filesystem::remove(building, error);
+        std::filesystem::remove(building, ignored);
         std::cerr << "ostrande-build: " << built.error().description() << '\n';
         return 1;
     }
+    printDropped(*built);
+    std::error_code error;
     std::filesystem::rename(building, output, error);
     if (error) {
-        std::filesystem::remove(building, error);
-        std::cerr << "ostrande-build: cannot move the catalog to " << output.string() << ": " << error.message()
-                  << '\n';
+        // The message first: the removal below sets its own error code.
+        const std::string message = error.message();
+        std::filesystem::remove(building, ignored);
+        std::cerr << "ostrande-build: cannot move the catalog to " << output.string() << ": " << message << '\n';
         return 1;
     }
     std::printf("Catalog: %s\n", output.string().c_str());

@@ -67,11 +67,17 @@ std::optional<std::string> APIAddress::encodedPathSegment(std::string_view text)
 {
     if (text.empty() || text == "." || text == "..")
         return std::nullopt;
+    return percentEncoded(text);
+}
+
+std::string APIAddress::percentEncoded(std::string_view text, std::string_view alsoKept)
+{
     static constexpr char hex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size() * 3);
     for (const char c : text) {
-        if (isAsciiAlnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+        if (isAsciiAlnum(c) || c == '-' || c == '.' || c == '_' || c == '~'
+            || alsoKept.find(c) != std::string_view::npos) {
             out.push_back(c);
         } else {
             const auto byte = static_cast<unsigned char>(c);

@@ -1,6 +1,7 @@
 #include "KestrovaAPI/BrickEconomyAdapter.h"
 
 #include "KestrovaAPI/APIAddress.h"
+#include "KestrovaAPI/AdapterSupport_p.h"
 #include "KestrovaAPI/BrickEconomyResponse.h"
 
 #include <string_view>
@@ -17,16 +18,6 @@ constexpr std::chrono::duration<double> window { 60.0 };
 constexpr auto requestTimeout = std::chrono::seconds(60);
 constexpr const char *userAgent = "Kestrova/1.0";
 constexpr const char *fallbackCurrency = "USD";
-
-bool isSendableInHeader(std::string_view value)
-{
-    return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
-}
-
-PricingError fromClientError(const HTTPClient::Error &error)
-{
-    return std::visit([](const auto &e) { return PricingError(e); }, error);
-}
 
 // Throws JSONDecodeError for a number no Decimal can hold.
 std::optional<Decimal> toDecimal(const std::optional<double> &value, const char *wireName)
@@ -127,14 +118,7 @@ const PricingProviderInfo &BrickEconomyAdapter::info() const
 
 KestrovaCore::Expected<std::string, PricingError> BrickEconomyAdapter::loadToken() const
 {
-    auto loaded = m_loadCredential(tokenKey);
-    if (!loaded)
-        return unexpected(PricingError(loaded.error()));
-    if (!loaded->has_value() || (*loaded)->empty())
-        return unexpected(PricingError(PricingProviderError::missingCredentials(m_info.displayName)));
-    if (!isSendableInHeader(**loaded))
-        return unexpected(PricingError(PricingProviderError::invalidCredentials(m_info.displayName)));
-    return std::move(**loaded);
+    return loadRequiredCredential(m_loadCredential, tokenKey, m_info.displayName);
 }
 
 std::optional<HTTPRequest> BrickEconomyAdapter::buildRequest(

@@ -32,8 +32,12 @@ KestrovaCore::Expected<nlohmann::json, HTTPClient::Error> HTTPClient::sendForJSO
         return unexpected(Error(HTTPError::httpError(response->statusCode, std::move(response->body))));
     try {
         return nlohmann::json::parse(response->body);
-    } catch (const nlohmann::json::exception &e) {
-        return unexpected(Error(HTTPError::decodingError(e.what())));
+    } catch (const nlohmann::json::parse_error &e) {
+        // The library's own text quotes the body near the fault ("last read: ..."),
+        // which may hold a secret (a token answer): give the position only.
+        return unexpected(Error(HTTPError::decodingError("parse error at byte " + std::to_string(e.byte))));
+    } catch (const nlohmann::json::exception &) {
+        return unexpected(Error(HTTPError::decodingError("parse error")));
     }
 }
 

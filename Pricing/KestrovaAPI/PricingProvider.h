@@ -42,8 +42,9 @@ public:
     // once `stop` is triggered.
     virtual FetchResult fetchBulkPrices(const std::vector<std::string> &setNumbers, std::stop_token stop = {});
 
-    // No value when the provider is usable, else a user-facing reason. Never fails
-    // and sends no request.
+    // No value when the provider is usable, else a user-facing reason. Never fails.
+    // Sends no request, except where a provider can only tell by asking its
+    // service (eBay obtains an access token).
     virtual std::optional<std::string> configurationError() = 0;
 };
 

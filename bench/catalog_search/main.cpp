@@ -8,7 +8,7 @@
 //
 // Targets: median under 2 ms and p99 under 20 ms per search; theme tree under 20 ms.
 
-#include "Services/RebrickableCatalog.h"
+#include "Services/Catalog/RebrickableCatalog.h"
 
 #include "Ostrande/RebrickableDatabaseBuilder.h"
 #include "Ostrande/RebrickableDownloader.h"
@@ -135,12 +135,12 @@ int main(int argc, char **argv)
 
     const std::vector<Form> forms = {
         {"words", {"millennium falcon", "castle", "police station", "hogwarts castle", "death star", "fire truck",
-                   "space shuttle", "pirate ship", "king's castle", "technic crane"}},
-        {"prefixes", {"mill", "cas", "pol", "hog", "star", "fi", "sp", "pir", "tra", "x"}},
-        {"set numbers", {"75192", "10179-1", "6080", "42115", "21309-1", "60246", "8880", "10305", "71043", "4"}},
-        {"years", {"2023", "1984", "2010", "1999", "2020", "1978", "2005", "2015", "1990", "2024"}},
+                   "space shuttle", "pirate ship", "king's castle", "technic crane"}, std::nullopt},
+        {"prefixes", {"mill", "cas", "pol", "hog", "star", "fi", "sp", "pir", "tra", "x"}, std::nullopt},
+        {"set numbers", {"75192", "10179-1", "6080", "42115", "21309-1", "60246", "8880", "10305", "71043", "4"}, std::nullopt},
+        {"years", {"2023", "1984", "2010", "1999", "2020", "1978", "2005", "2015", "1990", "2024"}, std::nullopt},
         {"words + year", {"castle 1984", "star wars 2019", "city 2020", "technic 2016", "train 1980", "ship 2010",
-                          "house 2022", "car 2021", "space 1979", "police 2015"}},
+                          "house 2022", "car 2021", "space 1979", "police 2015"}, std::nullopt},
         {"theme + words", {"", "falcon", "x-wing", "2019", "ship", "ucs", "tie", "star destroyer", "at-at", "75"},
          158 /* Star Wars */},
     };

@@ -10,8 +10,8 @@
 #include <Models/CatalogSet.h>
 #include <Models/CollectionModel.h>
 #include <Models/WishlistItem.h>
-#include <Services/CSVDocument.h>
-#include <Services/CSVExportImportService.h>
+#include <Services/Exchange/CSVDocument.h>
+#include <Services/Exchange/CSVExportImportService.h>
 #include <Store/Container.h>
 #include <Store/Context.h>
 #include <Store/SortDescriptor.h>

@@ -4,7 +4,7 @@
 // latency of a memory hit, through the cache itself and through image().
 //
 // Usage: image_cache_bench [delay-ms (200)] [callers (200)] [addresses (50)]
-#include "Services/ImageCacheService.h"
+#include "Services/Images/ImageCacheService.h"
 
 #include "TestSupport.h"
 

@@ -3,8 +3,8 @@
 
 #include "Store/StoreTestSupport.h"
 
-#include <AppPaths.h>
-#include <Settings.h>
+#include <Foundation/AppPaths.h>
+#include <Foundation/Settings.h>
 
 #include "QtPrinters.h"
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -29,8 +30,9 @@ TEST_P(DecimalParse, ReadsLocaleFreeAndPrintsCanonically)
     const ParseCase c = GetParam();
     const auto d = Decimal::parse(c.text);
     ASSERT_EQ(d.has_value(), c.canonical.has_value()) << c.text;
-    if (d)
+    if (d) {
         EXPECT_EQ(d->toString(), *c.canonical) << c.text;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DecimalParse,
@@ -47,7 +49,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, DecimalParse,
                                            ParseCase{".", std::nullopt}, ParseCase{"1e", std::nullopt},
                                            ParseCase{"1.2.3", std::nullopt},
                                            ParseCase{"99999999999999999999999", std::nullopt},
-                                           ParseCase{"0.0000000000000000001", std::nullopt}));
+                                           ParseCase{"0.0000000000000000001", std::nullopt},
+                                           ParseCase{"1e+5", "100000"}, ParseCase{"1E-0", "1"},
+                                           ParseCase{"5e0000000000000000000001", "50"},
+                                           ParseCase{"2E-2147483648", std::nullopt},
+                                           ParseCase{"2E2147483648", std::nullopt},
+                                           ParseCase{"2e-99999999999999999999", std::nullopt},
+                                           ParseCase{"1e+-5", std::nullopt}, ParseCase{"1e-+5", std::nullopt},
+                                           ParseCase{"1e--5", std::nullopt}, ParseCase{"1e+", std::nullopt},
+                                           ParseCase{"1e 5", std::nullopt}));
 
 TEST(Decimal, EqualValuesCompareEqualWhateverTheirWriting)
 {
@@ -57,13 +67,42 @@ TEST(Decimal, EqualValuesCompareEqualWhateverTheirWriting)
     EXPECT_EQ(Decimal(7), *Decimal::parse("7.000"));
 }
 
-TEST(Decimal, FromDoubleTakesTheShortestRoundTripText)
+TEST(Decimal, FromDoubleTakesTheShortestRoundTripTextRoundedToWhatTheTypeHolds)
 {
-    EXPECT_EQ(Decimal::fromDouble(19.99)->toString(), "19.99");
-    EXPECT_EQ(Decimal::fromDouble(0.1)->toString(), "0.1");
-    EXPECT_EQ(Decimal::fromDouble(-250.0)->toString(), "-250");
-    EXPECT_FALSE(Decimal::fromDouble(std::numeric_limits<double>::quiet_NaN()));
-    EXPECT_FALSE(Decimal::fromDouble(std::numeric_limits<double>::infinity()));
+    const struct
+    {
+        double value;
+        std::optional<std::string> canonical; // no value: refused
+    } cases[] = {
+        { 19.99, "19.99" },
+        { 0.1, "0.1" },
+        { -250.0, "-250" },
+        { 0.0, "0" },
+        { -0.0, "0" },
+        { 0.0033333333333333335, "0.003333333333333334" }, // 20 fraction digits: the last two rounded off
+        { -0.0033333333333333335, "-0.003333333333333334" },
+        { 1.0 / 3.0, "0.3333333333333333" },
+        { 0.000000000000000000449, "0" },
+        { 0.0000000000000000005, "0.000000000000000001" }, // half rounds away from zero
+        { -0.0000000000000000005, "-0.000000000000000001" },
+        { 1e-300, "0" },
+        { std::numeric_limits<double>::denorm_min(), "0" },
+        { 123456789.12345679, "123456789.12345679" },
+        { 9.2e18, "9200000000000000000" },
+        { -9.2e18, "-9200000000000000000" },
+        { 1e19, std::nullopt }, // beyond 64 bits: no decimal holds it
+        { 1e300, std::nullopt },
+        { std::numeric_limits<double>::quiet_NaN(), std::nullopt },
+        { std::numeric_limits<double>::infinity(), std::nullopt },
+        { -std::numeric_limits<double>::infinity(), std::nullopt },
+    };
+    for (const auto &c : cases) {
+        const auto d = Decimal::fromDouble(c.value);
+        ASSERT_EQ(d.has_value(), c.canonical.has_value()) << c.value;
+        if (d) {
+            EXPECT_EQ(d->toString(), *c.canonical) << c.value;
+        }
+    }
 }
 
 TEST(Decimal, ArithmeticIsExact)

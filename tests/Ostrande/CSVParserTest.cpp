@@ -201,4 +201,43 @@ TEST(CSVFileReaderTest, MissingFileAndInvalidUtf8AreFileErrors)
     EXPECT_FALSE(readAll(dir.file("truncated.csv")));
 }
 
+// The reader keeps the header's names and tells whether the file ended inside a
+// quoted field (a stray quote that swallowed the rest of the file).
+TEST(CSVFileReaderTest, HeaderAndAQuoteStillOpenAtTheEnd)
+{
+    const struct
+    {
+        const char *name;
+        std::string text;
+        std::vector<std::string> header;
+        std::size_t rows;
+        bool open;
+    } cases[] = {
+        { "closed quotes", "id,\"na,me\"\r\n1,\"a\"\"b\"\r\n", { "id", "na,me" }, 1, false },
+        { "stray quote in a row", "id,name\r\n1,\"a\r\n2,b\r\n" + std::string(CSVFileReader::chunkSize, 'x'),
+            { "id", "name" }, 1, true },
+        { "quote as the last byte", "id,name\r\n1,a\"", { "id", "name" }, 1, true },
+        { "closed quote as the last byte", "id,name\r\n1,\"a\"", { "id", "name" }, 1, false },
+        { "open quote in the header", "id,\"name\r\n1,a\r\n", { "id", "name\r\n1,a\r\n" }, 0, true },
+        { "empty file", "", {}, 0, false },
+    };
+    KestrovaTest::TempDir dir;
+    for (const auto &c : cases) {
+        KestrovaTest::writeFile(dir.file("t.csv"), c.text);
+        auto reader = CSVFileReader::open(dir.file("t.csv"));
+        ASSERT_TRUE(reader) << c.name;
+        std::size_t rows = 0;
+        for (;;) {
+            const auto next = reader->next();
+            ASSERT_TRUE(next) << c.name;
+            if (!*next)
+                break;
+            ++rows;
+        }
+        EXPECT_EQ(reader->header(), c.header) << c.name;
+        EXPECT_EQ(rows, c.rows) << c.name;
+        EXPECT_EQ(reader->endedInsideQuotes(), c.open) << c.name;
+    }
+}
+
 } // namespace

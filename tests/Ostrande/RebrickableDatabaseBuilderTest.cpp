@@ -23,7 +23,7 @@ class BuilderTest : public ::testing::Test
 protected:
     void SetUp() override { writeDumps(dir.path(), defaultDumps()); }
 
-    Result<void> build(const Builder::ProgressCallback &progress = {}, std::stop_token stop = {},
+    Result<Builder::BuildReport> build(const Builder::ProgressCallback &progress = {}, std::stop_token stop = {},
         const std::string &catalogHost = host)
     {
         return Builder::build(dir.path(), output, catalogHost, progress, stop);
@@ -155,17 +155,85 @@ TEST_F(BuilderTest, FirstRowOfAKeyWinsAndTablesWithoutKeyKeepEqualRows)
     EXPECT_EQ(rowCount(output, "inventory_minifigs"), 4);
 }
 
-TEST_F(BuilderTest, RowsThatTheRowParsersDropAreNotStored)
+TEST_F(BuilderTest, RowsThatTheRowParsersDropAreNotStoredButCounted)
 {
     auto dumps = defaultDumps();
-    dumps["part_relationships"] += "p,a,b\r\nX,a,b\r\nR,only-two\r\n,a,b\r\n";
-    dumps["sets"] += "1-1,Bad Year,19x9,1,1,\r\n\r\n";
+    // Four of eight rows unreadable: exactly half, which still builds.
+    dumps["part_relationships"] += "p,a,b\r\nX,a,b\r\nR,only-two\r\n,a,b\r\nM,3001b,3001\r\n";
+    dumps["sets"] += "1-1,Bad Year,19x9,1,1,\r\n\r\n21166-1,Repeated Key,2019,1,1,\r\n";
     dumps["inventory_parts"] += "1,3001,5,2,False\r\n";
+    dumps["elements"] += "300121,3003,0,\r\n"; // a repeated key under INSERT OR IGNORE
     writeDumps(dir.path(), dumps);
-    ASSERT_TRUE(build());
-    EXPECT_EQ(rowCount(output, "part_relationships"), 3);
+    const auto report = build();
+    ASSERT_TRUE(report) << report.error().description();
+    EXPECT_EQ(rowCount(output, "part_relationships"), 4);
     EXPECT_EQ(rowCount(output, "sets"), 5);
     EXPECT_EQ(rowCount(output, "inventory_parts"), 6);
+
+    ASSERT_EQ(report->tables.size(), Builder::tables.size());
+    for (std::size_t i = 0; i < Builder::tables.size(); ++i)
+        EXPECT_EQ(report->tables[i].table, Builder::tables[i].name);
+    const auto counts = [&](std::string_view table) {
+        for (const auto &t : report->tables) {
+            if (t.table == table)
+                return std::make_tuple(t.rows, t.unreadable, t.refused);
+        }
+        return std::make_tuple(std::int64_t(-1), std::int64_t(-1), std::int64_t(-1));
+    };
+    EXPECT_EQ(counts("part_relationships"), std::make_tuple(8, 4, 0));
+    EXPECT_EQ(counts("sets"), std::make_tuple(8, 2, 1));
+    EXPECT_EQ(counts("inventory_parts"), std::make_tuple(7, 1, 0));
+    EXPECT_EQ(counts("elements"), std::make_tuple(3, 0, 1));
+    EXPECT_EQ(counts("themes"), std::make_tuple(6, 0, 0));
+}
+
+// Dumps that are not what they claim fail the build at their table, naming the
+// file and what is wrong; the tables before it are complete.
+TEST_F(BuilderTest, DumpsThatAreNotWhatTheyClaimFailTheirTable)
+{
+    const std::string setsHeader = "set_num,name,year,theme_id,num_parts,img_url";
+    const std::string setLine = "10305-1,Lion Knights' Castle,2022,188,4514,\r\n";
+    const struct
+    {
+        const char *name;
+        std::string csv; // the whole sets.csv
+        std::string reason; // empty: the build succeeds
+    } cases[] = {
+        { "reordered header", "set_num,year,name,theme_id,num_parts,img_url\r\n" + setLine,
+            "its header names the columns \"set_num,year,name,theme_id,num_parts,img_url\", not \"" + setsHeader
+                + "\"" },
+        { "inserted column", "set_num,name,year,theme_id,num_parts,num_figs,img_url\r\n" + setLine,
+            "its header names the columns \"set_num,name,year,theme_id,num_parts,num_figs,img_url\", not \""
+                + setsHeader + "\"" },
+        { "missing last column", "set_num,name,year,theme_id,num_parts\r\n" + setLine,
+            "its header names the columns \"set_num,name,year,theme_id,num_parts\", not \"" + setsHeader + "\"" },
+        { "header of another table", "id,name,parent_id\r\n1,Technic,\r\n",
+            "its header names the columns \"id,name,parent_id\", not \"" + setsHeader + "\"" },
+        { "empty file", "", "the file is empty" },
+        { "header only", setsHeader + "\r\n", "it holds no rows" },
+        { "open quote swallows the rest", setsHeader + "\r\n" + setLine + "1-1,\"Stray quote,2000,1,1,\r\n" + setLine,
+            "a quoted field is still open at the end of the file" },
+        { "more than half unreadable", setsHeader + "\r\n" + setLine + "a,b,c,d,e,f\r\nx,y\r\n",
+            "2 of its 3 rows could not be imported" },
+        { "more than half with repeated keys", setsHeader + "\r\n" + setLine + setLine + setLine,
+            "2 of its 3 rows could not be imported" },
+        { "extra trailing column", setsHeader + ",num_figs\r\n" + "10305-1,Castle,2022,188,4514,,3\r\n", "" },
+        { "byte-order mark", "\xEF\xBB\xBF" + setsHeader + "\r\n" + setLine, "" },
+        { "quoted header names", "\"set_num\",name,year,theme_id,num_parts,img_url\r\n" + setLine, "" },
+    };
+    for (const auto &c : cases) {
+        KestrovaTest::writeFile(dir.file("sets.csv"), c.csv);
+        const auto result = build();
+        if (c.reason.empty()) {
+            EXPECT_TRUE(result) << c.name << ": " << result.error().description();
+            EXPECT_EQ(rowCount(output, "sets"), 1) << c.name;
+            continue;
+        }
+        ASSERT_FALSE(result) << c.name;
+        EXPECT_EQ(result.error().code(), Error::Code::invalidDump) << c.name;
+        EXPECT_EQ(result.error().description(), "Invalid catalogue dump sets.csv: " + c.reason) << c.name;
+        EXPECT_EQ(rowCount(output, "minifigs"), 2) << c.name; // the tables before it are complete
+    }
 }
 
 TEST_F(BuilderTest, PartImageAddressesLoseTheExactPrefixOnly)

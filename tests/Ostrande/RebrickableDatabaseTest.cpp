@@ -185,8 +185,10 @@ TEST(ReaderOpenTest, MissingFileAndPackagedCatalog)
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().code(), Error::Code::openFailed);
 
-    EXPECT_EQ(RebrickableDatabase::packagedPath().filename(), "rebrickable.sqlite");
-    EXPECT_EQ(RebrickableDatabase::packagedPath().parent_path().filename(), "Resources");
+    // <prefix>/share/kestrova/rebrickable.sqlite beside this program's <prefix>/bin.
+    const auto program = std::filesystem::read_symlink("/proc/self/exe");
+    EXPECT_EQ(RebrickableDatabase::packagedPath(),
+              program.parent_path().parent_path() / "share" / "kestrova" / "rebrickable.sqlite");
     if (std::filesystem::exists(RebrickableDatabase::packagedPath()))
         GTEST_SKIP() << "a packaged catalog is present at " << RebrickableDatabase::packagedPath();
     const auto packaged = RebrickableDatabase::openPackaged();

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
 #include <sys/resource.h>
+#include <thread>
 
 using namespace Ostrande;
 using namespace OstrandeTest;
@@ -161,7 +163,7 @@ TEST_F(DownloaderTest, DroppedConnectionLeavesNoFileUnderAFinalName)
 
 TEST_F(DownloaderTest, DamagedCompressedDataFailsWithoutAShortenedTable)
 {
-    const std::string gz = KestrovaTest::gzip(std::string(200000, 'a') + "\r\n" + source.csv("parts"));
+    const std::string gz = KestrovaTest::gzip(source.csv("parts") + std::string(200000, 'a') + "\r\n");
     std::string corrupt = gz;
     for (std::size_t i = corrupt.size() / 3; i < corrupt.size() / 3 + 16; ++i)
         corrupt[i] = static_cast<char>(corrupt[i] ^ 0x5a);
@@ -181,38 +183,109 @@ TEST_F(DownloaderTest, DamagedCompressedDataFailsWithoutAShortenedTable)
     for (const auto &c : cases) {
         body = c.body;
         fs::create_directories(folder);
-        KestrovaTest::writeFile(folder / "parts.csv", "stale table of an earlier run");
+        KestrovaTest::writeFile(folder / "parts.csv", "table of an earlier run");
         const auto file = downloader().download("parts");
         ASSERT_FALSE(file) << c.name;
         EXPECT_EQ(file.error().description(), "Failed to decompress parts.csv.gz") << c.name;
-        EXPECT_EQ(filesIn(folder), std::vector<std::string> { "parts.csv.gz" }) << c.name;
+        EXPECT_EQ(filesIn(folder), (std::vector<std::string> { "parts.csv", "parts.csv.gz" })) << c.name;
+        EXPECT_EQ(readFile(folder / "parts.csv"), "table of an earlier run") << c.name;
         EXPECT_EQ(readFile(folder / "parts.csv.gz"), c.body) << c.name;
     }
 }
 
-TEST_F(DownloaderTest, PlainAndEmptyStreamsAndLeftoversFromAnEarlierRun)
+// A body that is not a dump never replaces the previous table: it must be gzip
+// data whose header names the table's columns in order.
+TEST_F(DownloaderTest, BodiesThatAreNotDumpsLeaveThePreviousTable)
 {
-    source.answer("colors", [](const httplib::Request &, httplib::Response &response) {
-        response.set_content("not gzip,but csv\r\n", "text/csv");
-    });
-    source.answer("themes", [](const httplib::Request &, httplib::Response &response) {
-        response.set_content(KestrovaTest::gzip(""), "application/gzip");
-    });
+    const std::string header = KestrovaTest::dumpHeader("colors");
+    const std::string line = "0,Black,05131D,False,100,10,1957,2026\r\n";
+    const struct
+    {
+        const char *name;
+        std::string body;
+        std::string reason;
+        std::string file;
+    } cases[] = {
+        { "HTML page with 200", "<!DOCTYPE html><html><body>Maintenance</body></html>", "the download is not gzip data",
+            "colors.csv.gz" },
+        { "empty body", "", "the download is not gzip data", "colors.csv.gz" },
+        { "plain CSV", header + "\r\n" + line, "the download is not gzip data", "colors.csv.gz" },
+        { "empty gzip stream", KestrovaTest::gzip(""), "the file is empty", "colors.csv" },
+        { "reordered header", KestrovaTest::gzip("id,rgb,name,is_trans\r\n" + line),
+            "its header names the columns \"id,rgb,name,is_trans\", not \"id,name,rgb,is_trans\"", "colors.csv" },
+        { "inserted column", KestrovaTest::gzip("id,name,hex,rgb,is_trans\r\n" + line),
+            "its header names the columns \"id,name,hex,rgb,is_trans\", not \"id,name,rgb,is_trans\"", "colors.csv" },
+    };
+    std::string body;
+    source.answer("colors",
+        [&](const httplib::Request &, httplib::Response &response) { response.set_content(body, "text/html"); });
+    start();
+    fs::create_directories(folder);
+    for (const auto &c : cases) {
+        body = c.body;
+        KestrovaTest::writeFile(folder / "colors.csv", "previous colors");
+        const auto file = downloader().download("colors");
+        ASSERT_FALSE(file) << c.name;
+        EXPECT_EQ(file.error().code(), Error::Code::invalidDump) << c.name;
+        EXPECT_EQ(file.error().description(), "Invalid catalogue dump " + c.file + ": " + c.reason) << c.name;
+        EXPECT_EQ(readFile(folder / "colors.csv"), "previous colors") << c.name;
+        for (const auto &name : filesIn(folder))
+            EXPECT_EQ(name.find(".part-"), std::string::npos) << c.name << ": " << name;
+        std::filesystem::remove(folder / "colors.csv.gz");
+    }
+
+    // Extra columns after the expected ones are allowed.
+    body = KestrovaTest::gzip(header + ",more\r\n" + line);
+    const auto file = downloader().download("colors");
+    ASSERT_TRUE(file) << file.error().description();
+    EXPECT_EQ(readFile(*file), header + ",more\r\n" + line);
+}
+
+TEST_F(DownloaderTest, LeftoversOfAnEarlierRunAreReplacedAndTemporaryFilesRemoved)
+{
     start();
     fs::create_directories(folder);
     KestrovaTest::writeFile(folder / "sets.csv", std::string(5000, 'z'));
     KestrovaTest::writeFile(folder / "sets.csv.gz", std::string(5000, 'z'));
+    KestrovaTest::writeFile(folder / "parts.csv.part-123456", std::string(5000, 'z'));
+    KestrovaTest::writeFile(folder / "inventory_parts.csv.gz.part-99", std::string(5000, 'z'));
 
-    const auto colors = downloader().download("colors");
-    ASSERT_TRUE(colors) << colors.error().description();
-    EXPECT_EQ(readFile(*colors), "not gzip,but csv\r\n");
-    const auto themes = downloader().download("themes");
-    ASSERT_TRUE(themes) << themes.error().description();
-    EXPECT_EQ(readFile(*themes), "");
-    const auto sets = downloader().download("sets");
-    ASSERT_TRUE(sets) << sets.error().description();
-    EXPECT_EQ(readFile(*sets), source.csv("sets"));
-    EXPECT_EQ(filesIn(folder), (std::vector<std::string> { "colors.csv", "sets.csv", "themes.csv" }));
+    const auto files = downloader().downloadAll();
+    ASSERT_TRUE(files) << files.error().description();
+    EXPECT_EQ(readFile(folder / "sets.csv"), source.csv("sets"));
+    EXPECT_EQ(filesIn(folder).size(), 12u); // the twelve tables, nothing else
+}
+
+TEST_F(DownloaderTest, TrickleEndsAtTheDeadlineAndSaysSo)
+{
+    std::signal(SIGPIPE, SIG_IGN); // the server writes on after the client gave up
+    // Shared with the server's handler, which may outlive this test's locals.
+    const auto stopped = std::make_shared<std::atomic<bool>>(false);
+    source.answer("themes", [stopped](const httplib::Request &, httplib::Response &response) {
+        response.set_content_provider(1000000, "application/gzip", [stopped](size_t, size_t, httplib::DataSink &sink) {
+            // One byte every half second, far beyond the deadline.
+            for (int i = 0; i < 40 && !*stopped; ++i) {
+                if (!sink.write("\x1f", 1))
+                    return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            }
+            return false;
+        });
+    });
+    start();
+    fs::create_directories(folder);
+    KestrovaTest::writeFile(folder / "themes.csv", "previous themes");
+    const auto begin = std::chrono::steady_clock::now();
+    const auto files = RebrickableDownloader(folder, source.host(), std::chrono::seconds(2)).downloadAll();
+    const auto took = std::chrono::steady_clock::now() - begin;
+    *stopped = true;
+    ASSERT_FALSE(files);
+    EXPECT_EQ(files.error().code(), Error::Code::transferFailed);
+    EXPECT_EQ(
+        files.error().description(), "Failed to download themes.csv.gz: the downloads did not finish within 2 seconds");
+    EXPECT_LT(took, std::chrono::seconds(6));
+    EXPECT_EQ(filesIn(folder), std::vector<std::string> { "themes.csv" });
+    EXPECT_EQ(readFile(folder / "themes.csv"), "previous themes");
 }
 
 TEST_F(DownloaderTest, FollowsHttpsRedirectsButNeverToPlainHttp)
@@ -343,11 +416,23 @@ TEST(GunzipTest, FailedWriteFailsNamingTheTarget)
     setrlimit(RLIMIT_FSIZE, &previous);
 
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().description(), "Failed to decompress inventory_parts.csv");
+    EXPECT_EQ(result.error().description(), "Cannot write inventory_parts.csv: File too large");
     EXPECT_EQ(filesIn(dir.path()), std::vector<std::string> { "inventory_parts.csv.gz" });
 
     ASSERT_TRUE(RebrickableDownloader::gunzipFile(dir.file("inventory_parts.csv.gz"), dir.file("inventory_parts.csv")));
     EXPECT_EQ(readFile(dir.file("inventory_parts.csv")), csv);
+}
+
+TEST(GunzipTest, FileOnDiskThatIsNotGzipIsCopiedAndWriteErrorsAreNamed)
+{
+    TempDir dir;
+    KestrovaTest::writeFile(dir.file("colors.csv.gz"), "plain,csv\r\n");
+    ASSERT_TRUE(RebrickableDownloader::gunzipFile(dir.file("colors.csv.gz"), dir.file("colors.csv")));
+    EXPECT_EQ(readFile(dir.file("colors.csv")), "plain,csv\r\n");
+
+    EXPECT_EQ(Error::writeFailed("sets.csv", ENOSPC).description(), "Cannot write sets.csv: the disk is full");
+    EXPECT_EQ(Error::writeFailed("sets.csv", EDQUOT).description(), "Cannot write sets.csv: the disk is full");
+    EXPECT_EQ(Error::writeFailed("sets.csv", EIO).description(), "Cannot write sets.csv: Input/output error");
 }
 
 TEST(GunzipTest, MissingCompressedFileNamesIt)

@@ -220,6 +220,9 @@ TEST_F(BrickEconomyAdapterTest, PartialRecordsMapAsDescribed)
         { "all null", R"({"current_value_new":null,"currency":null})", {}, "" },
         { "EUR with US retail", R"({"current_value_new":5,"retail_price_us":19.99,"currency":"EUR"})",
             { PricingCondition::new_ }, "EUR" },
+        { "more fraction digits than a decimal holds",
+            R"({"current_value_new":0.0033333333333333335,"rolling_growth_12_months":0.0033333333333333335})",
+            { PricingCondition::new_ }, "USD" },
     };
     for (std::size_t i = 0; i < std::size(cases); ++i)
         answerFor("s" + std::to_string(i), 200, std::string(R"({"data":)") + cases[i].data + "}");
@@ -246,6 +249,10 @@ TEST_F(BrickEconomyAdapterTest, PartialRecordsMapAsDescribed)
     ASSERT_TRUE(eur);
     EXPECT_EQ((*eur)[0].retailPrice, dec("19.99"));
     EXPECT_EQ((*eur)[0].retailPriceCurrency, "USD");
+    const auto fine = adapter.fetchPrices("s6");
+    ASSERT_TRUE(fine);
+    EXPECT_EQ((*fine)[0].avgPrice, dec("0.003333333333333334")) << "rounded to 18 fraction digits";
+    EXPECT_EQ((*fine)[0].growthRates, (std::vector<PriceGrowthRate> { { "12 Months", dec("0.003333333333333334") } }));
 }
 
 TEST_F(BrickEconomyAdapterTest, MissingDataAndWrongTypesAreDecodingErrors)

@@ -119,6 +119,7 @@ TEST_F(HTTPClientTest, UnreadableBodiesAreDecodingErrors)
     const Case cases[] = {
         { "", "parse error" },
         { "<html>oops</html>", "parse error" },
+        { R"({"name":"s3cr3t-token)", "parse error at byte " }, // the text never quotes the body
         { "[1,2]", "expected an object" },
         { R"({"count":1})", "\"name\"" },
         { R"({"name":null})", "\"name\"" },
@@ -140,6 +141,8 @@ TEST_F(HTTPClientTest, UnreadableBodiesAreDecodingErrors)
         EXPECT_EQ(e.code, HTTPError::Code::decodingError) << cases[i].body;
         EXPECT_EQ(e.description().rfind("Failed to decode response: ", 0), 0u) << e.description();
         EXPECT_NE(e.description().find(cases[i].messagePart), std::string::npos) << e.description();
+        EXPECT_EQ(e.description().find("s3cr3t"), std::string::npos) << e.description();
+        EXPECT_EQ(e.description().find("oops"), std::string::npos) << e.description();
     }
 }
 

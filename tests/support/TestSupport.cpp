@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -19,6 +20,23 @@
 namespace fs = std::filesystem;
 
 namespace KestrovaTest {
+
+LocalTimeZone::LocalTimeZone(const char *zone)
+{
+    if (const char *previous = std::getenv("TZ"))
+        m_previous = previous;
+    setenv("TZ", zone, 1);
+    tzset();
+}
+
+LocalTimeZone::~LocalTimeZone()
+{
+    if (m_previous)
+        setenv("TZ", m_previous->c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
 
 TempDir::TempDir()
 {

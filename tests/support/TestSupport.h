@@ -34,6 +34,20 @@ private:
     std::filesystem::path m_path;
 };
 
+// Sets the process's local time zone (TZ) for the life of the object, so that local days and UTC days
+// differ in a test; the previous setting comes back afterwards.
+class LocalTimeZone
+{
+public:
+    explicit LocalTimeZone(const char *zone);
+    ~LocalTimeZone();
+    LocalTimeZone(const LocalTimeZone &) = delete;
+    LocalTimeZone &operator=(const LocalTimeZone &) = delete;
+
+private:
+    std::optional<std::string> m_previous;
+};
+
 // Sets the process's umask (the permission bits taken from files and folders it creates) for the life of the
 // object.
 class ScopedUmask

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +31,10 @@ public:
     Result<bool> next();
     // The current row's fields; valid until the next call of next().
     std::span<const std::string_view> row() const { return m_tokenizer.row(); }
+    // The header's column names, once next() has been called (empty for an empty file).
+    const std::vector<std::string> &header() const { return m_tokenizer.header(); }
+    // After the last row: true when the file ended inside a quoted field.
+    bool endedInsideQuotes() const { return m_tokenizer.endedInsideQuotes(); }
 
 private:
     struct FileCloser

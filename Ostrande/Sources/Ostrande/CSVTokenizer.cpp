@@ -109,6 +109,7 @@ bool CSVTokenizer::nextRow(const char *base, std::size_t end, bool endOfInput)
     if (m_fieldStart < end || !m_fields.empty()) {
         // Bytes after the last row end, or a comma right before the end.
         endField(end);
+        m_endedInsideQuotes = m_inQuotes;
         m_inQuotes = false;
         return completeRow(base);
     }
@@ -118,11 +119,6 @@ bool CSVTokenizer::nextRow(const char *base, std::size_t end, bool endOfInput)
 bool CSVTokenizer::completeRow(const char *base)
 {
     m_rowStart = m_pos;
-    if (!m_headerSkipped) {
-        m_headerSkipped = true;
-        m_fields.clear();
-        return false;
-    }
     std::size_t markedBytes = 0;
     for (const auto &field : m_fields) {
         if (field.marked)
@@ -143,6 +139,12 @@ bool CSVTokenizer::completeRow(const char *base)
         m_values.push_back(value);
     }
     m_fields.clear();
+    if (!m_headerSkipped) {
+        m_headerSkipped = true;
+        m_header.assign(m_values.begin(), m_values.end());
+        m_values.clear();
+        return false;
+    }
     return true;
 }
 

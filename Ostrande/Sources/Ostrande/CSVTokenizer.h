@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,7 +20,8 @@ namespace Ostrande {
 //   - End of input: bytes after the last row end form a last field and row (also
 //     inside an unclosed quote); input ending right after a comma gives the row
 //     one more, empty field.
-//   - The first row (the header, whatever it holds) is dropped.
+//   - The first row (the header, whatever it holds) is not a data row; its
+//     field values are kept for header().
 //
 // The tokenizer reads from a buffer that the caller owns, addressed by offsets
 // from its start (`base`). The caller may append bytes and call nextRow()
@@ -44,6 +46,12 @@ public:
 
     // The fields of the row that nextRow() completed.
     std::span<const std::string_view> row() const { return m_values; }
+
+    // The header's field values, once the first row has been scanned (empty before).
+    const std::vector<std::string> &header() const { return m_header; }
+    // True when the input ended inside a quoted section: the last field then
+    // swallowed everything after its opening quote.
+    bool endedInsideQuotes() const { return m_endedInsideQuotes; }
 
     // Offset of the first byte that later calls still read.
     std::size_t pendingStart() const { return m_rowStart; }
@@ -70,6 +78,8 @@ private:
     bool m_marked = false; // the current field has had a quote
     bool m_headerSkipped = false;
     bool m_finished = false; // the end-of-input rules have run
+    bool m_endedInsideQuotes = false;
+    std::vector<std::string> m_header;
     std::vector<FieldSlice> m_fields;
     std::vector<std::string_view> m_values;
     std::vector<char> m_unescaped; // values of the current row's marked fields

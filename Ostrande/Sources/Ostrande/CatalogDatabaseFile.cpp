@@ -1,5 +1,8 @@
 #include "Ostrande/CatalogDatabaseFile.h"
 
+#include "Ostrande/RebrickableDatabaseBuilder.h"
+#include "Ostrande/SQLiteConnection.h"
+
 namespace Ostrande::CatalogDatabaseFile {
 
 const std::string &tableScript()
@@ -69,6 +72,24 @@ std::string resolvedPartImageURL(std::string_view stored, std::string_view prefi
     if (stored.substr(0, 4) == "http")
         return std::string(stored);
     return std::string(prefix) + std::string(stored);
+}
+
+Result<std::optional<std::string_view>> firstEmptyTable(const std::filesystem::path &path)
+{
+    auto opened = SQLiteConnection::open(path.string(), SQLiteConnection::OpenMode::readOnly);
+    if (!opened)
+        return opened.error();
+    for (const auto &table : RebrickableDatabaseBuilder::tables) {
+        // The names are the fixed table names, not outside input.
+        const std::string sql = "SELECT EXISTS (SELECT 1 FROM " + std::string(table.name) + ")";
+        auto holdsRows
+            = (*opened)->queryOne<bool>(sql, {}, [](const SQLiteStatement &row) { return row.int64(0) != 0; });
+        if (!holdsRows)
+            return holdsRows.error();
+        if (!holdsRows->value_or(false))
+            return std::optional<std::string_view>(table.name);
+    }
+    return std::optional<std::string_view>();
 }
 
 } // namespace Ostrande::CatalogDatabaseFile

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "Ostrande/Result.h"
+
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -52,6 +56,11 @@ std::string_view storedPartImageURL(std::string_view url, std::string_view prefi
 // The address of a stored value: `prefix` put back in front unless the value
 // begins with "http". Builder and reader must use the same prefix.
 std::string resolvedPartImageURL(std::string_view stored, std::string_view prefix);
+
+// The first of the twelve tables (in import order) that holds no row in the
+// catalog file at `path`, opened read-only; no value when every table holds
+// rows. openFailed or executeFailed when the file cannot be read as a catalog.
+Result<std::optional<std::string_view>> firstEmptyTable(const std::filesystem::path &path);
 
 } // namespace CatalogDatabaseFile
 

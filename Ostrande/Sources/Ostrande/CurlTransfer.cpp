@@ -110,7 +110,7 @@ void setOptions(CURL *curl, const Request &request, TransferState &state, char *
         curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
     }
     if (request.timeout.count() > 0) {
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(request.timeout.count()));
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
     }
     if (request.idleTimeout.count() > 0) {
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(request.idleTimeout.count()));
@@ -139,8 +139,7 @@ Result<Response> perform(const Request &request, std::stop_token stop)
     if (code == CURLE_ABORTED_BY_CALLBACK)
         return Error::cancelled();
     if (code == CURLE_WRITE_ERROR && state.writeErrno != 0)
-        return Error::fileError(
-            "Cannot write the download of " + request.table + ".csv.gz: " + std::strerror(state.writeErrno));
+        return Error::writeFailed("the download of " + request.table + ".csv.gz", state.writeErrno);
     if (code != CURLE_OK)
         return Error::transferFailed(request.table, errorBuffer[0] ? errorBuffer : curl_easy_strerror(code));
     curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &state.response.status);

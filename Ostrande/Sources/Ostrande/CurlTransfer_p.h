@@ -26,7 +26,7 @@ struct Request
 {
     std::string url;
     std::FILE *body = nullptr; // GET into this file; nullptr: HEAD
-    std::chrono::seconds timeout { 0 }; // whole request (0: none)
+    std::chrono::milliseconds timeout { 0 }; // whole request (0: none)
     std::chrono::seconds idleTimeout { 0 }; // longest wait without data (0: none)
     std::string table; // names the dump in error texts
 };

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace Ostrande {
@@ -58,6 +60,23 @@ Error Error::invalidAddress(std::string what)
     return Error(Code::invalidAddress, std::move(what));
 }
 
+Error Error::invalidDump(std::string file, std::string reason)
+{
+    return Error(Code::invalidDump, std::move(file), 0, std::move(reason));
+}
+
+Error Error::writeFailed(const std::string &file, int errorNumber)
+{
+    const bool full = errorNumber == ENOSPC || errorNumber == EDQUOT;
+    return fileError(
+        "Cannot write " + file + ": " + (full ? std::string("the disk is full") : std::strerror(errorNumber)));
+}
+
+Error Error::updateRunning(std::string folder)
+{
+    return Error(Code::updateRunning, std::move(folder));
+}
+
 Error Error::fileError(std::string message)
 {
     return Error(Code::fileError, std::move(message));
@@ -96,8 +115,12 @@ std::string Error::description() const
         return "Failed to download " + m_detail + ".csv.gz: " + m_extra;
     case Code::invalidAddress:
         return "Invalid catalogue address: " + m_detail;
+    case Code::invalidDump:
+        return "Invalid catalogue dump " + m_detail + ": " + m_extra;
     case Code::fileError:
         return m_detail;
+    case Code::updateRunning:
+        return "Cannot update " + m_detail + ": an update is already running";
     case Code::notFound:
         return "Bundled rebrickable.sqlite not found. Run ostrande-fetch DIR to download the catalogue dumps, then "
                "ostrande-build DIR Ostrande/Resources/rebrickable.sqlite to build the catalog database from them.";

@@ -20,8 +20,14 @@ public:
         decompressionFailed, // "Failed to decompress <file or table name>"
         transferFailed, // "Failed to download <table>.csv.gz: <transport message>"
         invalidAddress, // "Invalid catalogue address: <what>"
+        // A dump that is not what it claims: "Invalid catalogue dump <file>: <reason>"
+        // (not gzip data, another header, no rows, too many unreadable rows, an open quote)
+        invalidDump,
         // Files (reading dumps, moving downloads into place): the message says which file and why
         fileError,
+        // Another process (or service) holds the lock of the folder:
+        // "Cannot update <folder>: an update is already running"
+        updateRunning,
         // Packaged catalog (RebrickableDatabase::openPackaged)
         notFound,
         // The caller's std::stop_token asked the operation to stop
@@ -35,12 +41,18 @@ public:
     static Error decompressionFailed(std::string name);
     static Error transferFailed(std::string table, std::string message);
     static Error invalidAddress(std::string what);
+    static Error invalidDump(std::string file, std::string reason);
     static Error fileError(std::string message);
+    // A fileError for a failed write to `file` with errno `errorNumber`: "Cannot
+    // write <file>: the disk is full" for ENOSPC and EDQUOT, else the system's text.
+    static Error writeFailed(const std::string &file, int errorNumber);
+    static Error updateRunning(std::string folder);
     static Error notFound();
     static Error cancelled();
 
     Code code() const { return m_code; }
     // The case's payload: SQLite's message, the table or file name, the transport message.
+    // invalidDump: the file name (its reason is part of description()).
     const std::string &detail() const { return m_detail; }
     // httpError: the HTTP status (0 when the answer was not HTTP); else 0.
     int httpStatus() const { return m_number; }

@@ -5,8 +5,8 @@
 
 #include <unordered_set>
 
-#ifndef OSTRANDE_RESOURCES_DIR
-#error "OSTRANDE_RESOURCES_DIR must name the module's Resources folder"
+#ifndef OSTRANDE_PACKAGED_CATALOG
+#error "OSTRANDE_PACKAGED_CATALOG must name the packaged catalog relative to the program's folder"
 #endif
 
 namespace Ostrande {
@@ -103,7 +103,11 @@ Result<std::shared_ptr<RebrickableDatabase>> RebrickableDatabase::open(const std
 
 std::filesystem::path RebrickableDatabase::packagedPath()
 {
-    return std::filesystem::path(OSTRANDE_RESOURCES_DIR) / CatalogDatabaseFile::fileName;
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error || program.empty())
+        return {};
+    return (program.parent_path() / OSTRANDE_PACKAGED_CATALOG).lexically_normal();
 }
 
 Result<std::shared_ptr<RebrickableDatabase>> RebrickableDatabase::openPackaged()

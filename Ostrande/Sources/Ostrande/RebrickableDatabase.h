@@ -46,7 +46,9 @@ public:
     static Result<std::shared_ptr<RebrickableDatabase>> open(const std::filesystem::path &path);
     // Opens the packaged catalog (packagedPath()); notFound when it is absent.
     static Result<std::shared_ptr<RebrickableDatabase>> openPackaged();
-    // "<module folder>/Resources/rebrickable.sqlite" of the source tree the module was built from.
+    // The one place of a packaged catalog, "<prefix>/share/kestrova/rebrickable.sqlite" beside the
+    // running program's "<prefix>/bin" (the install rule puts it there); empty when the program's
+    // own path cannot be read.
     static std::filesystem::path packagedPath();
 
     Result<std::optional<RebrickableSet>> set(const std::string &setNum) const;

@@ -6,6 +6,7 @@
 #include "Ostrande/CatalogHost.h"
 #include "Ostrande/SQLiteConnection.h"
 
+#include <algorithm>
 #include <chrono>
 #include <numeric>
 #include <utility>
@@ -148,37 +149,94 @@ Error withContext(const Error &error, std::string_view csvFile)
     return Error::executeFailed(error.detail() + " (importing " + std::string(csvFile) + ")", error.sqliteCode());
 }
 
+// The header's text for an error message, cut to a readable length.
+std::string headerText(const std::vector<std::string> &header)
+{
+    std::string text;
+    for (const auto &name : header)
+        text += (text.empty() ? "" : ",") + name;
+    constexpr std::size_t limit = 120;
+    if (text.size() > limit)
+        text = text.substr(0, limit) + "...";
+    return text;
+}
+
+} // namespace
+
+Result<void> checkHeader(const Table &table, const std::vector<std::string> &header, const std::string &fileName)
+{
+    if (header.empty())
+        return Error::invalidDump(fileName, "the file is empty");
+    std::string_view expected = table.columns;
+    bool matches = true;
+    for (std::size_t i = 0; matches && !expected.empty(); ++i) {
+        const std::size_t comma = std::min(expected.find(','), expected.size());
+        std::string_view name = i < header.size() ? std::string_view(header[i]) : std::string_view();
+        if (i == 0 && name.starts_with("\xEF\xBB\xBF"))
+            name.remove_prefix(3);
+        matches = i < header.size() && name == expected.substr(0, comma);
+        expected.remove_prefix(std::min(comma + 1, expected.size()));
+    }
+    if (matches)
+        return {};
+    return Error::invalidDump(fileName,
+        "its header names the columns \"" + headerText(header) + "\", not \"" + std::string(table.columns) + "\"");
+}
+
+namespace {
+
 // Streams one dump file into its table, in one transaction.
-Result<void> importTable(
-    SQLiteConnection &db, const std::filesystem::path &csvPath, const TableImport &import, std::string_view imagePrefix)
+Result<TableCounts> importTable(SQLiteConnection &db, const std::filesystem::path &csvPath, const Table &table,
+    const TableImport &import, std::string_view imagePrefix)
 {
     auto reader = CSVFileReader::open(csvPath);
     if (!reader)
         return reader.error();
+    const std::string csvFile = csvPath.filename().string();
+    const Result<bool> first = reader->next();
+    if (!first)
+        return first.error();
+    if (auto header = checkHeader(table, reader->header(), csvFile); !header)
+        return header.error();
     if (auto begin = db.execute("BEGIN TRANSACTION"); !begin)
-        return begin;
+        return begin.error();
     auto insert = db.prepare(import.insert);
     if (!insert)
         return insert.error();
-    const std::string csvFile = csvPath.filename().string();
-    for (;;) {
+    TableCounts counts { table.name };
+    for (bool more = *first; more;) {
+        ++counts.rows;
+        if (!import.bind(reader->row(), *insert, imagePrefix)) {
+            ++counts.unreadable;
+            insert->reset();
+        } else {
+            const Result<bool> step = insert->step();
+            // A key that an earlier row holds: the first row of a key stays (the
+            // elements insert ignores it and changes no row).
+            const bool stored = step && db.changes() > 0;
+            insert->reset();
+            if (!step && !step.error().isConstraintViolation())
+                return withContext(step.error(), csvFile);
+            if (!stored)
+                ++counts.refused;
+        }
         const Result<bool> next = reader->next();
         if (!next)
             return next.error();
-        if (!*next)
-            break;
-        if (!import.bind(reader->row(), *insert, imagePrefix)) {
-            insert->reset();
-            continue;
-        }
-        const Result<bool> step = insert->step();
-        insert->reset();
-        // A key that an earlier row holds: the first row of a key stays.
-        if (!step && !step.error().isConstraintViolation())
-            return withContext(step.error(), csvFile);
+        more = *next;
     }
     insert->finalize();
-    return db.execute("COMMIT");
+    if (reader->endedInsideQuotes())
+        return Error::invalidDump(csvFile, "a quoted field is still open at the end of the file");
+    if (counts.rows == 0)
+        return Error::invalidDump(csvFile, "it holds no rows");
+    if (counts.dropped() * 2 > counts.rows)
+        return Error::invalidDump(csvFile,
+            std::to_string(counts.dropped()) + " of its " + std::to_string(counts.rows)
+                + " rows could not be imported");
+    if (auto commit = db.execute("COMMIT"); !commit)
+        return commit.error();
+    return counts;
 }
 
 Result<void> removeOldFile(const std::filesystem::path &path)
@@ -208,16 +266,16 @@ std::int64_t fileSize(const std::filesystem::path &path)
 
 } // namespace
 
-Result<void> build(const std::filesystem::path &csvFolder, const std::filesystem::path &outputPath,
+Result<BuildReport> build(const std::filesystem::path &csvFolder, const std::filesystem::path &outputPath,
     std::string_view catalogHost, const ProgressCallback &progress, std::stop_token stop)
 {
     const auto start = std::chrono::steady_clock::now();
-    const auto report = [&](const BuildPhase &phase) {
+    const auto send = [&](const BuildPhase &phase) {
         if (progress)
             progress(phase);
     };
     if (auto removed = removeOldFile(outputPath); !removed)
-        return removed;
+        return removed.error();
     auto opened = SQLiteConnection::open(outputPath.string(), SQLiteConnection::OpenMode::create);
     if (!opened)
         return opened.error();
@@ -226,45 +284,48 @@ Result<void> build(const std::filesystem::path &csvFolder, const std::filesystem
             { "PRAGMA journal_mode=OFF", "PRAGMA synchronous=OFF", "PRAGMA cache_size=-64000",
                 "PRAGMA temp_store=MEMORY" });
         !setUp)
-        return setUp;
+        return setUp.error();
     if (auto created = db.execute(CatalogDatabaseFile::tableScript()); !created)
-        return created;
+        return created.error();
 
     const std::string imagePrefix = CatalogHost::partImageURLPrefix(catalogHost);
     const double totalWeight
         = std::accumulate(tables.begin(), tables.end(), 0.0, [](double sum, const Table &t) { return sum + t.weight; });
     double doneWeight = 0;
+    BuildReport report;
     for (std::size_t i = 0; i < tables.size(); ++i) {
         if (stop.stop_requested())
             return Error::cancelled();
-        report(BuildPhase::importing(std::string(tables[i].name), doneWeight / totalWeight));
+        send(BuildPhase::importing(std::string(tables[i].name), doneWeight / totalWeight));
         const auto csvPath = csvFolder / (std::string(tables[i].csvName) + ".csv");
-        if (auto imported = importTable(db, csvPath, imports[i], imagePrefix); !imported)
-            return imported;
+        auto imported = importTable(db, csvPath, tables[i], imports[i], imagePrefix);
+        if (!imported)
+            return imported.error();
+        report.tables.push_back(*imported);
         doneWeight += tables[i].weight;
     }
-    report(BuildPhase::importing("", 1.0));
+    send(BuildPhase::importing("", 1.0));
 
     if (stop.stop_requested())
         return Error::cancelled();
-    report(BuildPhase::creatingIndexes());
+    send(BuildPhase::creatingIndexes());
     if (auto indexed = db.execute(CatalogDatabaseFile::indexScript()); !indexed)
-        return indexed;
+        return indexed.error();
     if (auto fullText = db.execute(CatalogDatabaseFile::fullTextScript()); !fullText)
-        return fullText;
+        return fullText.error();
     if (auto versioned = db.execute("PRAGMA user_version = " + std::to_string(CatalogDatabaseFile::userVersion));
         !versioned)
-        return versioned;
-    report(BuildPhase::vacuuming());
+        return versioned.error();
+    send(BuildPhase::vacuuming());
     // VACUUM copies the whole file into a temporary database and back: through a
     // temporary file rather than memory, which would add the file's size to the
     // peak memory (measured: no slower).
     if (auto vacuumed = executeEach(db, { "PRAGMA temp_store=FILE", "VACUUM" }); !vacuumed)
-        return vacuumed;
+        return vacuumed.error();
 
     const std::chrono::duration<double> duration = std::chrono::steady_clock::now() - start;
-    report(BuildPhase::complete(fileSize(outputPath), duration.count()));
-    return {};
+    send(BuildPhase::complete(fileSize(outputPath), duration.count()));
+    return report;
 }
 
 } // namespace Ostrande::RebrickableDatabaseBuilder

@@ -1,5 +1,6 @@
 #include "Ostrande/RebrickableDownloader.h"
 
+#include "Ostrande/CSVFileReader.h"
 #include "Ostrande/CatalogHost.h"
 #include "Ostrande/CurlTransfer_p.h"
 
@@ -64,8 +65,10 @@ public:
     }
 
     std::FILE *file() const { return m_file.get(); }
+    const std::filesystem::path &path() const { return m_path; }
 
-    // Flushes and closes the file; false when that fails (for example a full disk).
+    // Flushes and closes the file; false when that fails (for example a full
+    // disk), with errno telling why.
     bool close() { return m_file && std::fclose(m_file.release()) == 0; }
 
     // Renames the closed file to `finalPath`, replacing what is there.
@@ -103,13 +106,32 @@ bool isValidTableName(std::string_view table)
     });
 }
 
-Result<void> removeIfPresent(const std::filesystem::path &path)
+// A downloaded dump must be gzip data: an HTML page, an error text or an empty
+// body served with status 200 is not a dump.
+bool startsWithGzipMagic(const std::filesystem::path &path)
+{
+    FilePtr file(std::fopen(path.c_str(), "rb"));
+    unsigned char magic[2] = {};
+    return file && std::fread(magic, 1, 2, file.get()) == 2 && magic[0] == 0x1f && magic[1] == 0x8b;
+}
+
+// Removes the temporary files ("*.part-*") that a killed run left in `folder`.
+void removeStaleTemporaryFiles(const std::filesystem::path &folder)
 {
     std::error_code error;
-    std::filesystem::remove(path, error);
-    if (error)
-        return Error::fileError("Cannot replace " + path.string() + ": " + error.message());
-    return {};
+    std::vector<std::filesystem::path> stale;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (it->path().filename().string().find(".part-") != std::string::npos)
+            stale.push_back(it->path());
+    }
+    for (const auto &path : stale)
+        std::filesystem::remove(path, error);
+}
+
+// The seconds of a deadline's remaining time, for error texts.
+std::string secondsText(std::chrono::seconds seconds)
+{
+    return std::to_string(seconds.count()) + (seconds.count() == 1 ? " second" : " seconds");
 }
 
 // Copies the inflated stream into `out`; the error names the file at fault.
@@ -123,7 +145,7 @@ Result<void> inflateInto(gzFile in, std::FILE *out, const std::string &compresse
         if (count == 0)
             break;
         if (std::fwrite(buffer.data(), 1, static_cast<std::size_t>(count), out) != static_cast<std::size_t>(count))
-            return Error::decompressionFailed(targetName);
+            return Error::writeFailed(targetName, errno ? errno : EIO);
     }
     // gzread reports a stream cut short as the end of the data; gzerror tells.
     int status = Z_OK;
@@ -135,9 +157,11 @@ Result<void> inflateInto(gzFile in, std::FILE *out, const std::string &compresse
 
 } // namespace
 
-RebrickableDownloader::RebrickableDownloader(std::filesystem::path outputDirectory, std::string catalogHost)
+RebrickableDownloader::RebrickableDownloader(
+    std::filesystem::path outputDirectory, std::string catalogHost, std::chrono::seconds deadline)
     : m_outputDirectory(std::move(outputDirectory))
     , m_catalogHost(std::move(catalogHost))
+    , m_deadline(deadline)
 {
 }
 
@@ -177,12 +201,14 @@ Result<std::vector<std::filesystem::path>> RebrickableDownloader::downloadAll(
     std::filesystem::create_directories(m_outputDirectory, error);
     if (error)
         return Error::fileError("Cannot create the folder " + m_outputDirectory.string() + ": " + error.message());
+    removeStaleTemporaryFiles(m_outputDirectory);
+    const auto deadline = std::chrono::steady_clock::now() + m_deadline;
     const int total = static_cast<int>(tables.size());
     std::vector<std::filesystem::path> files;
     for (int i = 0; i < total; ++i) {
         if (progress)
             progress(tables[i], i, total);
-        auto file = download(tables[i], stop);
+        auto file = downloadBefore(tables[i], deadline, stop);
         if (!file)
             return file.error();
         files.push_back(std::move(*file));
@@ -193,6 +219,12 @@ Result<std::vector<std::filesystem::path>> RebrickableDownloader::downloadAll(
 }
 
 Result<std::filesystem::path> RebrickableDownloader::download(std::string_view table, std::stop_token stop) const
+{
+    return downloadBefore(table, std::chrono::steady_clock::now() + m_deadline, stop);
+}
+
+Result<std::filesystem::path> RebrickableDownloader::downloadBefore(
+    std::string_view table, std::chrono::steady_clock::time_point deadline, std::stop_token stop) const
 {
     if (auto host = checkHost(); !host)
         return host.error();
@@ -210,17 +242,44 @@ Result<std::filesystem::path> RebrickableDownloader::download(std::string_view t
     request.body = received->file();
     request.idleTimeout = transferIdleTimeout;
     request.table = name;
+    const auto remaining
+        = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto overDeadline
+        = [&] { return Error::transferFailed(name, "the downloads did not finish within " + secondsText(m_deadline)); };
+    if (remaining.count() <= 0)
+        return overDeadline();
+    request.timeout = remaining;
     const auto response = CurlTransfer::perform(request, stop);
-    if (!response)
+    if (!response) {
+        // libcurl's timer may end the transfer a few milliseconds before our clock says so.
+        const auto nearDeadline = deadline - std::chrono::milliseconds(100);
+        if (response.error().code() == Error::Code::transferFailed && std::chrono::steady_clock::now() >= nearDeadline)
+            return overDeadline();
         return response.error();
+    }
     if (response->status != 200)
         return Error::httpError(name, static_cast<int>(response->status));
     if (!received->close())
-        return Error::fileError("Cannot write " + compressedPath.string() + ": " + std::strerror(errno));
+        return Error::writeFailed(compressedPath.filename().string(), errno);
+    if (!startsWithGzipMagic(received->path()))
+        return Error::invalidDump(name + ".csv.gz", "the download is not gzip data");
     if (auto moved = received->commit(compressedPath); !moved)
         return moved.error();
 
-    if (auto inflated = gunzipFile(compressedPath, csvPath); !inflated)
+    // The inflated dump must start with the header its table's import expects.
+    const auto checkHeader = [&](const std::filesystem::path &inflated) -> Result<void> {
+        const auto table = std::find_if(RebrickableDatabaseBuilder::tables.begin(),
+            RebrickableDatabaseBuilder::tables.end(), [&](const auto &t) { return t.name == name; });
+        if (table == RebrickableDatabaseBuilder::tables.end())
+            return {};
+        auto reader = CSVFileReader::open(inflated);
+        if (!reader)
+            return reader.error();
+        if (auto first = reader->next(); !first)
+            return first.error();
+        return RebrickableDatabaseBuilder::checkHeader(*table, reader->header(), name + ".csv");
+    };
+    if (auto inflated = gunzipChecked(compressedPath, csvPath, checkHeader); !inflated)
         return inflated.error(); // the compressed file stays
     std::error_code ignored;
     std::filesystem::remove(compressedPath, ignored);
@@ -232,24 +291,33 @@ Result<std::filesystem::path> RebrickableDownloader::download(std::string_view t
 Result<void> RebrickableDownloader::gunzipFile(
     const std::filesystem::path &compressed, const std::filesystem::path &target)
 {
+    return gunzipChecked(compressed, target, {});
+}
+
+Result<void> RebrickableDownloader::gunzipChecked(const std::filesystem::path &compressed,
+    const std::filesystem::path &target, const std::function<Result<void>(const std::filesystem::path &)> &check)
+{
     const std::string compressedName = compressed.filename().string();
     const std::string targetName = target.filename().string();
     std::unique_ptr<gzFile_s, GzCloser> in(gzopen(compressed.c_str(), "rb"));
     if (!in)
         return Error::decompressionFailed(compressedName);
     gzbuffer(in.get(), chunkSize);
-    // An old target goes first: after a failure no stale table is left under its name.
-    if (auto removed = removeIfPresent(target); !removed)
-        return removed;
+    // The old target stays until the new one is whole: the temporary file is
+    // renamed over it only on success.
     auto out = TemporaryFile::create(target);
     if (!out)
-        return Error::decompressionFailed(targetName);
+        return out.error();
     if (auto copied = inflateInto(in.get(), out->file(), compressedName, targetName); !copied)
         return copied;
     if (!out->close())
-        return Error::decompressionFailed(targetName);
+        return Error::writeFailed(targetName, errno);
     if (gzclose(in.release()) != Z_OK)
         return Error::decompressionFailed(compressedName);
+    if (check) {
+        if (auto checked = check(out->path()); !checked)
+            return checked;
+    }
     return out->commit(target);
 }
 

@@ -4,6 +4,7 @@
 #include "Ostrande/Result.h"
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -26,9 +27,10 @@ namespace Ostrande {
 // seconds for more data; the update check at most 60 seconds in all.
 //
 // A dump is received into a temporary file in the folder and renamed into
-// place only when the transfer succeeded with HTTP 200; it is inflated into a
-// temporary file renamed to "<table>.csv" only when the whole stream inflated
-// and was written. A failure never leaves a partial file under a final name.
+// place only when the transfer succeeded with HTTP 200 and the body is gzip
+// data; it is inflated into a temporary file renamed over "<table>.csv" only
+// when the whole stream inflated and was written. A failure never leaves a
+// partial file under a final name, and never removes the previous table.
 //
 // Blocking calls for a worker thread. The object holds no mutable state: calls
 // may run on several threads, though two runs into the same folder would
@@ -57,9 +59,14 @@ public:
         return names;
     }();
 
+    // The longest a downloadAll() (or one download()) may take in all, so that a
+    // server that keeps sending a byte now and then cannot hold a run forever.
+    static constexpr std::chrono::seconds defaultDeadline { 3600 };
+
     // catalogHost: "host[:port]" (CatalogHost::isValid); an invalid one makes
     // every call fail with invalidAddress before any request.
-    RebrickableDownloader(std::filesystem::path outputDirectory, std::string catalogHost);
+    RebrickableDownloader(std::filesystem::path outputDirectory, std::string catalogHost,
+        std::chrono::seconds deadline = defaultDeadline);
 
     // One HEAD request for the sets dump. hasUpdates is false only when both the
     // stored value and the header exist and are equal (exact comparison).
@@ -68,22 +75,33 @@ public:
     Result<UpdateCheckResult> checkForUpdates(
         const std::optional<std::string> &storedLastModified, std::stop_token stop = {}) const;
 
-    // Creates the folder, then downloads the tables one after another. The first
-    // failure ends the run; the tables done before it stay. The twelve CSV paths
-    // in table order.
+    // Creates the folder, removes the temporary files ("*.part-*") that a killed
+    // run left there, then downloads the tables one after another. The first
+    // failure ends the run; the tables done before it stay, and every other
+    // table keeps its previous "<table>.csv". The twelve CSV paths in table
+    // order. Past the deadline the transfer under way ends with transferFailed
+    // ("... did not finish within N seconds"). The caller holds the folder's
+    // UpdateLock, so that no other run's temporary files are removed.
     Result<std::vector<std::filesystem::path>> downloadAll(
         const ProgressCallback &progress = {}, std::stop_token stop = {}) const;
 
     // Fetches, stores and inflates one dump (the folder must exist); the path of
     // its "<table>.csv". Errors: invalidAddress for a table name other than
-    // [a-z0-9_]; httpError(table, status) for any status but 200; transferFailed;
-    // decompressionFailed; fileError (temporary file, rename); cancelled.
+    // [a-z0-9_]; httpError(table, status) for any status but 200; invalidDump
+    // when the body is not gzip data (an HTML page, an empty body) or the
+    // inflated dump's header does not name its table's columns in order
+    // (RebrickableDatabaseBuilder::checkHeader);
+    // transferFailed (also past the deadline); decompressionFailed; fileError
+    // (temporary file, rename, a write: "the disk is full"); cancelled. On any
+    // failure the previous "<table>.csv" is left as it was.
     Result<std::filesystem::path> download(std::string_view table, std::stop_token stop = {}) const;
 
-    // Inflates a gzip file (a file that is not gzip data is copied unchanged) into
-    // `target`, which is replaced only on success. decompressionFailed naming the
-    // compressed file when it cannot be opened or its data is damaged or cut
-    // short, naming the target when writing or closing it fails.
+    // Inflates a gzip file (a file on disk that is not gzip data is copied
+    // unchanged; downloads are checked for gzip data before) into `target`, which
+    // is replaced only on success and otherwise left as it was.
+    // decompressionFailed naming the compressed file when it cannot be opened or
+    // its data is damaged or cut short; fileError naming the target when a
+    // temporary file cannot be made or writing it fails ("the disk is full").
     static Result<void> gunzipFile(const std::filesystem::path &compressed, const std::filesystem::path &target);
 
     const std::filesystem::path &outputDirectory() const { return m_outputDirectory; }
@@ -91,9 +109,14 @@ public:
 
 private:
     Result<void> checkHost() const;
+    static Result<void> gunzipChecked(const std::filesystem::path &compressed, const std::filesystem::path &target,
+        const std::function<Result<void>(const std::filesystem::path &)> &check);
+    Result<std::filesystem::path> downloadBefore(
+        std::string_view table, std::chrono::steady_clock::time_point deadline, std::stop_token stop) const;
 
     std::filesystem::path m_outputDirectory;
     std::string m_catalogHost;
+    std::chrono::seconds m_deadline;
 };
 
 } // namespace Ostrande

@@ -3,7 +3,7 @@
 
 #include "StoreTestSupport.h"
 
-#include <PersistenceController.h>
+#include <Models/PersistenceController.h>
 #include <Store/EntityDescription.h>
 #include <Store/ManagedObjectModel.h>
 

@@ -1,4 +1,4 @@
-#include "Formatters.h"
+#include "ViewModels/Formatters.h"
 #include "QtPrinters.h"
 
 #include <QTimeZone>

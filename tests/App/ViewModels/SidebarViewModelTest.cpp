@@ -121,8 +121,9 @@ TEST_F(SidebarViewModelTest, RestoresRememberedSelections)
         SidebarViewModel model(nullptr);
         EXPECT_EQ(model.selectedItem(), c.expected) << c.stored;
         EXPECT_EQ(stored(), QLatin1String(c.storedAfter)) << c.stored;
-        if (c.expected)
+        if (c.expected) {
             EXPECT_EQ(model.selectedItem()->title(), c.expected->title());
+        }
     }
 }
 

@@ -3,13 +3,13 @@
 // Helpers of the view-model tests: a small catalog installed as the shared catalog reader, a clean
 // slate of the settings the view models read, and an in-memory collection store.
 
-#include "Catalog/CatalogFixture.h"
+#include "Services/Catalog/CatalogFixture.h"
 #include "Models/BrickSet.h"
 #include "Models/CatalogSet.h"
 #include "Models/CollectionModel.h"
-#include "NotificationCenter.h"
-#include "Services/RebrickableCatalog.h"
-#include "Settings.h"
+#include "Foundation/NotificationCenter.h"
+#include "Services/Catalog/RebrickableCatalog.h"
+#include "Foundation/Settings.h"
 #include "Store/Container.h"
 #include "Store/Context.h"
 #include "Store/StoreTestSupport.h"

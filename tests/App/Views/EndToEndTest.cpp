@@ -9,18 +9,18 @@
 #include "ViewTestSupport.h"
 
 #include "CatalogDumps.h"
-#include "Services/ImageCacheService.h"
+#include "Services/Images/ImageCacheService.h"
 #include "ViewModels/CatalogResultsModel.h"
 #include "ViewModels/OwnedSetsModel.h"
 #include "ViewModels/SetListViewModel.h"
 #include "ViewModels/SidebarViewModel.h"
-#include "Views/CatalogSetDetailView.h"
-#include "Views/CatalogSetupView.h"
-#include "Views/ContentView.h"
-#include "Views/SetGridView.h"
-#include "Views/SetListView.h"
-#include "Views/SidebarView.h"
-#include "Views/WindowSelection.h"
+#include "Views/Detail/CatalogSetDetailView.h"
+#include "Views/Setup/CatalogSetupView.h"
+#include "Views/Main/ContentView.h"
+#include "Views/SetList/SetGridView.h"
+#include "Views/SetList/SetListView.h"
+#include "Views/Sidebar/SidebarView.h"
+#include "Views/Main/WindowSelection.h"
 
 #include "QtPrinters.h"
 
@@ -146,6 +146,7 @@ void addFromCatalog(ContentView &view, const QString &setNum)
 MainWindow *openMainWindow(KestrovaApp &app)
 {
     MainWindow *window = app.newMainWindow();
+    testItemModels(window);
     if (!waitUntil([&] { return window->hasAppeared(); }))
         return nullptr;
     drainEvents();

@@ -1,10 +1,10 @@
 #include "ViewTestSupport.h"
 
 #include "CatalogDumps.h"
-#include "Services/NetworkMonitor.h"
-#include "Views/CatalogSetupView.h"
-#include "Views/PartsChecklistWindow.h"
-#include "Views/SettingsWindow.h"
+#include "Services/Network/NetworkMonitor.h"
+#include "Views/Setup/CatalogSetupView.h"
+#include "Views/Checklist/PartsChecklistWindow.h"
+#include "Views/Settings/SettingsWindow.h"
 
 #include "QtPrinters.h"
 
@@ -84,6 +84,7 @@ protected:
         if (!m_app)
             m_app = std::make_unique<KestrovaApp>();
         MainWindow *window = m_app->newMainWindow();
+        testItemModels(window);
         EXPECT_TRUE(waitUntil([&] { return window->hasAppeared(); }));
         drainEvents();
         return window;

@@ -9,16 +9,18 @@
 #include "Models/BrickSet.h"
 #include "Models/CatalogSet.h"
 #include "Models/WishlistItem.h"
-#include "Services/AppUpdateService.h"
-#include "Services/CatalogDatabaseService.h"
-#include "Services/CatalogSyncService.h"
-#include "Settings.h"
+#include "Services/Update/AppUpdateService.h"
+#include "Services/Catalog/CatalogDatabaseService.h"
+#include "Services/Collection/CatalogSyncService.h"
+#include "Foundation/Settings.h"
 #include "Store/Container.h"
 #include "Store/Context.h"
 #include "Store/StoreTestSupport.h"
 #include "TestSupport.h"
-#include "Views/MainWindow.h"
+#include "Views/Main/MainWindow.h"
 
+#include <QAbstractItemModel>
+#include <QAbstractItemModelTester>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
@@ -51,6 +53,22 @@ inline std::string viewCatalogRows()
     for (auto at = rows.find(from); at != std::string::npos; at = rows.find(from))
         rows.replace(at, from.size(), "https://127.0.0.1:9/");
     return rows;
+}
+
+// With KESTROVA_MODELTEST (on by default), every item model of ours below root runs under
+// QAbstractItemModelTester for the rest of its life; a broken model contract stops the test process. The
+// private models of Qt's item widgets (QListWidget and the like, parented to their view) are left out:
+// they reset themselves while their view is half destroyed.
+inline void testItemModels(QObject *root)
+{
+#ifdef KESTROVA_MODELTEST
+    for (QAbstractItemModel *model : root->findChildren<QAbstractItemModel *>()) {
+        if (!qobject_cast<QAbstractItemView *>(model->parent()))
+            new QAbstractItemModelTester(model, QAbstractItemModelTester::FailureReportingMode::Fatal, model);
+    }
+#else
+    Q_UNUSED(root);
+#endif
 }
 
 // A fresh store, catalog and settings for each test; the translations loaded.
@@ -87,6 +105,7 @@ protected:
         const Kestrova::MainWindow::Services services{context(), *m_sync, m_catalogDatabase, m_updater};
         auto window = std::make_unique<Kestrova::MainWindow>(services);
         window->setAttribute(Qt::WA_DeleteOnClose, false);
+        testItemModels(window.get());
         window->show();
         drainEvents();
         m_windows.push_back(std::move(window));

@@ -1,8 +1,8 @@
 // KeychainService and its QtKeychain store against a real Secret Service (run
 // through with-secret-service.sh). Each test uses its own accounts.
-#include "Services/KeychainService.h"
-#include "Services/PricingProviderRegistry.h"
-#include "Services/SecretStoreQtKeychain.h"
+#include "Services/Keychain/KeychainService.h"
+#include "Services/Pricing/PricingProviderRegistry.h"
+#include "Services/Keychain/SecretStoreQtKeychain.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +91,8 @@ TEST_F(KeychainSecretServiceTest, EmptyValueIsStoredAndReadAsEmpty)
     EXPECT_TRUE((*loaded)->isEmpty());
 
     // The registry's loader passes the empty text on, and the adapter counts it as missing.
-    PricingProviderRegistry registry(fresh, [] { return std::string("127.0.0.1:1"); });
+    PricingProviderRegistry registry(
+        fresh, [](const std::string &, const std::string &) { return std::string("127.0.0.1:1"); });
     EXPECT_EQ(registry.loadProviderCredential("ebay", "client_id"), std::string());
 }
 
@@ -105,7 +106,8 @@ TEST_F(KeychainSecretServiceTest, OlderAccountsAreTheFallback)
     ASSERT_TRUE(older);
     EXPECT_EQ(*older, QStringLiteral("older-key"));
 
-    PricingProviderRegistry registry(keychain, [] { return std::string("127.0.0.1:1"); });
+    PricingProviderRegistry registry(
+        keychain, [](const std::string &, const std::string &) { return std::string("127.0.0.1:1"); });
     EXPECT_EQ(registry.loadBrickLinkCredential("consumer_key"), "older-key");
     ASSERT_TRUE(keychain.save(QStringLiteral("pricing.bricklink.consumer_key"), QStringLiteral("current-key")));
     EXPECT_EQ(registry.loadBrickLinkCredential("consumer_key"), "current-key");

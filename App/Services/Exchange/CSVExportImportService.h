@@ -1,0 +1,112 @@
+#pragma once
+
+#include "Store/StoreError.h"
+
+#include <KestrovaCore/Decimal.h>
+#include <KestrovaCore/Expected.h>
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <variant>
+
+namespace Kestrova {
+
+class BrickSet;
+class Container;
+class Context;
+class RebrickableCatalog;
+class WishlistItem;
+
+// The collection CSV file: its format, the export and the import. Stateless operations only.
+//
+// The file is UTF-8 text: a header of the 31 column names (columnNames()), then one line per owned copy
+// ("entry_type" "owned") and one per wishlist item ("entry_type" "wishlist"); lines are joined by a line
+// feed, with none after the last. Quoting and splitting are the shared rules of KestrovaCore::CSVSyntax
+// (the inventory record codec uses them too): fields are separated by ","; a field holding a comma, a
+// double quote or a line-break character (line feed, carriage return, vertical tab, form feed, U+0085,
+// U+2028, U+2029) is quoted with its double quotes doubled. Date-times are ISO 8601 in UTC to whole seconds
+// ("2024-03-05T14:07:09Z"); "retired_date" is the calendar date "yyyy-MM-dd" in the local time zone.
+// Money is the canonical decimal text ("45.5"), UUIDs the upper-case 36-character form, Booleans
+// "true"/"false".
+//
+// The import reads records quote-aware (a quoted field may span lines), so an exported file reads back
+// field for field: export then import into the same store changes nothing, except that blanks at the
+// ends of texts are trimmed, dates lose fractions of a second and a retired date becomes local midnight.
+class CSVExportImportService
+{
+public:
+    CSVExportImportService() = delete;
+
+    struct ImportResult
+    {
+        int created = 0; // owned copies created plus wishlist items added
+        int updated = 0; // existing owned copies updated
+        QStringList errors; // one message per skipped line, in line order
+
+        friend bool operator==(const ImportResult &, const ImportResult &) = default;
+    };
+
+    // Refusals of the whole file, before any object is touched.
+    enum class ImportError {
+        emptyFile, // "The CSV file is empty."
+        missingRequiredColumns, // "The CSV file is missing required columns (id, set_number)."
+    };
+    static QString description(ImportError error);
+
+    // Why an import stored nothing: the file was refused, or a store operation (a lookup before the first
+    // line, the final save) failed.
+    using ImportFailure = std::variant<ImportError, StoreError>;
+    static QString description(const ImportFailure &failure);
+
+    enum class DateForm {
+        internetDateTime, // "2024-03-05T14:07:09Z", UTC, whole seconds
+        calendarDate, // "2024-03-05", the local time zone
+    };
+
+    static const QStringList &columnNames();
+
+    // The whole file: the header, a line per copy, then a line per wishlist item, each in the given order.
+    // Reads only; call on the objects' context thread.
+    static QString exportCSV(const QList<BrickSet *> &copies, const QList<WishlistItem *> &wishlistItems);
+
+    // One field: empty for an absent or empty value; quoted (double quotes doubled) when the value holds a
+    // comma, a double quote or a line-break character; otherwise unchanged (CSVSyntax::escapeField).
+    static QString escapeField(const QString &value);
+    // A null string for an absent (or invalid) date.
+    static QString formatDate(const std::optional<QDateTime> &date, DateForm form);
+
+    // Reads the text into the context and saves it once. An owned-copy line creates or updates the copy
+    // of its "id" and links it to the CatalogSet of its "set_number" (created when the context has none,
+    // and completed from `catalog` when that is not null); a wishlist line adds a WishlistItem unless the
+    // wishlist already holds its set number. Lines that cannot be used are skipped with a message; cells
+    // that cannot be read are logged and leave the existing value. On any failure nothing is saved and
+    // the context keeps the changes made so far; the caller drops it.
+    //
+    // Call on the context's thread. `catalog` is read through its own lock.
+    static KestrovaCore::Expected<ImportResult, ImportFailure> importCSV(
+        const QString &csv, Context &context, const std::shared_ptr<RebrickableCatalog> &catalog);
+
+    // Runs importCSV in a new background context of the container on the container's pool and blocks the
+    // calling thread (the GUI thread included) until it has finished; the context is dropped afterwards.
+    // The view context picks the saved changes up by its automatic merge, which is queued to the GUI
+    // thread and therefore runs after this returns.
+    static KestrovaCore::Expected<ImportResult, ImportFailure> importInBackground(
+        const QString &csv, Container &container, const std::shared_ptr<RebrickableCatalog> &catalog);
+
+    // The fields of one record: quotes open and close quoting anywhere; inside quotes a doubled quote is one
+    // quote and commas and line breaks are text. Always at least one field (CSVSyntax::splitFields).
+    static QStringList parseLine(QStringView record);
+    // An ISO 8601 internet date-time ("Z" or "+hh:mm"/"-hh:mm", whole seconds), else a "yyyy-MM-dd" date at
+    // the start of that local day (local midnight, or the first local time of a day whose clocks skip
+    // midnight); no value for any other text.
+    static std::optional<QDateTime> parseDate(QStringView text);
+    // A decimal number with "." as separator, whatever the locale ("12,50" is no number).
+    static std::optional<KestrovaCore::Decimal> parseDecimal(QStringView text);
+};
+
+} // namespace Kestrova

@@ -1,0 +1,147 @@
+#include "MainWindow.h"
+
+#include "Views/Setup/CatalogSetupView.h"
+#include "Views/Main/CatalogUpdateNotice.h"
+#include "ContentView.h"
+
+#include <Services/Update/AppUpdateService.h>
+#include <Services/Catalog/CatalogDatabaseService.h>
+#include <ViewModels/CatalogUpdateNoticeModel.h>
+#include <ViewModels/SetListViewModel.h>
+
+#include <QAction>
+#include <QMenuBar>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace Kestrova {
+
+MainWindow::MainWindow(const Services &services, QWidget *parent)
+    : QMainWindow(parent)
+    , m_services(services)
+    , m_content(new ContentView(services.viewContext, services.sync, this))
+    , m_updateNoticeModel(new CatalogUpdateNoticeModel(services.catalogDatabase, this))
+    , m_updateNotice(new CatalogUpdateNotice(*m_updateNoticeModel, this))
+{
+    setObjectName(QStringLiteral("mainWindow"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_updateNotice);
+    layout->addWidget(m_content, 1);
+    setCentralWidget(central);
+    resize(1320, 820);
+    setMinimumSize(900, 560);
+    setWindowTitle(m_content->title());
+    connect(m_content, &ContentView::titleChanged, this, &QWidget::setWindowTitle);
+    makeMenus();
+}
+
+MainWindow::~MainWindow() = default;
+
+QAction *MainWindow::addCommand(QMenu *menu, const QString &text, const QKeySequence &shortcut)
+{
+    auto *action = new QAction(text, this);
+    action->setShortcut(shortcut);
+    action->setShortcutContext(Qt::WindowShortcut);
+    if (menu)
+        menu->addAction(action);
+    else
+        addAction(action);
+    return action;
+}
+
+void MainWindow::makeMenus()
+{
+    //% "&File"
+    QMenu *file = menuBar()->addMenu(qtTrId("menu.file"));
+    //% "New Window"
+    connect(addCommand(file, qtTrId("menu.newWindow"), QKeySequence::New), &QAction::triggered, this,
+            &MainWindow::newWindowRequested);
+    file->addSeparator();
+    //% "Export Collection…"
+    m_exportAction = addCommand(file, qtTrId("menu.exportData"), QKeySequence(Qt::CTRL | Qt::Key_E));
+    connect(m_exportAction, &QAction::triggered, this, [this] { setShowingExporter(true); });
+    //% "Import Collection…"
+    m_importAction = addCommand(file, qtTrId("menu.importData"), QKeySequence(Qt::CTRL | Qt::Key_I));
+    connect(m_importAction, &QAction::triggered, this, [this] { setShowingImporter(true); });
+    file->addSeparator();
+    //% "Close Window"
+    connect(addCommand(file, qtTrId("menu.closeWindow"), QKeySequence::Close), &QAction::triggered, this,
+            &QWidget::close);
+    //% "Quit Kestrova"
+    QAction *quit = addCommand(file, qtTrId("menu.quit"), QKeySequence::Quit);
+    quit->setMenuRole(QAction::QuitRole);
+    connect(quit, &QAction::triggered, this, &MainWindow::quitRequested);
+
+    //% "&Edit"
+    QMenu *edit = menuBar()->addMenu(qtTrId("menu.edit"));
+    //% "Settings…"
+    QAction *settings = addCommand(edit, qtTrId("menu.settings"), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    settings->setMenuRole(QAction::PreferencesRole);
+    connect(settings, &QAction::triggered, this, &MainWindow::settingsRequested);
+
+    //% "&Help"
+    QMenu *help = menuBar()->addMenu(qtTrId("menu.help"));
+    //% "About Kestrova"
+    QAction *about = addCommand(help, qtTrId("menu.about"), QKeySequence());
+    about->setMenuRole(QAction::AboutRole);
+    connect(about, &QAction::triggered, this, &MainWindow::aboutRequested);
+    //% "Check for Updates…"
+    m_checkForUpdatesAction = addCommand(help, qtTrId("settings.about.checkForUpdates"), QKeySequence());
+    m_checkForUpdatesAction->setMenuRole(QAction::ApplicationSpecificRole);
+    AppUpdateService &updater = m_services.updater;
+    m_checkForUpdatesAction->setEnabled(updater.canCheckForUpdates());
+    connect(&updater, &AppUpdateService::canCheckForUpdatesChanged, m_checkForUpdatesAction, &QAction::setEnabled);
+    connect(m_checkForUpdatesAction, &QAction::triggered, &updater, &AppUpdateService::checkForUpdates);
+
+    // Ctrl+F: the window's own command, in no menu.
+    m_findAction = addCommand(nullptr, QString(), QKeySequence::Find);
+    connect(m_findAction, &QAction::triggered, this, [this] { m_content->listViewModel().toggleSearchFocus(); });
+}
+
+void MainWindow::setShowingExporter(bool showing)
+{
+    if (showing == m_showingExporter)
+        return;
+    m_showingExporter = showing;
+    emit showingExporterChanged(showing);
+}
+
+void MainWindow::setShowingImporter(bool showing)
+{
+    if (showing == m_showingImporter)
+        return;
+    m_showingImporter = showing;
+    emit showingImporterChanged(showing);
+}
+
+void MainWindow::setCatalogSetupShown(bool shown)
+{
+    if (!shown) {
+        if (m_setupSheet)
+            m_setupSheet->dismiss();
+        return;
+    }
+    if (m_setupSheet)
+        return;
+    auto *sheet = new CatalogSetupView(m_services.catalogDatabase, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_setupSheet = sheet;
+    connect(sheet, &CatalogSetupView::dismissed, this, &MainWindow::catalogSetupDismissed);
+    connect(sheet, &CatalogSetupView::quitRequested, this, &MainWindow::quitRequested);
+    sheet->show();
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_appeared || event->spontaneous())
+        return;
+    m_appeared = true;
+    emit appeared();
+}
+
+} // namespace Kestrova

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "Views/Setup/CatalogSetupView.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+class QAction;
+
+namespace Kestrova {
+
+class AppUpdateService;
+class CatalogDatabaseService;
+class CatalogUpdateNotice;
+class CatalogUpdateNoticeModel;
+class CatalogSyncService;
+class ContentView;
+class Context;
+
+// One main window: the three-column content (ContentView) with the window's own menu bar and actions
+// (each window has its own; shortcuts act only in the window that has focus), the window's two flags that
+// the File menu's export and import commands set, and the catalog setup sheet the application binds to it.
+//
+// Commands: File: New Window (Ctrl+N), Export… (Ctrl+E), Import… (Ctrl+I), Close Window (Ctrl+W), Quit
+// (Ctrl+Q); Edit: Settings… (Ctrl+,); Help: About Kestrova, Check for Updates… (enabled while the updater
+// can check). Ctrl+F asks the set list to focus its search field.
+//
+// GUI thread only; the services must outlive the window.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+    Q_PROPERTY(bool showingExporter READ showingExporter WRITE setShowingExporter NOTIFY showingExporterChanged)
+    Q_PROPERTY(bool showingImporter READ showingImporter WRITE setShowingImporter NOTIFY showingImporterChanged)
+
+public:
+    struct Services
+    {
+        Context &viewContext;
+        CatalogSyncService &sync;
+        CatalogDatabaseService &catalogDatabase;
+        AppUpdateService &updater;
+    };
+
+    explicit MainWindow(const Services &services, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    ContentView *contentView() const { return m_content; }
+    // The bar above the content that tells of a failed catalog update.
+    CatalogUpdateNotice *catalogUpdateNotice() const { return m_updateNotice; }
+
+    bool showingExporter() const { return m_showingExporter; }
+    void setShowingExporter(bool showing);
+    bool showingImporter() const { return m_showingImporter; }
+    void setShowingImporter(bool showing);
+
+    // Shows or closes the catalog setup sheet over this window.
+    void setCatalogSetupShown(bool shown);
+    CatalogSetupView *catalogSetupSheet() const { return m_setupSheet; }
+    bool hasAppeared() const { return m_appeared; }
+
+    QAction *exportAction() const { return m_exportAction; }
+    QAction *importAction() const { return m_importAction; }
+    QAction *checkForUpdatesAction() const { return m_checkForUpdatesAction; }
+    QAction *findAction() const { return m_findAction; }
+
+signals:
+    // The window came on screen for the first time.
+    void appeared();
+    void showingExporterChanged(bool showing);
+    void showingImporterChanged(bool showing);
+    void newWindowRequested();
+    void settingsRequested();
+    void aboutRequested();
+    void quitRequested();
+    // The setup sheet closed itself after a completed build.
+    void catalogSetupDismissed();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void makeMenus();
+    QAction *addCommand(QMenu *menu, const QString &text, const QKeySequence &shortcut);
+
+    Services m_services;
+    ContentView *m_content;
+    CatalogUpdateNoticeModel *m_updateNoticeModel;
+    CatalogUpdateNotice *m_updateNotice;
+    QPointer<CatalogSetupView> m_setupSheet;
+    bool m_showingExporter = false;
+    bool m_showingImporter = false;
+    bool m_appeared = false;
+    QAction *m_exportAction = nullptr;
+    QAction *m_importAction = nullptr;
+    QAction *m_checkForUpdatesAction = nullptr;
+    QAction *m_findAction = nullptr;
+};
+
+} // namespace Kestrova

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <Services/Catalog/RebrickableCatalog.h>
+#include <ViewModels/ObjectSelection.h>
+
+#include <QObject>
+
+#include <optional>
+
+namespace Kestrova {
+
+class Context;
+
+// The selections of one main window besides the sidebar's: the owned copy and the catalog set that the
+// detail column shows, and the copy waiting to be selected once the sidebar has moved to All Sets. Copies
+// are held by object ID and dropped when the store deletes them; a catalog set is a value.
+//
+// GUI thread only; the context must outlive the selection.
+class WindowSelection : public QObject
+{
+    Q_OBJECT
+
+public:
+    using CatalogSetResult = RebrickableCatalog::CatalogSetResult;
+
+    explicit WindowSelection(Context &context, QObject *parent = nullptr);
+
+    ObjectSelection &ownedCopy() { return m_ownedCopy; }
+    const ObjectSelection &ownedCopy() const { return m_ownedCopy; }
+    ObjectSelection &pendingCopy() { return m_pendingCopy; }
+
+    const std::optional<CatalogSetResult> &catalogSet() const { return m_catalogSet; }
+    // Notifies only when the value differs.
+    void setCatalogSet(const std::optional<CatalogSetResult> &result);
+
+signals:
+    void ownedCopyChanged();
+    void catalogSetChanged();
+
+private:
+    ObjectSelection m_ownedCopy;
+    ObjectSelection m_pendingCopy;
+    std::optional<CatalogSetResult> m_catalogSet;
+};
+
+} // namespace Kestrova

@@ -1,0 +1,393 @@
+#include "SetListView.h"
+
+#include "Views/Common/EmptyStateView.h"
+#include "Views/Common/PlainLabel.h"
+#include "SetGridView.h"
+#include "SetTableView.h"
+#include "Views/Common/Symbols.h"
+#include "Views/Common/ViewStyle.h"
+#include "Views/Common/ViewTexts.h"
+#include "Views/Main/WindowSelection.h"
+
+#include <Store/ObjectID.h>
+#include <ViewModels/CatalogResultsModel.h>
+#include <ViewModels/OwnedSetsModel.h>
+#include <ViewModels/SetListViewModel.h>
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QScopedValueRollback>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace Kestrova {
+
+namespace {
+
+ObjectID objectIDAt(const QModelIndex &index)
+{
+    return index.data(OwnedSetsModel::ObjectIDRole).value<ObjectID>();
+}
+
+} // namespace
+
+SetListView::SetListView(Context &context, SetListViewModel &viewModel, WindowSelection &selection, QWidget *parent)
+    : QWidget(parent)
+    , m_context(context)
+    , m_viewModel(viewModel)
+    , m_selection(selection)
+    , m_ownedModel(new OwnedSetsModel(context, viewModel, this))
+    , m_catalogModel(new CatalogResultsModel(viewModel, this))
+{
+    setObjectName(QStringLiteral("setList"));
+    m_stack = new QStackedWidget(this);
+    m_emptyState = new EmptyStateView(QString(), QString(), QString(), m_stack);
+    m_stack->addWidget(m_emptyState);
+    makeGrids();
+    makeTables();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(makeHeader());
+    layout->addWidget(m_stack, 1);
+
+    // The model re-applies its fetch on a new search text first; the single-match rule reads its rows.
+    connect(&m_viewModel, &SetListViewModel::searchTextChanged, this, &SetListView::onSearchTextChanged);
+    connect(&m_viewModel, &SetListViewModel::searchFocusTriggerChanged, this, [this] {
+        if (isVisible()) {
+            m_searchField->setFocus(Qt::ShortcutFocusReason);
+            m_searchField->selectAll();
+        }
+    });
+    connect(&m_viewModel, &SetListViewModel::catalogResultsChanged, this, &SetListView::onCatalogResultsChanged);
+    // A table's row highlight starts empty whenever the table is shown; the window's selection stays.
+    connect(&m_viewModel, &SetListViewModel::isGridViewChanged, this, [this] {
+        for (SetTableView *table : { m_ownedTable, m_catalogTable }) {
+            const QSignalBlocker blocker(table->selectionModel());
+            table->clearSelection();
+        }
+        updatePage();
+    });
+    connect(&m_viewModel, &SetListViewModel::sidebarItemChanged, this, [this] {
+        updateModeTexts();
+        updatePage();
+    });
+    connect(&m_viewModel, &SetListViewModel::ownedSetNumbersChanged, m_catalogGrid->viewport(),
+        qOverload<>(&QWidget::update));
+    connect(m_ownedModel, &OwnedSetsModel::resultsChanged, this, &SetListView::updatePage);
+    connect(&m_selection, &WindowSelection::ownedCopyChanged, this, &SetListView::followOwnedSelection);
+    connect(
+        &m_selection, &WindowSelection::catalogSetChanged, m_catalogGrid->viewport(), qOverload<>(&QWidget::update));
+
+    m_catalogResultCount = int(m_viewModel.catalogResults().size());
+    updateModeTexts();
+    updatePage();
+}
+
+SetListView::~SetListView() = default;
+
+QWidget *SetListView::makeHeader()
+{
+    auto *header = new QWidget(this);
+    header->setObjectName(QStringLiteral("setListHeader"));
+    m_title = new PlainLabel(header);
+    m_title->setFont(ViewStyle::title2());
+
+    m_searchField = new QLineEdit(header);
+    m_searchField->setObjectName(QStringLiteral("searchField"));
+    m_searchField->setClearButtonEnabled(true);
+    m_searchField->setMinimumWidth(200);
+    m_searchField->setMaximumWidth(320);
+    auto *searchIcon = new QAction(m_searchField);
+    Symbols::apply(searchIcon, QStringLiteral("magnifyingglass"));
+    m_searchField->addAction(searchIcon, QLineEdit::LeadingPosition);
+    m_searchField->setText(m_viewModel.searchText());
+    connect(
+        m_searchField, &QLineEdit::textChanged, this, [this](const QString &text) { m_viewModel.setSearchText(text); });
+
+    auto makePickerButton = [header](const QString &symbol, const QString &name) {
+        auto *button = new QToolButton(header);
+        button->setCheckable(true);
+        button->setAutoRaise(true);
+        button->setIcon(Symbols::icon(symbol));
+        button->setIconSize(QSize(18, 18));
+        button->setAccessibleName(name);
+        Symbols::tag(button, symbol);
+        return button;
+    };
+    //% "Grid"
+    m_gridButton = makePickerButton(QStringLiteral("square.grid.2x2"), qtTrId("setList.viewPicker.grid"));
+    //% "List"
+    m_listButton = makePickerButton(QStringLiteral("list.bullet"), qtTrId("setList.viewPicker.list"));
+    auto *picker = new QButtonGroup(header);
+    picker->setExclusive(true);
+    picker->addButton(m_gridButton);
+    picker->addButton(m_listButton);
+    auto *pickerBox = new QWidget(header);
+    //% "View"
+    pickerBox->setAccessibleName(qtTrId("setList.viewPicker"));
+    auto *pickerLayout = new QHBoxLayout(pickerBox);
+    pickerLayout->setContentsMargins(0, 0, 0, 0);
+    pickerLayout->setSpacing(0);
+    pickerLayout->addWidget(m_gridButton);
+    pickerLayout->addWidget(m_listButton);
+    auto syncPicker = [this] {
+        m_gridButton->setChecked(m_viewModel.isGridView());
+        m_listButton->setChecked(!m_viewModel.isGridView());
+    };
+    syncPicker();
+    connect(&m_viewModel, &SetListViewModel::isGridViewChanged, this, syncPicker);
+    connect(m_gridButton, &QToolButton::clicked, this, [this] { m_viewModel.setGridView(true); });
+    connect(m_listButton, &QToolButton::clicked, this, [this] { m_viewModel.setGridView(false); });
+
+    auto *layout = new QHBoxLayout(header);
+    layout->setContentsMargins(16, 10, 12, 10);
+    layout->setSpacing(10);
+    layout->addWidget(m_title, 1);
+    layout->addWidget(m_searchField);
+    layout->addWidget(pickerBox);
+    return header;
+}
+
+void SetListView::makeGrids()
+{
+    SetTileDelegate::Roles owned;
+    owned.name = OwnedSetsModel::NameRole;
+    owned.setNumber = OwnedSetsModel::SetNumberRole;
+    owned.year = OwnedSetsModel::YearRole;
+    owned.pieceCount = OwnedSetsModel::PieceCountRole;
+    owned.imageURL = OwnedSetsModel::ImageURLRole;
+    owned.copyCount = OwnedSetsModel::CopyCountRole;
+    owned.isFavorite = OwnedSetsModel::IsFavoriteRole;
+    owned.pieceCountText = &ViewTexts::ownedPieceCount;
+    m_ownedGrid = new SetGridView(owned, m_stack);
+    m_ownedGrid->setObjectName(QStringLiteral("ownedGrid"));
+    m_ownedGrid->setModel(m_ownedModel);
+    m_ownedGrid->setSelectionTest([this](const QModelIndex &index) {
+        const auto &selected = m_selection.ownedCopy().objectID();
+        return selected && objectIDAt(index) == *selected;
+    });
+    connect(m_ownedGrid, &SetGridView::tileClicked, this,
+        [this](const QModelIndex &index) { m_selection.ownedCopy().setObjectID(objectIDAt(index)); });
+
+    SetTileDelegate::Roles catalog;
+    catalog.name = CatalogResultsModel::NameRole;
+    catalog.setNumber = CatalogResultsModel::SetNumberRole;
+    catalog.year = CatalogResultsModel::YearRole;
+    catalog.pieceCount = CatalogResultsModel::PieceCountRole;
+    catalog.imageURL = CatalogResultsModel::ImageURLRole;
+    catalog.isOwned = CatalogResultsModel::IsOwnedRole;
+    catalog.pieceCountText = &ViewTexts::catalogPieceCount;
+    m_catalogGrid = new SetGridView(catalog, m_stack);
+    m_catalogGrid->setObjectName(QStringLiteral("catalogGrid"));
+    m_catalogGrid->setModel(m_catalogModel);
+    m_catalogGrid->setSelectionTest([this](const QModelIndex &index) {
+        const auto &selected = m_selection.catalogSet();
+        return selected && index.data(CatalogResultsModel::SetNumberRole).toString() == selected->setNum;
+    });
+    connect(m_catalogGrid, &SetGridView::tileClicked, this, [this](const QModelIndex &index) {
+        m_selection.setCatalogSet(m_catalogModel->resultAt(index.row()));
+        m_selection.ownedCopy().clear();
+    });
+    m_stack->addWidget(m_ownedGrid);
+    m_stack->addWidget(m_catalogGrid);
+}
+
+void SetListView::makeTables()
+{
+    SetTableView::Configuration owned;
+    owned.imageURLRole = OwnedSetsModel::ImageURLRole;
+    owned.markColumn = OwnedSetsModel::nameColumn;
+    owned.markRole = OwnedSetsModel::IsFavoriteRole;
+    owned.markSymbol = QStringLiteral("star.fill");
+    owned.markColor = ViewStyle::yellow();
+    owned.conditionColumn = OwnedSetsModel::conditionColumn;
+    owned.conditionRole = OwnedSetsModel::ConditionRole;
+    owned.monospacedColumns = { OwnedSetsModel::setNumberColumn };
+    owned.widths
+        = { { 70, 90 }, { 150, 250 }, { 80, 120 }, { 50, 60 }, { 60, 70 }, { 80, 100 }, { 70, 90 }, { 80, 100 } };
+    owned.isSortable = [](int column) { return OwnedSetsModel::sortColumnOf(column).has_value(); };
+    owned.sortIndicator
+        = [this] { return std::pair(m_ownedModel->sortIndicatorColumn(), m_ownedModel->sortIndicatorOrder()); };
+    m_ownedTable = new SetTableView(owned, m_stack);
+    m_ownedTable->setObjectName(QStringLiteral("ownedTable"));
+    // Rows that leave the list (a search, a copy moved to the trash) take their highlight with them, but
+    // not the window's selection, and the table does not move the highlight to a neighbour. The guard is
+    // connected before the table sees the removal, the highlight's repair after.
+    connect(m_ownedModel, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { m_removingRows = true; });
+    m_ownedTable->setModel(m_ownedModel);
+    connect(m_ownedModel, &QAbstractItemModel::rowsRemoved, this, [this] {
+        m_removingRows = false;
+        followOwnedSelection();
+    });
+    connect(m_ownedTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        &SetListView::onOwnedTableRowSelected);
+    connect(
+        &m_viewModel, &SetListViewModel::collectionSortOrderChanged, m_ownedTable, &SetTableView::syncSortIndicator);
+
+    SetTableView::Configuration catalog;
+    catalog.imageURLRole = CatalogResultsModel::ImageURLRole;
+    catalog.markColumn = CatalogResultsModel::setNumberColumn;
+    catalog.markRole = CatalogResultsModel::IsOwnedRole;
+    catalog.markSymbol = QStringLiteral("checkmark.circle.fill");
+    catalog.markColor = ViewStyle::green();
+    catalog.monospacedColumns = { CatalogResultsModel::setNumberColumn };
+    catalog.widths = { { 70, 90 }, { 150, 250 }, { 80, 120 }, { 50, 60 }, { 60, 70 } };
+    catalog.isSortable = [](int column) { return CatalogResultsModel::sortColumnOf(column).has_value(); };
+    catalog.sortIndicator
+        = [this] { return std::pair(m_catalogModel->sortIndicatorColumn(), m_catalogModel->sortIndicatorOrder()); };
+    m_catalogTable = new SetTableView(catalog, m_stack);
+    m_catalogTable->setObjectName(QStringLiteral("catalogTable"));
+    m_catalogTable->setModel(m_catalogModel);
+    connect(m_catalogTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        &SetListView::onCatalogTableRowSelected);
+    connect(&m_viewModel, &SetListViewModel::catalogSortOrderChanged, m_catalogTable, &SetTableView::syncSortIndicator);
+    m_stack->addWidget(m_ownedTable);
+    m_stack->addWidget(m_catalogTable);
+}
+
+QString SetListView::title() const
+{
+    const auto &item = m_viewModel.sidebarItem();
+    //% "All Sets"
+    return item ? item->title() : qtTrId("setList.allSets.title");
+}
+
+SetListView::Page SetListView::page() const
+{
+    QWidget *current = m_stack->currentWidget();
+    const bool catalog = m_viewModel.isCatalogMode();
+    if (current == m_ownedGrid)
+        return Page::collectionGrid;
+    if (current == m_ownedTable)
+        return Page::collectionTable;
+    if (current == m_catalogGrid)
+        return Page::catalogGrid;
+    if (current == m_catalogTable)
+        return Page::catalogTable;
+    return catalog ? Page::catalogEmpty : Page::collectionEmpty;
+}
+
+void SetListView::updateModeTexts()
+{
+    const bool catalog = m_viewModel.isCatalogMode();
+    m_searchField->setPlaceholderText(catalog ?
+                                              //% "Search the catalog"
+            qtTrId("catalog.search.prompt")
+                                              :
+                                              //% "Filter sets"
+            qtTrId("setList.filter.prompt"));
+    m_title->setText(title());
+    emit titleChanged(title());
+}
+
+void SetListView::updatePage()
+{
+    const bool grid = m_viewModel.isGridView();
+    if (m_viewModel.isCatalogMode()) {
+        if (m_viewModel.catalogResults().empty()) {
+            m_emptyState->setContent(QStringLiteral("magnifyingglass"),
+                //% "No Results"
+                qtTrId("catalog.noResults.title"),
+                //% "No sets match “%1”."
+                qtTrId("catalog.noResults.description.%@").arg(m_viewModel.searchText()));
+            m_stack->setCurrentWidget(m_emptyState);
+        } else {
+            m_stack->setCurrentWidget(grid ? static_cast<QWidget *>(m_catalogGrid) : m_catalogTable);
+        }
+        return;
+    }
+    if (m_ownedModel->rowCount() == 0) {
+        m_emptyState->setContent(QStringLiteral("square.grid.2x2.fill"),
+            //% "No Sets"
+            qtTrId("setList.noSets.title"),
+            //% "Sets you add from the catalog appear here."
+            qtTrId("setList.noSets.description"));
+        m_stack->setCurrentWidget(m_emptyState);
+    } else {
+        m_stack->setCurrentWidget(grid ? static_cast<QWidget *>(m_ownedGrid) : m_ownedTable);
+    }
+}
+
+void SetListView::onSearchTextChanged()
+{
+    // Not with the field's signals blocked: the field hides its clear button on its own text change. The
+    // text it then hands back equals the model's, which ignores it.
+    if (m_searchField->text() != m_viewModel.searchText())
+        m_searchField->setText(m_viewModel.searchText());
+    if (m_viewModel.isCatalogMode()) {
+        updatePage();
+        return;
+    }
+    if (m_ownedModel->rowCount() == 1 && !m_viewModel.searchText().isEmpty())
+        m_selection.ownedCopy().setObjectID(objectIDAt(m_ownedModel->index(0, 0)));
+}
+
+void SetListView::onCatalogResultsChanged()
+{
+    const int count = int(m_viewModel.catalogResults().size());
+    const bool countChanged = count != m_catalogResultCount;
+    m_catalogResultCount = count;
+    updatePage();
+    if (!countChanged)
+        return;
+    if (count == 1 && !m_viewModel.searchText().isEmpty()) {
+        m_selection.setCatalogSet(m_viewModel.catalogResults().front());
+        m_selection.ownedCopy().clear();
+    } else if (count == 0) {
+        m_selection.setCatalogSet(std::nullopt);
+    }
+}
+
+void SetListView::onOwnedTableRowSelected()
+{
+    if (m_syncingTable || m_removingRows)
+        return;
+    const QModelIndexList rows = m_ownedTable->selectionModel()->selectedRows();
+    const QScopedValueRollback<bool> guard(m_syncingTable, true);
+    if (rows.isEmpty())
+        m_selection.ownedCopy().clear();
+    else
+        m_selection.ownedCopy().setObjectID(objectIDAt(rows.first()));
+}
+
+void SetListView::onCatalogTableRowSelected()
+{
+    const QModelIndexList rows = m_catalogTable->selectionModel()->selectedRows();
+    m_selection.setCatalogSet(rows.isEmpty() ? std::nullopt : m_catalogModel->resultAt(rows.first().row()));
+    m_selection.ownedCopy().clear();
+}
+
+void SetListView::followOwnedSelection()
+{
+    m_ownedGrid->viewport()->update();
+    if (m_syncingTable)
+        return;
+    const auto &selected = m_selection.ownedCopy().objectID();
+    selectOwnedRow(selected ? m_ownedModel->rowOf(*selected) : -1);
+}
+
+void SetListView::selectOwnedRow(int row)
+{
+    const QScopedValueRollback<bool> guard(m_syncingTable, true);
+    QItemSelectionModel *rows = m_ownedTable->selectionModel();
+    if (row < 0)
+        rows->clearSelection();
+    else
+        rows->select(m_ownedModel->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void SetListView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Shown in catalog mode with nothing listed: load the results (at once for an empty search text).
+    if (m_viewModel.isCatalogMode() && m_viewModel.catalogResults().empty() && !m_viewModel.isCatalogRefreshScheduled())
+        m_viewModel.scheduleCatalogRefresh();
+}
+
+} // namespace Kestrova

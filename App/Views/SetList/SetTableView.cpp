@@ -1,0 +1,223 @@
+#include "SetTableView.h"
+
+#include "Views/Common/Symbols.h"
+#include "TileImageCache.h"
+#include "Views/Common/ViewStyle.h"
+
+#include <KestrovaCore/ConditionVocabulary.h>
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QScopedValueRollback>
+#include <QStyledItemDelegate>
+
+namespace Kestrova {
+
+namespace {
+
+constexpr int kRowHeight = 40;
+const QSize kThumbnailSize(40, 30);
+
+QColor conditionColor(KestrovaCore::OverallCondition condition)
+{
+    return condition == KestrovaCore::OverallCondition::new_ ? ViewStyle::green() : QColor(0x2f, 0x7d, 0xe1);
+}
+
+class SetTableCellDelegate : public QStyledItemDelegate
+{
+public:
+    SetTableCellDelegate(const SetTableView::Configuration &configuration, TileImageCache &thumbnails,
+                         QObject *parent)
+        : QStyledItemDelegate(parent)
+        , m_configuration(configuration)
+        , m_thumbnails(thumbnails)
+    {
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        return QSize(size.width(), qMax(size.height(), kRowHeight));
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (index.column() == 0) {
+            paintBackground(painter, option, index);
+            paintThumbnail(painter, option, index);
+            return;
+        }
+        if (index.column() == m_configuration.conditionColumn && paintCondition(painter, option, index))
+            return;
+        QStyleOptionViewItem textOption(option);
+        if (m_configuration.monospacedColumns.contains(index.column()))
+            textOption.font = ViewStyle::monospaced(option.font);
+        const bool marked = index.column() == m_configuration.markColumn && index.data(m_configuration.markRole).toBool();
+        if (!marked) {
+            QStyledItemDelegate::paint(painter, textOption, index);
+            return;
+        }
+        // The text, then the mark 4 points after it.
+        initStyleOption(&textOption, index);
+        const QFontMetrics metrics(textOption.font);
+        const int markSide = qMax(10, metrics.height() - 4);
+        const QRect textArea = option.rect.adjusted(4, 0, -(markSide + 10), 0);
+        const QString text = metrics.elidedText(textOption.text, Qt::ElideRight, textArea.width());
+        textOption.text.clear();
+        QStyledItemDelegate::paint(painter, textOption, index);
+        painter->save();
+        painter->setFont(textOption.font);
+        painter->setPen(option.state & QStyle::State_Selected ? option.palette.color(QPalette::HighlightedText)
+                                                              : option.palette.color(QPalette::Text));
+        painter->drawText(textArea, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        const QRectF mark(textArea.left() + metrics.horizontalAdvance(text) + 4,
+                          option.rect.center().y() - markSide / 2.0, markSide, markSide);
+        Symbols::paint(painter, mark, m_configuration.markSymbol, m_configuration.markColor);
+        painter->restore();
+    }
+
+private:
+    void paintBackground(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+    {
+        QStyleOptionViewItem background(option);
+        initStyleOption(&background, index);
+        background.text.clear();
+        background.icon = QIcon();
+        QStyledItemDelegate::paint(painter, background, QModelIndex());
+    }
+
+    void paintThumbnail(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+    {
+        const QRectF area(option.rect.center() - QPointF(kThumbnailSize.width() / 2.0, kThumbnailSize.height() / 2.0),
+                          kThumbnailSize);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(ViewStyle::quaternaryFill(option.palette));
+        painter->drawRoundedRect(area, 4, 4);
+        const QVariant url = index.data(m_configuration.imageURLRole);
+        QPixmap pixmap;
+        const auto status = url.isValid() && !url.toString().isEmpty()
+                                ? m_thumbnails.lookup(url.toString(), kThumbnailSize, painter->device()->devicePixelRatioF(),
+                                                      &pixmap)
+                                : TileImageCache::Status::failed;
+        const QColor dimmed = ViewStyle::secondaryText(option.palette);
+        switch (status) {
+        case TileImageCache::Status::ready: {
+            const QSizeF size = pixmap.deviceIndependentSize();
+            painter->drawPixmap(area.center() - QPointF(size.width() / 2, size.height() / 2), pixmap);
+            break;
+        }
+        case TileImageCache::Status::loading:
+            paintSpinner(painter, QRectF(area.center() - QPointF(7, 7), QSizeF(14, 14)), m_thumbnails.spinnerPhase(),
+                         dimmed);
+            break;
+        case TileImageCache::Status::failed:
+            Symbols::paint(painter, QRectF(area.center() - QPointF(9, 9), QSizeF(18, 18)), QStringLiteral("photo"),
+                           dimmed);
+            break;
+        }
+        painter->restore();
+    }
+
+    bool paintCondition(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+    {
+        const auto condition = KestrovaCore::fromRawValue<KestrovaCore::OverallCondition>(
+            index.data(m_configuration.conditionRole).toString().toStdString());
+        if (!condition)
+            return false;
+        paintBackground(painter, option, index);
+        const QString text = QString::fromUtf8(KestrovaCore::displayName(*condition));
+        QFont font = ViewStyle::caption();
+        font.setBold(true);
+        const QFontMetricsF metrics(font);
+        const QSizeF size(metrics.horizontalAdvance(text) + 14, metrics.height() + 4);
+        const QRectF capsule(option.rect.left() + 4, option.rect.center().y() - size.height() / 2, size.width(),
+                             size.height());
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QColor color = conditionColor(*condition);
+        QColor fill = color;
+        fill.setAlphaF(0.16);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(fill);
+        painter->drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+        painter->setFont(font);
+        painter->setPen(color.darker(115));
+        painter->drawText(capsule, Qt::AlignCenter | Qt::TextSingleLine, text);
+        painter->restore();
+        return true;
+    }
+
+    const SetTableView::Configuration &m_configuration;
+    TileImageCache &m_thumbnails;
+};
+
+} // namespace
+
+SetTableView::SetTableView(const Configuration &configuration, QWidget *parent)
+    : QTableView(parent)
+    , m_configuration(configuration)
+    , m_thumbnails(new TileImageCache(TileImageCache::Kind::thumbnail, this))
+{
+    setItemDelegate(new SetTableCellDelegate(m_configuration, *m_thumbnails, this));
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAlternatingRowColors(true);
+    setShowGrid(false);
+    setWordWrap(false);
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(kRowHeight);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    horizontalHeader()->setStretchLastSection(true);
+    horizontalHeader()->setSortIndicatorShown(true);
+    horizontalHeader()->setSectionsClickable(true);
+    connect(m_thumbnails, &TileImageCache::imageLoaded, viewport(), qOverload<>(&QWidget::update));
+    connect(m_thumbnails, &TileImageCache::loadingTick, viewport(), qOverload<>(&QWidget::update));
+}
+
+void SetTableView::setModel(QAbstractItemModel *model)
+{
+    setSortingEnabled(false);
+    QTableView::setModel(model);
+    QHeaderView *header = horizontalHeader();
+    header->setSectionResizeMode(0, QHeaderView::Fixed);
+    header->resizeSection(0, thumbnailColumnWidth);
+    for (int i = 0; i < m_configuration.widths.size() && i + 1 < header->count(); ++i) {
+        header->resizeSection(i + 1, m_configuration.widths[i].second);
+    }
+    header->setMinimumSectionSize(50);
+    // The header must show the stored sort before sorting is on: switching it on sorts by the indicator.
+    syncSortIndicator();
+    setSortingEnabled(true);
+    connect(header, &QHeaderView::sortIndicatorChanged, this, &SetTableView::onSortIndicatorChanged,
+            Qt::UniqueConnection);
+}
+
+void SetTableView::syncSortIndicator()
+{
+    if (!m_configuration.sortIndicator)
+        return;
+    const auto [column, order] = m_configuration.sortIndicator();
+    const QScopedValueRollback<bool> guard(m_syncing, true);
+    QHeaderView *header = horizontalHeader();
+    const QSignalBlocker blocker(header);
+    header->setSortIndicator(column, order);
+    header->viewport()->update();
+}
+
+void SetTableView::onSortIndicatorChanged(int column, Qt::SortOrder)
+{
+    if (m_syncing)
+        return;
+    if (m_configuration.isSortable && !m_configuration.isSortable(column))
+        syncSortIndicator();
+}
+
+} // namespace Kestrova

@@ -1,0 +1,315 @@
+#include "SidebarView.h"
+
+#include "Views/Common/Symbols.h"
+#include "Views/Common/ViewStyle.h"
+
+#include <Foundation/Settings.h>
+#include <ViewModels/SidebarViewModel.h>
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QScopedValueRollback>
+#include <QStandardItemModel>
+#include <QStyledItemDelegate>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace Kestrova {
+
+namespace {
+
+using Kind = SidebarItem::Kind;
+
+constexpr int kSectionRole = Qt::UserRole + 42;
+constexpr int kRowHeight = 28;
+constexpr int kSectionHeight = 30;
+
+struct CollectionRow
+{
+    Kind kind;
+    const char *symbol;
+    const char *flag; // the setting that shows the row; null for rows always shown
+};
+
+const CollectionRow kCollectionRows[] = {
+    {Kind::allSets, "square.grid.2x2", nullptr},
+    {Kind::favorites, "star", nullptr},
+    {Kind::wishlist, "heart", nullptr},
+    {Kind::recentlyAdded, "clock", "sidebar.show.recentlyAdded"},
+    {Kind::unknownAcquisition, "questionmark.circle", "sidebar.show.unknownAcquisition"},
+    {Kind::unknownCondition, "questionmark.diamond", "sidebar.show.unknownCondition"},
+    {Kind::retired, "tag", "sidebar.show.retired"},
+    {Kind::noPricing, "dollarsign.circle", "sidebar.show.noPricing"},
+    {Kind::outdatedPricing, "clock.badge.exclamationmark", "sidebar.show.outdatedPricing"},
+    {Kind::inventory, "tablecells", nullptr},
+    {Kind::trash, "trash", nullptr},
+};
+
+QString rowTitle(Kind kind)
+{
+    switch (kind) {
+    case Kind::allSets:
+        //% "All Sets"
+        return qtTrId("sidebar.allSets");
+    case Kind::favorites:
+        //% "Favorites"
+        return qtTrId("sidebar.favorites");
+    case Kind::wishlist:
+        //% "Wishlist"
+        return qtTrId("sidebar.wishlist");
+    case Kind::recentlyAdded:
+        //% "Recently Added"
+        return qtTrId("sidebar.recentlyAdded");
+    case Kind::unknownAcquisition:
+        //% "Unknown Acquisition"
+        return qtTrId("sidebar.unknownAcquisition");
+    case Kind::unknownCondition:
+        //% "Unknown Condition"
+        return qtTrId("sidebar.unknownCondition");
+    case Kind::retired:
+        //% "Retired"
+        return qtTrId("sidebar.retired");
+    case Kind::noPricing:
+        //% "No Pricing"
+        return qtTrId("sidebar.noPricing");
+    case Kind::outdatedPricing:
+        //% "Outdated Pricing"
+        return qtTrId("sidebar.outdatedPricing");
+    case Kind::inventory:
+        //% "Inventory"
+        return qtTrId("sidebar.inventory");
+    case Kind::trash:
+        //% "Trash"
+        return qtTrId("sidebar.trash");
+    case Kind::catalogAll:
+        //% "All Sets"
+        return qtTrId("sidebar.catalog.allSets");
+    case Kind::catalogAllThemes:
+        //% "All Themes"
+        return qtTrId("sidebar.catalog.allThemes");
+    case Kind::catalogTheme:
+        break;
+    }
+    return {};
+}
+
+bool isShown(const CollectionRow &row)
+{
+    return !row.flag || Settings::shared().optionalBool(QString::fromLatin1(row.flag)).value_or(true);
+}
+
+// Rows a little taller than a plain list's; section headers in small dimmed capitals-free bold text.
+class SidebarDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(qMax(size.height(), index.data(kSectionRole).toBool() ? kSectionHeight : kRowHeight));
+        return size;
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (!index.data(kSectionRole).toBool()) {
+            QStyleOptionViewItem rowOption(option);
+            rowOption.decorationSize = QSize(18, 18);
+            QStyledItemDelegate::paint(painter, rowOption, index);
+            return;
+        }
+        QFont font = ViewStyle::caption();
+        font.setBold(true);
+        painter->save();
+        painter->setFont(font);
+        painter->setPen(ViewStyle::secondaryText(option.palette));
+        painter->drawText(option.rect.adjusted(4, 6, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          index.data(Qt::DisplayRole).toString());
+        painter->restore();
+    }
+};
+
+} // namespace
+
+SidebarView::SidebarView(SidebarViewModel &viewModel, QWidget *parent)
+    : QWidget(parent)
+    , m_viewModel(viewModel)
+    , m_tree(new QTreeView(this))
+    , m_model(new QStandardItemModel(this))
+{
+    setObjectName(QStringLiteral("sidebar"));
+    //% "Library"
+    setWindowTitle(qtTrId("sidebar.title"));
+    //% "My Collection"
+    m_collectionSection = new QStandardItem(qtTrId("sidebar.myCollection"));
+    //% "Catalog"
+    m_catalogSection = new QStandardItem(qtTrId("sidebar.catalog"));
+    for (QStandardItem *section : {m_collectionSection, m_catalogSection}) {
+        section->setFlags(Qt::ItemIsEnabled);
+        section->setData(true, kSectionRole);
+        m_model->appendRow(section);
+    }
+
+    m_tree->setModel(m_model);
+    m_tree->setItemDelegate(new SidebarDelegate(m_tree));
+    m_tree->setHeaderHidden(true);
+    m_tree->setRootIsDecorated(false);
+    m_tree->setIndentation(14);
+    m_tree->setUniformRowHeights(false);
+    m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_tree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tree->setFrameShape(QFrame::NoFrame);
+    m_tree->setIconSize(QSize(18, 18));
+    m_tree->setAutoScroll(false);
+    m_tree->setExpandsOnDoubleClick(true);
+    m_tree->setTextElideMode(Qt::ElideRight);
+    QPalette sidebarPalette = m_tree->palette();
+    sidebarPalette.setColor(QPalette::Base, palette().color(QPalette::Window));
+    m_tree->setPalette(sidebarPalette);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->addWidget(m_tree);
+
+    rebuildCollectionSection();
+    rebuildCatalogSection();
+    m_tree->expand(m_collectionSection->index());
+    m_tree->expand(m_catalogSection->index());
+    // The two sections stay open.
+    connect(m_tree, &QTreeView::collapsed, this, [this](const QModelIndex &index) {
+        if (index.data(kSectionRole).toBool())
+            m_tree->expand(index);
+    });
+
+    connect(m_tree->selectionModel(), &QItemSelectionModel::selectionChanged, this, &SidebarView::userSelected);
+    connect(&m_viewModel, &SidebarViewModel::selectedItemChanged, this, &SidebarView::followSelection);
+    connect(&m_viewModel, &SidebarViewModel::themeTreeChanged, this, &SidebarView::rebuildCatalogSection);
+    connect(&Settings::shared(), &Settings::changed, this, [this](const QString &key) {
+        if (key.startsWith(QLatin1String("sidebar.show.")))
+            rebuildCollectionSection();
+    });
+    followSelection();
+}
+
+QStandardItem *SidebarView::makeRow(const SidebarItem &item, const QString &title, const QString &symbol)
+{
+    auto *row = new QStandardItem(title);
+    row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    row->setData(QVariant::fromValue(item), itemRole);
+    row->setData(symbol, symbolRole);
+    row->setIcon(Symbols::icon(symbol));
+    row->setToolTip(QString());
+    return row;
+}
+
+void SidebarView::rebuildCollectionSection()
+{
+    {
+        const QScopedValueRollback<bool> guard(m_syncing, true);
+        m_collectionSection->removeRows(0, m_collectionSection->rowCount());
+        for (const CollectionRow &row : kCollectionRows) {
+            if (isShown(row))
+                m_collectionSection->appendRow(
+                    makeRow(SidebarItem(row.kind), rowTitle(row.kind), QString::fromLatin1(row.symbol)));
+        }
+    }
+    followSelection();
+}
+
+void SidebarView::rebuildCatalogSection()
+{
+    {
+        const QScopedValueRollback<bool> guard(m_syncing, true);
+        fillCatalogSection();
+    }
+    followSelection();
+}
+
+void SidebarView::fillCatalogSection()
+{
+    m_catalogSection->removeRows(0, m_catalogSection->rowCount());
+    for (Kind kind : {Kind::catalogAll, Kind::catalogAllThemes}) {
+        const QString symbol = kind == Kind::catalogAll ? QStringLiteral("books.vertical")
+                                                        : QStringLiteral("folder.badge.gearshape");
+        m_catalogSection->appendRow(makeRow(SidebarItem(kind), rowTitle(kind), symbol));
+    }
+    const std::function<void(QStandardItem *, const SidebarViewModel::ThemeNode &)> addTheme =
+        [&](QStandardItem *parent, const SidebarViewModel::ThemeNode &node) {
+            QStandardItem *row =
+                makeRow(SidebarItem::catalogTheme(node.id, node.name), node.name, QStringLiteral("folder"));
+            for (const auto &child : node.children)
+                addTheme(row, child);
+            parent->appendRow(row);
+        };
+    for (const auto &root : m_viewModel.themeTree())
+        addTheme(m_catalogSection, root);
+}
+
+QModelIndex SidebarView::indexOf(const SidebarItem &item) const
+{
+    const QModelIndexList found = m_model->match(m_model->index(0, 0), itemRole, QVariant::fromValue(item), 1,
+                                                 Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? QModelIndex() : found.first();
+}
+
+QList<SidebarItem> SidebarView::sectionItems(int section) const
+{
+    QList<SidebarItem> items;
+    const QStandardItem *header = section == 0 ? m_collectionSection : m_catalogSection;
+    for (int row = 0; row < header->rowCount(); ++row)
+        items.append(header->child(row)->data(itemRole).value<SidebarItem>());
+    return items;
+}
+
+bool SidebarView::isRowVisible(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return false;
+    for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
+        if (!m_tree->isExpanded(parent))
+            return false;
+    return true;
+}
+
+void SidebarView::followSelection()
+{
+    if (m_syncing)
+        return;
+    const QScopedValueRollback<bool> guard(m_syncing, true);
+    const auto &selected = m_viewModel.selectedItem();
+    const QModelIndex index = selected ? indexOf(*selected) : QModelIndex();
+    // select() alone: unlike a current-index change it neither scrolls nor opens collapsed branches.
+    if (index.isValid())
+        m_tree->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    else
+        m_tree->selectionModel()->clearSelection();
+}
+
+void SidebarView::userSelected()
+{
+    if (m_syncing)
+        return;
+    const QModelIndexList rows = m_tree->selectionModel()->selectedRows();
+    if (rows.isEmpty()) {
+        // A row that disappears (a hidden smart list, a theme gone after a rebuild) keeps the selection.
+        return;
+    }
+    const QScopedValueRollback<bool> guard(m_syncing, true);
+    m_viewModel.setSelectedItem(rows.first().data(itemRole).value<SidebarItem>());
+}
+
+void SidebarView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_scrolledOnce)
+        return;
+    m_scrolledOnce = true;
+    const auto &selected = m_viewModel.selectedItem();
+    const QModelIndex index = selected ? indexOf(*selected) : QModelIndex();
+    if (isRowVisible(index))
+        m_tree->scrollTo(index, QAbstractItemView::PositionAtCenter);
+}
+
+} // namespace Kestrova

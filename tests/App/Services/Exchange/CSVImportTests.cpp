@@ -1,0 +1,465 @@
+// Reading a collection CSV file into a real store file: refusals, line handling, the value rules of each
+// column, wishlist lines, the catalog lookup, and export then import.
+
+#include "CSVTestSupport.h"
+
+#include "Services/Catalog/CatalogFixture.h"
+
+#include <Models/BrickSet.h>
+#include <Models/CatalogSet.h>
+#include <Models/WishlistItem.h>
+#include <Services/Catalog/RebrickableCatalog.h>
+
+using namespace Kestrova;
+using namespace KestrovaTest;
+using KestrovaCore::Decimal;
+using ImportError = CSVExportImportService::ImportError;
+using ImportResult = CSVExportImportService::ImportResult;
+
+namespace {
+
+const QUuid kFirst(QStringLiteral("{1b4e28ba-2fa1-11d2-883f-0016d3cca427}"));
+const QUuid kSecond(QStringLiteral("{6fa459ea-ee8a-3ca4-894e-db77e160355e}"));
+
+QString idText(const QUuid &id)
+{
+    return id.toString(QUuid::WithoutBraces);
+}
+
+QString fullHeader()
+{
+    return CSVExportImportService::columnNames().join(u',');
+}
+
+// A line of the full header with the given columns set and every other one empty.
+QString line(const QMap<QString, QString> &values)
+{
+    QStringList fields;
+    for (const QString &name : CSVExportImportService::columnNames())
+        fields.append(CSVExportImportService::escapeField(values.value(name)));
+    return fields.join(u',');
+}
+
+class CSVImportTest : public CSVStoreFixture
+{
+protected:
+    BrickSet *storedCopy(const QUuid &id)
+    {
+        m_reader = m_container->newBackgroundContext();
+        return copyWithId(*m_reader, id);
+    }
+
+    std::unique_ptr<Context> m_reader;
+};
+
+TEST_F(CSVImportTest, RefusesFilesWithoutLinesOrRequiredColumnsAndChangesNothing)
+{
+    makeFullCopy(kFirst);
+    const QStringList before = snapshot(*m_container, BrickSet::entity());
+    const struct
+    {
+        QString csv;
+        ImportError error;
+    } cases[] = {
+        { QString(), ImportError::emptyFile },
+        { QStringLiteral("\n\r\n\u2028\f\v\u0085\r"), ImportError::emptyFile },
+        { QStringLiteral("set_number,name\n6080-1,x"), ImportError::missingRequiredColumns },
+        { QStringLiteral("id,setnumber\n") + idText(kFirst) + QStringLiteral(",6080-1"),
+            ImportError::missingRequiredColumns },
+        { QStringLiteral("ID,Set_Number"), ImportError::missingRequiredColumns },
+    };
+    for (const auto &c : cases) {
+        auto result = importText(c.csv);
+        ASSERT_FALSE(result.has_value()) << qPrintable(c.csv);
+        const auto *error = std::get_if<ImportError>(&result.error());
+        ASSERT_TRUE(error) << qPrintable(c.csv);
+        EXPECT_EQ(*error, c.error) << qPrintable(c.csv);
+    }
+    EXPECT_EQ(CSVExportImportService::description(ImportError::emptyFile), "The CSV file is empty.");
+    EXPECT_EQ(CSVExportImportService::description(ImportError::missingRequiredColumns),
+        "The CSV file is missing required columns (id, set_number).");
+    EXPECT_EQ(snapshot(*m_container, BrickSet::entity()), before);
+}
+
+TEST_F(CSVImportTest, HeaderAloneImportsNothing)
+{
+    EXPECT_EQ(importOrFail(QStringLiteral("id,set_number\n\n")), ImportResult {});
+    EXPECT_EQ(storeCount(view(), CatalogSet::fetchRequest()), 0);
+}
+
+// A file as a spreadsheet might save it: carriage-return line ends, blank lines, missing columns, wishlist
+// lines, ids that cannot be read, one id twice.
+TEST_F(CSVImportTest, FixtureFileWithSkippedLinesWishlistLinesAndDuplicateIds)
+{
+    const QString csv = QStringLiteral("id,set_number,set_name,year,theme,piece_count,notes,is_favorite,entry_type\r\n"
+                                       "\r\n"
+                                       "1B4E28BA-2FA1-11D2-883F-0016D3CCA427,6080-1,King's Castle,1984,Castle,410,"
+                                       "first,1,owned\r\n"
+                                       ",10305-1,Lion Knights' Castle,2022,Castle,4514,wish,,wishlist\r\n"
+                                       ",10305-1,,,,,,,wishlist\r\n"
+                                       "   \r\n"
+                                       "not-a-uuid,6080-1,,,,,,,owned\r\n"
+                                       ",42115-1,,,,,,,Wishlist\r\n"
+                                       "1b4e28ba-2fa1-11d2-883f-0016d3cca427,6080-1,,,,,second,TRUE,\r\n"
+                                       ",,,,,,,,wishlist\r\n"
+                                       "00000000-0000-0000-0000-000000000000,6080-1,,,,,,,owned\r\n");
+
+    const ImportResult result = importOrFail(csv);
+
+    EXPECT_EQ(result.created, 2) << "the copy and the first wishlist line; the repeated wishlist set is no creation";
+    EXPECT_EQ(result.updated, 1) << "the second line with the same id, in lower case";
+    EXPECT_EQ(result.errors,
+        QStringList({ "Line 5: missing set_number", "Line 6: missing id", "Line 7: missing id",
+            "Line 9: missing set_number", "Line 10: missing id" }));
+
+    BrickSet *copy = storedCopy(kFirst);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->notes(), "second");
+    EXPECT_FALSE(copy->isFavorite()) << "TRUE in capitals is not true";
+    EXPECT_TRUE(copy->dateAdded().isValid()) << "a new copy without date_added is added now";
+    ASSERT_TRUE(copy->catalogSet());
+    EXPECT_EQ(copy->catalogSet()->name(), "King's Castle") << "an empty set_name leaves the name";
+    EXPECT_EQ(copy->catalogSet()->year(), 1984);
+    EXPECT_EQ(storeCount(*m_reader, BrickSet::fetchRequest()), 1);
+    EXPECT_EQ(storeCount(*m_reader, CatalogSet::fetchRequest()), 1) << "skipped lines make no catalog set";
+
+    const QList<WishlistItem *> wishlist = fetchAll<WishlistItem>(*m_reader);
+    ASSERT_EQ(wishlist.size(), 1);
+    EXPECT_EQ(wishlist[0]->setNumber(), "10305-1");
+    EXPECT_EQ(wishlist[0]->setName(), "Lion Knights' Castle");
+    EXPECT_EQ(wishlist[0]->themeName(), "Castle");
+    EXPECT_EQ(wishlist[0]->year(), 2022);
+    EXPECT_EQ(wishlist[0]->pieceCount(), 4514);
+    EXPECT_EQ(wishlist[0]->notes(), "wish");
+}
+
+TEST_F(CSVImportTest, WishlistSetAlreadyOnTheWishlistIsNeitherChangedNorCounted)
+{
+    auto *item = view().insert<WishlistItem>();
+    item->setSetNumber(QStringLiteral("75192-1"));
+    item->setSetName(QStringLiteral("Falcon"));
+    item->setDateAdded(utc(2023, 1, 1));
+    saveOrFail(view());
+
+    const ImportResult result = importOrFail(QStringLiteral("id,set_number,set_name,entry_type\n"
+                                                            ",75192-1,Other name,wishlist\n"
+                                                            ",21309-1,Saturn V,wishlist"));
+
+    EXPECT_EQ(result, (ImportResult { 1, 0, {} }));
+    EXPECT_EQ(
+        snapshot(*m_container, WishlistItem::entity()).filter(QStringLiteral("75192-1")), QStringList(describe(*item)));
+}
+
+TEST_F(CSVImportTest, LineShorterThanTheHeaderClearsWhatItCanAndKeepsDatesAndRating)
+{
+    const QString before = describe(*makeFullCopy(kFirst));
+    const ImportResult result = importOrFail(fullHeader() + u'\n' + idText(kFirst) + QStringLiteral(",6080-1"));
+    EXPECT_EQ(result, (ImportResult { 0, 1, {} }));
+
+    BrickSet *copy = storedCopy(kFirst);
+    ASSERT_TRUE(copy);
+    EXPECT_NE(describe(*copy), before);
+    EXPECT_FALSE(copy->isFavorite());
+    EXPECT_FALSE(copy->isDisposed());
+    EXPECT_FALSE(copy->isTrashed());
+    for (const auto &text : { copy->notes(), copy->acquisitionType(), copy->acquisitionSource(), copy->priceCurrency(),
+             copy->overallCondition(), copy->boxCondition(), copy->instructionsCondition(), copy->builtStatus(),
+             copy->stickerStatus(), copy->completeness(), copy->disposalType(), copy->disposalCurrency(),
+             copy->disposalNotes() })
+        EXPECT_FALSE(text.has_value()) << qPrintable(text.value_or(QString()));
+    EXPECT_FALSE(copy->pricePaid());
+    EXPECT_FALSE(copy->disposalPrice());
+    EXPECT_EQ(copy->rating(), 5);
+    EXPECT_EQ(copy->dateAdded(), utc(2020, 5, 6, 7, 8, 9));
+    EXPECT_EQ(copy->acquisitionDate(), utc(2019, 1, 2));
+    EXPECT_EQ(copy->disposalDate(), utc(2021, 3, 4));
+    EXPECT_EQ(copy->trashedDate(), utc(2022, 8, 9));
+    const CatalogSet *set = copy->catalogSet();
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->name(), "King's Castle");
+    EXPECT_EQ(set->year(), 1984);
+    EXPECT_EQ(set->pieceCount(), 410);
+    EXPECT_EQ(set->dateLastAvailable(), localMidnight(1986, 12, 31));
+}
+
+// A cell that cannot be read leaves the stored value (and is logged); an empty cell follows the column's rule.
+TEST_F(CSVImportTest, UnreadableCellsKeepTheStoredValue)
+{
+    const QString before = describe(*makeFullCopy(kFirst));
+    const QString unreadable = line({ { "id", idText(kFirst) }, { "set_number", "6080-1" }, { "year", "MCMLXXXIV" },
+        { "piece_count", "99999999999" }, { "date_added", "06/05/2020" }, { "is_favorite", "true" },
+        { "rating", "4.5" }, { "notes", "Gift, from \"Ann\"" }, { "acquisition_type", "purchased" },
+        { "acquisition_date", "05/03/2024" }, { "acquisition_source", "Fair" }, { "price_paid", "12,50" },
+        { "price_currency", "GBP" }, { "overall_condition", "used" }, { "box_condition", "poor" },
+        { "instructions_condition", "good" }, { "built_status", "built" }, { "sticker_status", "applied" },
+        { "completeness", "incomplete" }, { "is_disposed", "1" }, { "disposal_type", "sold" },
+        { "disposal_date", "yesterday" }, { "disposal_price", "€120" }, { "disposal_currency", "GBP" },
+        { "disposal_notes", "eBay" }, { "is_trashed", "true" }, { "trashed_date", "2022-13-09" },
+        { "retired_date", "31.12.1986" }, { "entry_type", "owned" } });
+
+    LogCapture log;
+    EXPECT_EQ(importOrFail(fullHeader() + u'\n' + unreadable), (ImportResult { 0, 1, {} }));
+    EXPECT_EQ(describe(*storedCopy(kFirst)), before);
+    const QStringList logged = log.lines().filter(QStringLiteral("cannot be read"));
+    EXPECT_EQ(logged.size(), 10) << qPrintable(log.lines().join(u'\n'));
+    EXPECT_TRUE(logged.filter(QStringLiteral("line 2: the value of \"price_paid\"")).size() == 1)
+        << qPrintable(logged.join(u'\n'));
+
+    // Empty: dates stay, amounts go.
+    EXPECT_EQ(importOrFail(QStringLiteral("id,set_number,acquisition_date,price_paid\n") + idText(kFirst)
+                  + QStringLiteral(",6080-1,,")),
+        (ImportResult { 0, 1, {} }));
+    BrickSet *copy = storedCopy(kFirst);
+    EXPECT_EQ(copy->acquisitionDate(), utc(2019, 1, 2));
+    EXPECT_FALSE(copy->pricePaid());
+}
+
+TEST_F(CSVImportTest, ReadsEachValueFormOfItsColumn)
+{
+    LocalTimeZone zone("Asia/Tokyo");
+    const QString header = QStringLiteral("id,set_number,is_favorite,rating,acquisition_date,disposal_date,price_paid,"
+                                          "acquisition_type,notes\n");
+    const QString csv = header
+        + QStringLiteral("00000000-0000-4000-8000-000000000001,1-1,TRUE,+3,2024-03-05,2024-03-05T14:07:09+02:00,"
+                         "1e2,not-a-type,\"a,\"\"b\"\"\"\n"
+                         "00000000-0000-4000-8000-000000000002,1-1,yes,-32768,,,0.10,,ab\"c,d\"e\n"
+                         "00000000-0000-4000-8000-000000000003,1-1,1,32768,,,,,  padded\t\n"
+                         "00000000-0000-4000-8000-000000000004,1-1,true,,,,,,");
+    ASSERT_EQ(importOrFail(csv), (ImportResult { 4, 0, {} }));
+
+    auto copy
+        = [&](int n) { return storedCopy(QUuid(QStringLiteral("00000000-0000-4000-8000-00000000000%1").arg(n))); };
+    BrickSet *first = copy(1);
+    EXPECT_FALSE(first->isFavorite());
+    EXPECT_EQ(first->rating(), 3);
+    EXPECT_EQ(first->acquisitionDate(), utc(2024, 3, 4, 15)) << "midnight in Tokyo";
+    EXPECT_EQ(first->disposalDate(), utc(2024, 3, 5, 12, 7, 9));
+    EXPECT_EQ(first->pricePaid(), Decimal(100));
+    EXPECT_EQ(first->acquisitionType(), "not-a-type") << "enumerated texts are stored as read";
+    EXPECT_EQ(first->notes(), "a,\"b\"");
+    BrickSet *second = copy(2);
+    EXPECT_FALSE(second->isFavorite());
+    EXPECT_EQ(second->rating(), -32768);
+    EXPECT_EQ(second->pricePaid(), Decimal::parse("0.1"));
+    EXPECT_EQ(second->notes(), "abc,de");
+    BrickSet *third = copy(3);
+    EXPECT_TRUE(third->isFavorite());
+    EXPECT_EQ(third->rating(), 0) << "outside 16 bits: the default of a new copy";
+    EXPECT_EQ(third->notes(), "padded");
+    EXPECT_TRUE(copy(4)->isFavorite());
+}
+
+// A calendar date on a day whose clocks jump over midnight is the first moment of that day: the required
+// date_added is accepted and the optional dates are written, not cleared.
+TEST_F(CSVImportTest, CalendarDatesOnDaysWithoutLocalMidnightAreTheStartOfTheDay)
+{
+    const struct
+    {
+        const char *zone;
+        const char *date;
+        QDateTime start;
+    } cases[] = {
+        { "America/Sao_Paulo", "2018-11-04", utc(2018, 11, 4, 3) },
+        { "Asia/Beirut", "2020-03-29", utc(2020, 3, 28, 22) },
+        { "Atlantic/Azores", "2020-03-29", utc(2020, 3, 29, 1) },
+        { "America/Sao_Paulo", "2018-11-05", utc(2018, 11, 5, 2) },
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        LocalTimeZone zone(c.zone);
+        const QUuid id(QStringLiteral("00000000-0000-4000-8000-00000000000%1").arg(++n));
+        const QString date = QString::fromLatin1(c.date);
+        const QString csv = fullHeader() + u'\n'
+            + line({ { "id", idText(id) }, { "set_number", QStringLiteral("%1-1").arg(n) }, { "date_added", date },
+                { "acquisition_date", date }, { "disposal_date", date }, { "trashed_date", date },
+                { "retired_date", date } });
+        EXPECT_EQ(importOrFail(csv), (ImportResult { 1, 0, {} })) << c.zone;
+        BrickSet *copy = storedCopy(id);
+        ASSERT_TRUE(copy) << c.zone;
+        for (const QDateTime &stored : { copy->dateAdded(), *copy->acquisitionDate(), *copy->disposalDate(),
+                 *copy->trashedDate(), *copy->catalogSet()->dateLastAvailable() })
+            EXPECT_EQ(stored, c.start) << c.zone << " " << qPrintable(stored.toString(Qt::ISODate));
+    }
+}
+
+TEST_F(CSVImportTest, QuotedLineBreaksStayInTheirFieldAndAStrayQuoteCostsOneLine)
+{
+    const QString csv = QStringLiteral("id,set_number,notes\n"
+                                       "00000000-0000-4000-8000-000000000001,1-1,\"first\nsecond\r\nthird\"\n"
+                                       "00000000-0000-4000-8000-000000000002,1-1,\"stray quote\n"
+                                       "00000000-0000-4000-8000-000000000003,1-1,fine\n");
+    EXPECT_EQ(importOrFail(csv), (ImportResult { 3, 0, {} }));
+    auto notes = [&](int n) {
+        return storedCopy(QUuid(QStringLiteral("00000000-0000-4000-8000-00000000000%1").arg(n)))->notes();
+    };
+    EXPECT_EQ(notes(1), "first\nsecond\r\nthird");
+    EXPECT_EQ(notes(2), "stray quote");
+    EXPECT_EQ(notes(3), "fine");
+}
+
+TEST_F(CSVImportTest, HeaderNamingAColumnTwiceUsesTheFirst)
+{
+    EXPECT_EQ(importOrFail(
+                  QStringLiteral("id,set_number,notes,notes\n") + idText(kFirst) + QStringLiteral(",1-1,first,second")),
+        (ImportResult { 1, 0, {} }));
+    EXPECT_EQ(storedCopy(kFirst)->notes(), "first");
+}
+
+TEST_F(CSVImportTest, NewCatalogSetsAreCompletedFromTheCatalogAndTheLineWins)
+{
+    auto catalog
+        = RebrickableCatalog::open(QString::fromStdString(makeCatalogFile(m_dir.path(), kSmallCatalogRows).string()));
+    ASSERT_TRUE(catalog);
+    CatalogSet *mine = makeCatalogSet(view(), "42115-1", "My Lamborghini");
+    CatalogSet *pictured = makeCatalogSet(view(), "75192-1", "Falcon");
+    pictured->setImageURL(QStringLiteral("https://mine.example/falcon.jpg"));
+    saveOrFail(view());
+    const QString csv = QStringLiteral("id,set_number,set_name,year\n"
+                                       "00000000-0000-4000-8000-000000000001,10305-1,,\n"
+                                       "00000000-0000-4000-8000-000000000002,60246-1,My station,1999\n"
+                                       "00000000-0000-4000-8000-000000000003,42115-1,,\n"
+                                       "00000000-0000-4000-8000-000000000004,6080,,\n"
+                                       "00000000-0000-4000-8000-000000000005,75192-1,,\n");
+
+    EXPECT_EQ(importOrFail(csv, catalog), (ImportResult { 5, 0, {} }));
+
+    m_reader = m_container->newBackgroundContext();
+    auto set = [&](const QString &number) {
+        FetchRequest request = CatalogSet::fetchRequest();
+        request.setPredicate(key(QStringLiteral("setNumber")) == number);
+        auto sets = m_reader->fetch<CatalogSet>(request);
+        EXPECT_TRUE(sets && sets->size() == 1) << qPrintable(number);
+        return sets && sets->size() == 1 ? sets->first() : nullptr;
+    };
+    const CatalogSet *knights = set("10305-1");
+    EXPECT_EQ(knights->name(), "Lion Knights' Castle");
+    EXPECT_EQ(knights->year(), 2022);
+    EXPECT_EQ(knights->pieceCount(), 4514);
+    EXPECT_FALSE(knights->imageURL()) << "the catalog has no picture for it";
+    const CatalogSet *station = set("60246-1");
+    EXPECT_EQ(station->name(), "My station");
+    EXPECT_EQ(station->year(), 1999);
+    EXPECT_EQ(station->pieceCount(), 743);
+    const CatalogSet *lamborghini = set("42115-1");
+    EXPECT_EQ(lamborghini->name(), "My Lamborghini") << "an existing set only gets its missing picture";
+    EXPECT_EQ(lamborghini->pieceCount(), 0);
+    EXPECT_EQ(lamborghini->imageURL(), "https://cdn.example/media/sets/42115-1.jpg");
+    EXPECT_EQ(lamborghini->brickSets().size(), 1);
+    const CatalogSet *bare = set("6080");
+    EXPECT_FALSE(bare->name()) << "set numbers are taken exactly as written";
+    EXPECT_EQ(set("75192-1")->imageURL(), "https://mine.example/falcon.jpg");
+    EXPECT_EQ(storeCount(*m_reader, CatalogSet::fetchRequest()), 5);
+    Q_UNUSED(mine);
+}
+
+// A collection with every kind of value, exported and read back.
+class CSVRoundTripTest : public CSVImportTest
+{
+protected:
+    void SetUp() override
+    {
+        CSVImportTest::SetUp();
+        makeFullCopy(kFirst);
+        CatalogSet *castle = makeCatalogSet(view(), "10305-1", "Lion Knights' Castle, \"big\"");
+        castle->setDateLastAvailable(localMidnight(2024, 12, 31));
+        BrickSet *noted = makeCopy(view(), castle);
+        noted->setId(kSecond);
+        noted->setDateAdded(utc(2024, 2, 29, 23, 59, 59));
+        noted->setNotes(QStringLiteral("line one\nline two\r\nline three\rend, with \"quotes\"\u2028and more"));
+        noted->setDisposalNotes(QStringLiteral("\"only quotes\""));
+        noted->setPricePaid(Decimal::parse("0.5"));
+        noted->setRating(-2);
+        BrickSet *loose = view().insert<BrickSet>(); // no catalog set: the import refuses its line
+        loose->setId(QUuid::createUuid());
+        loose->setDateAdded(utc(2024, 1, 1));
+        for (const char *number : { "75192-1", "21309-1" }) {
+            auto *item = view().insert<WishlistItem>();
+            item->setSetNumber(QString::fromLatin1(number));
+            item->setSetName(QStringLiteral("Wish, \"quoted\""));
+            item->setYear(2017);
+            item->setPieceCount(1969);
+            item->setThemeName(QStringLiteral("Ideas"));
+            item->setDateAdded(utc(2023, 4, 5, 6, 7, 8));
+        }
+        saveOrFail(view());
+        m_csv = CSVExportImportService::exportCSV(fetchAll<BrickSet>(view()), fetchAll<WishlistItem>(view()));
+    }
+
+    LocalTimeZone m_zone { "America/New_York" };
+    QString m_csv;
+};
+
+TEST_F(CSVRoundTripTest, ImportIntoTheSameStoreChangesNothing)
+{
+    const QStringList copies = snapshot(*m_container, BrickSet::entity());
+    const QStringList sets = snapshot(*m_container, CatalogSet::entity());
+    const QStringList wishlist = snapshot(*m_container, WishlistItem::entity());
+
+    const ImportResult result = importOrFail(m_csv);
+
+    EXPECT_EQ(result.created, 0) << "every wishlist set is already there";
+    EXPECT_EQ(result.updated, 2);
+    ASSERT_EQ(result.errors.size(), 1);
+    EXPECT_TRUE(result.errors[0].endsWith(QStringLiteral(": missing set_number")));
+    EXPECT_EQ(snapshot(*m_container, BrickSet::entity()), copies);
+    EXPECT_EQ(snapshot(*m_container, CatalogSet::entity()), sets);
+    EXPECT_EQ(snapshot(*m_container, WishlistItem::entity()), wishlist);
+}
+
+TEST_F(CSVRoundTripTest, ImportIntoAnEmptyStoreRecreatesEveryCopyWithItsLineBreaks)
+{
+    TempDir other;
+    auto target
+        = Container::open(CollectionModel::model(), QString::fromStdString(other.file("Kestrova.sqlite").string()));
+    ASSERT_TRUE(target);
+    auto context = (*target)->newBackgroundContext();
+    auto result = CSVExportImportService::importCSV(m_csv, *context, nullptr);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(*result, (ImportResult { 4, 0, { "Line 4: missing set_number" } }));
+
+    QStringList expected = snapshot(*m_container, BrickSet::entity()).filter(QStringLiteral("catalogSet='"));
+    EXPECT_EQ(snapshot(**target, BrickSet::entity()), expected);
+    EXPECT_EQ(snapshot(**target, CatalogSet::entity()).size(), 2);
+    BrickSet *noted = copyWithId(*context, kSecond);
+    ASSERT_TRUE(noted);
+    EXPECT_EQ(noted->notes(), QStringLiteral("line one\nline two\r\nline three\rend, with \"quotes\"\u2028and more"));
+}
+
+// Where local midnight of a day does not exist, the export's own calendar dates still read back unchanged.
+TEST_F(CSVImportTest, RetiredDateOnADayWithoutLocalMidnightRoundTrips)
+{
+    LocalTimeZone zone("America/Sao_Paulo");
+    BrickSet *copy = makeFullCopy(kFirst);
+    copy->catalogSet()->setDateLastAvailable(QDate(2018, 11, 4).startOfDay());
+    saveOrFail(view());
+    const QStringList copies = snapshot(*m_container, BrickSet::entity());
+    const QStringList sets = snapshot(*m_container, CatalogSet::entity());
+    const QString csv = CSVExportImportService::exportCSV({ copy }, {});
+    ASSERT_TRUE(csv.contains(QStringLiteral(",2018-11-04,owned"))) << qPrintable(csv);
+
+    EXPECT_EQ(importOrFail(csv), (ImportResult { 0, 1, {} }));
+    EXPECT_EQ(snapshot(*m_container, BrickSet::entity()), copies);
+    EXPECT_EQ(snapshot(*m_container, CatalogSet::entity()), sets);
+    EXPECT_EQ(storedCopy(kFirst)->catalogSet()->dateLastAvailable(), QDate(2018, 11, 4).startOfDay());
+}
+
+TEST_F(CSVImportTest, BackgroundImportWhileTheGuiThreadWaitsReachesTheViewContext)
+{
+    BrickSet *copy = makeFullCopy(kFirst);
+    const QString csv = QStringLiteral("id,set_number,notes,entry_type\n") + idText(kFirst)
+        + QStringLiteral(",6080-1,from the file,owned\n,75192-1,,wishlist");
+
+    auto result = CSVExportImportService::importInBackground(csv, *m_container, nullptr);
+
+    ASSERT_TRUE(result);
+    EXPECT_EQ(*result, (ImportResult { 1, 1, {} }));
+    EXPECT_TRUE(waitUntil([&] { return copy->notes() == QStringLiteral("from the file"); }));
+    EXPECT_TRUE(waitUntil([&] { return storeCount(view(), WishlistItem::fetchRequest()) == 1; }));
+    EXPECT_FALSE(view().hasChanges());
+
+    auto refused = CSVExportImportService::importInBackground(QStringLiteral("\n\n"), *m_container, nullptr);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(CSVExportImportService::description(refused.error()), "The CSV file is empty.");
+}
+
+} // namespace

@@ -1,0 +1,258 @@
+// The main window's File menu export and import: the save and open dialogs (answered here), what is
+// written and read, and the alerts that tell the outcome.
+
+#include "Services/Exchange/CSVTestSupport.h"
+
+#include "Views/ViewTestSupport.h"
+
+#include <Services/Exchange/CSVDocument.h>
+#include <Services/Catalog/RebrickableCatalog.h>
+#include <Views/Exchange/CollectionFileExchange.h>
+
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QMessageBox>
+
+using namespace Kestrova;
+using namespace KestrovaTest;
+using ImportResult = CSVExportImportService::ImportResult;
+
+namespace {
+
+QString qpath(const std::filesystem::path &path)
+{
+    return QString::fromStdString(path.string());
+}
+
+class CollectionFileExchangeTest : public ViewFixture
+{
+protected:
+    void SetUp() override
+    {
+        ViewFixture::SetUp();
+        // A store file in a temporary folder instead of the fixture's memory store.
+        m_sync.reset();
+        auto container = Container::open(CollectionModel::model(), qpath(m_dir.file("Kestrova.sqlite")));
+        ASSERT_TRUE(container);
+        m_container = std::move(*container);
+        m_sync = std::make_unique<CatalogSyncService>(
+            *m_container, [] { return RebrickableCatalog::shared(); },
+            [](bool) { return std::shared_ptr<KestrovaAPI::PricingProvider>(); });
+        m_window = makeWindow();
+        m_exchange = new CollectionFileExchange(*m_window, *m_container, [] { return RebrickableCatalog::shared(); });
+    }
+
+    void TearDown() override
+    {
+        ViewFixture::TearDown();
+        m_sync.reset();
+        m_container.reset(); // before the folder of its file goes
+    }
+
+    // Answers the open file dialog with a file and returns the alert that follows.
+    QMessageBox *answerDialog(const QString &path)
+    {
+        QFileDialog *dialog = m_exchange->fileDialog();
+        EXPECT_TRUE(dialog && dialog->isVisible());
+        if (!dialog)
+            return nullptr;
+        dialog->selectFile(path);
+        static_cast<QDialog *>(dialog)->accept(); // as the dialog's own button does
+        drainEvents();
+        return m_exchange->alert();
+    }
+
+    QMessageBox *importFile(const std::string &name, const std::string &bytes)
+    {
+        writeFile(m_dir.file(name), bytes);
+        m_window->importAction()->trigger();
+        EXPECT_TRUE(m_window->showingImporter());
+        QFileDialog *dialog = m_exchange->fileDialog();
+        EXPECT_TRUE(dialog && dialog->acceptMode() == QFileDialog::AcceptOpen);
+        QMessageBox *alert = answerDialog(qpath(m_dir.file(name)));
+        EXPECT_FALSE(m_window->showingImporter());
+        return alert;
+    }
+
+    static void dismiss(QMessageBox *alert)
+    {
+        ASSERT_EQ(alert->buttons().size(), 1);
+        EXPECT_EQ(alert->buttons().first()->text(), qtTrId("general.ok"));
+        alert->buttons().first()->click();
+        drainEvents();
+    }
+
+    TempDir m_dir;
+    MainWindow *m_window = nullptr;
+    CollectionFileExchange *m_exchange = nullptr;
+};
+
+TEST_F(CollectionFileExchangeTest, ExportSavesTheCopiesOutsideTheTrashThenTheWishlistNewestFirst)
+{
+    BrickSet *castle = copyOf(catalogSet(QStringLiteral("6080-1"), QStringLiteral("King's Castle")));
+    BrickSet *falcon = copyOf(catalogSet(QStringLiteral("10179-1"), QStringLiteral("Falcon")));
+    BrickSet *trashed = copyOf(catalogSet(QStringLiteral("421-1"), QStringLiteral("Castle Set")), true);
+    for (int day : { 1, 3, 2 }) {
+        auto *item = context().insert<WishlistItem>();
+        item->setSetNumber(QStringLiteral("wish-%1").arg(day));
+        item->setDateAdded(utc(2024, 1, day));
+    }
+    save();
+
+    m_window->exportAction()->trigger();
+    ASSERT_TRUE(m_window->showingExporter());
+    QFileDialog *dialog = m_exchange->fileDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_TRUE(dialog->selectedFiles().value(0).endsWith(QStringLiteral("/Kestrova-Inventory.csv")));
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(answerDialog(qpath(m_dir.file("Kestrova-Inventory.csv"))), nullptr) << "success shows nothing";
+    EXPECT_FALSE(m_window->showingExporter());
+
+    const QStringList lines = QString::fromStdString(readFile(m_dir.file("Kestrova-Inventory.csv"))).split(u'\n');
+    ASSERT_EQ(lines.size(), 6);
+    EXPECT_EQ(lines[0], CSVExportImportService::columnNames().join(u','));
+    const QString id = falcon->id().toString(QUuid::WithoutBraces).toUpper();
+    EXPECT_TRUE(lines[1].startsWith(id + QStringLiteral(",10179-1,"))) << "by set number";
+    EXPECT_TRUE(lines[2].startsWith(castle->id().toString(QUuid::WithoutBraces).toUpper()));
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral(",wish-3,")));
+    EXPECT_TRUE(lines[4].startsWith(QStringLiteral(",wish-2,")));
+    EXPECT_TRUE(lines[5].startsWith(QStringLiteral(",wish-1,")));
+    EXPECT_FALSE(lines.join(u'\n').contains(trashed->id().toString(QUuid::WithoutBraces).toUpper()));
+}
+
+TEST_F(CollectionFileExchangeTest, FailedExportWriteIsShownAndLogged)
+{
+    LogCapture log;
+    m_window->exportAction()->trigger();
+    // A path below a plain file cannot be written, not even by root (and, unlike
+    // /proc, the dialog has no large folder to list on the way).
+    writeFile(m_dir.file("not-a-folder"), "x");
+    QMessageBox *alert = answerDialog(qpath(m_dir.file("not-a-folder") / "Kestrova-Inventory.csv"));
+
+    ASSERT_TRUE(alert);
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_EQ(alert->windowTitle(), qtTrId("export.failed.title"));
+    EXPECT_TRUE(alert->text().startsWith(QStringLiteral("The file could not be saved."))) << qPrintable(alert->text());
+    EXPECT_EQ(log.lines().filter(QStringLiteral("com.kestrova.app.general: CSV export failed: ")).size(), 1);
+    ASSERT_TRUE(m_exchange->exportError());
+    dismiss(alert);
+    EXPECT_FALSE(m_exchange->exportError());
+    EXPECT_FALSE(m_exchange->alert());
+}
+
+TEST_F(CollectionFileExchangeTest, ImportStoresTheRowsAndTellsTheCounts)
+{
+    const std::string csv = "id,set_number,set_name,entry_type\n"
+                            "00000000-0000-4000-8000-000000000001,6080-1,,owned\n"
+                            ",75192-1,Millennium Falcon,wishlist\n"
+                            ",,no set number,owned\n";
+    QMessageBox *alert = importFile("collection.csv", csv);
+
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->windowTitle(), qtTrId("import.complete.title"));
+    EXPECT_EQ(alert->text(),
+        QStringLiteral("2 %1, 1 %2.").arg(qtTrId("import.result.setsAdded"), qtTrId("import.result.rowsSkipped")));
+    EXPECT_EQ(alert->textFormat(), Qt::PlainText);
+    EXPECT_EQ(m_exchange->importResult(), (ImportResult { 2, 0, { "Line 4: missing set_number" } }));
+    EXPECT_TRUE(waitUntil([&] { return storeCount(context(), BrickSet::fetchRequest()) == 1; }))
+        << "the view context merged the import";
+    EXPECT_EQ(storeCount(context(), WishlistItem::fetchRequest()), 1);
+    BrickSet *copy = copyWithId(context(), QUuid(QStringLiteral("00000000-0000-4000-8000-000000000001")));
+    ASSERT_TRUE(copy && copy->catalogSet());
+    EXPECT_EQ(copy->catalogSet()->name(), "King's Castle") << "completed from the catalog";
+
+    // Escape dismisses the alert like its button.
+    QTest::keyClick(alert, Qt::Key_Escape);
+    drainEvents();
+    EXPECT_FALSE(m_exchange->importResult());
+    EXPECT_FALSE(m_exchange->alert());
+}
+
+TEST_F(CollectionFileExchangeTest, RefusedFilesShowImportFailedAndChangeNothing)
+{
+    copyOf(catalogSet(QStringLiteral("6080-1"), QStringLiteral("King's Castle")));
+    save();
+    const struct
+    {
+        std::string bytes;
+        QString message;
+    } cases[] = {
+        { "id,set_number,notes\n00000000-0000-4000-8000-000000000001,1-1,Stra\xdf"
+          "e\n",
+            CSVDocument::Error { CSVDocument::Error::Code::fileReadCorruptFile, {} }.description() },
+        { "\n\n", QStringLiteral("The CSV file is empty.") },
+        { "set_number\n1-1", QStringLiteral("The CSV file is missing required columns (id, set_number).") },
+    };
+    for (const auto &c : cases) {
+        QMessageBox *alert = importFile("refused.csv", c.bytes);
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->windowTitle(), qtTrId("import.failed.title"));
+        EXPECT_EQ(alert->text(), c.message);
+        EXPECT_EQ(m_exchange->importError(), c.message);
+        dismiss(alert);
+        EXPECT_FALSE(m_exchange->importError());
+    }
+    drainEvents();
+    EXPECT_EQ(storeCount(context(), BrickSet::fetchRequest()), 1);
+    EXPECT_EQ(storeCount(context(), CatalogSet::fetchRequest()), 1);
+}
+
+TEST_F(CollectionFileExchangeTest, HeaderAloneTellsNoChangesAndACancelledDialogDoesNothing)
+{
+    QMessageBox *alert = importFile("header.csv", "id,set_number");
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->text(), qtTrId("import.result.noChanges"));
+    dismiss(alert);
+
+    m_window->importAction()->trigger();
+    ASSERT_TRUE(m_exchange->fileDialog());
+    m_exchange->fileDialog()->reject();
+    drainEvents();
+    EXPECT_FALSE(m_window->showingImporter());
+    EXPECT_FALSE(m_exchange->alert());
+}
+
+TEST(CollectionFileExchangeMessage, JoinsTheNonzeroCounts)
+{
+    KestrovaApp::installTranslations();
+    for (const char *key : { "import.result.setsAdded", "import.result.setsUpdated", "import.result.rowsSkipped",
+             "import.result.noChanges", "import.complete.title", "import.failed.title", "import.error.fileAccess",
+             "export.failed.title", "general.ok" })
+        EXPECT_NE(qtTrId(key), QString::fromLatin1(key)) << "the string catalog has " << key;
+    const QString added = qtTrId("import.result.setsAdded");
+    const QString updated = qtTrId("import.result.setsUpdated");
+    const QString skipped = qtTrId("import.result.rowsSkipped");
+    const struct
+    {
+        ImportResult result;
+        QString message;
+    } cases[] = {
+        { { 3, 0, { "x" } }, QStringLiteral("3 %1, 1 %2.").arg(added, skipped) },
+        { { 1, 2, {} }, QStringLiteral("1 %1, 2 %2.").arg(added, updated) },
+        { { 1234, 0, {} }, QStringLiteral("1234 %1.").arg(added) },
+        { { -1, 0, { "x", "y" } }, QStringLiteral("2 %1.").arg(skipped) },
+        { { 0, 0, {} }, qtTrId("import.result.noChanges") },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CollectionFileExchange::importResultMessage(c.result), c.message);
+}
+
+} // namespace
+
+namespace {
+
+TEST(CollectionFileExchangeInApp, EveryMainWindowOfTheApplicationHasItsFileExchange)
+{
+    Kestrova::KestrovaApp app;
+    Kestrova::MainWindow *window = app.newMainWindow();
+    ASSERT_TRUE(window->findChild<Kestrova::CollectionFileExchange *>());
+    window->importAction()->trigger();
+    auto *dialog = window->findChild<QFileDialog *>();
+    ASSERT_TRUE(dialog);
+    static_cast<QDialog *>(dialog)->reject();
+    KestrovaTest::drainEvents();
+    EXPECT_FALSE(window->showingImporter());
+}
+
+} // namespace

@@ -1,0 +1,300 @@
+#include "Views/ViewTestSupport.h"
+
+#include "Views/Detail/CatalogSetDetailView.h"
+#include "Views/Main/ContentView.h"
+#include "Views/Common/EmptyStateView.h"
+#include "Views/SetList/SetGridView.h"
+#include "Views/SetList/SetListView.h"
+#include "Views/Settings/SettingsWindow.h"
+#include "Views/Sidebar/SidebarView.h"
+#include "Views/Main/WindowSelection.h"
+#include "ViewModels/CatalogResultsModel.h"
+#include "ViewModels/OwnedSetsModel.h"
+#include "ViewModels/SetListViewModel.h"
+#include "ViewModels/SidebarViewModel.h"
+
+#include "QtPrinters.h"
+
+#include <QAction>
+#include <QTreeView>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace Kestrova;
+using namespace KestrovaTest;
+
+namespace {
+
+using Kind = SidebarItem::Kind;
+
+class MainWindowTest : public ViewFixture
+{
+protected:
+    static ContentView &content(MainWindow *window) { return *window->contentView(); }
+
+    static void select(MainWindow *window, const SidebarItem &item)
+    {
+        content(window).sidebarViewModel().setSelectedItem(item);
+        drainEvents();
+    }
+
+    static bool waitForCatalogResults(MainWindow *window)
+    {
+        return waitUntil([&] { return !content(window).listViewModel().catalogResults().empty(); });
+    }
+
+    static std::vector<QString> resultNumbers(MainWindow *window)
+    {
+        std::vector<QString> numbers;
+        for (const auto &result : content(window).listViewModel().catalogResults())
+            numbers.push_back(result.setNum);
+        std::sort(numbers.begin(), numbers.end());
+        return numbers;
+    }
+};
+
+TEST_F(MainWindowTest, StartsOnAllSetsWithTheGeneralPlaceholder)
+{
+    MainWindow *window = makeWindow();
+    ContentView &view = content(window);
+    ASSERT_TRUE(view.sidebarViewModel().selectedItem().has_value());
+    EXPECT_EQ(view.sidebarViewModel().selectedItem()->kind(), Kind::allSets);
+    EXPECT_EQ(view.contentKind(), ContentView::ContentKind::setList);
+    EXPECT_EQ(view.detailKind(), ContentView::DetailKind::placeholder);
+    ASSERT_TRUE(view.detailPlaceholder());
+    EXPECT_EQ(view.detailPlaceholder()->title(), qtTrId("detail.placeholder.title"));
+    EXPECT_EQ(view.detailPlaceholder()->symbolName(), QStringLiteral("square.grid.2x2"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("All Sets"));
+}
+
+// A theme selected before a restart is the scope of the first catalog search after it.
+TEST_F(MainWindowTest, RestoredThemeScopesTheFirstCatalogSearch)
+{
+    Settings::shared().setValue(SidebarViewModel::lastSelectedItemKey, QStringLiteral("catalog_theme_2"));
+    MainWindow *window = makeWindow();
+    ASSERT_TRUE(waitForCatalogResults(window));
+    EXPECT_EQ(resultNumbers(window), (std::vector<QString>{QStringLiteral("60215-1"), QStringLiteral("60246-1")}));
+    EXPECT_EQ(content(window).listViewModel().currentCatalogThemeID(), std::optional<qint64>(2));
+}
+
+TEST_F(MainWindowTest, DetailColumnFollowsTheSelections)
+{
+    CatalogSet *set = catalogSet(QStringLiteral("60246-1"), QStringLiteral("Police Station"));
+    BrickSet *copy = copyOf(set);
+    BrickSet *trashed = copyOf(set, true);
+    save();
+    MainWindow *window = makeWindow();
+    ContentView &view = content(window);
+    using Detail = ContentView::DetailKind;
+
+    select(window, SidebarItem(Kind::inventory));
+    EXPECT_EQ(view.contentKind(), ContentView::ContentKind::inventoryFilter);
+    EXPECT_EQ(view.detailKind(), Detail::inventorySpreadsheet);
+
+    select(window, SidebarItem(Kind::trash));
+    EXPECT_EQ(view.detailKind(), Detail::trashPlaceholder);
+    EXPECT_EQ(view.detailPlaceholder()->title(), qtTrId("trash.placeholder.title"));
+    EXPECT_EQ(view.detailPlaceholder()->symbolName(), QStringLiteral("trash"));
+    view.selection().ownedCopy().setObject(trashed);
+    EXPECT_EQ(view.detailKind(), Detail::trashDetail);
+
+    select(window, SidebarItem(Kind::catalogAllThemes));
+    EXPECT_EQ(view.detailKind(), Detail::selectThemePlaceholder);
+    EXPECT_EQ(view.detailPlaceholder()->title(), qtTrId("detail.placeholder.selectTheme"));
+    EXPECT_EQ(view.detailPlaceholder()->symbolName(), QStringLiteral("folder"));
+
+    select(window, SidebarItem(Kind::catalogAll));
+    ASSERT_TRUE(waitForCatalogResults(window));
+    view.selection().setCatalogSet(view.listViewModel().catalogResults().front());
+    EXPECT_EQ(view.detailKind(), Detail::catalogSetDetail);
+    ASSERT_TRUE(view.catalogSetDetail());
+    // The owned copy wins over the catalog set.
+    view.selection().ownedCopy().setObject(copy);
+    EXPECT_EQ(view.detailKind(), Detail::ownedSetDetail);
+    EXPECT_EQ(view.detailPlaceholder()->title(), QStringLiteral("Police Station"));
+}
+
+TEST_F(MainWindowTest, ChangingTheSidebarClearsBothSetSelections)
+{
+    BrickSet *copy = copyOf(catalogSet(QStringLiteral("60246-1"), QStringLiteral("Police Station")));
+    save();
+    MainWindow *window = makeWindow();
+    ContentView &view = content(window);
+    view.selection().ownedCopy().setObject(copy);
+    view.selection().setCatalogSet(RebrickableCatalog::shared()->lookupSet(QStringLiteral("60215-1")));
+    ASSERT_EQ(view.detailKind(), ContentView::DetailKind::ownedSetDetail);
+
+    select(window, SidebarItem(Kind::favorites));
+    EXPECT_TRUE(view.selection().ownedCopy().isEmpty());
+    EXPECT_FALSE(view.selection().catalogSet().has_value());
+    EXPECT_EQ(view.detailKind(), ContentView::DetailKind::placeholder);
+}
+
+// Adding from a theme's list, then "view in collection": the sidebar moves to All Sets (remembered), the
+// new copy is selected and the theme's results are cleared.
+TEST_F(MainWindowTest, AddFromAThemeThenViewTheCopyInTheCollection)
+{
+    MainWindow *window = makeWindow();
+    ContentView &view = content(window);
+    select(window, SidebarItem::catalogTheme(2, QStringLiteral("city")));
+    ASSERT_TRUE(waitForCatalogResults(window));
+
+    SetGridView *grid = view.setListView()->catalogGrid();
+    ASSERT_TRUE(grid->isVisible());
+    const int row = view.setListView()->catalogModel()->rowOf(QStringLiteral("60246-1"));
+    ASSERT_GE(row, 0);
+    click(grid, grid->model()->index(row, 0));
+    ASSERT_TRUE(view.selection().catalogSet().has_value());
+    EXPECT_EQ(view.selection().catalogSet()->setNum, QStringLiteral("60246-1"));
+
+    CatalogSetDetailView *detail = view.catalogSetDetail();
+    ASSERT_TRUE(detail);
+    ASSERT_FALSE(detail->isOwned());
+    detail->addButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return detail->isOwned() && !detail->isAdding(); }));
+    const auto copies = context().fetch<BrickSet>(BrickSet::fetchRequest());
+    ASSERT_TRUE(copies.has_value());
+    ASSERT_EQ(copies->size(), 1);
+    BrickSet *copy = copies->front();
+    EXPECT_EQ(copy->acquisitionType(), std::optional<QString>(QStringLiteral("unknown")));
+
+    detail->viewInCollectionButton()->click();
+    drainEvents();
+    ASSERT_TRUE(view.sidebarViewModel().selectedItem().has_value());
+    EXPECT_EQ(view.sidebarViewModel().selectedItem()->kind(), Kind::allSets);
+    EXPECT_EQ(Settings::shared().string(SidebarViewModel::lastSelectedItemKey), QStringLiteral("all_sets"));
+    EXPECT_EQ(view.selection().ownedCopy().objectID(), std::optional<ObjectID>(copy->objectID()));
+    EXPECT_TRUE(view.listViewModel().catalogResults().empty());
+    EXPECT_EQ(view.detailKind(), ContentView::DetailKind::ownedSetDetail);
+    // The new copy is listed in All Sets.
+    EXPECT_EQ(view.setListView()->ownedModel()->rowCount(), 1);
+}
+
+TEST_F(MainWindowTest, ViewInCollectionFromACollectionItemKeepsTheSidebar)
+{
+    BrickSet *copy = copyOf(catalogSet(QStringLiteral("60246-1"), QStringLiteral("Police Station")));
+    save();
+    MainWindow *window = makeWindow();
+    ContentView &view = content(window);
+    select(window, SidebarItem(Kind::wishlist));
+    view.selection().setCatalogSet(RebrickableCatalog::shared()->lookupSet(QStringLiteral("60246-1")));
+    ASSERT_TRUE(view.catalogSetDetail());
+    ASSERT_TRUE(view.catalogSetDetail()->isOwned());
+    view.catalogSetDetail()->viewInCollectionButton()->click();
+    drainEvents();
+    EXPECT_EQ(view.sidebarViewModel().selectedItem()->kind(), Kind::wishlist);
+    EXPECT_EQ(view.selection().ownedCopy().objectID(), std::optional<ObjectID>(copy->objectID()));
+    EXPECT_FALSE(view.selection().catalogSet().has_value());
+}
+
+// A selection is an object ID: deleting the copy elsewhere empties it and the detail column follows.
+TEST_F(MainWindowTest, DeletingTheSelectedCopyClearsTheSelection)
+{
+    BrickSet *copy = copyOf(catalogSet(QStringLiteral("60246-1"), QStringLiteral("Police Station")));
+    save();
+    const ObjectID id = copy->objectID();
+    MainWindow *window = makeWindow();
+    ContentView &view = content(window);
+    view.selection().ownedCopy().setObject(copy);
+    ASSERT_EQ(view.detailKind(), ContentView::DetailKind::ownedSetDetail);
+
+    auto background = m_container->newBackgroundContext();
+    ManagedObject *gone = background->existingObject(id);
+    ASSERT_TRUE(gone);
+    background->deleteObject(gone);
+    ASSERT_TRUE(background->save().has_value());
+    ASSERT_TRUE(waitUntil([&] { return view.selection().ownedCopy().isEmpty(); }));
+    EXPECT_EQ(view.detailKind(), ContentView::DetailKind::placeholder);
+    EXPECT_EQ(view.setListView()->ownedModel()->rowCount(), 0);
+}
+
+TEST_F(MainWindowTest, FindCommandFocusesTheSearchFieldOfTheSetListOnly)
+{
+    MainWindow *window = makeWindow();
+    ContentView &view = content(window);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QLineEdit *field = view.setListView()->searchField();
+
+    const bool before = view.listViewModel().searchFocusTrigger();
+    window->findAction()->trigger();
+    EXPECT_NE(view.listViewModel().searchFocusTrigger(), before);
+    EXPECT_TRUE(waitUntil([&] { return field->hasFocus(); }));
+
+    // Elsewhere it only flips the trigger; showing the list afterwards does not focus the field.
+    view.sidebarView()->treeView()->setFocus();
+    select(window, SidebarItem(Kind::wishlist));
+    window->findAction()->trigger();
+    window->findAction()->trigger();
+    select(window, SidebarItem(Kind::allSets));
+    drainEvents();
+    EXPECT_FALSE(field->hasFocus());
+}
+
+// Texts from data are never read as rich text.
+TEST_F(MainWindowTest, NamesFromDataAreShownAsPlainText)
+{
+    MainWindow *window = makeWindow();
+    ContentView &view = content(window);
+    const QString name = QStringLiteral("<b>Bold</b> &amp; <a href=\"x\">link</a>");
+    view.selection().setCatalogSet(RebrickableCatalog::CatalogSetResult{QStringLiteral("9999-1"), name, 2024, 1, 5, {}});
+    ASSERT_TRUE(view.catalogSetDetail());
+    auto *nameLabel = view.catalogSetDetail()->findChild<QLabel *>(QStringLiteral("setName"));
+    ASSERT_TRUE(nameLabel);
+    EXPECT_EQ(nameLabel->text(), name);
+    EXPECT_EQ(nameLabel->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(richTextLabels(window).isEmpty());
+}
+
+TEST_F(MainWindowTest, TwoWindowsKeepTheirOwnSelections)
+{
+    MainWindow *first = makeWindow();
+    MainWindow *second = makeWindow();
+    select(first, SidebarItem(Kind::favorites));
+    EXPECT_EQ(content(second).sidebarViewModel().selectedItem()->kind(), Kind::allSets);
+    content(first).selection().setCatalogSet(RebrickableCatalog::shared()->lookupSet(QStringLiteral("6080-1")));
+    EXPECT_FALSE(content(second).selection().catalogSet().has_value());
+}
+
+// Each main window has its own commands: Ctrl+E and Ctrl+I set the flags of the window in front only,
+// and do nothing while the settings window is in front.
+TEST_F(MainWindowTest, ExportAndImportCommandsActOnTheFocusedWindow)
+{
+    MainWindow *first = makeWindow();
+    MainWindow *second = makeWindow();
+    second->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(second));
+    QTest::keyClick(second, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_TRUE(second->showingExporter());
+    EXPECT_FALSE(first->showingExporter());
+    QTest::keyClick(second, Qt::Key_I, Qt::ControlModifier);
+    EXPECT_TRUE(second->showingImporter());
+    EXPECT_FALSE(first->showingImporter());
+
+    SettingsWindow settings;
+    settings.show();
+    settings.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
+    QTest::keyClick(&settings, Qt::Key_E, Qt::ControlModifier);
+    QTest::keyClick(&settings, Qt::Key_I, Qt::ControlModifier);
+    EXPECT_FALSE(first->showingExporter());
+    EXPECT_FALSE(first->showingImporter());
+}
+
+TEST_F(MainWindowTest, CheckForUpdatesFollowsTheUpdater)
+{
+    MainWindow *window = makeWindow();
+    QAction *check = window->checkForUpdatesAction();
+    EXPECT_FALSE(check->isEnabled()); // the fixture's updater is not started
+    m_updater.startUpdater();
+    EXPECT_TRUE(check->isEnabled());
+    int sessions = 0;
+    QObject::connect(&m_updater, &AppUpdateService::checkStarted, [&] { ++sessions; });
+    check->trigger();
+    EXPECT_EQ(sessions, 1);
+    EXPECT_FALSE(check->isEnabled());
+    m_updater.endCheck();
+    EXPECT_TRUE(check->isEnabled());
+}
+
+} // namespace

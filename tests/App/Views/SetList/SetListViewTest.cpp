@@ -1,0 +1,341 @@
+#include "Views/ViewTestSupport.h"
+
+#include "ViewModels/CatalogResultsModel.h"
+#include "ViewModels/OwnedSetsModel.h"
+#include "ViewModels/SetListViewModel.h"
+#include "ViewModels/SidebarViewModel.h"
+#include "Views/Main/ContentView.h"
+#include "Views/Common/EmptyStateView.h"
+#include "Views/SetList/SetGridView.h"
+#include "Views/SetList/SetListView.h"
+#include "Views/SetList/SetTableView.h"
+#include "Views/Common/Symbols.h"
+#include "Views/Main/WindowSelection.h"
+
+#include "QtPrinters.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QThreadPool>
+#include <QToolButton>
+
+using namespace Kestrova;
+using namespace KestrovaTest;
+
+namespace {
+
+using Kind = SidebarItem::Kind;
+using Page = SetListView::Page;
+
+class SetListViewTest : public ViewFixture
+{
+protected:
+    void open(const SidebarItem &item)
+    {
+        m_window = makeWindow();
+        content().sidebarViewModel().setSelectedItem(item);
+        drainEvents();
+    }
+
+    ContentView &content() { return *m_window->contentView(); }
+    SetListView &list() { return *content().setListView(); }
+    SetListViewModel &viewModel() { return content().listViewModel(); }
+    WindowSelection &selection() { return content().selection(); }
+
+    bool waitForResults()
+    {
+        return waitUntil([&] { return !viewModel().catalogResults().empty(); });
+    }
+
+    MainWindow *m_window = nullptr;
+};
+
+TEST_F(SetListViewTest, EmptyCollectionShowsItsEmptyStateInBothPresentations)
+{
+    open(SidebarItem(Kind::allSets));
+    for (bool grid : { true, false }) {
+        viewModel().setGridView(grid);
+        EXPECT_EQ(list().page(), Page::collectionEmpty);
+        EXPECT_EQ(list().emptyState()->title(), qtTrId("setList.noSets.title"));
+        EXPECT_EQ(list().emptyState()->symbolName(), QStringLiteral("square.grid.2x2.fill"));
+    }
+    EXPECT_EQ(list().searchField()->placeholderText(), qtTrId("setList.filter.prompt"));
+}
+
+TEST_F(SetListViewTest, PickerSwitchesBothListsAndIsRemembered)
+{
+    copyOf(catalogSet(QStringLiteral("60246-1"), QStringLiteral("Police Station")));
+    save();
+    open(SidebarItem(Kind::allSets));
+    EXPECT_EQ(list().page(), Page::collectionGrid);
+    EXPECT_EQ(Symbols::symbolOf(list().gridButton()), QStringLiteral("square.grid.2x2"));
+    EXPECT_EQ(Symbols::symbolOf(list().listButton()), QStringLiteral("list.bullet"));
+    list().listButton()->click();
+    EXPECT_EQ(list().page(), Page::collectionTable);
+    EXPECT_EQ(Settings::shared().value(SetListViewModel::isGridViewKey).toBool(), false);
+
+    content().sidebarViewModel().setSelectedItem(SidebarItem(Kind::catalogAll));
+    ASSERT_TRUE(waitForResults());
+    EXPECT_EQ(list().page(), Page::catalogTable);
+    list().gridButton()->click();
+    EXPECT_EQ(list().page(), Page::catalogGrid);
+    EXPECT_EQ(list().searchField()->placeholderText(), qtTrId("catalog.search.prompt"));
+}
+
+TEST_F(SetListViewTest, ASearchLeavingOneSetSelectsItsCopy)
+{
+    BrickSet *police = copyOf(catalogSet(QStringLiteral("60246-1"), QStringLiteral("Police Station")));
+    copyOf(catalogSet(QStringLiteral("60215-1"), QStringLiteral("Fire Station")));
+    save();
+    open(SidebarItem(Kind::allSets));
+    ASSERT_EQ(list().ownedModel()->rowCount(), 2);
+    QTest::keyClicks(list().searchField(), QStringLiteral("police"));
+    EXPECT_EQ(list().ownedModel()->rowCount(), 1);
+    EXPECT_EQ(selection().ownedCopy().objectID(), std::optional<ObjectID>(police->objectID()));
+    // Clearing the search keeps the selection.
+    list().searchField()->clear();
+    EXPECT_EQ(list().ownedModel()->rowCount(), 2);
+    EXPECT_EQ(selection().ownedCopy().objectID(), std::optional<ObjectID>(police->objectID()));
+}
+
+// Typing searches once, 0.2 s after the last key; emptying the field searches at once.
+TEST_F(SetListViewTest, CatalogSearchWaitsForTypingToStop)
+{
+    open(SidebarItem(Kind::catalogAll));
+    ASSERT_TRUE(waitForResults());
+    QSignalSpy started(&viewModel(), &SetListViewModel::catalogSearchStarted);
+    QElapsedTimer clock;
+    clock.start();
+    QTest::keyClicks(list().searchField(), QStringLiteral("castle"));
+    EXPECT_EQ(started.count(), 0); // no event loop has run yet: nothing may have started
+    ASSERT_TRUE(waitUntil([&] { return started.count() == 1; }));
+    EXPECT_GE(clock.elapsed(), 190);
+    ASSERT_TRUE(waitUntil([&] { return viewModel().catalogResults().size() == 3; }));
+    QTest::qWait(300);
+    EXPECT_EQ(started.count(), 1);
+
+    list().searchField()->clear();
+    EXPECT_EQ(started.count(), 2);
+}
+
+TEST_F(SetListViewTest, ASetNumberFindsItsSetAndSelectsIt)
+{
+    open(SidebarItem(Kind::catalogAll));
+    ASSERT_TRUE(waitForResults());
+    list().searchField()->setText(QStringLiteral("6080"));
+    ASSERT_TRUE(waitUntil([&] { return viewModel().catalogResults().size() == 1; }));
+    EXPECT_EQ(viewModel().catalogResults().front().setNum, QStringLiteral("6080-1"));
+    ASSERT_TRUE(selection().catalogSet().has_value());
+    EXPECT_EQ(selection().catalogSet()->setNum, QStringLiteral("6080-1"));
+    EXPECT_EQ(content().detailKind(), ContentView::DetailKind::catalogSetDetail);
+
+    // No result: the catalog selection goes, and the empty state names the search.
+    list().searchField()->setText(QStringLiteral("zzzz"));
+    ASSERT_TRUE(waitUntil([&] { return viewModel().catalogResults().empty(); }));
+    EXPECT_FALSE(selection().catalogSet().has_value());
+    EXPECT_EQ(list().page(), Page::catalogEmpty);
+    EXPECT_EQ(list().emptyState()->symbolName(), QStringLiteral("magnifyingglass"));
+    EXPECT_TRUE(list().emptyState()->description().contains(QStringLiteral("zzzz")));
+}
+
+// The stored sort shows in the header, and switching sorting on does not write over it.
+TEST_F(SetListViewTest, TableHeadersShowTheStoredSortWithoutOverwritingIt)
+{
+    Settings::shared().setValue(SetListViewModel::collectionSortColumnKey, QStringLiteral("year"));
+    Settings::shared().setValue(SetListViewModel::collectionSortAscendingKey, true);
+    Settings::shared().setValue(SetListViewModel::catalogSortColumnKey, QStringLiteral("pieces"));
+    Settings::shared().setValue(SetListViewModel::catalogSortAscendingKey, true);
+    Settings::shared().setValue(SetListViewModel::isGridViewKey, false);
+    copyOf(catalogSet(QStringLiteral("60246-1"), QStringLiteral("Police Station"), 2020));
+    copyOf(catalogSet(QStringLiteral("6080-1"), QStringLiteral("King's Castle"), 1984));
+    save();
+    open(SidebarItem(Kind::allSets));
+
+    QHeaderView *owned = list().ownedTable()->horizontalHeader();
+    EXPECT_TRUE(list().ownedTable()->isSortingEnabled());
+    EXPECT_EQ(owned->sortIndicatorSection(), int(OwnedSetsModel::yearColumn));
+    EXPECT_EQ(owned->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_EQ(viewModel().collectionSortColumn(), SetListViewModel::SortColumn::year);
+    EXPECT_EQ(Settings::shared().string(SetListViewModel::collectionSortColumnKey), QStringLiteral("year"));
+    EXPECT_EQ(
+        list().ownedModel()->index(0, OwnedSetsModel::nameColumn).data().toString(), QStringLiteral("King's Castle"));
+
+    // A column that cannot sort changes nothing; the year column flips the direction.
+    QTest::mouseClick(owned->viewport(), Qt::LeftButton, {},
+        QPoint(owned->sectionViewportPosition(OwnedSetsModel::themeColumn) + 10, owned->height() / 2));
+    EXPECT_EQ(owned->sortIndicatorSection(), int(OwnedSetsModel::yearColumn));
+    EXPECT_EQ(viewModel().collectionSortColumn(), SetListViewModel::SortColumn::year);
+    QTest::mouseClick(owned->viewport(), Qt::LeftButton, {},
+        QPoint(owned->sectionViewportPosition(OwnedSetsModel::yearColumn) + 10, owned->height() / 2));
+    EXPECT_FALSE(viewModel().collectionSortAscending());
+    EXPECT_EQ(Settings::shared().value(SetListViewModel::collectionSortAscendingKey).toBool(), false);
+    EXPECT_EQ(
+        list().ownedModel()->index(0, OwnedSetsModel::nameColumn).data().toString(), QStringLiteral("Police Station"));
+    saveScreenshot(m_window, QStringLiteral("collection-table"));
+
+    content().sidebarViewModel().setSelectedItem(SidebarItem(Kind::catalogAll));
+    ASSERT_TRUE(waitForResults());
+    QHeaderView *catalog = list().catalogTable()->horizontalHeader();
+    EXPECT_EQ(catalog->sortIndicatorSection(), int(CatalogResultsModel::piecesColumn));
+    EXPECT_EQ(catalog->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_EQ(viewModel().catalogSortColumn(), SetListViewModel::SortColumn::pieces);
+    EXPECT_EQ(viewModel().catalogResults().front().setNum, QStringLiteral("606-1")); // 90 pieces
+}
+
+// The catalog table's highlight starts empty each time the table is shown: a row highlighted before a tile
+// click elsewhere must not stay lit beside another set's detail, and clicking that row selects it again.
+TEST_F(SetListViewTest, CatalogTableHighlightStartsEmptyWhenShownAgain)
+{
+    open(SidebarItem(Kind::catalogAll));
+    ASSERT_TRUE(waitUntil([&] { return viewModel().catalogResults().size() > 2; }));
+    auto *grid = list().findChild<SetGridView *>(QStringLiteral("catalogGrid"));
+    auto *table = list().findChild<SetTableView *>(QStringLiteral("catalogTable"));
+    ASSERT_TRUE(grid && table);
+    const QString second = viewModel().catalogResults()[2].setNum;
+
+    list().listButton()->click();
+    click(table, list().catalogModel()->index(2, CatalogResultsModel::nameColumn));
+    ASSERT_TRUE(selection().catalogSet());
+    EXPECT_EQ(selection().catalogSet()->setNum, second);
+
+    list().gridButton()->click();
+    click(grid, list().catalogModel()->index(1, 0));
+    ASSERT_TRUE(selection().catalogSet());
+    EXPECT_NE(selection().catalogSet()->setNum, second);
+
+    list().listButton()->click();
+    drainEvents();
+    EXPECT_TRUE(table->selectionModel()->selectedRows().isEmpty());
+    ASSERT_TRUE(selection().catalogSet()) << "the window's selection stays";
+    EXPECT_EQ(selection().catalogSet()->setNum, viewModel().catalogResults()[1].setNum);
+    click(table, list().catalogModel()->index(2, CatalogResultsModel::nameColumn));
+    ASSERT_TRUE(selection().catalogSet());
+    EXPECT_EQ(selection().catalogSet()->setNum, second);
+}
+
+// A catalog search still running when the sidebar moves to a collection list is dropped: its late answer
+// neither fills the catalog results nor selects its single set beside the filtered collection.
+TEST_F(SetListViewTest, LeavingTheCatalogDropsTheRunningSearch)
+{
+    copyOf(catalogSet(QStringLiteral("60246-1"), QStringLiteral("Police Station")));
+    save();
+    open(SidebarItem(Kind::catalogAll));
+    ASSERT_TRUE(waitForResults());
+    viewModel().setSearchText(QStringLiteral("6080"));
+    viewModel().refreshCatalog(); // its answer can only arrive once the event loop runs, after the switch
+    content().sidebarViewModel().setSelectedItem(SidebarItem(Kind::allSets));
+    QTest::keyClicks(list().searchField(), QStringLiteral("police"));
+    QThreadPool::globalInstance()->waitForDone();
+    drainEvents();
+    EXPECT_TRUE(viewModel().catalogResults().empty());
+    EXPECT_FALSE(selection().catalogSet().has_value());
+    EXPECT_EQ(content().detailKind(), ContentView::DetailKind::ownedSetDetail) << "the one filtered copy";
+}
+
+// The catalog list shown while the catalog is rebuilt is searched again in the new catalog.
+TEST_F(SetListViewTest, ARebuiltCatalogRefreshesTheCatalogList)
+{
+    open(SidebarItem(Kind::catalogAll));
+    ASSERT_TRUE(waitForResults());
+    m_catalog->rebuild(R"(
+INSERT INTO themes VALUES (40, 'Ideas', NULL);
+INSERT INTO sets VALUES ('21309-1', 'NASA Apollo Saturn V', 2017, 40, 1969, NULL);
+)");
+    ASSERT_TRUE(waitUntil([&] { return viewModel().catalogResults().size() == 1; }));
+    EXPECT_EQ(viewModel().catalogResults().front().setNum, QStringLiteral("21309-1"));
+    EXPECT_EQ(list().page(), Page::catalogGrid);
+}
+
+// Emptied from outside (a sidebar change clears the search), the field hides its clear button like it does
+// when the user empties it.
+TEST_F(SetListViewTest, ASearchClearedByTheSidebarHidesTheClearButton)
+{
+    copyOf(catalogSet(QStringLiteral("60246-1"), QStringLiteral("Police Station")));
+    save();
+    open(SidebarItem(Kind::allSets));
+    QLineEdit *field = list().searchField();
+    QToolButton *clearButton = nullptr;
+    for (QToolButton *button : field->findChildren<QToolButton *>()) {
+        const QAction *action = button->defaultAction();
+        if (action && action->objectName() == QLatin1String("_q_qlineeditclearaction"))
+            clearButton = button;
+    }
+    ASSERT_TRUE(clearButton);
+    const auto opacity = [&] { return clearButton->property("opacity").toDouble(); };
+    QTest::keyClicks(field, QStringLiteral("police"));
+    ASSERT_TRUE(waitUntil([&] { return opacity() == 1.0; }));
+
+    content().sidebarViewModel().setSelectedItem(SidebarItem(Kind::favorites));
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return opacity() == 0.0; })) << "the clear button stays on an empty field";
+}
+
+TEST_F(SetListViewTest, TilesShowCopyCountsAndOwnedMarks)
+{
+    CatalogSet *police = catalogSet(QStringLiteral("60246-1"), QStringLiteral("Police Station"));
+    copyOf(police);
+    copyOf(police, true); // a trashed copy counts in the badge, not in the list
+    save();
+    open(SidebarItem(Kind::allSets));
+    SetGridView *grid = list().ownedGrid();
+    ASSERT_EQ(list().ownedModel()->rowCount(), 1);
+    EXPECT_EQ(
+        grid->tileDelegate()->badgeText(list().ownedModel()->index(0, 0)), qtTrId("setList.copyCount.%lld").arg(2));
+
+    content().sidebarViewModel().setSelectedItem(SidebarItem(Kind::catalogAll));
+    ASSERT_TRUE(waitForResults());
+    CatalogResultsModel *results = list().catalogModel();
+    EXPECT_TRUE(
+        results->index(results->rowOf(QStringLiteral("60246-1")), 0).data(CatalogResultsModel::IsOwnedRole).toBool());
+    EXPECT_FALSE(
+        results->index(results->rowOf(QStringLiteral("60215-1")), 0).data(CatalogResultsModel::IsOwnedRole).toBool());
+    const QString detail = list().catalogGrid()->tileDelegate()->detailText(
+        results->index(results->rowOf(QStringLiteral("10305-1")), 0));
+    EXPECT_EQ(detail,
+        QStringLiteral("10305 \u00B7 2022 \u00B7 ") + qtTrId("catalog.pieceCount.%@").arg(QLocale().toString(4514)));
+}
+
+} // namespace
+
+namespace {
+
+// The collection table keeps its highlighted copy while the store changes around it: rows come and go
+// without a reset, and a row that leaves the list takes its highlight, not the window's selection.
+TEST_F(SetListViewTest, TableSelectionStaysWhileRowsChange)
+{
+    copyOf(catalogSet(QStringLiteral("60246-1"), QStringLiteral("Police Station")));
+    BrickSet *fire = copyOf(catalogSet(QStringLiteral("60215-1"), QStringLiteral("Fire Station")));
+    save();
+    open(SidebarItem(Kind::allSets));
+    list().listButton()->click();
+    SetTableView *table = list().ownedTable();
+    const int fireRow = list().ownedModel()->rowOf(fire->objectID());
+    ASSERT_GE(fireRow, 0);
+    click(table, list().ownedModel()->index(fireRow, OwnedSetsModel::nameColumn));
+    ASSERT_EQ(selection().ownedCopy().objectID(), std::optional<ObjectID>(fire->objectID()));
+    QSignalSpy resets(list().ownedModel(), &QAbstractItemModel::modelReset);
+
+    copyOf(catalogSet(QStringLiteral("10305-1"), QStringLiteral("Lion Knights' Castle")));
+    copyOf(catalogSet(QStringLiteral("6080-1"), QStringLiteral("King's Castle")));
+    save();
+    drainEvents();
+    EXPECT_EQ(list().ownedModel()->rowCount(), 4);
+    QModelIndexList selected = table->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected.front().row(), list().ownedModel()->rowOf(fire->objectID()));
+
+    QTest::keyClicks(list().searchField(), QStringLiteral("castle"));
+    EXPECT_EQ(list().ownedModel()->rowCount(), 2);
+    for (const QModelIndex &row : table->selectionModel()->selectedRows())
+        ADD_FAILURE() << "highlighted: " << qPrintable(row.data().toString()) << " "
+                      << qPrintable(
+                             list().ownedModel()->index(row.row(), OwnedSetsModel::nameColumn).data().toString());
+    EXPECT_EQ(selection().ownedCopy().objectID(), std::optional<ObjectID>(fire->objectID()))
+        << "filtered out, still the window's selection";
+    EXPECT_EQ(resets.count(), 0);
+}
+
+} // namespace

@@ -1,0 +1,137 @@
+// The quoting, record splitting, field splitting and blank trimming shared by every CSV file.
+
+#include "KestrovaCore/CSVSyntax.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace KestrovaCore;
+
+namespace {
+
+using Fields = std::vector<std::string>;
+using Records = std::vector<std::string_view>;
+
+TEST(CSVSyntax, SplitsFieldsWithQuotesAnywhere)
+{
+    const struct
+    {
+        std::string record;
+        Fields fields;
+    } cases[] = {
+        { "", { "" } },
+        { "a,b,c", { "a", "b", "c" } },
+        { "a,", { "a", "" } },
+        { ",", { "", "" } },
+        { " a , b ", { " a ", " b " } },
+        { "\"x, y\",z", { "x, y", "z" } },
+        { "\"say \"\"hi\"\"\"", { "say \"hi\"" } },
+        { "ab\"c,d\"e", { "abc,de" } },
+        { "\"two\nlines\",\"cr\r\nlf\"", { "two\nlines", "cr\r\nlf" } },
+        { "\"open,to the end", { "open,to the end" } },
+        { "\"\"", { "" } },
+        { "\"\"\"\"", { "\"" } },
+        { "\"a\"b\"c\"", { "abc" } },
+        { "caf\u00e9,\u00fcber \U0001F9F1", { "caf\u00e9", "\u00fcber \U0001F9F1" } },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CSVSyntax::splitFields(c.record), c.fields) << c.record;
+}
+
+TEST(CSVSyntax, CutsRecordsAtLineBreaksOutsideQuotesOnly)
+{
+    const struct
+    {
+        const char *name;
+        std::string text;
+        Records records;
+    } cases[] = {
+        { "nothing", "", {} },
+        { "only line breaks", "\n\r\n\n", {} },
+        { "no final line feed", "h\na", { "h", "a" } },
+        { "final line feed adds nothing", "h\na\n", { "h", "a" } },
+        { "CR LF", "h\r\na\r\nb", { "h", "a", "b" } },
+        { "lone CR", "h\ra", { "h", "a" } },
+        { "empty records dropped", "\n\nh\n\n\na", { "h", "a" } },
+        { "a record of blanks stays", "h\n \t\na", { "h", " \t", "a" } },
+        { "vertical tab and form feed", "a\vb\fc", { "a", "b", "c" } },
+        { "next line, line and paragraph separators", "a\u0085b\u2028c\u2029d", { "a", "b", "c", "d" } },
+        { "quoted breaks stay in their field", "h\n\"x\ny\r\nz\u2028w\",1\na",
+            { "h", "\"x\ny\r\nz\u2028w\",1", "a" } },
+        { "doubled quotes inside quotes", "\"a \"\"b\"\"\nc\"\nd", { "\"a \"\"b\"\"\nc\"", "d" } },
+        { "quotes in the middle of a field", "a\"b\nc\"d\ne", { "a\"b\nc\"d", "e" } },
+        { "a stray quote costs one line", "h\n1,\"stray\n2,fine\n3,fine", { "h", "1,\"stray", "2,fine", "3,fine" } },
+        { "a stray quote on the last line", "h\n1,\"stray", { "h", "1,\"stray" } },
+        { "a stray quote after a quoted break", "h\n\"a\nb\"\n1,\"stray\n2", { "h", "\"a\nb\"", "1,\"stray", "2" } },
+        { "a stray quote before a quoted field joins two lines, no more",
+            "h\n1,\"stray\n2,\"a\nb\"\n3\n4", { "h", "1,\"stray\n2,\"a", "b\"", "3", "4" } },
+        { "other characters are no breaks", "a\u00a0b\u200bc\td", { "a\u00a0b\u200bc\td" } },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CSVSyntax::splitRecords(c.text), c.records) << c.name;
+}
+
+TEST(CSVSyntax, QuotesOnlyWhatTheReaderWouldSplit)
+{
+    const struct
+    {
+        std::string value;
+        std::string field;
+    } cases[] = {
+        { "", "" },
+        { "plain text", "plain text" },
+        { "a,b", "\"a,b\"" },
+        { "say \"hi\"", "\"say \"\"hi\"\"\"" },
+        { "\"", "\"\"\"\"" },
+        { "two\nlines", "\"two\nlines\"" },
+        { "cr\ronly", "\"cr\ronly\"" },
+        { "crlf\r\nend", "\"crlf\r\nend\"" },
+        { "vertical\vtab", "\"vertical\vtab\"" },
+        { "form\ffeed", "\"form\ffeed\"" },
+        { "next\u0085line", "\"next\u0085line\"" },
+        { "line\u2028separator", "\"line\u2028separator\"" },
+        { "paragraph\u2029separator", "\"paragraph\u2029separator\"" },
+        { "\ttab and blanks ", "\ttab and blanks " },
+        { "caf\u00e9 \u00c2\u0080 \u20ac", "caf\u00e9 \u00c2\u0080 \u20ac" }, // lead bytes C2/E2 of other characters
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CSVSyntax::escapeField(c.value), c.field) << c.value;
+}
+
+TEST(CSVSyntax, EscapedFieldsReadBackAsOneRecord)
+{
+    const std::vector<std::string> values = { "", "a,b", "say \"hi\"", "\"", "\"\"", ",", "\n", "x\r\ny",
+        "\u2028\u2029\u0085\v\f", "\"open", "end\"", "\U0001F9F1, \"brick\"\n" };
+    std::string line;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        line += (i > 0 ? "," : "") + CSVSyntax::escapeField(values[i]);
+    const std::string text = line + "\nnext";
+    const Records records = CSVSyntax::splitRecords(text);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(CSVSyntax::splitFields(records[0]), values);
+    EXPECT_EQ(records[1], "next");
+}
+
+TEST(CSVSyntax, TrimsHorizontalBlanksOnly)
+{
+    const struct
+    {
+        std::string field;
+        std::string trimmed;
+    } cases[] = {
+        { "", "" },
+        { "   ", "" },
+        { " a b ", "a b" },
+        { "\t\u00a0\u3000x\u2003\u202f\u205f\u1680\u200a", "x" },
+        { "\nx\n", "\nx\n" }, // line breaks are no blanks
+        { "\u200bx\u200b", "\u200bx\u200b" }, // nor is the zero width space
+        { "\u00e9 ", "\u00e9" },
+        { " \xff ", "\xff" }, // a byte that is not UTF-8 stays
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CSVSyntax::trimmedBlanks(c.field), c.trimmed) << c.field;
+}
+
+} // namespace
