@@ -6,6 +6,7 @@
 #include "Models/CatalogSet.h"
 #include "Store/Context.h"
 #include "Store/FetchedResultsModel.h"
+#include "Store/RowListDiff.h"
 
 #include <KestrovaCore/ConditionVocabulary.h>
 #include <KestrovaCore/SetNumberNormalizer.h>
@@ -88,6 +89,7 @@ OwnedSetsModel::OwnedSetsModel(Context &context, SetListViewModel &viewModel, QO
     , m_viewModel(viewModel)
 {
     m_fetch = std::make_unique<FetchedResultsModel>(m_context, m_viewModel.fetchRequest(m_viewModel.sidebarItem()));
+    m_fetch->setDisplayedKeyPaths({ QStringLiteral("catalogSet"), QStringLiteral("catalogSet.cachedPriceGuides") });
     connect(m_fetch.get(), &FetchedResultsModel::resultsChanged, this, &OwnedSetsModel::rebuildRows);
     connect(&m_viewModel, &SetListViewModel::sidebarItemChanged, this, &OwnedSetsModel::applyFetch);
     connect(&m_viewModel, &SetListViewModel::searchTextChanged, this, [this] {
@@ -129,14 +131,10 @@ void OwnedSetsModel::rebuildRows()
         seen.insert(key);
         rows.append(copy);
     }
-    if (rows == m_rows) {
-        if (!m_rows.isEmpty())
-            emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, columnCountValue - 1));
-    } else {
-        beginResetModel();
-        m_rows = std::move(rows);
-        endResetModel();
-    }
+    // Rows follow by removes, inserts and moves; every cell may show a changed copy count or set.
+    RowListDiff::apply(*this, m_rows, rows);
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, columnCountValue - 1));
     m_viewModel.setOwnedSetNumbers(setNumbers);
     emit resultsChanged();
 }

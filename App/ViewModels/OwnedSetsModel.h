@@ -13,9 +13,9 @@ class Context;
 class FetchedResultsModel;
 class ObjectID;
 
-// The owned copies that the set list shows, one row per set number, live over the view context: a fetch
-// of SetListViewModel::fetchRequest() for the list's sidebar item, fetched again whenever the context
-// changes (so a deleted copy leaves at once). Each set number is represented by the copy that comes first
+// The owned copies that the set list shows, one row per set number, live over the view context: a live
+// fetch of SetListViewModel::fetchRequest() for the list's sidebar item (so a deleted copy leaves at once).
+// Its rows follow the fetch by removes, inserts and moves, never a reset, so a view keeps its selection. Each set number is represented by the copy that comes first
 // in the collection sort; copies without a catalog set are rows of their own. Serves the grid (roles) and
 // the collection table (columns).
 //
@@ -88,6 +88,8 @@ protected:
     void writeSortOrder(const QList<SortDescriptor> &order) override;
 
 private:
+    friend class RowListDiff;
+
     void applyFetch();
     void applySort();
     void rebuildRows();

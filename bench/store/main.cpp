@@ -3,6 +3,8 @@
 //   save    insert 10,000 owned copies linked to 2,000 catalog sets and save them (one transaction)
 //   fetch   fetch the 10,000 copies with a key-path predicate (through catalogSet) and a sort through
 //           the to-one path, in a fresh context (every object made from its row)
+//   live    a save of one edited copy in the view context while five live lists of the 10,000 copies are
+//           open (different sorts, two through catalogSet), until every list has followed it
 // Each figure is the median of several runs on fresh files in a temporary folder.
 
 #include <Models/BrickSet.h>
@@ -10,6 +12,7 @@
 #include <Models/CollectionModel.h>
 #include <Store/Container.h>
 #include <Store/Context.h>
+#include <Store/FetchedResultsModel.h>
 #include <Store/KeyPath.h>
 
 #include <QCoreApplication>
@@ -115,6 +118,45 @@ double storeFetch(const QString &path, int *found)
     auto copies = context->fetch<BrickSet>(request);
     const double ms = msSince(timer);
     *found = copies ? int(copies->size()) : -1;
+    return ms;
+}
+
+// Five live lists over the saved store, then one copy edited (its date, which two lists sort by) and
+// saved: the time from the edit until every list has followed it.
+double liveListsSave(const QString &path, int *listed)
+{
+    auto container = Container::open(CollectionModel::model(), path);
+    Context &context = (*container)->viewContext();
+    const std::vector<std::vector<SortDescriptor>> sorts {
+        { SortDescriptor("dateAdded") },
+        { SortDescriptor("dateAdded", SortDescriptor::Order::descending) },
+        { SortDescriptor("catalogSet.name"), SortDescriptor("dateAdded") },
+        { SortDescriptor("catalogSet.year"), SortDescriptor("pricePaid") },
+        { SortDescriptor("acquisitionType"), SortDescriptor("id") },
+    };
+    std::vector<std::unique_ptr<FetchedResultsModel>> lists;
+    int followed = 0;
+    for (const auto &sort : sorts) {
+        FetchRequest request = BrickSet::fetchRequest();
+        request.setPredicate(fetchPredicate());
+        request.setSortDescriptors(QList<SortDescriptor>(sort.begin(), sort.end()));
+        lists.push_back(std::make_unique<FetchedResultsModel>(context, request));
+        QObject::connect(lists.back().get(), &FetchedResultsModel::resultsChanged, [&followed] { ++followed; });
+    }
+    *listed = 0;
+    for (const auto &list : lists)
+        *listed += list->rowCount();
+    auto *copy = static_cast<BrickSet *>(lists.front()->objectAt(kCopies / 2));
+    QElapsedTimer timer;
+    timer.start();
+    copy->setDateAdded(copy->dateAdded().addYears(1));
+    if (!context.save())
+        qFatal("save failed");
+    while (followed < int(lists.size()))
+        QCoreApplication::processEvents();
+    const double ms = msSince(timer);
+    if (lists.front()->objectAt(kCopies - 1) != copy)
+        qFatal("the list sorted by date did not follow");
     return ms;
 }
 
@@ -231,7 +273,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const Data data = makeData();
-    std::vector<double> storeTotal, storeSaveOnly, plain, storeFetches, plainFetches;
+    std::vector<double> storeTotal, storeSaveOnly, plain, storeFetches, plainFetches, liveSaves;
+    int liveListed = 0;
     int storeFound = 0;
     int plainFound = 0;
     for (int run = 0; run < kRuns; ++run) {
@@ -243,6 +286,7 @@ int main(int argc, char **argv)
         plain.push_back(plainSave(plainPath, data));
         storeFetches.push_back(storeFetch(storePath, &storeFound));
         plainFetches.push_back(plainFetch(storePath, &plainFound));
+        liveSaves.push_back(liveListsSave(storePath, &liveListed));
     }
     std::printf("bench_store: %d owned copies linked to %d catalog sets, median of %d runs\n", kCopies, kSets, kRuns);
     std::printf("  save   store (insert + save): %8.1f ms   of which save(): %8.1f ms\n", median(storeTotal),
@@ -253,5 +297,7 @@ int main(int argc, char **argv)
         storeFound, median(storeFetches));
     std::printf("         plain prepared SQLite (%d rows, same query): %6.1f ms   ratio: %.2fx\n", plainFound,
         median(plainFetches), median(storeFetches) / median(plainFetches));
-    return storeFound == kCopies && plainFound == kCopies ? 0 : 1;
+    std::printf("  live   save of one edited copy, 5 live lists (%d rows) updated: %6.2f ms (target < 5 ms)\n",
+        liveListed, median(liveSaves));
+    return storeFound == kCopies && liveListed == 5 * kCopies && plainFound == kCopies ? 0 : 1;
 }

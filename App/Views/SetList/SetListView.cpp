@@ -218,10 +218,17 @@ void SetListView::makeTables()
         = [this] { return std::pair(m_ownedModel->sortIndicatorColumn(), m_ownedModel->sortIndicatorOrder()); };
     m_ownedTable = new SetTableView(owned, m_images, m_stack);
     m_ownedTable->setObjectName(QStringLiteral("ownedTable"));
+    // Rows that leave the list (a search, a copy moved to the trash) take their highlight with them, but
+    // not the window's selection, and the table does not move the highlight to a neighbour. The guard is
+    // connected before the table sees the removal, the highlight's repair after.
+    connect(m_ownedModel, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { m_removingRows = true; });
     m_ownedTable->setModel(m_ownedModel);
+    connect(m_ownedModel, &QAbstractItemModel::rowsRemoved, this, [this] {
+        m_removingRows = false;
+        followOwnedSelection();
+    });
     connect(m_ownedTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         &SetListView::onOwnedTableRowSelected);
-    connect(m_ownedModel, &QAbstractItemModel::modelReset, this, &SetListView::followOwnedSelection);
     connect(
         &m_viewModel, &SetListViewModel::collectionSortOrderChanged, m_ownedTable, &SetTableView::syncSortIndicator);
 
@@ -341,7 +348,7 @@ void SetListView::onCatalogResultsChanged()
 
 void SetListView::onOwnedTableRowSelected()
 {
-    if (m_syncingTable)
+    if (m_syncingTable || m_removingRows)
         return;
     const QModelIndexList rows = m_ownedTable->selectionModel()->selectedRows();
     const QScopedValueRollback<bool> guard(m_syncingTable, true);

@@ -94,6 +94,7 @@ private:
     SetTableView *m_catalogTable = nullptr;
     int m_catalogResultCount = 0;
     bool m_syncingTable = false;
+    bool m_removingRows = false;
     bool m_shownInCatalogMode = false;
 };
 

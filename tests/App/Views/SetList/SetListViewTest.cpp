@@ -60,7 +60,7 @@ protected:
 TEST_F(SetListViewTest, EmptyCollectionShowsItsEmptyStateInBothPresentations)
 {
     open(SidebarItem(Kind::allSets));
-    for (bool grid : {true, false}) {
+    for (bool grid : { true, false }) {
         viewModel().setGridView(grid);
         EXPECT_EQ(list().page(), Page::collectionEmpty);
         EXPECT_EQ(list().emptyState()->title(), qtTrId("setList.noSets.title"));
@@ -164,20 +164,20 @@ TEST_F(SetListViewTest, TableHeadersShowTheStoredSortWithoutOverwritingIt)
     EXPECT_EQ(owned->sortIndicatorOrder(), Qt::AscendingOrder);
     EXPECT_EQ(viewModel().collectionSortColumn(), SetListViewModel::SortColumn::year);
     EXPECT_EQ(Settings::shared().string(SetListViewModel::collectionSortColumnKey), QStringLiteral("year"));
-    EXPECT_EQ(list().ownedModel()->index(0, OwnedSetsModel::nameColumn).data().toString(),
-              QStringLiteral("King's Castle"));
+    EXPECT_EQ(
+        list().ownedModel()->index(0, OwnedSetsModel::nameColumn).data().toString(), QStringLiteral("King's Castle"));
 
     // A column that cannot sort changes nothing; the year column flips the direction.
     QTest::mouseClick(owned->viewport(), Qt::LeftButton, {},
-                      QPoint(owned->sectionViewportPosition(OwnedSetsModel::themeColumn) + 10, owned->height() / 2));
+        QPoint(owned->sectionViewportPosition(OwnedSetsModel::themeColumn) + 10, owned->height() / 2));
     EXPECT_EQ(owned->sortIndicatorSection(), int(OwnedSetsModel::yearColumn));
     EXPECT_EQ(viewModel().collectionSortColumn(), SetListViewModel::SortColumn::year);
     QTest::mouseClick(owned->viewport(), Qt::LeftButton, {},
-                      QPoint(owned->sectionViewportPosition(OwnedSetsModel::yearColumn) + 10, owned->height() / 2));
+        QPoint(owned->sectionViewportPosition(OwnedSetsModel::yearColumn) + 10, owned->height() / 2));
     EXPECT_FALSE(viewModel().collectionSortAscending());
     EXPECT_EQ(Settings::shared().value(SetListViewModel::collectionSortAscendingKey).toBool(), false);
-    EXPECT_EQ(list().ownedModel()->index(0, OwnedSetsModel::nameColumn).data().toString(),
-              QStringLiteral("Police Station"));
+    EXPECT_EQ(
+        list().ownedModel()->index(0, OwnedSetsModel::nameColumn).data().toString(), QStringLiteral("Police Station"));
     saveScreenshot(m_window, QStringLiteral("collection-table"));
 
     content().sidebarViewModel().setSelectedItem(SidebarItem(Kind::catalogAll));
@@ -408,15 +408,60 @@ TEST_F(SetListViewTest, TilesShowCopyCountsAndOwnedMarks)
     open(SidebarItem(Kind::allSets));
     SetGridView *grid = list().ownedGrid();
     ASSERT_EQ(list().ownedModel()->rowCount(), 1);
-    EXPECT_EQ(grid->tileDelegate()->badgeText(list().ownedModel()->index(0, 0)), qtTrId("setList.copyCount.%lld").arg(2));
+    EXPECT_EQ(
+        grid->tileDelegate()->badgeText(list().ownedModel()->index(0, 0)), qtTrId("setList.copyCount.%lld").arg(2));
 
     content().sidebarViewModel().setSelectedItem(SidebarItem(Kind::catalogAll));
     ASSERT_TRUE(waitForResults());
     CatalogResultsModel *results = list().catalogModel();
-    EXPECT_TRUE(results->index(results->rowOf(QStringLiteral("60246-1")), 0).data(CatalogResultsModel::IsOwnedRole).toBool());
-    EXPECT_FALSE(results->index(results->rowOf(QStringLiteral("60215-1")), 0).data(CatalogResultsModel::IsOwnedRole).toBool());
-    const QString detail = list().catalogGrid()->tileDelegate()->detailText(results->index(results->rowOf(QStringLiteral("10305-1")), 0));
-    EXPECT_EQ(detail, QStringLiteral("10305 \u00B7 2022 \u00B7 ") + qtTrId("catalog.pieceCount.%@").arg(QLocale().toString(4514)));
+    EXPECT_TRUE(
+        results->index(results->rowOf(QStringLiteral("60246-1")), 0).data(CatalogResultsModel::IsOwnedRole).toBool());
+    EXPECT_FALSE(
+        results->index(results->rowOf(QStringLiteral("60215-1")), 0).data(CatalogResultsModel::IsOwnedRole).toBool());
+    const QString detail = list().catalogGrid()->tileDelegate()->detailText(
+        results->index(results->rowOf(QStringLiteral("10305-1")), 0));
+    EXPECT_EQ(detail,
+        QStringLiteral("10305 \u00B7 2022 \u00B7 ") + qtTrId("catalog.pieceCount.%@").arg(QLocale().toString(4514)));
+}
+
+} // namespace
+
+namespace {
+
+// The collection table keeps its highlighted copy while the store changes around it: rows come and go
+// without a reset, and a row that leaves the list takes its highlight, not the window's selection.
+TEST_F(SetListViewTest, TableSelectionStaysWhileRowsChange)
+{
+    copyOf(catalogSet(QStringLiteral("60246-1"), QStringLiteral("Police Station")));
+    BrickSet *fire = copyOf(catalogSet(QStringLiteral("60215-1"), QStringLiteral("Fire Station")));
+    save();
+    open(SidebarItem(Kind::allSets));
+    list().listButton()->click();
+    SetTableView *table = list().ownedTable();
+    const int fireRow = list().ownedModel()->rowOf(fire->objectID());
+    ASSERT_GE(fireRow, 0);
+    click(table, list().ownedModel()->index(fireRow, OwnedSetsModel::nameColumn));
+    ASSERT_EQ(selection().ownedCopy().objectID(), std::optional<ObjectID>(fire->objectID()));
+    QSignalSpy resets(list().ownedModel(), &QAbstractItemModel::modelReset);
+
+    copyOf(catalogSet(QStringLiteral("10305-1"), QStringLiteral("Lion Knights' Castle")));
+    copyOf(catalogSet(QStringLiteral("6080-1"), QStringLiteral("King's Castle")));
+    save();
+    drainEvents();
+    EXPECT_EQ(list().ownedModel()->rowCount(), 4);
+    QModelIndexList selected = table->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected.front().row(), list().ownedModel()->rowOf(fire->objectID()));
+
+    QTest::keyClicks(list().searchField(), QStringLiteral("castle"));
+    EXPECT_EQ(list().ownedModel()->rowCount(), 2);
+    for (const QModelIndex &row : table->selectionModel()->selectedRows())
+        ADD_FAILURE() << "highlighted: " << qPrintable(row.data().toString()) << " "
+                      << qPrintable(
+                             list().ownedModel()->index(row.row(), OwnedSetsModel::nameColumn).data().toString());
+    EXPECT_EQ(selection().ownedCopy().objectID(), std::optional<ObjectID>(fire->objectID()))
+        << "filtered out, still the window's selection";
+    EXPECT_EQ(resets.count(), 0);
 }
 
 } // namespace
