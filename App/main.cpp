@@ -21,7 +21,7 @@ namespace {
 
 // SIGTERM, SIGINT and SIGHUP (the session ending, Ctrl+C in a terminal) quit the application in an orderly
 // way: the handler only writes a byte to a socket pair, and the event loop, reading the other end, quits.
-int g_signalSockets[2] = {-1, -1};
+int g_signalSockets[2] = { -1, -1 };
 
 void onTerminationSignal(int)
 {
@@ -37,7 +37,7 @@ bool installTerminationHandlers()
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+    for (int signal : { SIGTERM, SIGINT, SIGHUP })
         ::sigaction(signal, &action, nullptr);
     return true;
 }

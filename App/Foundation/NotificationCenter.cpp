@@ -27,7 +27,8 @@ void NotificationCenter::post(const QString &name)
         deliver(name);
         return;
     }
-    QMetaObject::invokeMethod(this, [this, name] { deliver(name); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, name] { deliver(name); }, Qt::QueuedConnection);
 }
 
 void NotificationCenter::deliver(const QString &name)

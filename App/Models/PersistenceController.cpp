@@ -1,8 +1,8 @@
 #include "PersistenceController.h"
 
+#include "CollectionModel.h"
 #include "Foundation/AppPaths.h"
 #include "Foundation/Logging.h"
-#include "CollectionModel.h"
 #include "Store/Container.h"
 #include "Store/StoreError.h"
 

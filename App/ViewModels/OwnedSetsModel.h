@@ -15,9 +15,9 @@ class ObjectID;
 
 // The owned copies that the set list shows, one row per set number, live over the view context: a live
 // fetch of SetListViewModel::fetchRequest() for the list's sidebar item (so a deleted copy leaves at once).
-// Its rows follow the fetch by removes, inserts and moves, never a reset, so a view keeps its selection. Each set number is represented by the copy that comes first
-// in the collection sort; copies without a catalog set are rows of their own. Serves the grid (roles) and
-// the collection table (columns).
+// Its rows follow the fetch by removes, inserts and moves, never a reset, so a view keeps its selection. Each set
+// number is represented by the copy that comes first in the collection sort; copies without a catalog set are rows of
+// their own. Serves the grid (roles) and the collection table (columns).
 //
 // It follows the view model: a new sidebar item, and in collection mode a new search text, re-applies the
 // fetch; a new collection sort column or direction rebuilds the view model's comparator list and

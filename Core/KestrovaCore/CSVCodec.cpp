@@ -61,8 +61,7 @@ std::string dateText(const std::optional<Date> &date)
     return date ? dateText(*date) : std::string();
 }
 
-template <typename E>
-std::string enumerationText(const std::optional<E> &value)
+template <typename E> std::string enumerationText(const std::optional<E> &value)
 {
     return value ? std::string(rawValue(*value)) : std::string();
 }
@@ -252,8 +251,7 @@ public:
     }
     std::optional<Decimal> decimal(std::string_view column) const { return read(column, Decimal::parse); }
     std::optional<Date> date(std::string_view column) const { return read(column, dateValue); }
-    template <typename E>
-    std::optional<E> enumeration(std::string_view column) const
+    template <typename E> std::optional<E> enumeration(std::string_view column) const
     {
         return read(column, fromRawValue<E>);
     }

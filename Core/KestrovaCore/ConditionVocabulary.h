@@ -32,8 +32,7 @@ enum class PricingCondition { new_, used };
 enum class PricingGuideType { sold, stock };
 
 // One row of an enumeration's table.
-template <typename E>
-struct VocabularyCase
+template <typename E> struct VocabularyCase
 {
     E value;
     std::string_view rawValue;
@@ -41,34 +40,21 @@ struct VocabularyCase
 };
 
 // The table of each enumeration, in declaration order.
-template <typename E>
-std::span<const VocabularyCase<E>> vocabulary();
+template <typename E> std::span<const VocabularyCase<E>> vocabulary();
 
-template <>
-std::span<const VocabularyCase<AcquisitionType>> vocabulary<AcquisitionType>();
-template <>
-std::span<const VocabularyCase<OverallCondition>> vocabulary<OverallCondition>();
-template <>
-std::span<const VocabularyCase<BoxCondition>> vocabulary<BoxCondition>();
-template <>
-std::span<const VocabularyCase<InstructionsCondition>> vocabulary<InstructionsCondition>();
-template <>
-std::span<const VocabularyCase<BuiltStatus>> vocabulary<BuiltStatus>();
-template <>
-std::span<const VocabularyCase<StickerStatus>> vocabulary<StickerStatus>();
-template <>
-std::span<const VocabularyCase<SetCompleteness>> vocabulary<SetCompleteness>();
-template <>
-std::span<const VocabularyCase<DisposalType>> vocabulary<DisposalType>();
-template <>
-std::span<const VocabularyCase<PartCondition>> vocabulary<PartCondition>();
-template <>
-std::span<const VocabularyCase<PricingCondition>> vocabulary<PricingCondition>();
-template <>
-std::span<const VocabularyCase<PricingGuideType>> vocabulary<PricingGuideType>();
+template <> std::span<const VocabularyCase<AcquisitionType>> vocabulary<AcquisitionType>();
+template <> std::span<const VocabularyCase<OverallCondition>> vocabulary<OverallCondition>();
+template <> std::span<const VocabularyCase<BoxCondition>> vocabulary<BoxCondition>();
+template <> std::span<const VocabularyCase<InstructionsCondition>> vocabulary<InstructionsCondition>();
+template <> std::span<const VocabularyCase<BuiltStatus>> vocabulary<BuiltStatus>();
+template <> std::span<const VocabularyCase<StickerStatus>> vocabulary<StickerStatus>();
+template <> std::span<const VocabularyCase<SetCompleteness>> vocabulary<SetCompleteness>();
+template <> std::span<const VocabularyCase<DisposalType>> vocabulary<DisposalType>();
+template <> std::span<const VocabularyCase<PartCondition>> vocabulary<PartCondition>();
+template <> std::span<const VocabularyCase<PricingCondition>> vocabulary<PricingCondition>();
+template <> std::span<const VocabularyCase<PricingGuideType>> vocabulary<PricingGuideType>();
 
-template <typename E>
-std::string_view rawValue(E value)
+template <typename E> std::string_view rawValue(E value)
 {
     for (const auto &c : vocabulary<E>())
         if (c.value == value)
@@ -77,14 +63,12 @@ std::string_view rawValue(E value)
 }
 
 // The value's identity in lists and pickers: its raw string.
-template <typename E>
-std::string_view id(E value)
+template <typename E> std::string_view id(E value)
 {
     return rawValue(value);
 }
 
-template <typename E>
-std::string_view displayName(E value)
+template <typename E> std::string_view displayName(E value)
 {
     for (const auto &c : vocabulary<E>())
         if (c.value == value)
@@ -94,8 +78,7 @@ std::string_view displayName(E value)
 
 // The case whose raw string equals `text` exactly (case-sensitive, no trimming);
 // no value for anything else, the empty text included.
-template <typename E>
-std::optional<E> fromRawValue(std::string_view text)
+template <typename E> std::optional<E> fromRawValue(std::string_view text)
 {
     for (const auto &c : vocabulary<E>())
         if (c.rawValue == text)
@@ -103,8 +86,7 @@ std::optional<E> fromRawValue(std::string_view text)
     return std::nullopt;
 }
 
-template <typename E>
-std::vector<E> allCases()
+template <typename E> std::vector<E> allCases()
 {
     const auto table = vocabulary<E>();
     std::vector<E> cases;

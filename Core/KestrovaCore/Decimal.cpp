@@ -157,7 +157,7 @@ std::optional<Decimal> Decimal::fromDouble(double value)
     if (!std::isfinite(value))
         return std::nullopt;
     // The shortest text that reads back as the same double, in scientific form: "-d.ddde-xx".
-    std::array<char, 64> buffer{};
+    std::array<char, 64> buffer {};
     const auto [end, ec]
         = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific);
     if (ec != std::errc())
@@ -220,8 +220,8 @@ std::string Decimal::toString() const
 {
     const bool negative = m_coefficient < 0;
     // Work on the magnitude as unsigned so INT64_MIN prints too.
-    std::uint64_t magnitude = negative ? (~static_cast<std::uint64_t>(m_coefficient) + 1)
-                                       : static_cast<std::uint64_t>(m_coefficient);
+    std::uint64_t magnitude
+        = negative ? (~static_cast<std::uint64_t>(m_coefficient) + 1) : static_cast<std::uint64_t>(m_coefficient);
     std::string digits = std::to_string(magnitude);
     if (m_scale > 0) {
         if (static_cast<int>(digits.size()) <= m_scale)

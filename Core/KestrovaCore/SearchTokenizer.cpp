@@ -9,9 +9,20 @@ namespace {
 bool isWhiteSpace(char32_t c)
 {
     switch (c) {
-    case 0x0009: case 0x000A: case 0x000B: case 0x000C: case 0x000D:
-    case 0x0020: case 0x0085: case 0x00A0: case 0x1680:
-    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+    case 0x0009:
+    case 0x000A:
+    case 0x000B:
+    case 0x000C:
+    case 0x000D:
+    case 0x0020:
+    case 0x0085:
+    case 0x00A0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
         return true;
     default:
         return c >= 0x2000 && c <= 0x200A;
@@ -72,7 +83,7 @@ std::vector<Token> tokenize(std::string_view text)
         if (wordStart == std::string_view::npos)
             return;
         const std::string_view word = text.substr(wordStart, end - wordStart);
-        tokens.push_back(Token{std::string(word), yearOf(word)});
+        tokens.push_back(Token { std::string(word), yearOf(word) });
         wordStart = std::string_view::npos;
     };
     while (pos < text.size()) {

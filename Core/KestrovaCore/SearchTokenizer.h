@@ -14,7 +14,7 @@ namespace SearchTokenizer {
 
 struct Token
 {
-    std::string text;        // the word exactly as typed
+    std::string text; // the word exactly as typed
     std::optional<int> year; // present only for a year word
 
     friend bool operator==(const Token &, const Token &) = default;

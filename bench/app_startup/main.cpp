@@ -14,12 +14,12 @@
 //
 // Targets: start under 1 s; results on screen under 100 ms after the debounce.
 
+#include "Foundation/Settings.h"
 #include "KestrovaApp.h"
 #include "Models/BrickSet.h"
 #include "Models/CatalogSet.h"
 #include "Models/CollectionModel.h"
 #include "Services/Catalog/CatalogDatabaseService.h"
-#include "Foundation/Settings.h"
 #include "Store/Container.h"
 #include "Store/Context.h"
 #include "ViewModels/SetListViewModel.h"
@@ -63,9 +63,8 @@ constexpr int kSecondCopies = 1000;
 const char *const kChildArgument = "--child-start";
 const char *const kShownLine = "shown";
 
-const char *const kQueries[] = {"castle",        "millennium falcon", "star wars",     "75192",
-                                "technic 2020", "police station",    "harry potter",  "space 1979",
-                                "ninjago city", "10179"};
+const char *const kQueries[] = { "castle", "millennium falcon", "star wars", "75192", "technic 2020", "police station",
+    "harry potter", "space 1979", "ninjago city", "10179" };
 
 double milliseconds(const QElapsedTimer &timer)
 {
@@ -81,7 +80,7 @@ fs::path dataDir()
 
 void pointAtProfile(const fs::path &profile)
 {
-    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+    for (const char *name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" }) {
         fs::create_directories(profile / name);
         setenv(name, (profile / name).c_str(), 1);
     }
@@ -116,11 +115,11 @@ bool buildCatalog(const fs::path &data, const fs::path &work, const fs::path &ou
     // Pictures on a closed loopback port: loads fail at once instead of reaching the network.
     sqlite3 *db = nullptr;
     bool ok = sqlite3_open(out.c_str(), &db) == SQLITE_OK
-              && sqlite3_exec(db,
-                              "UPDATE sets SET img_url = replace(img_url, 'https://cdn.rebrickable.com/', "
-                              "'https://127.0.0.1:9/')",
-                              nullptr, nullptr, nullptr)
-                     == SQLITE_OK;
+        && sqlite3_exec(db,
+               "UPDATE sets SET img_url = replace(img_url, 'https://cdn.rebrickable.com/', "
+               "'https://127.0.0.1:9/')",
+               nullptr, nullptr, nullptr)
+            == SQLITE_OK;
     sqlite3_close(db);
     return ok;
 }
@@ -152,8 +151,8 @@ std::vector<SetRow> catalogSets(const fs::path &catalog, int count)
         return value ? QString::fromUtf8(value) : QString();
     };
     while (sqlite3_step(statement) == SQLITE_ROW)
-        all.push_back({text(0), text(1), sqlite3_column_int(statement, 2), sqlite3_column_int(statement, 3), text(4),
-                       text(5)});
+        all.push_back(
+            { text(0), text(1), sqlite3_column_int(statement, 2), sqlite3_column_int(statement, 3), text(4), text(5) });
     sqlite3_finalize(statement);
     sqlite3_close(db);
     const std::size_t step = std::max<std::size_t>(1, all.size() / std::size_t(count));
@@ -190,8 +189,8 @@ bool buildStore(const QString &path, const std::vector<SetRow> &sets)
             copy->setAcquisitionTypeValue(KestrovaCore::AcquisitionType::unknown);
             copy->setIsFavorite(copies % 7 == 0);
             if (copies % 3 == 0)
-                copy->setOverallConditionValue(copies % 2 ? KestrovaCore::OverallCondition::new_
-                                                          : KestrovaCore::OverallCondition::used);
+                copy->setOverallConditionValue(
+                    copies % 2 ? KestrovaCore::OverallCondition::new_ : KestrovaCore::OverallCondition::used);
             ++copies;
         }
     }
@@ -240,7 +239,7 @@ std::vector<double> measureStarts(const QString &program, int starts)
         QProcess child;
         QElapsedTimer timer;
         timer.start();
-        child.start(program, {QString::fromLatin1(kChildArgument)});
+        child.start(program, { QString::fromLatin1(kChildArgument) });
         bool shown = false;
         while (!shown && child.waitForReadyRead(30000))
             shown = child.readAll().contains(kShownLine);
@@ -248,7 +247,7 @@ std::vector<double> measureStarts(const QString &program, int starts)
         child.waitForFinished(30000);
         if (!shown) {
             std::fprintf(stderr, "start %d: the main window was never shown\n%s\n", i + 1,
-                         child.readAllStandardError().constData());
+                child.readAllStandardError().constData());
             continue;
         }
         times.push_back(elapsed);
@@ -271,7 +270,7 @@ bool waitFor(const std::function<bool()> &condition, int timeoutMs = 30000)
 
 struct QueryRun
 {
-    double search = 0;  // debounce end to results delivered
+    double search = 0; // debounce end to results delivered
     double onScreen = 0; // debounce end to results painted
     std::size_t results = 0;
 };
@@ -319,9 +318,9 @@ std::vector<QueryRun> measureQueries()
             std::fprintf(stderr, "query \"%s\": no results on screen\n", query);
             continue;
         }
-        runs.push_back({(delivered - started) / 1e6, (painted - started) / 1e6, list.catalogResults().size()});
+        runs.push_back({ (delivered - started) / 1e6, (painted - started) / 1e6, list.catalogResults().size() });
         std::printf("  %-20s %7.1f ms search %7.1f ms on screen %6zu sets\n", query, runs.back().search,
-                    runs.back().onScreen, runs.back().results);
+            runs.back().onScreen, runs.back().results);
     }
     return runs;
 }
@@ -366,11 +365,11 @@ int main(int argc, char **argv)
         return 1;
     fs::remove_all(profile / "csv");
     if (!buildStore(QString::fromStdString((folder / "Kestrova.sqlite").string()),
-                    catalogSets(folder / "rebrickable.sqlite", kOwnedSets)))
+            catalogSets(folder / "rebrickable.sqlite", kOwnedSets)))
         return 1;
     writeSettings();
-    std::printf("set up in %.1f s\n\nstart to the first painted main window (%d starts):\n", setup.elapsed() / 1000.0,
-                starts);
+    std::printf(
+        "set up in %.1f s\n\nstart to the first painted main window (%d starts):\n", setup.elapsed() / 1000.0, starts);
 
     const std::vector<double> startTimes = measureStarts(QCoreApplication::applicationFilePath(), starts);
     std::printf("\ncatalog search, debounce end to results on screen:\n");
@@ -383,10 +382,9 @@ int main(int argc, char **argv)
         search.push_back(run.search);
     }
     std::printf("\nstart:   median %7.1f ms, max %7.1f ms (target < 1000 ms)\n", median(startTimes),
-                startTimes.empty() ? 0.0 : *std::max_element(startTimes.begin(), startTimes.end()));
+        startTimes.empty() ? 0.0 : *std::max_element(startTimes.begin(), startTimes.end()));
     std::printf("results: median %7.1f ms, max %7.1f ms on screen; search alone median %.1f ms (target < 100 ms)\n",
-                median(onScreen), onScreen.empty() ? 0.0 : *std::max_element(onScreen.begin(), onScreen.end()),
-                median(search));
+        median(onScreen), onScreen.empty() ? 0.0 : *std::max_element(onScreen.begin(), onScreen.end()), median(search));
 
     std::error_code error;
     fs::remove_all(profile, error);

@@ -66,8 +66,9 @@ Figures measure(const std::function<std::size_t()> &run, int rounds)
         times.push_back(millisecondsSince(start));
     }
     std::sort(times.begin(), times.end());
-    const auto at = [&](double q) { return times[std::min(times.size() - 1, std::size_t(q * (times.size() - 1) + 0.5))]; };
-    return {at(0.5), at(0.99), rows};
+    const auto at
+        = [&](double q) { return times[std::min(times.size() - 1, std::size_t(q * (times.size() - 1) + 0.5))]; };
+    return { at(0.5), at(0.99), rows };
 }
 
 fs::path dataDir()
@@ -114,8 +115,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const fs::path data = dataDir();
     if (!fs::exists(data / "sets.csv.gz")) {
-        std::printf("catalog_search: skipped, the catalogue dumps are not at %s (set KESTROVA_DATA_DIR)\n",
-                    data.c_str());
+        std::printf(
+            "catalog_search: skipped, the catalogue dumps are not at %s (set KESTROVA_DATA_DIR)\n", data.c_str());
         return 0;
     }
     const fs::path work = fs::temp_directory_path() / ("kestrova-catalog-search-" + std::to_string(::getpid()));
@@ -134,19 +135,24 @@ int main(int argc, char **argv)
     }
 
     const std::vector<Form> forms = {
-        {"words", {"millennium falcon", "castle", "police station", "hogwarts castle", "death star", "fire truck",
-                   "space shuttle", "pirate ship", "king's castle", "technic crane"}, std::nullopt},
-        {"prefixes", {"mill", "cas", "pol", "hog", "star", "fi", "sp", "pir", "tra", "x"}, std::nullopt},
-        {"set numbers", {"75192", "10179-1", "6080", "42115", "21309-1", "60246", "8880", "10305", "71043", "4"}, std::nullopt},
-        {"years", {"2023", "1984", "2010", "1999", "2020", "1978", "2005", "2015", "1990", "2024"}, std::nullopt},
-        {"words + year", {"castle 1984", "star wars 2019", "city 2020", "technic 2016", "train 1980", "ship 2010",
-                          "house 2022", "car 2021", "space 1979", "police 2015"}, std::nullopt},
-        {"theme + words", {"", "falcon", "x-wing", "2019", "ship", "ucs", "tie", "star destroyer", "at-at", "75"},
-         158 /* Star Wars */},
+        { "words",
+            { "millennium falcon", "castle", "police station", "hogwarts castle", "death star", "fire truck",
+                "space shuttle", "pirate ship", "king's castle", "technic crane" },
+            std::nullopt },
+        { "prefixes", { "mill", "cas", "pol", "hog", "star", "fi", "sp", "pir", "tra", "x" }, std::nullopt },
+        { "set numbers", { "75192", "10179-1", "6080", "42115", "21309-1", "60246", "8880", "10305", "71043", "4" },
+            std::nullopt },
+        { "years", { "2023", "1984", "2010", "1999", "2020", "1978", "2005", "2015", "1990", "2024" }, std::nullopt },
+        { "words + year",
+            { "castle 1984", "star wars 2019", "city 2020", "technic 2016", "train 1980", "ship 2010", "house 2022",
+                "car 2021", "space 1979", "police 2015" },
+            std::nullopt },
+        { "theme + words", { "", "falcon", "x-wing", "2019", "ship", "ucs", "tie", "star destroyer", "at-at", "75" },
+            158 /* Star Wars */ },
     };
 
     std::printf("%-16s %10s %10s %8s   (limit %d, %d rounds per query)\n", "form", "median ms", "p99 ms", "rows",
-                kLimit, kRounds);
+        kLimit, kRounds);
     auto runForm = [&](const char *name, const RebrickableCatalog &c, const Form &form) {
         std::vector<double> all;
         std::size_t rows = 0;
@@ -155,16 +161,18 @@ int main(int argc, char **argv)
             std::vector<double> times;
             for (int i = 0; i <= kRounds; ++i) {
                 const auto start = Clock::now();
-                const auto found = form.theme ? c.searchSetsInTheme(*form.theme, query, kLimit)
-                                              : c.searchSets(query, kLimit);
+                const auto found
+                    = form.theme ? c.searchSetsInTheme(*form.theme, query, kLimit) : c.searchSets(query, kLimit);
                 if (i > 0) // the first round warms up
                     all.push_back(millisecondsSince(start));
                 rows += found.size();
             }
         }
         std::sort(all.begin(), all.end());
-        const auto at = [&](double q) { return all[std::min(all.size() - 1, std::size_t(q * (all.size() - 1) + 0.5))]; };
-        std::printf("%-16s %10.3f %10.3f %8zu\n", name, at(0.5), at(0.99), rows / (form.queries.size() * (kRounds + 1)));
+        const auto at
+            = [&](double q) { return all[std::min(all.size() - 1, std::size_t(q * (all.size() - 1) + 0.5))]; };
+        std::printf(
+            "%-16s %10.3f %10.3f %8zu\n", name, at(0.5), at(0.99), rows / (form.queries.size() * (kRounds + 1)));
     };
     for (const Form &form : forms)
         runForm(form.name, *catalog, form);

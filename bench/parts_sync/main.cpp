@@ -14,8 +14,8 @@
 
 #include <Models/CatalogSetPart.h>
 #include <Models/CollectionModel.h>
-#include <Services/Collection/CatalogSyncService.h>
 #include <Services/Catalog/RebrickableCatalog.h>
+#include <Services/Collection/CatalogSyncService.h>
 #include <Store/Container.h>
 #include <Store/Context.h>
 

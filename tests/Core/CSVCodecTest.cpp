@@ -17,8 +17,7 @@ using KestrovaTest::LocalTimeZone;
 
 namespace {
 
-template <typename T>
-void printField(std::ostream *os, const char *name, const std::optional<T> &value)
+template <typename T> void printField(std::ostream *os, const char *name, const std::optional<T> &value)
 {
     if (value)
         *os << ' ' << name << '=' << ::testing::PrintToString(*value);
@@ -34,9 +33,8 @@ void PrintTo(const InventoryRecord &r, std::ostream *os)
     const auto date = [](const std::optional<Date> &d) {
         return d ? std::optional<long long>(d->time_since_epoch().count()) : std::nullopt;
     };
-    const auto decimal = [](const std::optional<Decimal> &d) {
-        return d ? std::optional<std::string>(d->toString()) : std::nullopt;
-    };
+    const auto decimal
+        = [](const std::optional<Decimal> &d) { return d ? std::optional<std::string>(d->toString()) : std::nullopt; };
     const auto raw = [](const auto &e) { return e ? std::optional<std::string>(rawValue(*e)) : std::nullopt; };
     *os << "{id=" << r.id.toString() << " setNumber=" << ::testing::PrintToString(r.setNumber)
         << " dateAdded=" << r.dateAdded.time_since_epoch().count() << " isFavorite=" << r.isFavorite
@@ -134,8 +132,9 @@ TEST(CSVCodec, NoRecordsGiveTheHeaderAloneAndOneRecordTwoLines)
     EXPECT_EQ(CSVCodec::encode({}), kHeader);
     const std::string text = CSVCodec::encode(std::vector { bare() });
     EXPECT_EQ(text,
-        kHeader + "\nE621E1F8-C36C-495A-93FC-0C247A3E6E5F,75192-1,,,,,2024-03-05T14:07:09Z,false,0,,,,,,,,,,,,,false"
-                  ",,,,,,false,");
+        kHeader
+            + "\nE621E1F8-C36C-495A-93FC-0C247A3E6E5F,75192-1,,,,,2024-03-05T14:07:09Z,false,0,,,,,,,,,,,,,false"
+              ",,,,,,false,");
     EXPECT_NE(text.back(), '\n');
 }
 
@@ -210,7 +209,8 @@ TEST(CSVCodec, RefusalsOfTheWholeText)
     } cases[] = {
         { "nothing", "", CSVCodec::DecodeError::emptyFile },
         { "only line breaks", "\n\r\n\u2028\n", CSVCodec::DecodeError::emptyFile },
-        { "no set_number", "id,setnumber\n" + std::string(kId) + ",1-1", CSVCodec::DecodeError::missingRequiredColumns },
+        { "no set_number", "id,setnumber\n" + std::string(kId) + ",1-1",
+            CSVCodec::DecodeError::missingRequiredColumns },
         { "no id", "set_number,notes\n1-1,x", CSVCodec::DecodeError::missingRequiredColumns },
         { "names are not trimmed", " id,set_number", CSVCodec::DecodeError::missingRequiredColumns },
         { "names are case-sensitive", "ID,set_number", CSVCodec::DecodeError::missingRequiredColumns },
@@ -246,15 +246,14 @@ TEST(CSVCodec, DecodesLinesAndReportsTheOnesItSkips)
             "id,set_number,date_added\n\n\r\nnot-a-uuid,1-1" + added + "\n" + id + ",75192-1" + added,
             { { bare() }, { "Line 2: missing id or set_number" } } },
         { "lines without id or set number, counted among the data lines",
-            "id,set_number,date_added\n" + id + ",75192-1" + added + "\n," + "1-1" + added + "\n" + id + ",  "
-                + added + "\n" + id + "\n  \n{" + id + "},1-1" + added + "\n" + id2 + ",42-1" + added,
+            "id,set_number,date_added\n" + id + ",75192-1" + added + "\n," + "1-1" + added + "\n" + id + ",  " + added
+                + "\n" + id + "\n  \n{" + id + "},1-1" + added + "\n" + id2 + ",42-1" + added,
             { { bare(), bare(id2.c_str(), "42-1") },
                 { "Line 3: missing id or set_number", "Line 4: missing id or set_number",
                     "Line 5: missing id or set_number", "Line 6: missing id or set_number",
                     "Line 7: missing id or set_number" } } },
         { "lower-case id, blanks around values, set number as written",
-            "id,set_number,date_added\n  " + id2 + "\t, 75192 " + added + " ",
-            { { bare(id2.c_str(), "75192") }, {} } },
+            "id,set_number,date_added\n  " + id2 + "\t, 75192 " + added + " ", { { bare(id2.c_str(), "75192") }, {} } },
         { "a quoted line break is part of its field; CR LF ends lines",
             "id,set_number,date_added,notes\r\n" + id + ",75192-1" + added + ",\"a\r\nb\"\r\n" + id2 + ",1-1" + added,
             { { with(bare(), [](auto &r) { r.notes = "a\r\nb"; }), bare(id2.c_str(), "1-1") }, {} } },
@@ -262,8 +261,7 @@ TEST(CSVCodec, DecodesLinesAndReportsTheOnesItSkips)
             "id,set_number,date_added,notes\n" + id + ",75192-1" + added + ",\"stray\n" + id2 + ",1-1" + added,
             { { with(bare(), [](auto &r) { r.notes = "stray"; }), bare(id2.c_str(), "1-1") }, {} } },
         { "a line shorter than the header leaves the rest absent",
-            "id,set_number,date_added,notes,rating,is_favorite\n" + id + ",75192-1" + added,
-            { { bare() }, {} } },
+            "id,set_number,date_added,notes,rating,is_favorite\n" + id + ",75192-1" + added, { { bare() }, {} } },
         { "a column named twice: the first counts",
             "id,set_number,date_added,notes,notes\n" + id + ",75192-1" + added + ",first,second",
             { { with(bare(), [](auto &r) { r.notes = "first"; }) }, {} } },
@@ -342,7 +340,8 @@ TEST(CSVCodec, ReadsEachValueFormOfItsColumn)
         { "overall_condition", "new", [](auto &r) { r.overallCondition = OverallCondition::new_; } },
         { "overall_condition", "New", {} },
         { "box_condition", "none", [](auto &r) { r.boxCondition = BoxCondition::none; } },
-        { "instructions_condition", "sealed", [](auto &r) { r.instructionsCondition = InstructionsCondition::sealed; } },
+        { "instructions_condition", "sealed",
+            [](auto &r) { r.instructionsCondition = InstructionsCondition::sealed; } },
         { "built_status", "never_built", [](auto &r) { r.builtStatus = BuiltStatus::neverBuilt; } },
         { "built_status", "Never Built", {} },
         { "sticker_status", "no_stickers", [](auto &r) { r.stickerStatus = StickerStatus::noStickers; } },
@@ -405,8 +404,8 @@ TEST(CSVCodec, CalendarDatesStartTheLocalDay)
     };
     for (const auto &c : cases) {
         LocalTimeZone zone(c.zone);
-        const auto result
-            = CSVCodec::decode(std::string("id,set_number,date_added,trashed_date\n") + kId + ",1-1,2024-03-05T14:07:09Z," + c.day);
+        const auto result = CSVCodec::decode(
+            std::string("id,set_number,date_added,trashed_date\n") + kId + ",1-1,2024-03-05T14:07:09Z," + c.day);
         ASSERT_TRUE(result && result->records.size() == 1) << c.zone << " " << c.day;
         EXPECT_EQ(result->records[0].trashedDate, c.start) << c.zone << " " << c.day;
     }

@@ -58,15 +58,14 @@ TEST(CSVSyntax, CutsRecordsAtLineBreaksOutsideQuotesOnly)
         { "a record of blanks stays", "h\n \t\na", { "h", " \t", "a" } },
         { "vertical tab and form feed", "a\vb\fc", { "a", "b", "c" } },
         { "next line, line and paragraph separators", "a\u0085b\u2028c\u2029d", { "a", "b", "c", "d" } },
-        { "quoted breaks stay in their field", "h\n\"x\ny\r\nz\u2028w\",1\na",
-            { "h", "\"x\ny\r\nz\u2028w\",1", "a" } },
+        { "quoted breaks stay in their field", "h\n\"x\ny\r\nz\u2028w\",1\na", { "h", "\"x\ny\r\nz\u2028w\",1", "a" } },
         { "doubled quotes inside quotes", "\"a \"\"b\"\"\nc\"\nd", { "\"a \"\"b\"\"\nc\"", "d" } },
         { "quotes in the middle of a field", "a\"b\nc\"d\ne", { "a\"b\nc\"d", "e" } },
         { "a stray quote costs one line", "h\n1,\"stray\n2,fine\n3,fine", { "h", "1,\"stray", "2,fine", "3,fine" } },
         { "a stray quote on the last line", "h\n1,\"stray", { "h", "1,\"stray" } },
         { "a stray quote after a quoted break", "h\n\"a\nb\"\n1,\"stray\n2", { "h", "\"a\nb\"", "1,\"stray", "2" } },
-        { "a stray quote before a quoted field joins two lines, no more",
-            "h\n1,\"stray\n2,\"a\nb\"\n3\n4", { "h", "1,\"stray\n2,\"a", "b\"", "3", "4" } },
+        { "a stray quote before a quoted field joins two lines, no more", "h\n1,\"stray\n2,\"a\nb\"\n3\n4",
+            { "h", "1,\"stray\n2,\"a", "b\"", "3", "4" } },
         { "other characters are no breaks", "a\u00a0b\u200bc\td", { "a\u00a0b\u200bc\td" } },
     };
     for (const auto &c : cases)
@@ -80,20 +79,12 @@ TEST(CSVSyntax, QuotesOnlyWhatTheReaderWouldSplit)
         std::string value;
         std::string field;
     } cases[] = {
-        { "", "" },
-        { "plain text", "plain text" },
-        { "a,b", "\"a,b\"" },
-        { "say \"hi\"", "\"say \"\"hi\"\"\"" },
-        { "\"", "\"\"\"\"" },
-        { "two\nlines", "\"two\nlines\"" },
-        { "cr\ronly", "\"cr\ronly\"" },
-        { "crlf\r\nend", "\"crlf\r\nend\"" },
-        { "vertical\vtab", "\"vertical\vtab\"" },
-        { "form\ffeed", "\"form\ffeed\"" },
-        { "next\u0085line", "\"next\u0085line\"" },
+        { "", "" }, { "plain text", "plain text" }, { "a,b", "\"a,b\"" }, { "say \"hi\"", "\"say \"\"hi\"\"\"" },
+        { "\"", "\"\"\"\"" }, { "two\nlines", "\"two\nlines\"" }, { "cr\ronly", "\"cr\ronly\"" },
+        { "crlf\r\nend", "\"crlf\r\nend\"" }, { "vertical\vtab", "\"vertical\vtab\"" },
+        { "form\ffeed", "\"form\ffeed\"" }, { "next\u0085line", "\"next\u0085line\"" },
         { "line\u2028separator", "\"line\u2028separator\"" },
-        { "paragraph\u2029separator", "\"paragraph\u2029separator\"" },
-        { "\ttab and blanks ", "\ttab and blanks " },
+        { "paragraph\u2029separator", "\"paragraph\u2029separator\"" }, { "\ttab and blanks ", "\ttab and blanks " },
         { "caf\u00e9 \u00c2\u0080 \u20ac", "caf\u00e9 \u00c2\u0080 \u20ac" }, // lead bytes C2/E2 of other characters
     };
     for (const auto &c : cases)
@@ -121,14 +112,10 @@ TEST(CSVSyntax, TrimsHorizontalBlanksOnly)
         std::string field;
         std::string trimmed;
     } cases[] = {
-        { "", "" },
-        { "   ", "" },
-        { " a b ", "a b" },
-        { "\t\u00a0\u3000x\u2003\u202f\u205f\u1680\u200a", "x" },
+        { "", "" }, { "   ", "" }, { " a b ", "a b" }, { "\t\u00a0\u3000x\u2003\u202f\u205f\u1680\u200a", "x" },
         { "\nx\n", "\nx\n" }, // line breaks are no blanks
         { "\u200bx\u200b", "\u200bx\u200b" }, // nor is the zero width space
-        { "\u00e9 ", "\u00e9" },
-        { " \xff ", "\xff" }, // a byte that is not UTF-8 stays
+        { "\u00e9 ", "\u00e9" }, { " \xff ", "\xff" }, // a byte that is not UTF-8 stays
     };
     for (const auto &c : cases)
         EXPECT_EQ(CSVSyntax::trimmedBlanks(c.field), c.trimmed) << c.field;

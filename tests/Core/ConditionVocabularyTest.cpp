@@ -7,8 +7,7 @@ using namespace KestrovaCore;
 namespace {
 
 // Every raw string reads back as its own case, for every enumeration.
-template <typename E>
-void expectRoundTrip()
+template <typename E> void expectRoundTrip()
 {
     for (E value : allCases<E>())
         EXPECT_EQ(fromRawValue<E>(rawValue(value)), value) << rawValue(value);
@@ -33,7 +32,7 @@ TEST(ConditionVocabulary, RawStringsRoundTripForEveryEnumeration)
 TEST(ConditionVocabulary, OnlyTheExactRawStringIsRead)
 {
     EXPECT_EQ(fromRawValue<BuiltStatus>("partially_built"), BuiltStatus::partiallyBuilt);
-    for (const char *variant : {"partially built", "Partially Built", "partiallyBuilt"})
+    for (const char *variant : { "partially built", "Partially Built", "partiallyBuilt" })
         EXPECT_FALSE(fromRawValue<BuiltStatus>(variant)) << variant;
     EXPECT_EQ(fromRawValue<BoxCondition>("sealed"), BoxCondition::sealed);
     EXPECT_FALSE(fromRawValue<BoxCondition>("Sealed"));
@@ -48,8 +47,9 @@ TEST(ConditionVocabulary, TablesHoldTheFixedTexts)
     std::vector<std::string_view> raws;
     for (auto a : acquisition)
         raws.push_back(rawValue(a));
-    EXPECT_EQ(raws, (std::vector<std::string_view>{"unknown", "purchased", "gift", "gwp", "traded", "won", "found",
-                                                   "inherited", "other"}));
+    EXPECT_EQ(raws,
+        (std::vector<std::string_view> {
+            "unknown", "purchased", "gift", "gwp", "traded", "won", "found", "inherited", "other" }));
     const auto disposal = allCases<DisposalType>();
     ASSERT_EQ(disposal.size(), 7u);
     EXPECT_EQ(disposal.back(), DisposalType::other);

@@ -36,28 +36,20 @@ TEST_P(DecimalParse, ReadsLocaleFreeAndPrintsCanonically)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DecimalParse,
-                         ::testing::Values(ParseCase{"45.5", "45.5"}, ParseCase{"45.50", "45.5"},
-                                           ParseCase{"0045.500", "45.5"}, ParseCase{"-12.05", "-12.05"},
-                                           ParseCase{"+3", "3"}, ParseCase{"0", "0"}, ParseCase{"-0.00", "0"},
-                                           ParseCase{".5", "0.5"}, ParseCase{"5.", "5"}, ParseCase{"1e3", "1000"},
-                                           ParseCase{"2.5E-2", "0.025"}, ParseCase{"1000000", "1000000"},
-                                           ParseCase{"0.000000000000000001", "0.000000000000000001"},
-                                           ParseCase{"12,50", std::nullopt}, ParseCase{"", std::nullopt},
-                                           ParseCase{" 1", std::nullopt}, ParseCase{"1 ", std::nullopt},
-                                           ParseCase{"abc", std::nullopt}, ParseCase{"nan", std::nullopt},
-                                           ParseCase{"inf", std::nullopt}, ParseCase{"-", std::nullopt},
-                                           ParseCase{".", std::nullopt}, ParseCase{"1e", std::nullopt},
-                                           ParseCase{"1.2.3", std::nullopt},
-                                           ParseCase{"99999999999999999999999", std::nullopt},
-                                           ParseCase{"0.0000000000000000001", std::nullopt},
-                                           ParseCase{"1e+5", "100000"}, ParseCase{"1E-0", "1"},
-                                           ParseCase{"5e0000000000000000000001", "50"},
-                                           ParseCase{"2E-2147483648", std::nullopt},
-                                           ParseCase{"2E2147483648", std::nullopt},
-                                           ParseCase{"2e-99999999999999999999", std::nullopt},
-                                           ParseCase{"1e+-5", std::nullopt}, ParseCase{"1e-+5", std::nullopt},
-                                           ParseCase{"1e--5", std::nullopt}, ParseCase{"1e+", std::nullopt},
-                                           ParseCase{"1e 5", std::nullopt}));
+    ::testing::Values(ParseCase { "45.5", "45.5" }, ParseCase { "45.50", "45.5" }, ParseCase { "0045.500", "45.5" },
+        ParseCase { "-12.05", "-12.05" }, ParseCase { "+3", "3" }, ParseCase { "0", "0" }, ParseCase { "-0.00", "0" },
+        ParseCase { ".5", "0.5" }, ParseCase { "5.", "5" }, ParseCase { "1e3", "1000" },
+        ParseCase { "2.5E-2", "0.025" }, ParseCase { "1000000", "1000000" },
+        ParseCase { "0.000000000000000001", "0.000000000000000001" }, ParseCase { "12,50", std::nullopt },
+        ParseCase { "", std::nullopt }, ParseCase { " 1", std::nullopt }, ParseCase { "1 ", std::nullopt },
+        ParseCase { "abc", std::nullopt }, ParseCase { "nan", std::nullopt }, ParseCase { "inf", std::nullopt },
+        ParseCase { "-", std::nullopt }, ParseCase { ".", std::nullopt }, ParseCase { "1e", std::nullopt },
+        ParseCase { "1.2.3", std::nullopt }, ParseCase { "99999999999999999999999", std::nullopt },
+        ParseCase { "0.0000000000000000001", std::nullopt }, ParseCase { "1e+5", "100000" }, ParseCase { "1E-0", "1" },
+        ParseCase { "5e0000000000000000000001", "50" }, ParseCase { "2E-2147483648", std::nullopt },
+        ParseCase { "2E2147483648", std::nullopt }, ParseCase { "2e-99999999999999999999", std::nullopt },
+        ParseCase { "1e+-5", std::nullopt }, ParseCase { "1e-+5", std::nullopt }, ParseCase { "1e--5", std::nullopt },
+        ParseCase { "1e+", std::nullopt }, ParseCase { "1e 5", std::nullopt }));
 
 TEST(Decimal, EqualValuesCompareEqualWhateverTheirWriting)
 {

@@ -11,7 +11,7 @@ namespace {
 TEST(SearchTokenizer, SplitsAtRunsOfWhiteSpaceAndKeepsOrder)
 {
     const auto tokens = SearchTokenizer::tokenize("  star   wars 2024 ");
-    EXPECT_EQ(tokens, (std::vector<Token>{{"star", {}}, {"wars", {}}, {"2024", 2024}}));
+    EXPECT_EQ(tokens, (std::vector<Token> { { "star", {} }, { "wars", {} }, { "2024", 2024 } }));
     EXPECT_TRUE(SearchTokenizer::tokenize("").empty());
     EXPECT_TRUE(SearchTokenizer::tokenize(" \t\n ").empty());
 }
@@ -22,8 +22,8 @@ TEST(SearchTokenizer, EveryUnicodeSpaceSeparatesAndNothingElseDoes)
     const auto tokens = SearchTokenizer::tokenize("a\tb\nc\u00A0d\u2003e\u3000f\u2028g");
     ASSERT_EQ(tokens.size(), 7u);
     EXPECT_EQ(tokens[3].text, "d");
-    EXPECT_EQ(SearchTokenizer::tokenize("falcon,2024"), (std::vector<Token>{{"falcon,2024", {}}}));
-    EXPECT_EQ(SearchTokenizer::tokenize("x-wing"), (std::vector<Token>{{"x-wing", {}}}));
+    EXPECT_EQ(SearchTokenizer::tokenize("falcon,2024"), (std::vector<Token> { { "falcon,2024", {} } }));
+    EXPECT_EQ(SearchTokenizer::tokenize("x-wing"), (std::vector<Token> { { "x-wing", {} } }));
     // U+200B (zero width space) is not white space.
     EXPECT_EQ(SearchTokenizer::tokenize("a\u200Bb").size(), 1u);
 }
@@ -35,9 +35,9 @@ TEST(SearchTokenizer, YearsAreFourAsciiDigitsStartingWithTwo)
         const char *word;
         std::optional<int> year;
     };
-    const Case cases[] = {{"2024", 2024}, {"2000", 2000}, {"2999", 2999}, {"1999", {}}, {"1984", {}},
-                          {"202", {}},    {"20245", {}},  {"2k24", {}},   {"2abc", {}}, {"2024-1", {}},
-                          {"\uFF12\uFF10\uFF12\uFF14", {}}};
+    const Case cases[]
+        = { { "2024", 2024 }, { "2000", 2000 }, { "2999", 2999 }, { "1999", {} }, { "1984", {} }, { "202", {} },
+              { "20245", {} }, { "2k24", {} }, { "2abc", {} }, { "2024-1", {} }, { "\uFF12\uFF10\uFF12\uFF14", {} } };
     for (const Case &c : cases) {
         const auto tokens = SearchTokenizer::tokenize(c.word);
         ASSERT_EQ(tokens.size(), 1u) << c.word;
@@ -56,11 +56,18 @@ TEST(SetNumberNormalizer, AppliesTheVariantRulesAfterTrimming)
         const char *display;
     };
     const Case cases[] = {
-        {" 123 ", "123-1", "123", "123"},     {"123-1", "123-1", "123", "123"},
-        {"123-2", "123-2", "123", "123-2"},   {"10-12-3", "10-12-3", "10", "10-12-3"},
-        {"123-11", "123-11", "123", "123-11"}, {"-1", "-1", "", ""},
-        {"", "-1", "", ""},                   {"75192-1\n", "75192-1", "75192", "75192"},
-        {"\u00A0" "42\u2003", "42-1", "42", "42"}, {"10\u201312", "10\u201312-1", "10\u201312", "10\u201312"},
+        { " 123 ", "123-1", "123", "123" },
+        { "123-1", "123-1", "123", "123" },
+        { "123-2", "123-2", "123", "123-2" },
+        { "10-12-3", "10-12-3", "10", "10-12-3" },
+        { "123-11", "123-11", "123", "123-11" },
+        { "-1", "-1", "", "" },
+        { "", "-1", "", "" },
+        { "75192-1\n", "75192-1", "75192", "75192" },
+        { "\u00A0"
+          "42\u2003",
+            "42-1", "42", "42" },
+        { "10\u201312", "10\u201312-1", "10\u201312", "10\u201312" },
     };
     for (const Case &c : cases) {
         EXPECT_EQ(SetNumberNormalizer::normalize(c.input), c.normalized) << c.input;

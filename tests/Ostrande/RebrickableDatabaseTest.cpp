@@ -188,7 +188,7 @@ TEST(ReaderOpenTest, MissingFileAndPackagedCatalog)
     // <prefix>/share/kestrova/rebrickable.sqlite beside this program's <prefix>/bin.
     const auto program = std::filesystem::read_symlink("/proc/self/exe");
     EXPECT_EQ(RebrickableDatabase::packagedPath(),
-              program.parent_path().parent_path() / "share" / "kestrova" / "rebrickable.sqlite");
+        program.parent_path().parent_path() / "share" / "kestrova" / "rebrickable.sqlite");
     if (std::filesystem::exists(RebrickableDatabase::packagedPath()))
         GTEST_SKIP() << "a packaged catalog is present at " << RebrickableDatabase::packagedPath();
     const auto packaged = RebrickableDatabase::openPackaged();

@@ -18,7 +18,7 @@ int main(int argc, char **argv)
     // every test process gets fresh XDG folders (a test may point them
     // elsewhere itself).
     KestrovaTest::TempDir home;
-    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+    for (const char *name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" }) {
         const auto folder = home.file(name);
         std::filesystem::create_directories(folder);
         setenv(name, folder.c_str(), 1);

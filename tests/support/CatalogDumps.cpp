@@ -106,7 +106,7 @@ DumpSource::DumpSource(const Dumps &dumps)
         m_gzip[table] = gzip(m_csv[table]);
     }
     m_tls.server().Get(R"(/media/downloads/([a-z_]+)\.csv\.gz)",
-                       [this](const httplib::Request &request, httplib::Response &response) { serve(request, response); });
+        [this](const httplib::Request &request, httplib::Response &response) { serve(request, response); });
 }
 
 DumpSource::~DumpSource()

@@ -97,7 +97,7 @@ void writeFile(const fs::path &path, const std::string &bytes)
 
 std::string gzip(const std::string &bytes)
 {
-    z_stream zs{};
+    z_stream zs {};
     // windowBits 15 + 16: a gzip header and trailer instead of zlib's.
     if (deflateInit2(&zs, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         throw std::runtime_error("deflateInit2 failed");
@@ -150,22 +150,23 @@ KeyAndCert makeSelfSignedCertificate()
         throw std::runtime_error("EVP_RSA_gen failed");
     out.cert = X509_new();
     X509_set_version(out.cert, 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(out.cert), static_cast<long>(std::random_device{}() & 0x7fffffff));
+    ASN1_INTEGER_set(X509_get_serialNumber(out.cert), static_cast<long>(std::random_device {}() & 0x7fffffff));
     X509_gmtime_adj(X509_getm_notBefore(out.cert), -3600);
     X509_gmtime_adj(X509_getm_notAfter(out.cert), 7 * 24 * 3600);
     X509_set_pubkey(out.cert, out.key);
     X509_NAME *name = X509_get_subject_name(out.cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>("127.0.0.1"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(
+        name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>("127.0.0.1"), -1, -1, 0);
     X509_set_issuer_name(out.cert, name);
 
     X509V3_CTX ctx;
     X509V3_set_ctx_nodb(&ctx);
     X509V3_set_ctx(&ctx, out.cert, out.cert, nullptr, nullptr, 0);
     const char *extensions[][2] = {
-        {"subjectAltName", "IP:127.0.0.1,DNS:localhost"},
-        {"basicConstraints", "critical,CA:TRUE"},
-        {"keyUsage", "critical,digitalSignature,keyEncipherment,keyCertSign"},
-        {"extendedKeyUsage", "serverAuth"},
+        { "subjectAltName", "IP:127.0.0.1,DNS:localhost" },
+        { "basicConstraints", "critical,CA:TRUE" },
+        { "keyUsage", "critical,digitalSignature,keyEncipherment,keyCertSign" },
+        { "extendedKeyUsage", "serverAuth" },
     };
     for (const auto &ext : extensions) {
         X509_EXTENSION *e = X509V3_EXT_conf(nullptr, &ctx, ext[0], ext[1]);

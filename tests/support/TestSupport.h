@@ -13,7 +13,7 @@
 namespace httplib {
 class Server;
 class SSLServer;
-}
+} // namespace httplib
 
 namespace KestrovaTest {
 

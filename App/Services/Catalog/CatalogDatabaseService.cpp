@@ -3,8 +3,8 @@
 #include "Foundation/AppPaths.h"
 #include "Foundation/Logging.h"
 #include "Foundation/NotificationCenter.h"
-#include "RebrickableCatalog.h"
 #include "Foundation/Settings.h"
+#include "RebrickableCatalog.h"
 
 #include "Ostrande/CatalogDatabaseFile.h"
 #include "Ostrande/RebrickableDatabaseBuilder.h"
@@ -56,7 +56,7 @@ CatalogDatabaseService::State buildPhaseState(const Ostrande::RebrickableDatabas
         if (phase.tableName.empty())
             return State::working(QStringLiteral("Importing data..."), 0.5 + phase.progress * 0.4);
         return State::working(QStringLiteral("Importing ") + fromStd(phase.tableName) + QStringLiteral("..."),
-                              0.5 + phase.progress * 0.4);
+            0.5 + phase.progress * 0.4);
     case Kind::creatingIndexes:
         return State::working(QStringLiteral("Creating indexes..."), 0.9);
     case Kind::vacuuming:
@@ -74,7 +74,7 @@ struct CatalogDatabaseService::Outcome
     enum class Kind { success, cancelled, failed };
 
     Kind kind = Kind::failed;
-    QString message;                         // failed: the text shown to the user
+    QString message; // failed: the text shown to the user
     std::optional<std::string> lastModified; // success: the dump's Last-Modified value
 };
 
@@ -88,8 +88,9 @@ QString CatalogDatabaseService::description(BuildError error, const QString &tab
     case BuildError::databaseNotLoadable:
         return QStringLiteral("The catalog database was built but could not be opened. Try rebuilding from Settings.");
     case BuildError::emptyDatabase:
-        return QStringLiteral("The catalog database was built but contains no sets. The downloaded data may be corrupt. "
-                              "Try rebuilding from Settings.");
+        return QStringLiteral(
+            "The catalog database was built but contains no sets. The downloaded data may be corrupt. "
+            "Try rebuilding from Settings.");
     }
     return {};
 }
@@ -262,8 +263,9 @@ CatalogDatabaseService::Outcome CatalogDatabaseService::performUpdate(std::stop_
 
     auto downloaded = downloader.downloadAll(
         [&](std::string_view table, int index, int total) {
-            report(State::working(QStringLiteral("Downloading ") + fromStd(std::string(table)) + QStringLiteral(".csv..."),
-                                  total > 0 ? double(index) / total * 0.5 : 0));
+            report(
+                State::working(QStringLiteral("Downloading ") + fromStd(std::string(table)) + QStringLiteral(".csv..."),
+                    total > 0 ? double(index) / total * 0.5 : 0));
         },
         stop);
     if (!downloaded)
@@ -279,7 +281,7 @@ CatalogDatabaseService::Outcome CatalogDatabaseService::performUpdate(std::stop_
             if (phase.kind == Kind::complete) {
                 const QString size = QLocale::c().formattedDataSize(phase.fileSize, 1, QLocale::DataSizeSIFormat);
                 qCInfo(Logger::catalogDB(), "Database built: %s in %ss", qUtf8Printable(size),
-                       qUtf8Printable(QString::asprintf("%.1f", phase.duration)));
+                    qUtf8Printable(QString::asprintf("%.1f", phase.duration)));
                 return;
             }
             report(buildPhaseState(phase));
@@ -343,7 +345,7 @@ void CatalogDatabaseService::finishUpdate(const Outcome &outcome)
         const qint64 count = catalog ? catalog->countSets() : 0;
         if (!catalog || count == 0) {
             const BuildError error = catalog ? BuildError::emptyDatabase : BuildError::databaseNotLoadable;
-            finishUpdate({Outcome::Kind::failed, description(error), {}});
+            finishUpdate({ Outcome::Kind::failed, description(error), {} });
             return;
         }
         Settings &settings = Settings::shared();

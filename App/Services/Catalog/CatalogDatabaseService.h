@@ -40,14 +40,17 @@ public:
         enum class Kind { working, failed, idle, completed };
 
         Kind kind = Kind::idle;
-        QString status;      // working: shown to the user
+        QString status; // working: shown to the user
         double progress = 0; // working: 0...1
-        QString message;     // failed
+        QString message; // failed
 
-        static State working(QString status, double progress) { return {Kind::working, std::move(status), progress, {}}; }
-        static State failed(QString message) { return {Kind::failed, {}, 0, std::move(message)}; }
+        static State working(QString status, double progress)
+        {
+            return { Kind::working, std::move(status), progress, {} };
+        }
+        static State failed(QString message) { return { Kind::failed, {}, 0, std::move(message) }; }
         static State idle() { return {}; }
-        static State completed() { return {Kind::completed, {}, 0, {}}; }
+        static State completed() { return { Kind::completed, {}, 0, {} }; }
 
         bool isWorking() const { return kind == Kind::working; }
         friend bool operator==(const State &, const State &) = default;

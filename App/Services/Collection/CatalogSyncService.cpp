@@ -7,12 +7,12 @@
 #include "Models/CatalogSet.h"
 #include "Models/CatalogSetPart.h"
 #include "Models/PersistenceController.h"
-#include <KestrovaCore/LinkedStopSource.h>
-#include "Services/Pricing/PricingProviderRegistry.h"
 #include "Services/Catalog/RebrickableCatalog.h"
+#include "Services/Pricing/PricingProviderRegistry.h"
 #include "Store/Container.h"
 #include "Store/Context.h"
 #include "Store/KeyPath.h"
+#include <KestrovaCore/LinkedStopSource.h>
 
 #include <KestrovaAPI/PriceResult.h>
 #include <KestrovaAPI/PricingProvider.h>

@@ -1,10 +1,10 @@
 #include "ImageCacheService.h"
 
 #include "Foundation/AppPaths.h"
-#include <KestrovaCore/LinkedStopSource.h>
 #include "Foundation/Logging.h"
 #include "Foundation/Settings.h"
 #include "Services/Network/WebAddress.h"
+#include <KestrovaCore/LinkedStopSource.h>
 
 #include <KestrovaAPI/Transport.h>
 #include <KestrovaCore/HostSetting.h>

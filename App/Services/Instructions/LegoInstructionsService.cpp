@@ -1,9 +1,9 @@
 #include "LegoInstructionsService.h"
 
-#include <KestrovaCore/LinkedStopSource.h>
 #include "Foundation/Logging.h"
 #include "Foundation/Settings.h"
 #include "Services/Network/WebAddress.h"
+#include <KestrovaCore/LinkedStopSource.h>
 
 #include <KestrovaAPI/Transport.h>
 #include <KestrovaCore/SetNumberNormalizer.h>

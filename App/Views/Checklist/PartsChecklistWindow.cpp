@@ -18,8 +18,8 @@ PartsChecklistWindow::PartsChecklistWindow(const QUrl &copyURI, QWidget *parent)
     resize(defaultSize);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(new EmptyStateView(QStringLiteral("checkmark.circle"), qtTrId("menu.partsChecklist"),
-                                         //% "The parts checklist comes in a later version of Kestrova."
-                                         qtTrId("partsChecklist.notYetThere"), this));
+        //% "The parts checklist comes in a later version of Kestrova."
+        qtTrId("partsChecklist.notYetThere"), this));
     auto *close = new QAction(this);
     close->setShortcut(QKeySequence::Close);
     close->setShortcutContext(Qt::WindowShortcut);

@@ -8,8 +8,8 @@
 
 namespace Kestrova {
 
-EmptyStateView::EmptyStateView(const QString &symbolName, const QString &title, const QString &description,
-                               QWidget *parent)
+EmptyStateView::EmptyStateView(
+    const QString &symbolName, const QString &title, const QString &description, QWidget *parent)
     : QWidget(parent)
     , m_symbol(new SymbolView(symbolName, 52, this))
     , m_title(new PlainLabel(this))

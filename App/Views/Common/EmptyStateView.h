@@ -14,8 +14,8 @@ class EmptyStateView : public QWidget
     Q_OBJECT
 
 public:
-    EmptyStateView(const QString &symbolName, const QString &title, const QString &description,
-                   QWidget *parent = nullptr);
+    EmptyStateView(
+        const QString &symbolName, const QString &title, const QString &description, QWidget *parent = nullptr);
 
     void setContent(const QString &symbolName, const QString &title, const QString &description);
     void setDescription(const QString &description);

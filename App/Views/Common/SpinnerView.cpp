@@ -1,7 +1,7 @@
 #include "SpinnerView.h"
 
-#include "Views/SetList/TileImageCache.h"
 #include "ViewStyle.h"
+#include "Views/SetList/TileImageCache.h"
 
 #include <QPainter>
 #include <QTimer>

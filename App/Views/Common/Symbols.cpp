@@ -111,7 +111,7 @@ void drawCheck(QPainter &p, const QColor &color, qreal width = 2.0)
 {
     p.setPen(strokePen(color, width));
     p.setBrush(Qt::NoBrush);
-    p.drawPolyline(QPolygonF({QPointF(7.5, 12.5), QPointF(10.6, 15.6), QPointF(16.5, 8.8)}));
+    p.drawPolyline(QPolygonF({ QPointF(7.5, 12.5), QPointF(10.6, 15.6), QPointF(16.5, 8.8) }));
 }
 
 void drawClock(QPainter &p, const QColor &color, const QPointF &centre, qreal radius)
@@ -128,244 +128,246 @@ void drawGrid(QPainter &p, const QColor &color, bool fill)
         filled(p, color);
     else
         outline(p, color);
-    for (const QPointF &origin : {QPointF(3, 3), QPointF(13, 3), QPointF(3, 13), QPointF(13, 13)})
+    for (const QPointF &origin : { QPointF(3, 3), QPointF(13, 3), QPointF(3, 13), QPointF(13, 13) })
         p.drawRoundedRect(QRectF(origin, QSizeF(8, 8)), 2, 2);
 }
 
 const QHash<QString, Glyph> &glyphs()
 {
     static const QHash<QString, Glyph> table = {
-        {QStringLiteral("square.grid.2x2"),
-         {QStringLiteral("view-grid"), [](QPainter &p, const QColor &c) { drawGrid(p, c, false); }}},
-        {QStringLiteral("square.grid.2x2.fill"),
-         {QStringLiteral("view-grid"), [](QPainter &p, const QColor &c) { drawGrid(p, c, true); }}},
-        {QStringLiteral("square.grid.3x3"),
-         {QString(),
-          [](QPainter &p, const QColor &c) {
-              filled(p, c);
-              for (int row = 0; row < 3; ++row)
-                  for (int column = 0; column < 3; ++column)
-                      p.drawRoundedRect(QRectF(3 + column * 6.5, 3 + row * 6.5, 5, 5), 1, 1);
-          }}},
-        {QStringLiteral("list.bullet"),
-         {QStringLiteral("view-list"),
-          [](QPainter &p, const QColor &c) {
-              for (qreal y : {6.5, 12.0, 17.5}) {
-                  filled(p, c);
-                  p.drawEllipse(QPointF(5, y), 1.5, 1.5);
-                  outline(p, c);
-                  p.drawLine(QPointF(9.5, y), QPointF(20.5, y));
-              }
-          }}},
-        {QStringLiteral("star"),
-         {QStringLiteral("non-starred"),
-          [](QPainter &p, const QColor &c) {
-              outline(p, c);
-              p.drawPolygon(starPolygon());
-          }}},
-        {QStringLiteral("star.fill"),
-         {QStringLiteral("starred"),
-          [](QPainter &p, const QColor &c) {
-              filled(p, c);
-              p.drawPolygon(starPolygon());
-          }}},
-        {QStringLiteral("heart"),
-         {QStringLiteral("emblem-favorite"),
-          [](QPainter &p, const QColor &c) {
-              outline(p, c);
-              p.drawPath(heartPath());
-          }}},
-        {QStringLiteral("heart.fill"),
-         {QStringLiteral("emblem-favorite"),
-          [](QPainter &p, const QColor &c) {
-              filled(p, c);
-              p.drawPath(heartPath());
-          }}},
-        {QStringLiteral("clock"),
-         {QStringLiteral("document-open-recent"),
-          [](QPainter &p, const QColor &c) { drawClock(p, c, QPointF(12, 12), 9); }}},
-        {QStringLiteral("clock.badge.exclamationmark"),
-         {QStringLiteral("appointment-missed"),
-          [](QPainter &p, const QColor &c) {
-              drawClock(p, c, QPointF(10.5, 13), 8);
-              filled(p, c);
-              p.drawEllipse(QPointF(18.5, 5.5), 4.5, 4.5);
-              p.setPen(strokePen(knockout(p), 1.6));
-              p.drawLine(QPointF(18.5, 3.4), QPointF(18.5, 6.0));
-              p.drawPoint(QPointF(18.5, 8.0));
-          }}},
-        {QStringLiteral("questionmark.circle"),
-         {QStringLiteral("dialog-question"),
-          [](QPainter &p, const QColor &c) {
-              outline(p, c);
-              p.drawEllipse(QPointF(12, 12), 9, 9);
-              drawCenteredText(p, QRectF(3, 3, 18, 18), QStringLiteral("?"), c, 12);
-          }}},
-        {QStringLiteral("questionmark.diamond"),
-         {QStringLiteral("dialog-question"),
-          [](QPainter &p, const QColor &c) {
-              outline(p, c);
-              p.drawPolygon(QPolygonF({QPointF(12, 2.5), QPointF(21.5, 12), QPointF(12, 21.5), QPointF(2.5, 12)}));
-              drawCenteredText(p, QRectF(3, 3, 18, 18), QStringLiteral("?"), c, 11);
-          }}},
-        {QStringLiteral("tag"),
-         {QStringLiteral("tag"),
-          [](QPainter &p, const QColor &c) {
-              outline(p, c);
-              p.drawPolygon(
-                  QPolygonF({QPointF(3, 3), QPointF(11.5, 3), QPointF(21, 12.5), QPointF(12.5, 21), QPointF(3, 11.5)}));
-              p.drawEllipse(QPointF(7.8, 7.8), 1.5, 1.5);
-          }}},
-        {QStringLiteral("dollarsign.circle"),
-         {QString(),
-          [](QPainter &p, const QColor &c) {
-              outline(p, c);
-              p.drawEllipse(QPointF(12, 12), 9, 9);
-              drawCenteredText(p, QRectF(3, 3, 18, 18), QStringLiteral("$"), c, 12);
-          }}},
-        {QStringLiteral("tablecells"),
-         {QStringLiteral("x-office-spreadsheet"),
-          [](QPainter &p, const QColor &c) {
-              outline(p, c);
-              p.drawRoundedRect(QRectF(3, 4, 18, 16), 2, 2);
-              p.drawLine(QPointF(3, 9.5), QPointF(21, 9.5));
-              p.drawLine(QPointF(3, 14.8), QPointF(21, 14.8));
-              p.drawLine(QPointF(9, 4), QPointF(9, 20));
-              p.drawLine(QPointF(15, 4), QPointF(15, 20));
-          }}},
-        {QStringLiteral("trash"),
-         {QStringLiteral("user-trash"),
-          [](QPainter &p, const QColor &c) {
-              outline(p, c);
-              p.drawLine(QPointF(3.5, 6), QPointF(20.5, 6));
-              p.drawPolyline(QPolygonF({QPointF(9, 6), QPointF(9, 3.5), QPointF(15, 3.5), QPointF(15, 6)}));
-              p.drawPolyline(
-                  QPolygonF({QPointF(5.5, 6), QPointF(6.7, 20.5), QPointF(17.3, 20.5), QPointF(18.5, 6)}));
-              p.drawLine(QPointF(10, 10), QPointF(10, 17));
-              p.drawLine(QPointF(14, 10), QPointF(14, 17));
-          }}},
-        {QStringLiteral("books.vertical"),
-         {QStringLiteral("accessories-dictionary"),
-          [](QPainter &p, const QColor &c) {
-              outline(p, c);
-              p.drawRoundedRect(QRectF(3, 4, 4.5, 16), 1, 1);
-              p.drawRoundedRect(QRectF(8.5, 4, 4.5, 16), 1, 1);
-              p.drawPolygon(QPolygonF({QPointF(14, 5.4), QPointF(17.6, 4.4), QPointF(21.2, 18.6), QPointF(17.6, 19.6)}));
-          }}},
-        {QStringLiteral("folder"),
-         {QStringLiteral("folder"),
-          [](QPainter &p, const QColor &c) {
-              outline(p, c);
-              p.drawPath(folderPath());
-          }}},
-        {QStringLiteral("folder.badge.gearshape"),
-         {QStringLiteral("folder-saved-search"),
-          [](QPainter &p, const QColor &c) {
-              outline(p, c);
-              p.save();
-              p.setClipRegion(QRegion(0, 0, 24, 24).subtracted(QRegion(12, 11, 12, 13)));
-              p.drawPath(folderPath());
-              p.restore();
-              p.setPen(strokePen(c, 1.4));
-              const QPointF centre(18, 17.5);
-              p.drawEllipse(centre, 2.4, 2.4);
-              for (int i = 0; i < 6; ++i) {
-                  const qreal angle = i * M_PI / 3;
-                  const QPointF unit(qCos(angle), qSin(angle));
-                  p.drawLine(centre + unit * 3.4, centre + unit * 4.8);
-              }
-          }}},
-        {QStringLiteral("tray.2"),
-         {QString(),
-          [](QPainter &p, const QColor &c) {
-              outline(p, c);
-              for (qreal top : {3.5, 12.5}) {
-                  p.drawRoundedRect(QRectF(3, top, 18, 8), 2, 2);
-                  p.drawPolyline(QPolygonF({QPointF(3, top + 4), QPointF(8.5, top + 4), QPointF(9.5, top + 5.5),
-                                            QPointF(14.5, top + 5.5), QPointF(15.5, top + 4), QPointF(21, top + 4)}));
-              }
-          }}},
-        {QStringLiteral("checkmark.circle"),
-         {QStringLiteral("emblem-default"),
-          [](QPainter &p, const QColor &c) {
-              outline(p, c);
-              p.drawEllipse(QPointF(12, 12), 9, 9);
-              drawCheck(p, c, kStroke);
-          }}},
-        {QStringLiteral("checkmark.circle.fill"),
-         {QStringLiteral("emblem-default"),
-          [](QPainter &p, const QColor &c) {
-              filled(p, c);
-              p.drawEllipse(QPointF(12, 12), 10, 10);
-              drawCheck(p, knockout(p));
-          }}},
-        {QStringLiteral("arrow.right.circle"),
-         {QStringLiteral("go-next"),
-          [](QPainter &p, const QColor &c) {
-              outline(p, c);
-              p.drawEllipse(QPointF(12, 12), 9, 9);
-              p.drawLine(QPointF(7.5, 12), QPointF(16.5, 12));
-              p.drawPolyline(QPolygonF({QPointF(12.8, 8.3), QPointF(16.5, 12), QPointF(12.8, 15.7)}));
-          }}},
-        {QStringLiteral("plus.circle.fill"),
-         {QStringLiteral("list-add"),
-          [](QPainter &p, const QColor &c) {
-              filled(p, c);
-              p.drawEllipse(QPointF(12, 12), 10, 10);
-              p.setPen(strokePen(knockout(p), 2.0));
-              p.drawLine(QPointF(12, 7), QPointF(12, 17));
-              p.drawLine(QPointF(7, 12), QPointF(17, 12));
-          }}},
-        {QStringLiteral("magnifyingglass"),
-         {QStringLiteral("edit-find"),
-          [](QPainter &p, const QColor &c) {
-              outline(p, c);
-              p.drawEllipse(QPointF(10, 10), 6.5, 6.5);
-              p.setPen(strokePen(c, 2.2));
-              p.drawLine(QPointF(14.8, 14.8), QPointF(20.5, 20.5));
-          }}},
-        {QStringLiteral("photo"),
-         {QStringLiteral("image-x-generic"),
-          [](QPainter &p, const QColor &c) {
-              outline(p, c);
-              p.drawRoundedRect(QRectF(2.5, 4.5, 19, 15), 2.5, 2.5);
-              p.drawPolyline(QPolygonF({QPointF(5, 17), QPointF(10, 11.5), QPointF(13.5, 15), QPointF(15.8, 12.8),
-                                        QPointF(19, 16.5)}));
-              filled(p, c);
-              p.drawEllipse(QPointF(15.8, 8.6), 1.6, 1.6);
-          }}},
-        {QStringLiteral("calendar"),
-         {QStringLiteral("x-office-calendar"),
-          [](QPainter &p, const QColor &c) {
-              outline(p, c);
-              p.drawRoundedRect(QRectF(3, 5, 18, 16), 2.5, 2.5);
-              p.drawLine(QPointF(3, 10), QPointF(21, 10));
-              p.drawLine(QPointF(8, 3), QPointF(8, 6.5));
-              p.drawLine(QPointF(16, 3), QPointF(16, 6.5));
-          }}},
-        {QStringLiteral("square.stack.3d.up"),
-         {QString(),
-          [](QPainter &p, const QColor &c) {
-              outline(p, c);
-              p.drawPolygon(QPolygonF({QPointF(12, 3), QPointF(21, 7.5), QPointF(12, 12), QPointF(3, 7.5)}));
-              p.drawPolyline(QPolygonF({QPointF(3, 12), QPointF(12, 16.5), QPointF(21, 12)}));
-              p.drawPolyline(QPolygonF({QPointF(3, 16.5), QPointF(12, 21), QPointF(21, 16.5)}));
-          }}},
-        {QStringLiteral("exclamationmark.triangle.fill"),
-         {QStringLiteral("dialog-warning"),
-          [](QPainter &p, const QColor &c) {
-              QPainterPath triangle;
-              triangle.moveTo(12, 2.8);
-              triangle.lineTo(22, 20.2);
-              triangle.lineTo(2, 20.2);
-              triangle.closeSubpath();
-              p.setPen(QPen(c, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-              p.setBrush(c);
-              p.drawPath(triangle);
-              p.setPen(strokePen(knockout(p), 2.0));
-              p.drawLine(QPointF(12, 9), QPointF(12, 13.8));
-              p.drawPoint(QPointF(12, 17));
-          }}},
+        { QStringLiteral("square.grid.2x2"),
+            { QStringLiteral("view-grid"), [](QPainter &p, const QColor &c) { drawGrid(p, c, false); } } },
+        { QStringLiteral("square.grid.2x2.fill"),
+            { QStringLiteral("view-grid"), [](QPainter &p, const QColor &c) { drawGrid(p, c, true); } } },
+        { QStringLiteral("square.grid.3x3"),
+            { QString(),
+                [](QPainter &p, const QColor &c) {
+                    filled(p, c);
+                    for (int row = 0; row < 3; ++row)
+                        for (int column = 0; column < 3; ++column)
+                            p.drawRoundedRect(QRectF(3 + column * 6.5, 3 + row * 6.5, 5, 5), 1, 1);
+                } } },
+        { QStringLiteral("list.bullet"),
+            { QStringLiteral("view-list"),
+                [](QPainter &p, const QColor &c) {
+                    for (qreal y : { 6.5, 12.0, 17.5 }) {
+                        filled(p, c);
+                        p.drawEllipse(QPointF(5, y), 1.5, 1.5);
+                        outline(p, c);
+                        p.drawLine(QPointF(9.5, y), QPointF(20.5, y));
+                    }
+                } } },
+        { QStringLiteral("star"),
+            { QStringLiteral("non-starred"),
+                [](QPainter &p, const QColor &c) {
+                    outline(p, c);
+                    p.drawPolygon(starPolygon());
+                } } },
+        { QStringLiteral("star.fill"),
+            { QStringLiteral("starred"),
+                [](QPainter &p, const QColor &c) {
+                    filled(p, c);
+                    p.drawPolygon(starPolygon());
+                } } },
+        { QStringLiteral("heart"),
+            { QStringLiteral("emblem-favorite"),
+                [](QPainter &p, const QColor &c) {
+                    outline(p, c);
+                    p.drawPath(heartPath());
+                } } },
+        { QStringLiteral("heart.fill"),
+            { QStringLiteral("emblem-favorite"),
+                [](QPainter &p, const QColor &c) {
+                    filled(p, c);
+                    p.drawPath(heartPath());
+                } } },
+        { QStringLiteral("clock"),
+            { QStringLiteral("document-open-recent"),
+                [](QPainter &p, const QColor &c) { drawClock(p, c, QPointF(12, 12), 9); } } },
+        { QStringLiteral("clock.badge.exclamationmark"),
+            { QStringLiteral("appointment-missed"),
+                [](QPainter &p, const QColor &c) {
+                    drawClock(p, c, QPointF(10.5, 13), 8);
+                    filled(p, c);
+                    p.drawEllipse(QPointF(18.5, 5.5), 4.5, 4.5);
+                    p.setPen(strokePen(knockout(p), 1.6));
+                    p.drawLine(QPointF(18.5, 3.4), QPointF(18.5, 6.0));
+                    p.drawPoint(QPointF(18.5, 8.0));
+                } } },
+        { QStringLiteral("questionmark.circle"),
+            { QStringLiteral("dialog-question"),
+                [](QPainter &p, const QColor &c) {
+                    outline(p, c);
+                    p.drawEllipse(QPointF(12, 12), 9, 9);
+                    drawCenteredText(p, QRectF(3, 3, 18, 18), QStringLiteral("?"), c, 12);
+                } } },
+        { QStringLiteral("questionmark.diamond"),
+            { QStringLiteral("dialog-question"),
+                [](QPainter &p, const QColor &c) {
+                    outline(p, c);
+                    p.drawPolygon(
+                        QPolygonF({ QPointF(12, 2.5), QPointF(21.5, 12), QPointF(12, 21.5), QPointF(2.5, 12) }));
+                    drawCenteredText(p, QRectF(3, 3, 18, 18), QStringLiteral("?"), c, 11);
+                } } },
+        { QStringLiteral("tag"),
+            { QStringLiteral("tag"),
+                [](QPainter &p, const QColor &c) {
+                    outline(p, c);
+                    p.drawPolygon(QPolygonF(
+                        { QPointF(3, 3), QPointF(11.5, 3), QPointF(21, 12.5), QPointF(12.5, 21), QPointF(3, 11.5) }));
+                    p.drawEllipse(QPointF(7.8, 7.8), 1.5, 1.5);
+                } } },
+        { QStringLiteral("dollarsign.circle"),
+            { QString(),
+                [](QPainter &p, const QColor &c) {
+                    outline(p, c);
+                    p.drawEllipse(QPointF(12, 12), 9, 9);
+                    drawCenteredText(p, QRectF(3, 3, 18, 18), QStringLiteral("$"), c, 12);
+                } } },
+        { QStringLiteral("tablecells"),
+            { QStringLiteral("x-office-spreadsheet"),
+                [](QPainter &p, const QColor &c) {
+                    outline(p, c);
+                    p.drawRoundedRect(QRectF(3, 4, 18, 16), 2, 2);
+                    p.drawLine(QPointF(3, 9.5), QPointF(21, 9.5));
+                    p.drawLine(QPointF(3, 14.8), QPointF(21, 14.8));
+                    p.drawLine(QPointF(9, 4), QPointF(9, 20));
+                    p.drawLine(QPointF(15, 4), QPointF(15, 20));
+                } } },
+        { QStringLiteral("trash"),
+            { QStringLiteral("user-trash"),
+                [](QPainter &p, const QColor &c) {
+                    outline(p, c);
+                    p.drawLine(QPointF(3.5, 6), QPointF(20.5, 6));
+                    p.drawPolyline(QPolygonF({ QPointF(9, 6), QPointF(9, 3.5), QPointF(15, 3.5), QPointF(15, 6) }));
+                    p.drawPolyline(
+                        QPolygonF({ QPointF(5.5, 6), QPointF(6.7, 20.5), QPointF(17.3, 20.5), QPointF(18.5, 6) }));
+                    p.drawLine(QPointF(10, 10), QPointF(10, 17));
+                    p.drawLine(QPointF(14, 10), QPointF(14, 17));
+                } } },
+        { QStringLiteral("books.vertical"),
+            { QStringLiteral("accessories-dictionary"),
+                [](QPainter &p, const QColor &c) {
+                    outline(p, c);
+                    p.drawRoundedRect(QRectF(3, 4, 4.5, 16), 1, 1);
+                    p.drawRoundedRect(QRectF(8.5, 4, 4.5, 16), 1, 1);
+                    p.drawPolygon(
+                        QPolygonF({ QPointF(14, 5.4), QPointF(17.6, 4.4), QPointF(21.2, 18.6), QPointF(17.6, 19.6) }));
+                } } },
+        { QStringLiteral("folder"),
+            { QStringLiteral("folder"),
+                [](QPainter &p, const QColor &c) {
+                    outline(p, c);
+                    p.drawPath(folderPath());
+                } } },
+        { QStringLiteral("folder.badge.gearshape"),
+            { QStringLiteral("folder-saved-search"),
+                [](QPainter &p, const QColor &c) {
+                    outline(p, c);
+                    p.save();
+                    p.setClipRegion(QRegion(0, 0, 24, 24).subtracted(QRegion(12, 11, 12, 13)));
+                    p.drawPath(folderPath());
+                    p.restore();
+                    p.setPen(strokePen(c, 1.4));
+                    const QPointF centre(18, 17.5);
+                    p.drawEllipse(centre, 2.4, 2.4);
+                    for (int i = 0; i < 6; ++i) {
+                        const qreal angle = i * M_PI / 3;
+                        const QPointF unit(qCos(angle), qSin(angle));
+                        p.drawLine(centre + unit * 3.4, centre + unit * 4.8);
+                    }
+                } } },
+        { QStringLiteral("tray.2"),
+            { QString(),
+                [](QPainter &p, const QColor &c) {
+                    outline(p, c);
+                    for (qreal top : { 3.5, 12.5 }) {
+                        p.drawRoundedRect(QRectF(3, top, 18, 8), 2, 2);
+                        p.drawPolyline(QPolygonF({ QPointF(3, top + 4), QPointF(8.5, top + 4), QPointF(9.5, top + 5.5),
+                            QPointF(14.5, top + 5.5), QPointF(15.5, top + 4), QPointF(21, top + 4) }));
+                    }
+                } } },
+        { QStringLiteral("checkmark.circle"),
+            { QStringLiteral("emblem-default"),
+                [](QPainter &p, const QColor &c) {
+                    outline(p, c);
+                    p.drawEllipse(QPointF(12, 12), 9, 9);
+                    drawCheck(p, c, kStroke);
+                } } },
+        { QStringLiteral("checkmark.circle.fill"),
+            { QStringLiteral("emblem-default"),
+                [](QPainter &p, const QColor &c) {
+                    filled(p, c);
+                    p.drawEllipse(QPointF(12, 12), 10, 10);
+                    drawCheck(p, knockout(p));
+                } } },
+        { QStringLiteral("arrow.right.circle"),
+            { QStringLiteral("go-next"),
+                [](QPainter &p, const QColor &c) {
+                    outline(p, c);
+                    p.drawEllipse(QPointF(12, 12), 9, 9);
+                    p.drawLine(QPointF(7.5, 12), QPointF(16.5, 12));
+                    p.drawPolyline(QPolygonF({ QPointF(12.8, 8.3), QPointF(16.5, 12), QPointF(12.8, 15.7) }));
+                } } },
+        { QStringLiteral("plus.circle.fill"),
+            { QStringLiteral("list-add"),
+                [](QPainter &p, const QColor &c) {
+                    filled(p, c);
+                    p.drawEllipse(QPointF(12, 12), 10, 10);
+                    p.setPen(strokePen(knockout(p), 2.0));
+                    p.drawLine(QPointF(12, 7), QPointF(12, 17));
+                    p.drawLine(QPointF(7, 12), QPointF(17, 12));
+                } } },
+        { QStringLiteral("magnifyingglass"),
+            { QStringLiteral("edit-find"),
+                [](QPainter &p, const QColor &c) {
+                    outline(p, c);
+                    p.drawEllipse(QPointF(10, 10), 6.5, 6.5);
+                    p.setPen(strokePen(c, 2.2));
+                    p.drawLine(QPointF(14.8, 14.8), QPointF(20.5, 20.5));
+                } } },
+        { QStringLiteral("photo"),
+            { QStringLiteral("image-x-generic"),
+                [](QPainter &p, const QColor &c) {
+                    outline(p, c);
+                    p.drawRoundedRect(QRectF(2.5, 4.5, 19, 15), 2.5, 2.5);
+                    p.drawPolyline(QPolygonF({ QPointF(5, 17), QPointF(10, 11.5), QPointF(13.5, 15),
+                        QPointF(15.8, 12.8), QPointF(19, 16.5) }));
+                    filled(p, c);
+                    p.drawEllipse(QPointF(15.8, 8.6), 1.6, 1.6);
+                } } },
+        { QStringLiteral("calendar"),
+            { QStringLiteral("x-office-calendar"),
+                [](QPainter &p, const QColor &c) {
+                    outline(p, c);
+                    p.drawRoundedRect(QRectF(3, 5, 18, 16), 2.5, 2.5);
+                    p.drawLine(QPointF(3, 10), QPointF(21, 10));
+                    p.drawLine(QPointF(8, 3), QPointF(8, 6.5));
+                    p.drawLine(QPointF(16, 3), QPointF(16, 6.5));
+                } } },
+        { QStringLiteral("square.stack.3d.up"),
+            { QString(),
+                [](QPainter &p, const QColor &c) {
+                    outline(p, c);
+                    p.drawPolygon(QPolygonF({ QPointF(12, 3), QPointF(21, 7.5), QPointF(12, 12), QPointF(3, 7.5) }));
+                    p.drawPolyline(QPolygonF({ QPointF(3, 12), QPointF(12, 16.5), QPointF(21, 12) }));
+                    p.drawPolyline(QPolygonF({ QPointF(3, 16.5), QPointF(12, 21), QPointF(21, 16.5) }));
+                } } },
+        { QStringLiteral("exclamationmark.triangle.fill"),
+            { QStringLiteral("dialog-warning"),
+                [](QPainter &p, const QColor &c) {
+                    QPainterPath triangle;
+                    triangle.moveTo(12, 2.8);
+                    triangle.lineTo(22, 20.2);
+                    triangle.lineTo(2, 20.2);
+                    triangle.closeSubpath();
+                    p.setPen(QPen(c, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                    p.setBrush(c);
+                    p.drawPath(triangle);
+                    p.setPen(strokePen(knockout(p), 2.0));
+                    p.drawLine(QPointF(12, 9), QPointF(12, 13.8));
+                    p.drawPoint(QPointF(12, 17));
+                } } },
     };
     return table;
 }

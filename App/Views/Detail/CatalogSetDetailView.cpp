@@ -21,8 +21,8 @@ namespace Kestrova {
 namespace {
 
 // A label with an icon, as in the facts row: the symbol to the left of the plain text.
-QWidget *iconLabel(const QString &symbol, const QString &text, const QFont &font, const QColor &color,
-                   QWidget *parent, int iconSize = 16)
+QWidget *iconLabel(const QString &symbol, const QString &text, const QFont &font, const QColor &color, QWidget *parent,
+    int iconSize = 16)
 {
     auto *box = new QWidget(parent);
     auto *layout = new QHBoxLayout(box);
@@ -166,13 +166,13 @@ QWidget *CatalogSetDetailView::makeActions()
     QFont bold = ViewStyle::body();
     bold.setBold(true);
     //% "In Your Collection"
-    auto *inCollection = iconLabel(QStringLiteral("checkmark.circle.fill"), qtTrId("catalog.detail.inCollection"),
-                                   bold, ViewStyle::green(), m_ownedBox, 18);
+    auto *inCollection = iconLabel(QStringLiteral("checkmark.circle.fill"), qtTrId("catalog.detail.inCollection"), bold,
+        ViewStyle::green(), m_ownedBox, 18);
     inCollection->setObjectName(QStringLiteral("inCollection"));
     inCollection->setContentsMargins(0, 8, 0, 8);
     //% "View in Collection"
-    m_viewButton = actionButton(qtTrId("catalog.detail.viewInCollection"), QStringLiteral("arrow.right.circle"),
-                                m_ownedBox);
+    m_viewButton
+        = actionButton(qtTrId("catalog.detail.viewInCollection"), QStringLiteral("arrow.right.circle"), m_ownedBox);
     connect(m_viewButton, &QPushButton::clicked, this, &CatalogSetDetailView::viewInCollection);
     ownedLayout->addWidget(inCollection, 0, Qt::AlignHCenter);
     ownedLayout->addWidget(m_viewButton);
@@ -182,8 +182,8 @@ QWidget *CatalogSetDetailView::makeActions()
     notOwnedLayout->setContentsMargins(0, 0, 0, 0);
     notOwnedLayout->setSpacing(10);
     //% "Add to Collection"
-    m_addButton = actionButton(qtTrId("catalog.detail.addToCollection"), QStringLiteral("plus.circle.fill"),
-                               m_notOwnedBox);
+    m_addButton
+        = actionButton(qtTrId("catalog.detail.addToCollection"), QStringLiteral("plus.circle.fill"), m_notOwnedBox);
     ViewStyle::makeProminent(m_addButton);
     m_addButton->setIcon(
         Symbols::icon(QStringLiteral("plus.circle.fill"), m_addButton->palette().color(QPalette::ButtonText)));
@@ -229,10 +229,10 @@ void CatalogSetDetailView::updateActions()
     const QString symbol = wished ? QStringLiteral("heart.fill") : QStringLiteral("heart");
     m_wishlistButton->setText(wished ?
                                      //% "Remove from Wishlist"
-                                     qtTrId("catalog.detail.removeFromWishlist")
+            qtTrId("catalog.detail.removeFromWishlist")
                                      :
                                      //% "Add to Wishlist"
-                                     qtTrId("catalog.detail.addToWishlist"));
+            qtTrId("catalog.detail.addToWishlist"));
     m_wishlistButton->setIcon(Symbols::icon(symbol));
     Symbols::tag(m_wishlistButton, symbol);
 }

@@ -103,9 +103,9 @@ void HeroImageView::paintEvent(QPaintEvent *)
     case Status::noImage:
     case Status::failed:
         Symbols::paint(&painter,
-                       QRectF(QPointF(rect().center()) - QPointF(kSymbolSize / 2.0, kSymbolSize / 2.0),
-                              QSizeF(kSymbolSize, kSymbolSize)),
-                       QStringLiteral("photo"), dimmed);
+            QRectF(QPointF(rect().center()) - QPointF(kSymbolSize / 2.0, kSymbolSize / 2.0),
+                QSizeF(kSymbolSize, kSymbolSize)),
+            QStringLiteral("photo"), dimmed);
         break;
     }
 }

@@ -5,7 +5,6 @@
 
 #include <optional>
 
-
 namespace Kestrova {
 
 class ImageCacheService;

@@ -1,13 +1,13 @@
 #include "CollectionFileExchange.h"
 
 #include "Foundation/Logging.h"
-#include "Views/Main/MainWindow.h"
 #include "Models/BrickSet.h"
 #include "Models/WishlistItem.h"
 #include "Services/Exchange/CSVDocument.h"
 #include "Store/Container.h"
 #include "Store/Context.h"
 #include "Store/KeyPath.h"
+#include "Views/Main/MainWindow.h"
 
 #include <QAction>
 #include <QFileDialog>

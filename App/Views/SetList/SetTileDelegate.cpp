@@ -1,7 +1,7 @@
 #include "SetTileDelegate.h"
 
-#include "Views/Common/Symbols.h"
 #include "TileImageCache.h"
+#include "Views/Common/Symbols.h"
 #include "Views/Common/ViewStyle.h"
 #include "Views/Common/ViewTexts.h"
 
@@ -53,7 +53,7 @@ int drawWrapped(QPainter *painter, const QRectF &rect, const QString &text, cons
     qreal y = rect.top();
     for (const QString &line : lines) {
         painter->drawText(QRectF(rect.left(), y, rect.width(), metrics.lineSpacing()),
-                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
+            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
         y += metrics.lineSpacing();
     }
     return int(lines.size());
@@ -87,7 +87,7 @@ int SetTileDelegate::tileHeight() const
 {
     const qreal imageWidth = tileWidth() - 2 * tilePadding;
     const qreal height = 2 * tilePadding + imageWidth * 3 / 4 + kBlockSpacing + 2 * lineHeight(ViewStyle::headline())
-                         + kTextSpacing + lineHeight(ViewStyle::caption());
+        + kTextSpacing + lineHeight(ViewStyle::caption());
     return qCeil(height);
 }
 
@@ -99,10 +99,10 @@ QSize SetTileDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex 
 QString SetTileDelegate::detailText(const QModelIndex &index) const
 {
     const QString separator = QLatin1Char(' ') + ViewTexts::detailSeparator + QLatin1Char(' ');
-    const QString pieces = m_roles.pieceCountText ? m_roles.pieceCountText(index.data(m_roles.pieceCount).toLongLong())
-                                                  : QString();
+    const QString pieces
+        = m_roles.pieceCountText ? m_roles.pieceCountText(index.data(m_roles.pieceCount).toLongLong()) : QString();
     return ViewTexts::displayNumber(index.data(m_roles.setNumber).toString()) + separator
-           + ViewTexts::year(index.data(m_roles.year).toLongLong()) + separator + pieces;
+        + ViewTexts::year(index.data(m_roles.year).toLongLong()) + separator + pieces;
 }
 
 QString SetTileDelegate::badgeText(const QModelIndex &index) const
@@ -118,7 +118,7 @@ void SetTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     const QPalette &palette = option.palette;
     const int width = tileWidth();
     const QRectF tile(option.rect.left() + (option.rect.width() - width) / 2.0, option.rect.top() + tileSpacing / 2.0,
-                      width, tileHeight());
+        width, tileHeight());
     const bool selected = m_isSelected && m_isSelected(index);
 
     painter->save();
@@ -143,14 +143,15 @@ void SetTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     const QRectF block(inner.topLeft(), QSizeF(inner.width(), inner.width() * 3 / 4));
     paintImageBlock(painter, block, index, palette);
     paintMark(painter, block, index, palette);
-    paintTexts(painter, QRectF(inner.left(), block.bottom() + kBlockSpacing, inner.width(),
-                               inner.bottom() - block.bottom() - kBlockSpacing),
-               index, palette);
+    paintTexts(painter,
+        QRectF(inner.left(), block.bottom() + kBlockSpacing, inner.width(),
+            inner.bottom() - block.bottom() - kBlockSpacing),
+        index, palette);
     painter->restore();
 }
 
-QRectF SetTileDelegate::paintImageBlock(QPainter *painter, const QRectF &block, const QModelIndex &index,
-                                        const QPalette &palette) const
+QRectF SetTileDelegate::paintImageBlock(
+    QPainter *painter, const QRectF &block, const QModelIndex &index, const QPalette &palette) const
 {
     QPainterPath clip;
     clip.addRoundedRect(block, kImageRadius, kImageRadius);
@@ -177,7 +178,7 @@ QRectF SetTileDelegate::paintImageBlock(QPainter *painter, const QRectF &block, 
     }
     case TileImageCache::Status::loading:
         paintSpinner(painter, QRectF(block.center() - QPointF(11, 11), QSizeF(22, 22)), m_images.spinnerPhase(),
-                     ViewStyle::secondaryText(palette));
+            ViewStyle::secondaryText(palette));
         break;
     case TileImageCache::Status::failed:
         Symbols::paint(painter, symbolArea, QStringLiteral("photo"), ViewStyle::secondaryText(palette));
@@ -186,8 +187,8 @@ QRectF SetTileDelegate::paintImageBlock(QPainter *painter, const QRectF &block, 
     return imageArea;
 }
 
-void SetTileDelegate::paintMark(QPainter *painter, const QRectF &block, const QModelIndex &index,
-                                const QPalette &palette) const
+void SetTileDelegate::paintMark(
+    QPainter *painter, const QRectF &block, const QModelIndex &index, const QPalette &palette) const
 {
     if (m_roles.isOwned >= 0 && index.data(m_roles.isOwned).toBool()) {
         const qreal side = QFontMetricsF(ViewStyle::caption()).height();
@@ -205,8 +206,8 @@ void SetTileDelegate::paintMark(QPainter *painter, const QRectF &block, const QM
     font.setBold(true);
     const QFontMetricsF metrics(font);
     const QSizeF size(metrics.horizontalAdvance(badge) + 12, metrics.height() + 4);
-    const QRectF capsule(block.right() - kMarkMargin - size.width(), block.top() + kMarkMargin, size.width(),
-                         size.height());
+    const QRectF capsule(
+        block.right() - kMarkMargin - size.width(), block.top() + kMarkMargin, size.width(), size.height());
     QColor material = palette.color(QPalette::Base);
     material.setAlphaF(0.92);
     QColor edge = palette.color(QPalette::WindowText);
@@ -219,14 +220,14 @@ void SetTileDelegate::paintMark(QPainter *painter, const QRectF &block, const QM
     painter->drawText(capsule, Qt::AlignCenter | Qt::TextSingleLine, badge);
 }
 
-void SetTileDelegate::paintTexts(QPainter *painter, const QRectF &area, const QModelIndex &index,
-                                 const QPalette &palette) const
+void SetTileDelegate::paintTexts(
+    QPainter *painter, const QRectF &area, const QModelIndex &index, const QPalette &palette) const
 {
     const QFont headline = ViewStyle::headline();
     const QFont caption = ViewStyle::caption();
     painter->setPen(palette.color(QPalette::WindowText));
     const int nameLines = drawWrapped(painter, QRectF(area.left(), area.top(), area.width(), 2 * lineHeight(headline)),
-                                      index.data(m_roles.name).toString(), headline, 2);
+        index.data(m_roles.name).toString(), headline, 2);
     const qreal nameHeight = qMax(1, nameLines) * lineHeight(headline);
 
     const QFontMetricsF metrics(caption);
@@ -235,11 +236,11 @@ void SetTileDelegate::paintTexts(QPainter *painter, const QRectF &area, const QM
     const qreal starSide = metrics.height();
     const qreal textRight = favorite ? line.right() - starSide - 4 : line.right();
 
-    const QString pieces = m_roles.pieceCountText ? m_roles.pieceCountText(index.data(m_roles.pieceCount).toLongLong())
-                                                  : QString();
+    const QString pieces
+        = m_roles.pieceCountText ? m_roles.pieceCountText(index.data(m_roles.pieceCount).toLongLong()) : QString();
     const QString separator = ViewTexts::detailSeparator;
-    const QStringList parts = {ViewTexts::displayNumber(index.data(m_roles.setNumber).toString()), separator,
-                               ViewTexts::year(index.data(m_roles.year).toLongLong()), separator, pieces};
+    const QStringList parts = { ViewTexts::displayNumber(index.data(m_roles.setNumber).toString()), separator,
+        ViewTexts::year(index.data(m_roles.year).toLongLong()), separator, pieces };
     painter->setFont(caption);
     qreal x = line.left();
     for (int i = 0; i < parts.size() && x < textRight; ++i) {
@@ -247,7 +248,7 @@ void SetTileDelegate::paintTexts(QPainter *painter, const QRectF &area, const QM
         painter->setPen(isSeparator ? ViewStyle::quaternaryText(palette) : ViewStyle::secondaryText(palette));
         const QString text = metrics.elidedText(parts[i], Qt::ElideRight, textRight - x);
         painter->drawText(QRectF(x, line.top(), textRight - x, line.height()),
-                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
         x += metrics.horizontalAdvance(text) + 4;
     }
     if (favorite) {

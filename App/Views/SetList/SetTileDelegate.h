@@ -30,9 +30,9 @@ public:
         int year = -1;
         int pieceCount = -1;
         int imageURL = -1;
-        int copyCount = -1;  // owned tiles
+        int copyCount = -1; // owned tiles
         int isFavorite = -1; // owned tiles
-        int isOwned = -1;    // catalog tiles
+        int isOwned = -1; // catalog tiles
         // The piece-count text of a count (the owned and the catalog tile word it apart).
         std::function<QString(qint64)> pieceCountText;
     };
@@ -60,8 +60,8 @@ public:
     QString badgeText(const QModelIndex &index) const;
 
 private:
-    QRectF paintImageBlock(QPainter *painter, const QRectF &block, const QModelIndex &index,
-                           const QPalette &palette) const;
+    QRectF paintImageBlock(
+        QPainter *painter, const QRectF &block, const QModelIndex &index, const QPalette &palette) const;
     void paintMark(QPainter *painter, const QRectF &block, const QModelIndex &index, const QPalette &palette) const;
     void paintTexts(QPainter *painter, const QRectF &area, const QModelIndex &index, const QPalette &palette) const;
 

@@ -17,9 +17,9 @@ SettingsWindow::SettingsWindow(QWidget *parent)
     resize(620, 460);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(new EmptyStateView(QStringLiteral("tray.2"), qtTrId("settings.window.title"),
-                                         //% "Settings come in a later version of Kestrova."
-                                         qtTrId("settings.window.notYetThere"), this));
-    for (const QKeySequence &keys : {QKeySequence(QKeySequence::Close), QKeySequence(Qt::Key_Escape)}) {
+        //% "Settings come in a later version of Kestrova."
+        qtTrId("settings.window.notYetThere"), this));
+    for (const QKeySequence &keys : { QKeySequence(QKeySequence::Close), QKeySequence(Qt::Key_Escape) }) {
         auto *close = new QAction(this);
         close->setShortcut(keys);
         close->setShortcutContext(Qt::WindowShortcut);

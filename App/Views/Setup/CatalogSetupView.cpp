@@ -84,7 +84,7 @@ CatalogSetupView::CatalogSetupView(CatalogDatabaseService &service, QWidget *par
     layout->setSpacing(20);
     layout->addWidget(icon, 0, Qt::AlignHCenter);
     layout->addWidget(title);
-    for (QWidget *page : {m_idlePage, m_workingPage, m_completedPage, m_failedPage})
+    for (QWidget *page : { m_idlePage, m_workingPage, m_completedPage, m_failedPage })
         layout->addWidget(page);
     layout->addSpacing(4);
     layout->addWidget(quit, 0, Qt::AlignHCenter);
@@ -190,7 +190,7 @@ void CatalogSetupView::dismiss()
 
 QString CatalogSetupView::shownState() const
 {
-    for (QWidget *page : {m_idlePage, m_workingPage, m_completedPage, m_failedPage})
+    for (QWidget *page : { m_idlePage, m_workingPage, m_completedPage, m_failedPage })
         if (!page->isHidden())
             return page->objectName();
     return {};
@@ -213,12 +213,14 @@ void CatalogSetupView::showState(const CatalogDatabaseService::State &state)
     switch (state.kind) {
     case Kind::idle:
         if (catalogFileExists()) {
-            //% "The catalog on this computer is from an older version of Kestrova and has to be rebuilt. This downloads the latest catalogue data (about 100 MB)."
+            //% "The catalog on this computer is from an older version of Kestrova and has to be rebuilt. This downloads
+            // the latest catalogue data (about 100 MB)."
             m_idleText->setText(qtTrId("catalogSetup.rebuild.description"));
             //% "Rebuild Catalog"
             m_startButton->setText(qtTrId("catalogSetup.rebuild.button"));
         } else {
-            //% "Kestrova needs a local catalog of all LEGO sets to browse and search them. This downloads the latest catalogue data (about 100 MB) and builds the catalog."
+            //% "Kestrova needs a local catalog of all LEGO sets to browse and search them. This downloads the latest
+            // catalogue data (about 100 MB) and builds the catalog."
             m_idleText->setText(qtTrId("catalogSetup.download.description"));
             //% "Download Catalog"
             m_startButton->setText(qtTrId("catalogSetup.download.button"));

@@ -8,8 +8,8 @@
 #include <Store/ManagedObjectModel.h>
 
 #include <QDir>
-#include <QFileInfo>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 

@@ -15,12 +15,12 @@
 #include "ViewModels/SetListViewModel.h"
 #include "ViewModels/SidebarViewModel.h"
 #include "Views/Detail/CatalogSetDetailView.h"
-#include "Views/Setup/CatalogSetupView.h"
 #include "Views/Main/ContentView.h"
+#include "Views/Main/WindowSelection.h"
 #include "Views/SetList/SetGridView.h"
 #include "Views/SetList/SetListView.h"
+#include "Views/Setup/CatalogSetupView.h"
 #include "Views/Sidebar/SidebarView.h"
-#include "Views/Main/WindowSelection.h"
 
 #include "QtPrinters.h"
 
@@ -56,13 +56,13 @@ struct FixtureSet
 };
 
 const FixtureSet kSets[] = {
-    {"21166-1", "\"The \"\"Abandoned\"\" Mine\",2019,501,248", QColor(0x8d, 0x6e, 0x4b)},
-    {"10305-1", "Lion Knights' Castle,2022,188,4514", QColor(0x6b, 0x73, 0x7d)},
-    {"6080-1", "King's Castle,1984,186,410", QColor(0xa0, 0xa5, 0xa9)},
-    {"42115-1", "Lamborghini Sián FKP 37,2020,1,3696", QColor(0x9b, 0xc2, 0x3c)},
-    {"42083-1", "Bugatti Chiron,2018,1,3599", QColor(0x1f, 0x4e, 0x9c)},
-    {"8880-1", "Super Car,1994,1,1343", QColor(0xc9, 0x1a, 0x09)},
-    {"80101-1", "Pokémon Pikachu,2023,1,100", QColor(0xf2, 0xcd, 0x37)},
+    { "21166-1", "\"The \"\"Abandoned\"\" Mine\",2019,501,248", QColor(0x8d, 0x6e, 0x4b) },
+    { "10305-1", "Lion Knights' Castle,2022,188,4514", QColor(0x6b, 0x73, 0x7d) },
+    { "6080-1", "King's Castle,1984,186,410", QColor(0xa0, 0xa5, 0xa9) },
+    { "42115-1", "Lamborghini Sián FKP 37,2020,1,3696", QColor(0x9b, 0xc2, 0x3c) },
+    { "42083-1", "Bugatti Chiron,2018,1,3599", QColor(0x1f, 0x4e, 0x9c) },
+    { "8880-1", "Super Car,1994,1,1343", QColor(0xc9, 0x1a, 0x09) },
+    { "80101-1", "Pokémon Pikachu,2023,1,100", QColor(0xf2, 0xcd, 0x37) },
 };
 
 QString pictureURL(const char *number)
@@ -99,7 +99,7 @@ bool pointAtProfile()
     const QByteArray profile = qgetenv(kProfileVariable);
     if (profile.isEmpty())
         return false;
-    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+    for (const char *name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
         setenv(name, (profile + "/" + name).constData(), 1);
     Settings::shared().setValue(Settings::catalogHostKey, QString::fromLocal8Bit(qgetenv(kHostVariable)));
     Settings::shared().setValue(QStringLiteral("images.bricklinkHost"), QStringLiteral("127.0.0.1:9"));
@@ -196,7 +196,7 @@ TEST(EndToEndTest, FirstStartChild)
     ASSERT_EQ(view.sidebarViewModel().selectedItem(), std::optional<SidebarItem>(SidebarItem(Kind::allSets)));
     ASSERT_EQ(view.setListView()->ownedModel()->rowCount(), 1);
     EXPECT_EQ(view.setListView()->ownedModel()->index(0, 0).data(OwnedSetsModel::NameRole).toString(),
-              QStringLiteral("Lion Knights' Castle"));
+        QStringLiteral("Lion Knights' Castle"));
     EXPECT_FALSE(view.selection().ownedCopy().isEmpty());
 
     // Two more sets for a fuller collection in the picture.
@@ -240,11 +240,11 @@ int runChild(const QString &testCase, const TempDir &profile, const std::string 
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=EndToEndTest.") + testCase});
+    child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--gtest_filter=EndToEndTest.") + testCase });
     const bool finished = child.waitForFinished(240000);
     const QString output = QString::fromLocal8Bit(child.readAll());
     const bool passed = finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0
-                        && !output.contains(QLatin1String("[  SKIPPED ]"));
+        && !output.contains(QLatin1String("[  SKIPPED ]"));
     EXPECT_TRUE(passed) << qPrintable(testCase) << ":\n" << qPrintable(output);
     return passed ? 0 : 1;
 }
@@ -252,14 +252,15 @@ int runChild(const QString &testCase, const TempDir &profile, const std::string 
 TEST(EndToEndTest, MainRoad)
 {
     TempDir profile;
-    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+    for (const char *name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
         std::filesystem::create_directories(profile.file(name));
 
     // The pictures of the sets, where the image cache looks first.
     const QDir pictures(QString::fromStdString((profile.file("XDG_DATA_HOME") / "Kestrova" / "ImageCache").string()));
     ASSERT_TRUE(QDir().mkpath(pictures.path()));
     for (const FixtureSet &set : kSets)
-        ASSERT_TRUE(picture(set.color).save(pictures.filePath(ImageCacheService::cacheKey(pictureURL(set.number))), "PNG"));
+        ASSERT_TRUE(
+            picture(set.color).save(pictures.filePath(ImageCacheService::cacheKey(pictureURL(set.number))), "PNG"));
 
     DumpSource source;
     source.setLines("sets", setLines());

@@ -2,9 +2,9 @@
 
 #include "CatalogDumps.h"
 #include "Services/Network/NetworkMonitor.h"
-#include "Views/Setup/CatalogSetupView.h"
 #include "Views/Checklist/PartsChecklistWindow.h"
 #include "Views/Settings/SettingsWindow.h"
+#include "Views/Setup/CatalogSetupView.h"
 
 #include "QtPrinters.h"
 
@@ -24,12 +24,12 @@ TEST(FirstLaunchDefaultsTest, PreferredCurrencyComesFromTheLocaleOnce)
         QLocale locale;
         const char *currency;
     } cases[] = {
-        {QLocale(QLocale::German, QLocale::Switzerland), "CHF"},
-        {QLocale(QLocale::Japanese, QLocale::Japan), "JPY"},
-        {QLocale(QLocale::NorwegianBokmal, QLocale::Norway), "NOK"},
-        {QLocale(QLocale::Czech, QLocale::Czechia), "USD"}, // CZK is not offered
-        {QLocale::c(), "USD"},                              // no currency at all
-        {QLocale(QLocale::Esperanto), "USD"},
+        { QLocale(QLocale::German, QLocale::Switzerland), "CHF" },
+        { QLocale(QLocale::Japanese, QLocale::Japan), "JPY" },
+        { QLocale(QLocale::NorwegianBokmal, QLocale::Norway), "NOK" },
+        { QLocale(QLocale::Czech, QLocale::Czechia), "USD" }, // CZK is not offered
+        { QLocale::c(), "USD" }, // no currency at all
+        { QLocale(QLocale::Esperanto), "USD" },
     };
     for (const auto &c : cases) {
         clearAllSettings();
@@ -100,7 +100,8 @@ protected:
 
     bool waitForCheck(int requests)
     {
-        return waitUntil([&] { return setsRequests() >= requests && !CatalogDatabaseService::shared().state().isWorking(); });
+        return waitUntil(
+            [&] { return setsRequests() >= requests && !CatalogDatabaseService::shared().state().isWorking(); });
     }
 
     TempDir m_dir;
@@ -175,14 +176,14 @@ TEST_F(StartupTest, TheCatalogueCheckRunsAtMostOncePerDay)
     EXPECT_EQ(setsRequests(), 0);
     EXPECT_EQ(Settings::shared().value(CatalogDatabaseService::lastUpdateCheckKey).toDateTime(), earlierToday);
 
-    for (const QVariant &stored : {QVariant(QDateTime::currentDateTime().addDays(-1)),
-                                   QVariant(QDateTime::currentDateTime().addDays(2)), QVariant(QStringLiteral("soon"))}) {
+    for (const QVariant &stored : { QVariant(QDateTime::currentDateTime().addDays(-1)),
+             QVariant(QDateTime::currentDateTime().addDays(2)), QVariant(QStringLiteral("soon")) }) {
         Settings::shared().setValue(CatalogDatabaseService::lastUpdateCheckKey, stored);
         const int before = setsRequests();
         openWindow();
         ASSERT_TRUE(waitForCheck(before + 1)) << qPrintable(stored.toString());
         EXPECT_EQ(Settings::shared().value(CatalogDatabaseService::lastUpdateCheckKey).toDateTime().date(),
-                  QDate::currentDate());
+            QDate::currentDate());
         // Another window the same day checks nothing more.
         openWindow();
         drainEvents();

@@ -19,7 +19,7 @@ std::optional<std::filesystem::path> sourceRoot()
 {
     namespace fs = std::filesystem;
     std::error_code error;
-    std::vector<fs::path> starts = {fs::current_path(error)};
+    std::vector<fs::path> starts = { fs::current_path(error) };
     const fs::path thisFile(__FILE__);
     starts.push_back(thisFile.is_absolute() ? thisFile : fs::absolute(thisFile, error));
     for (fs::path dir : starts) {
@@ -70,8 +70,8 @@ TEST(TranslationsTest, EveryKeyUsedHasAnEnglishText)
     const QRegularExpression call(QStringLiteral(R"(qtTrId\(\s*"([^"]+)\")"));
     QStringList missing;
     int used = 0;
-    QDirIterator files(qstr(*root / "App"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
-                       QDirIterator::Subdirectories);
+    QDirIterator files(qstr(*root / "App"), { QStringLiteral("*.cpp"), QStringLiteral("*.h") }, QDir::Files,
+        QDirIterator::Subdirectories);
     while (files.hasNext()) {
         QFile file(files.next());
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));

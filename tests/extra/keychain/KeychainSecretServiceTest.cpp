@@ -1,8 +1,8 @@
 // KeychainService and its QtKeychain store against a real Secret Service (run
 // through with-secret-service.sh). Each test uses its own accounts.
 #include "Services/Keychain/KeychainService.h"
-#include "Services/Pricing/PricingProviderRegistry.h"
 #include "Services/Keychain/SecretStoreQtKeychain.h"
+#include "Services/Pricing/PricingProviderRegistry.h"
 
 #include <gtest/gtest.h>
 

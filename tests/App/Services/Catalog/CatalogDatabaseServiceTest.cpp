@@ -1,10 +1,10 @@
-#include "CatalogFixture.h"
-#include "CatalogDumps.h"
-#include "Foundation/NotificationCenter.h"
-#include "QtPrinters.h"
 #include "Services/Catalog/CatalogDatabaseService.h"
-#include "Services/Catalog/RebrickableCatalog.h"
+#include "CatalogDumps.h"
+#include "CatalogFixture.h"
+#include "Foundation/NotificationCenter.h"
 #include "Foundation/Settings.h"
+#include "QtPrinters.h"
+#include "Services/Catalog/RebrickableCatalog.h"
 #include "TestSupport.h"
 
 #include "Ostrande/UpdateLock.h"
@@ -33,8 +33,7 @@ namespace {
 const char *const kLastModified = "Wed, 01 Apr 2026 04:10:12 GMT";
 
 // Spins the event loop until `done` holds or 30 s have passed.
-template <typename Predicate>
-bool waitFor(Predicate done)
+template <typename Predicate> bool waitFor(Predicate done)
 {
     QElapsedTimer timer;
     timer.start();
@@ -64,7 +63,7 @@ protected:
         RebrickableCatalog::setShared(nullptr);
         service = std::make_unique<CatalogDatabaseService>();
         QObject::connect(service.get(), &CatalogDatabaseService::stateChanged,
-                         [this](const State &state) { states.push_back(state); });
+            [this](const State &state) { states.push_back(state); });
     }
 
     void TearDown() override
@@ -117,8 +116,8 @@ protected:
 
 TEST_F(CatalogDatabaseServiceTest, FirstBuildDownloadsBuildsAndAnnounces)
 {
-    QSignalSpy announced(&Kestrova::NotificationCenter::shared(),
-                         &Kestrova::NotificationCenter::catalogDatabaseDidUpdate);
+    QSignalSpy announced(
+        &Kestrova::NotificationCenter::shared(), &Kestrova::NotificationCenter::catalogDatabaseDidUpdate);
     ASSERT_TRUE(runUpdate());
 
     EXPECT_EQ(service->state(), State::completed());
@@ -318,7 +317,7 @@ TEST_F(CatalogDatabaseServiceTest, AnUpdateAlreadyRunningElsewhereIsReportedAndL
 TEST_F(CatalogDatabaseServiceTest, CancelDuringDownloadsEndsIdleAndRemovesLeftovers)
 {
     const std::string before = installLiveCatalog();
-    std::atomic<bool> release{false};
+    std::atomic<bool> release { false };
     source.answer("parts", [&](const httplib::Request &, httplib::Response &r) {
         for (int i = 0; i < 300 && !release; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -358,7 +357,8 @@ TEST_F(CatalogDatabaseServiceTest, CheckForUpdatesComparesLastModifiedAndReturns
         std::optional<QString> stored;
         bool expected;
     };
-    for (const Case &c : {Case{std::nullopt, true}, Case{QString(kLastModified), false}, Case{"older", true}}) {
+    for (const Case &c :
+        { Case { std::nullopt, true }, Case { QString(kLastModified), false }, Case { "older", true } }) {
         if (c.stored)
             Settings::shared().setValue(CatalogDatabaseService::lastModifiedKey, *c.stored);
         else
@@ -406,7 +406,7 @@ TEST_F(CatalogDatabaseServiceTest, DailyCheckRunsAtMostOncePerCalendarDay)
     ASSERT_TRUE(waitFor([&] { return finished.count() > 0; }));
     EXPECT_EQ(service->state(), State::completed());
     EXPECT_EQ(Settings::shared().string(CatalogDatabaseService::lastModifiedKey),
-              QStringLiteral("Thu, 02 Apr 2026 04:10:12 GMT"));
+        QStringLiteral("Thu, 02 Apr 2026 04:10:12 GMT"));
 }
 
 } // namespace

@@ -63,8 +63,8 @@ INSERT INTO inventory_parts VALUES
   (102, '3001', 0, 1, 0, 'elements/300126.jpg');
 )";
 
-std::filesystem::path makeCatalogFile(const std::filesystem::path &folder, const std::string &sql, bool withFTS,
-                                      int userVersion)
+std::filesystem::path makeCatalogFile(
+    const std::filesystem::path &folder, const std::string &sql, bool withFTS, int userVersion)
 {
     const std::filesystem::path path = folder / "rebrickable.sqlite";
     std::filesystem::remove(path);

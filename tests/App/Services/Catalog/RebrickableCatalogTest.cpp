@@ -1,5 +1,5 @@
-#include "CatalogFixture.h"
 #include "Services/Catalog/RebrickableCatalog.h"
+#include "CatalogFixture.h"
 #include "Foundation/Settings.h"
 #include "QtPrinters.h"
 #include "TestSupport.h"
@@ -71,8 +71,8 @@ TEST_F(RebrickableCatalogTest, LookupsReadRowsAndMissAsNone)
     EXPECT_EQ(catalog->lookupTheme(1)->parentID, std::nullopt);
     EXPECT_FALSE(catalog->lookupTheme(12345));
 
-    EXPECT_EQ(catalog->lookupColor(47), (RebrickableCatalog::CatalogColorResult{47, "Trans-Clear", "FCFCFC", true}));
-    EXPECT_EQ(catalog->lookupPart("3003"), (RebrickableCatalog::CatalogPartResult{"3003", "Brick 2 x 2", 11}));
+    EXPECT_EQ(catalog->lookupColor(47), (RebrickableCatalog::CatalogColorResult { 47, "Trans-Clear", "FCFCFC", true }));
+    EXPECT_EQ(catalog->lookupPart("3003"), (RebrickableCatalog::CatalogPartResult { "3003", "Brick 2 x 2", 11 }));
     EXPECT_EQ(catalog->lookupCategoryName(11), QStringLiteral("Bricks"));
     EXPECT_FALSE(catalog->lookupCategoryName(12));
 
@@ -104,7 +104,7 @@ TEST_F(RebrickableCatalogTest, InventoryTakesTheHighestVersionAndRestoresImagePr
     EXPECT_EQ(lines[2].quantity, 4);
 
     EXPECT_EQ(catalog->fetchInventoryParts("75192-1")[0].imgURL,
-              QStringLiteral("https://img.test:8443/media/parts/elements/300126.jpg"));
+        QStringLiteral("https://img.test:8443/media/parts/elements/300126.jpg"));
     EXPECT_TRUE(catalog->fetchInventoryParts("12345-1").empty());
 }
 
@@ -115,7 +115,7 @@ TEST_F(RebrickableCatalogTest, ThemeTreeKeepsByteOrderAndDropsEmptyBranches)
     for (const auto &node : tree)
         roots.push_back(node.name);
     // "Empty Root" has no sets and no children; "Orphan" hangs from a missing parent.
-    EXPECT_EQ(roots, (std::vector<QString>{"Castle", "Star Wars", "Technic", "city"}));
+    EXPECT_EQ(roots, (std::vector<QString> { "Castle", "Star Wars", "Technic", "city" }));
     const auto &city = tree[3];
     ASSERT_EQ(city.children.size(), 2u);
     EXPECT_EQ(city.children[0].name, QStringLiteral("Fire"));
@@ -128,8 +128,9 @@ TEST_F(RebrickableCatalogTest, FlatThemesListThemesWithSetsByCaseInsensitivePath
     std::vector<QString> paths;
     for (const auto &t : flat)
         paths.push_back(t.path);
-    EXPECT_EQ(paths, (std::vector<QString>{"Castle", "Castle > Lion Knights", "city > Fire", "city > Police",
-                                           "Star Wars", "Star Wars > Ultimate Collector Series", "Technic"}));
+    EXPECT_EQ(paths,
+        (std::vector<QString> { "Castle", "Castle > Lion Knights", "city > Fire", "city > Police", "Star Wars",
+            "Star Wars > Ultimate Collector Series", "Technic" }));
     const auto technic = std::find_if(flat.begin(), flat.end(), [](const auto &t) { return t.id == 1; });
     ASSERT_NE(technic, flat.end());
     EXPECT_EQ(technic->setCount, 3);
@@ -141,9 +142,9 @@ TEST_F(RebrickableCatalogTest, ThemePathsAndDescendants)
 {
     EXPECT_EQ(catalog->resolveThemePath(7), QStringLiteral("Star Wars > Ultimate Collector Series"));
     EXPECT_EQ(catalog->resolveThemePath(424242), QString());
-    EXPECT_EQ(catalog->descendantThemeIDs(2), (std::vector<qint64>{2, 3, 4}));
-    EXPECT_EQ(catalog->descendantThemeIDs(1), (std::vector<qint64>{1}));
-    EXPECT_EQ(catalog->descendantThemeIDs(777), (std::vector<qint64>{777}));
+    EXPECT_EQ(catalog->descendantThemeIDs(2), (std::vector<qint64> { 2, 3, 4 }));
+    EXPECT_EQ(catalog->descendantThemeIDs(1), (std::vector<qint64> { 1 }));
+    EXPECT_EQ(catalog->descendantThemeIDs(777), (std::vector<qint64> { 777 }));
 }
 
 TEST(RebrickableCatalogCycles, ThemeWalksStopAtARepeatedID)
@@ -158,8 +159,8 @@ TEST(RebrickableCatalogCycles, ThemeWalksStopAtARepeatedID)
     ASSERT_TRUE(catalog);
     EXPECT_EQ(catalog->resolveThemePath(2), QStringLiteral("B > A"));
     EXPECT_EQ(catalog->resolveThemePath(4), QStringLiteral("Self"));
-    EXPECT_EQ(catalog->descendantThemeIDs(2), (std::vector<qint64>{2, 3}));
-    EXPECT_EQ(catalog->descendantThemeIDs(4), (std::vector<qint64>{4}));
+    EXPECT_EQ(catalog->descendantThemeIDs(2), (std::vector<qint64> { 2, 3 }));
+    EXPECT_EQ(catalog->descendantThemeIDs(4), (std::vector<qint64> { 4 }));
     const auto flat = catalog->fetchFlatThemes();
     ASSERT_EQ(flat.size(), 3u);
     const auto tree = catalog->fetchThemeTree();
@@ -176,22 +177,23 @@ TEST(RebrickableCatalogFTSQuery, BuildsTermsAndYears)
         std::vector<int> years;
     };
     const Case cases[] = {
-        {"star wars", "{set_num name}: star* AND {set_num name}: wars*", {}},
-        {"421", "{set_num}: 421*", {}},
-        {"606-1", "{set_num}: 606* AND {set_num}: 1*", {}},
-        {"castle 1984", "{set_num name}: castle*", {1984}},
-        {"2023", std::nullopt, {2023}},
-        {"1949 2100", std::nullopt, {1949, 2100}},
-        {"1948 2101", "{set_num}: 1948* AND {set_num}: 2101*", {}},
-        {"*", std::nullopt, {}},
-        {"fal*con (ucs)", "{set_num name}: falcon* AND {set_num name}: ucs*", {}},
+        { "star wars", "{set_num name}: star* AND {set_num name}: wars*", {} },
+        { "421", "{set_num}: 421*", {} },
+        { "606-1", "{set_num}: 606* AND {set_num}: 1*", {} },
+        { "castle 1984", "{set_num name}: castle*", { 1984 } },
+        { "2023", std::nullopt, { 2023 } },
+        { "1949 2100", std::nullopt, { 1949, 2100 } },
+        { "1948 2101", "{set_num}: 1948* AND {set_num}: 2101*", {} },
+        { "*", std::nullopt, {} },
+        { "fal*con (ucs)", "{set_num name}: falcon* AND {set_num name}: ucs*", {} },
         // Words that are no FTS5 barewords become quoted prefix phrases.
-        {"king's", "{set_num name}: \"king's\"*", {}},
-        {"st. AND", "{set_num name}: \"st.\"* AND {set_num name}: \"AND\"*", {}},
-        {"r2/d2 & c-3po", "{set_num name}: \"r2/d2\"* AND {set_num name}: \"&\"* AND {set_num name}: c* AND "
-                          "{set_num name}: 3po*",
-         {}},
-        {"sián", "{set_num name}: sián*", {}},
+        { "king's", "{set_num name}: \"king's\"*", {} },
+        { "st. AND", "{set_num name}: \"st.\"* AND {set_num name}: \"AND\"*", {} },
+        { "r2/d2 & c-3po",
+            "{set_num name}: \"r2/d2\"* AND {set_num name}: \"&\"* AND {set_num name}: c* AND "
+            "{set_num name}: 3po*",
+            {} },
+        { "sián", "{set_num name}: sián*", {} },
     };
     for (const Case &c : cases) {
         const auto q = RebrickableCatalog::buildFTSQuery(QString::fromUtf8(c.text));
@@ -209,16 +211,17 @@ TEST_F(RebrickableCatalogTest, SearchUsesFullTextYearsOrLike)
         bool ordered;
     };
     const Case cases[] = {
-        {"millennium falcon", {"75192-1", "75257-1"}, false},
-        {"sian", {"42115-1"}, true},               // diacritics folded
-        {"king's", {"6080-1"}, true},              // apostrophe quoted
-        {"castle 1984", {"6080-1"}, true},         // year filter
-        {"2020", {"42115-1", "60246-1"}, true},    // year only: by name within the year
-        {"421", {"421-1", "42115-1"}, false},      // set-number prefix
-        {"*", {}, true},                           // LIKE on the raw text: nothing contains "*"
-        {"", {"10305-1", "42115-1", "60246-1", "60215-1", "75257-1", "75192-1", "21309-1", "8880-1", "606-1",
-              "6080-1", "421-1"},
-         true},
+        { "millennium falcon", { "75192-1", "75257-1" }, false },
+        { "sian", { "42115-1" }, true }, // diacritics folded
+        { "king's", { "6080-1" }, true }, // apostrophe quoted
+        { "castle 1984", { "6080-1" }, true }, // year filter
+        { "2020", { "42115-1", "60246-1" }, true }, // year only: by name within the year
+        { "421", { "421-1", "42115-1" }, false }, // set-number prefix
+        { "*", {}, true }, // LIKE on the raw text: nothing contains "*"
+        { "",
+            { "10305-1", "42115-1", "60246-1", "60215-1", "75257-1", "75192-1", "21309-1", "8880-1", "606-1", "6080-1",
+                "421-1" },
+            true },
     };
     for (const Case &c : cases) {
         auto found = setNumbers(catalog->searchSets(QString::fromUtf8(c.text), 1000));
@@ -235,10 +238,10 @@ TEST_F(RebrickableCatalogTest, SearchUsesFullTextYearsOrLike)
 TEST_F(RebrickableCatalogTest, SearchInThemeCoversDescendants)
 {
     EXPECT_EQ(setNumbers(catalog->searchSetsInTheme(2, "station", 1000)).size(), 2u);
-    EXPECT_EQ(setNumbers(catalog->searchSetsInTheme(3, "station", 1000)), (std::vector<QString>{"60246-1"}));
+    EXPECT_EQ(setNumbers(catalog->searchSetsInTheme(3, "station", 1000)), (std::vector<QString> { "60246-1" }));
     EXPECT_EQ(setNumbers(catalog->searchSetsInTheme(6, "", 1000)),
-              (std::vector<QString>{"75257-1", "75192-1", "21309-1"}));
-    EXPECT_EQ(setNumbers(catalog->searchSetsInTheme(6, "2017", 1000)), (std::vector<QString>{"75192-1", "21309-1"}));
+        (std::vector<QString> { "75257-1", "75192-1", "21309-1" }));
+    EXPECT_EQ(setNumbers(catalog->searchSetsInTheme(6, "2017", 1000)), (std::vector<QString> { "75192-1", "21309-1" }));
     EXPECT_TRUE(catalog->searchSetsInTheme(999, "", 1000).empty());
     EXPECT_TRUE(catalog->searchSetsInTheme(qint64(1) << 40, "", 1000).empty());
 }
@@ -250,10 +253,10 @@ TEST(RebrickableCatalogLike, WithoutFullTextTableEveryQueryIsLike)
     ASSERT_TRUE(catalog);
     EXPECT_FALSE(catalog->hasFTS());
     // "2017" carries a year: matches names/numbers containing it or year 2017.
-    EXPECT_EQ(setNumbers(catalog->searchSets("falcon 2017", 1000)), (std::vector<QString>{"75192-1"}));
-    EXPECT_EQ(setNumbers(catalog->searchSets("CASTLE", 1000)), (std::vector<QString>{"10305-1", "6080-1", "421-1"}));
+    EXPECT_EQ(setNumbers(catalog->searchSets("falcon 2017", 1000)), (std::vector<QString> { "75192-1" }));
+    EXPECT_EQ(setNumbers(catalog->searchSets("CASTLE", 1000)), (std::vector<QString> { "10305-1", "6080-1", "421-1" }));
     EXPECT_EQ(setNumbers(catalog->searchSetsInTheme(9, "castle", 1000)),
-              (std::vector<QString>{"10305-1", "6080-1", "421-1"}));
+        (std::vector<QString> { "10305-1", "6080-1", "421-1" }));
 }
 
 TEST(RebrickableCatalogSlot, ConcurrentReadersKeepTheirHandleWhileTheSlotIsReplaced)
@@ -266,8 +269,8 @@ TEST(RebrickableCatalogSlot, ConcurrentReadersKeepTheirHandleWhileTheSlotIsRepla
     ASSERT_TRUE(first && second);
     RebrickableCatalog::setShared(first);
 
-    std::atomic<bool> stop{false};
-    std::atomic<int> bad{0};
+    std::atomic<bool> stop { false };
+    std::atomic<int> bad { 0 };
     std::vector<std::thread> readers;
     for (int i = 0; i < 4; ++i) {
         readers.emplace_back([&] {

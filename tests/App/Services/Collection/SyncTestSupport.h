@@ -13,8 +13,8 @@
 #include <Models/CatalogSet.h>
 #include <Models/CatalogSetPart.h>
 #include <Models/CollectionModel.h>
-#include <Services/Collection/CatalogSyncService.h>
 #include <Services/Catalog/RebrickableCatalog.h>
+#include <Services/Collection/CatalogSyncService.h>
 #include <Store/Container.h>
 #include <Store/Context.h>
 #include <Store/KeyPath.h>

@@ -28,7 +28,7 @@ protected:
     {
         const auto result = RebrickableCatalog::shared()->lookupSet(setNum);
         EXPECT_TRUE(result.has_value()) << qPrintable(setNum);
-        return makeDetail(result.value_or(RebrickableCatalog::CatalogSetResult{}));
+        return makeDetail(result.value_or(RebrickableCatalog::CatalogSetResult {}));
     }
 
     std::unique_ptr<CatalogSetDetailView> makeDetail(const RebrickableCatalog::CatalogSetResult &result)
@@ -102,8 +102,8 @@ TEST_F(CatalogSetDetailViewTest, AnAddFinishesAfterItsViewIsGone)
 
 TEST_F(CatalogSetDetailViewTest, AFailedSyncCreatesNothingAndEnablesTheButtonAgain)
 {
-    auto detail = makeDetail(RebrickableCatalog::CatalogSetResult{QStringLiteral("1234-1"), QStringLiteral("Gone"), 2000,
-                                                                  1, 10, std::nullopt});
+    auto detail = makeDetail(RebrickableCatalog::CatalogSetResult {
+        QStringLiteral("1234-1"), QStringLiteral("Gone"), 2000, 1, 10, std::nullopt });
     detail->addButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !detail->isAdding(); }));
     EXPECT_TRUE(copies().isEmpty());

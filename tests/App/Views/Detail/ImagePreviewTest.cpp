@@ -1,11 +1,11 @@
 #include "Views/ViewTestSupport.h"
 
 #include "Services/Images/ImageCacheService.h"
+#include "ViewModels/CatalogSetDetailViewModel.h"
 #include "Views/Common/SymbolView.h"
 #include "Views/Detail/CatalogSetDetailView.h"
 #include "Views/Detail/HeroImageView.h"
 #include "Views/Detail/ImagePreview.h"
-#include "ViewModels/CatalogSetDetailViewModel.h"
 
 #include <QBuffer>
 

@@ -5,8 +5,8 @@
 
 #include "Views/ViewTestSupport.h"
 
-#include <Services/Exchange/CSVDocument.h>
 #include <Services/Catalog/RebrickableCatalog.h>
+#include <Services/Exchange/CSVDocument.h>
 #include <Views/Exchange/CollectionFileExchange.h>
 
 #include <QAbstractButton>

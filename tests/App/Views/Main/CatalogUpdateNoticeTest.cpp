@@ -1,9 +1,9 @@
 #include "Views/ViewTestSupport.h"
 
 #include "CatalogDumps.h"
+#include "Views/Common/PlainLabel.h"
 #include "Views/Main/CatalogUpdateNotice.h"
 #include "Views/Main/MainWindow.h"
-#include "Views/Common/PlainLabel.h"
 
 #include <QDir>
 #include <QFile>

@@ -77,7 +77,7 @@ TEST_F(MainWindowTest, RestoredThemeScopesTheFirstCatalogSearch)
     Settings::shared().setValue(SidebarViewModel::lastSelectedItemKey, QStringLiteral("catalog_theme_2"));
     MainWindow *window = makeWindow();
     ASSERT_TRUE(waitForCatalogResults(window));
-    EXPECT_EQ(resultNumbers(window), (std::vector<QString>{QStringLiteral("60215-1"), QStringLiteral("60246-1")}));
+    EXPECT_EQ(resultNumbers(window), (std::vector<QString> { QStringLiteral("60215-1"), QStringLiteral("60246-1") }));
     EXPECT_EQ(content(window).listViewModel().currentCatalogThemeID(), std::optional<qint64>(2));
 }
 
@@ -241,7 +241,8 @@ TEST_F(MainWindowTest, NamesFromDataAreShownAsPlainText)
     MainWindow *window = makeWindow();
     ContentView &view = content(window);
     const QString name = QStringLiteral("<b>Bold</b> &amp; <a href=\"x\">link</a>");
-    view.selection().setCatalogSet(RebrickableCatalog::CatalogSetResult{QStringLiteral("9999-1"), name, 2024, 1, 5, {}});
+    view.selection().setCatalogSet(
+        RebrickableCatalog::CatalogSetResult { QStringLiteral("9999-1"), name, 2024, 1, 5, {} });
     ASSERT_TRUE(view.catalogSetDetail());
     auto *nameLabel = view.catalogSetDetail()->findChild<QLabel *>(QStringLiteral("setName"));
     ASSERT_TRUE(nameLabel);

@@ -4,13 +4,13 @@
 #include "ViewModels/OwnedSetsModel.h"
 #include "ViewModels/SetListViewModel.h"
 #include "ViewModels/SidebarViewModel.h"
-#include "Views/Main/ContentView.h"
 #include "Views/Common/EmptyStateView.h"
+#include "Views/Common/Symbols.h"
+#include "Views/Main/ContentView.h"
+#include "Views/Main/WindowSelection.h"
 #include "Views/SetList/SetGridView.h"
 #include "Views/SetList/SetListView.h"
 #include "Views/SetList/SetTableView.h"
-#include "Views/Common/Symbols.h"
-#include "Views/Main/WindowSelection.h"
 
 #include "QtPrinters.h"
 

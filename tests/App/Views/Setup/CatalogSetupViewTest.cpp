@@ -47,7 +47,10 @@ protected:
         ViewFixture::TearDown();
     }
 
-    QString livePath() const { return QDir(m_catalogDatabase.supportDirectory()).filePath(QStringLiteral("rebrickable.sqlite")); }
+    QString livePath() const
+    {
+        return QDir(m_catalogDatabase.supportDirectory()).filePath(QStringLiteral("rebrickable.sqlite"));
+    }
 
     void removeCatalogFiles()
     {
@@ -111,16 +114,16 @@ TEST_F(CatalogSetupViewTest, BuildShowsProgressThenClosesHalfASecondAfterComplet
     QElapsedTimer sinceCompleted;
     bool completedShown = false;
     QObject::connect(&m_catalogDatabase, &CatalogDatabaseService::stateChanged, &sheet,
-                     [&](const CatalogDatabaseService::State &state) {
-                         if (state.kind == Kind::working) {
-                             EXPECT_EQ(sheet.shownState(), QStringLiteral("working"));
-                             EXPECT_EQ(child<QLabel>("status")->text(), state.status);
-                             statuses << state.status;
-                         } else if (state.kind == Kind::completed) {
-                             sinceCompleted.start();
-                             completedShown = sheet.shownState() == QStringLiteral("completed") && sheet.isVisible();
-                         }
-                     });
+        [&](const CatalogDatabaseService::State &state) {
+            if (state.kind == Kind::working) {
+                EXPECT_EQ(sheet.shownState(), QStringLiteral("working"));
+                EXPECT_EQ(child<QLabel>("status")->text(), state.status);
+                statuses << state.status;
+            } else if (state.kind == Kind::completed) {
+                sinceCompleted.start();
+                completedShown = sheet.shownState() == QStringLiteral("completed") && sheet.isVisible();
+            }
+        });
     child<QPushButton>("startButton")->click();
     ASSERT_TRUE(waitUntil([&] { return dismissed.count() == 1; }, 60000));
     EXPECT_TRUE(completedShown);
