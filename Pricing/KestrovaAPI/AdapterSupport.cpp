@@ -36,4 +36,9 @@ std::string itemNumberOf(const std::string &setNumber)
     return setNumber;
 }
 
+PricingError cancelledError()
+{
+    return PricingError(TransportError::make(TransportError::Code::cancelled));
+}
+
 } // namespace KestrovaAPI

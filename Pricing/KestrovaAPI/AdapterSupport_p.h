@@ -21,6 +21,9 @@ KestrovaCore::Expected<std::string, PricingError> loadRequiredCredential(
 
 PricingError fromClientError(const HTTPClient::Error &error);
 
+// The error of a fetch ended by its stop token.
+PricingError cancelledError();
+
 // The item number of a set number: without a trailing "-1" ("421-1" gives "421");
 // any other set number unchanged ("600-2", "710-12").
 std::string itemNumberOf(const std::string &setNumber);

@@ -150,7 +150,7 @@ PricingProvider::FetchResult BrickEconomyAdapter::fetchPrices(const std::string 
     if (!request)
         return unexpected(PricingError(PricingProviderError::invalidURL()));
     if (!m_rateLimiter.waitForSlot(stop))
-        return unexpected(PricingError(TransportError::make(TransportError::Code::cancelled)));
+        return unexpected(cancelledError());
 
     auto response = m_httpClient.send<BrickEconomyResponse>(*request, stop);
     if (!response)

@@ -103,7 +103,7 @@ PricingProvider::FetchResult BrickLinkAdapter::fetchPrices(const std::string &se
                 continue;
             }
             if (!m_rateLimiter.waitForSlot(stop))
-                return unexpected(PricingError(TransportError::make(TransportError::Code::cancelled)));
+                return unexpected(cancelledError());
             // Signed after the wait, so that the timestamp is the time of sending.
             if (!signer->sign(*request)) {
                 firstFailure = firstFailure.value_or(PricingError(PricingProviderError::invalidURL()));

@@ -14,11 +14,6 @@ constexpr std::int64_t maxRequestsPerWindow = 5;
 constexpr std::chrono::duration<double> window { 1.0 };
 constexpr auto requestTimeout = std::chrono::seconds(60);
 
-PricingError cancelled()
-{
-    return PricingError(TransportError::make(TransportError::Code::cancelled));
-}
-
 } // namespace
 
 BrickOwlAdapter::BrickOwlAdapter(
@@ -64,7 +59,7 @@ BrickOwlAdapter::BoidResult BrickOwlAdapter::lookupBoid(
     if (!request)
         return unexpected(PricingError(PricingProviderError::invalidURL()));
     if (!m_rateLimiter.waitForSlot(stop))
-        return unexpected(cancelled());
+        return unexpected(cancelledError());
     auto lookup = m_httpClient.send<BrickOwlIDLookup>(*request, stop);
     if (!lookup)
         return unexpected(fromClientError(lookup.error()));
@@ -90,7 +85,7 @@ PricingProvider::FetchResult BrickOwlAdapter::fetchPrices(const std::string &set
     if (!request)
         return unexpected(PricingError(PricingProviderError::invalidURL()));
     if (!m_rateLimiter.waitForSlot(stop))
-        return unexpected(cancelled());
+        return unexpected(cancelledError());
     const auto item = m_httpClient.send<BrickOwlCatalogItem>(*request, stop);
     if (!item)
         return unexpected(fromClientError(item.error()));

@@ -118,7 +118,7 @@ BricksetAdapter::Result<Response> BricksetAdapter::send(
     if (!request)
         return unexpected(request.error());
     if (!m_rateLimiter.waitForSlot(stop))
-        return unexpected(PricingError(TransportError::make(TransportError::Code::cancelled)));
+        return unexpected(cancelledError());
     auto response = m_httpClient.send<Response>(*request, stop);
     if (!response)
         return unexpected(fromClientError(response.error()));

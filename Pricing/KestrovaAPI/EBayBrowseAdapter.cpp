@@ -113,7 +113,7 @@ KestrovaCore::Expected<std::vector<Decimal>, PricingError> EBayBrowseAdapter::se
     const std::string &query, PricingCondition condition, const std::string &token, std::stop_token stop)
 {
     if (!m_rateLimiter.waitForSlot(stop))
-        return unexpected(PricingError(TransportError::make(TransportError::Code::cancelled)));
+        return unexpected(cancelledError());
     const std::string conditionId = condition == PricingCondition::new_ ? "1000" : "3000";
     auto url = APIAddress::https(currentHost(),
         "/buy/browse/v1/item_summary/search?q=" + queryValue(query) + "&category_ids=19006&filter="

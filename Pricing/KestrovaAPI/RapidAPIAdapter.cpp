@@ -90,7 +90,7 @@ RapidAPIAdapter::TableResult RapidAPIAdapter::loadPriceTable(std::stop_token sto
     if (!request)
         return unexpected(PricingError(PricingProviderError::invalidURL()));
     if (!m_rateLimiter.waitForSlot(stop))
-        return unexpected(PricingError(TransportError::make(TransportError::Code::cancelled)));
+        return unexpected(cancelledError());
 
     auto response = m_httpClient.send<RapidAPIPriceTable>(*request, stop);
     if (!response)
