@@ -35,6 +35,12 @@ QString StoreError::userInfoValue(const QString &key) const
     return {};
 }
 
+QString StoreError::userText() const
+{
+    const QString reason = userInfoValue(QStringLiteral("reason"));
+    return reason.isEmpty() ? description() : description() + u' ' + reason;
+}
+
 QString StoreError::userInfoText() const
 {
     QStringList parts;

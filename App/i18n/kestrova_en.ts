@@ -176,10 +176,6 @@
         <source>This part of Kestrova comes in a later version.</source>
         <translation>This part of Kestrova comes in a later version.</translation>
     </message>
-    <message id="placeholder.inventorySpreadsheet.title">
-        <source>Inventory Spreadsheet</source>
-        <translation>Inventory Spreadsheet</translation>
-    </message>
     <message id="trash.placeholder.title">
         <source>No Set Selected</source>
         <translation>No Set Selected</translation>
@@ -450,6 +446,136 @@
     <message id="general.ok">
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+    <message id="inventory.disposed.yes">
+        <source>Disposed</source>
+        <translation>Disposed</translation>
+    </message>
+    <message id="table.column.built">
+        <source>Built</source>
+        <translation>Built</translation>
+    </message>
+    <message id="table.column.paid">
+        <source>Paid</source>
+        <translation>Paid</translation>
+    </message>
+    <message id="table.column.acquired">
+        <source>Acquired</source>
+        <translation>Acquired</translation>
+    </message>
+    <message id="table.column.disposed">
+        <source>Disposed</source>
+        <translation>Disposed</translation>
+    </message>
+    <message id="table.column.disposedDate">
+        <source>Disposal Date</source>
+        <translation>Disposal Date</translation>
+    </message>
+    <message id="trash.trashedDate.%@">
+        <source>Trashed %1</source>
+        <translation>Trashed %1</translation>
+    </message>
+    <message id="trash.emptyFailed">
+        <source>The trash could not be emptied: %1</source>
+        <translation>The trash could not be emptied: %1</translation>
+    </message>
+    <message id="trash.detail.copyGone">
+        <source>The set is no longer in the trash.</source>
+        <translation>The set is no longer in the trash.</translation>
+    </message>
+    <message id="trash.restoreFailed">
+        <source>The set could not be restored: %1</source>
+        <translation>The set could not be restored: %1</translation>
+    </message>
+    <message id="trash.deleteFailed">
+        <source>The set could not be deleted: %1</source>
+        <translation>The set could not be deleted: %1</translation>
+    </message>
+    <message id="trash.detail.title">
+        <source>Trashed Set</source>
+        <translation>Trashed Set</translation>
+    </message>
+    <message id="trash.detail.restore">
+        <source>Restore</source>
+        <translation>Restore</translation>
+    </message>
+    <message id="trash.detail.deletePermanently">
+        <source>Delete Permanently</source>
+        <translation>Delete Permanently</translation>
+    </message>
+    <message id="trash.empty.deleteCount %lld" numerus="yes">
+        <source>Delete %n Set(s)</source>
+        <translation>
+            <numerusform>Delete %n Set</numerusform>
+            <numerusform>Delete %n Sets</numerusform>
+        </translation>
+    </message>
+    <message id="trash.title">
+        <source>Trash</source>
+        <translation>Trash</translation>
+    </message>
+    <message id="trash.empty">
+        <source>Trash is Empty</source>
+        <translation>Trash is Empty</translation>
+    </message>
+    <message id="trash.empty.button">
+        <source>Empty Trash</source>
+        <translation>Empty Trash</translation>
+    </message>
+    <message id="trash.empty.confirm">
+        <source>Empty Trash?</source>
+        <translation>Empty Trash?</translation>
+    </message>
+    <message id="trash.empty.warning">
+        <source>The sets in the trash are deleted for good. This cannot be undone.</source>
+        <translation>The sets in the trash are deleted for good. This cannot be undone.</translation>
+    </message>
+    <message id="inventory.search.prompt">
+        <source>Search inventory</source>
+        <translation>Search inventory</translation>
+    </message>
+    <message id="inventory.filter.date">
+        <source>Date Range</source>
+        <translation>Date Range</translation>
+    </message>
+    <message id="inventory.itemCount.%lld" numerus="yes">
+        <source>%n item(s)</source>
+        <translation>
+            <numerusform>%n item</numerusform>
+            <numerusform>%n items</numerusform>
+        </translation>
+    </message>
+    <message id="inventory.inStock.%lld">
+        <source>%1 in stock</source>
+        <translation>%1 in stock</translation>
+    </message>
+    <message id="inventory.disposed.%lld">
+        <source>%1 disposed</source>
+        <translation>%1 disposed</translation>
+    </message>
+    <message id="inventory.totalPaid.%@">
+        <source>Paid: %1</source>
+        <translation>Paid: %1</translation>
+    </message>
+    <message id="inventory.totalSold.%@">
+        <source>Sold: %1</source>
+        <translation>Sold: %1</translation>
+    </message>
+    <message id="inventory.filter.dateRange">
+        <source>Date Range:</source>
+        <translation>Date Range:</translation>
+    </message>
+    <message id="inventory.filter.from">
+        <source>From</source>
+        <translation>From</translation>
+    </message>
+    <message id="inventory.filter.to">
+        <source>To</source>
+        <translation>To</translation>
+    </message>
+    <message id="inventory.filter.clear">
+        <source>Clear</source>
+        <translation>Clear</translation>
     </message>
 </context>
 </TS>

@@ -309,6 +309,18 @@ const QHash<QString, Glyph> &glyphs()
                     p.drawLine(QPointF(7.5, 12), QPointF(16.5, 12));
                     p.drawPolyline(QPolygonF({ QPointF(12.8, 8.3), QPointF(16.5, 12), QPointF(12.8, 15.7) }));
                 } } },
+        { QStringLiteral("arrow.uturn.backward"),
+            { QStringLiteral("edit-undo"),
+                [](QPainter &p, const QColor &c) {
+                    outline(p, c);
+                    QPainterPath path;
+                    path.moveTo(7, 9);
+                    path.lineTo(15, 9);
+                    path.cubicTo(22, 9, 22, 19, 15, 19);
+                    path.lineTo(10, 19);
+                    p.drawPath(path);
+                    p.drawPolyline(QPolygonF({ QPointF(10.5, 5.5), QPointF(7, 9), QPointF(10.5, 12.5) }));
+                } } },
         { QStringLiteral("plus.circle.fill"),
             { QStringLiteral("list-add"),
                 [](QPainter &p, const QColor &c) {

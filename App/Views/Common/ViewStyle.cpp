@@ -74,6 +74,11 @@ QColor secondaryText(const QPalette &palette)
     return textWithAlpha(palette, 0.62);
 }
 
+QColor tertiaryText(const QPalette &palette)
+{
+    return textWithAlpha(palette, 0.42);
+}
+
 QColor quaternaryText(const QPalette &palette)
 {
     return textWithAlpha(palette, 0.25);
@@ -117,6 +122,14 @@ QColor orange()
 QColor red()
 {
     return QColor(0xd7, 0x3a, 0x2f);
+}
+
+void setTextColor(QWidget *widget, const QColor &color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::ButtonText, color);
+    widget->setPalette(palette);
 }
 
 void makeProminent(QPushButton *button)

@@ -5,6 +5,7 @@
 
 class QPalette;
 class QPushButton;
+class QWidget;
 
 // The text styles and colours the views share, derived from the application's font and palette so that
 // they follow the desktop's settings: headline (bold body), caption (smaller), callout, title and title 2
@@ -20,6 +21,7 @@ QFont title2();
 QFont monospaced(const QFont &base);
 
 QColor secondaryText(const QPalette &palette);
+QColor tertiaryText(const QPalette &palette);
 QColor quaternaryText(const QPalette &palette);
 QColor quaternaryFill(const QPalette &palette);
 QColor accent(const QPalette &palette);
@@ -32,6 +34,9 @@ QColor orange();
 QColor blue();
 // Texts of failures.
 QColor red();
+
+// Draws a widget's text (labels and buttons) in `color`.
+void setTextColor(QWidget *widget, const QColor &color);
 
 // Button looks: prominent (filled with the accent colour) and large (taller, wider padding).
 void makeProminent(QPushButton *button);

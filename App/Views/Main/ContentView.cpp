@@ -2,17 +2,23 @@
 
 #include "Views/Common/EmptyStateView.h"
 #include "Views/Detail/CatalogSetDetailView.h"
+#include "Views/Inventory/InventorySpreadsheetView.h"
 #include "Views/SetList/SetListView.h"
 #include "Views/Sidebar/InventoryFilterView.h"
 #include "Views/Sidebar/SidebarView.h"
+#include "Views/Trash/TrashDetailView.h"
+#include "Views/Trash/TrashListView.h"
 #include "WindowSelection.h"
 
 #include <Models/BrickSet.h>
 #include <Models/CatalogSet.h>
 #include <Store/Container.h>
 #include <ViewModels/CatalogSetDetailViewModel.h>
+#include <ViewModels/InventorySpreadsheetViewModel.h>
 #include <ViewModels/SetListViewModel.h>
 #include <ViewModels/SidebarViewModel.h>
+#include <ViewModels/TrashDetailViewModel.h>
+#include <ViewModels/TrashListViewModel.h>
 
 #include <QHBoxLayout>
 #include <QSplitter>
@@ -44,6 +50,16 @@ QString displayName(const BrickSet *copy)
     return set->name().value_or(set->setNumber());
 }
 
+// Takes a view out of its column and deletes it.
+template <typename View> void discard(QStackedWidget *column, View *&view)
+{
+    if (!view)
+        return;
+    column->removeWidget(view);
+    view->deleteLater();
+    view = nullptr;
+}
+
 } // namespace
 
 ContentView::ContentView(Container &container, CatalogSyncService &sync, ImageCacheService &images,
@@ -52,6 +68,8 @@ ContentView::ContentView(Container &container, CatalogSyncService &sync, ImageCa
     , m_container(container)
     , m_context(container.viewContext())
     , m_sync(sync)
+    , m_images(images)
+    , m_settings(environment.settings)
     , m_sidebarViewModel(new SidebarViewModel(&m_context, environment, this))
     , m_listViewModel(new SetListViewModel(environment, this))
     , m_selection(new WindowSelection(m_context, this))
@@ -150,7 +168,12 @@ void ContentView::updateContent()
         m_contentKind = ContentKind::inventoryFilter;
         m_content->setCurrentWidget(m_inventoryFilter);
     } else if (isKind(item, Kind::trash)) {
-        showPlaceholder(ContentKind::trashList, QStringLiteral("trash"), item->title());
+        m_contentKind = ContentKind::trashList;
+        if (!m_trashList) {
+            m_trashList = new TrashListView(new TrashListViewModel(m_container, m_selection->ownedCopy()), m_content);
+            m_content->addWidget(m_trashList);
+        }
+        m_content->setCurrentWidget(m_trashList);
     } else if (isKind(item, Kind::wishlist)) {
         showPlaceholder(ContentKind::wishlist, QStringLiteral("heart"), item->title());
     } else if (isKind(item, Kind::catalogAllThemes)) {
@@ -159,6 +182,8 @@ void ContentView::updateContent()
         m_contentKind = ContentKind::setList;
         m_content->setCurrentWidget(m_setList);
     }
+    if (m_contentKind != ContentKind::trashList)
+        discard(m_content, m_trashList);
     emit titleChanged(title());
 }
 
@@ -168,6 +193,8 @@ void ContentView::showDetailPlaceholder(
     m_detailKind = kind;
     m_detailPlaceholder->setContent(symbol, title, description);
     m_detail->setCurrentWidget(m_detailPlaceholder);
+    discard(m_detail, m_trashDetail);
+    discard(m_detail, m_spreadsheet);
     if (m_catalogDetail) {
         m_detail->removeWidget(m_catalogDetail);
         m_catalogDetail->deleteLater();
@@ -182,12 +209,28 @@ void ContentView::updateDetail()
     const auto &catalogSet = m_selection->catalogSet();
 
     if (isKind(item, Kind::inventory)) {
-        //% "Inventory Spreadsheet"
-        showDetailPlaceholder(DetailKind::inventorySpreadsheet, QStringLiteral("tablecells"),
-            qtTrId("placeholder.inventorySpreadsheet.title"), notYetThereDescription());
+        m_detailKind = DetailKind::inventorySpreadsheet;
+        discard(m_detail, m_trashDetail);
+        discard(m_detail, m_catalogDetail);
+        if (!m_spreadsheet) {
+            m_spreadsheet
+                = new InventorySpreadsheetView(new InventorySpreadsheetViewModel(m_context, m_settings), m_detail);
+            m_detail->addWidget(m_spreadsheet);
+        }
+        m_detail->setCurrentWidget(m_spreadsheet);
     } else if (isKind(item, Kind::trash) && copy) {
-        showDetailPlaceholder(
-            DetailKind::trashDetail, QStringLiteral("trash"), displayName(copy), notYetThereDescription());
+        // A detail for each copy: another copy gets a fresh one.
+        m_detailKind = DetailKind::trashDetail;
+        discard(m_detail, m_spreadsheet);
+        discard(m_detail, m_catalogDetail);
+        if (m_trashDetail && m_trashDetail->viewModel().copyID() != copy->objectID())
+            discard(m_detail, m_trashDetail);
+        if (!m_trashDetail) {
+            m_trashDetail
+                = new TrashDetailView(new TrashDetailViewModel(m_container, copy->objectID()), m_images, m_detail);
+            m_detail->addWidget(m_trashDetail);
+        }
+        m_detail->setCurrentWidget(m_trashDetail);
     } else if (isKind(item, Kind::trash)) {
         showDetailPlaceholder(DetailKind::trashPlaceholder, QStringLiteral("trash"),
             //% "No Set Selected"
@@ -206,6 +249,8 @@ void ContentView::updateDetail()
             m_detail->removeWidget(m_catalogDetail);
             m_catalogDetail->deleteLater();
         }
+        discard(m_detail, m_trashDetail);
+        discard(m_detail, m_spreadsheet);
         m_catalogDetail = new CatalogSetDetailView(new CatalogSetDetailViewModel(*catalogSet, m_container, m_sync,
                                                        [] { return RebrickableCatalog::shared(); }),
             m_detail);

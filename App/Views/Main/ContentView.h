@@ -19,11 +19,15 @@ class Context;
 class ImageCacheService;
 class EmptyStateView;
 class InventoryFilterView;
+class InventorySpreadsheetView;
+class Settings;
 class ObjectID;
 class SetListView;
 class SetListViewModel;
 class SidebarView;
 class SidebarViewModel;
+class TrashDetailView;
+class TrashListView;
 class WindowSelection;
 
 // The content of one main window: three columns (sidebar, content, detail) side by side, the window's two
@@ -33,8 +37,10 @@ class WindowSelection;
 // empty state). Every change of the sidebar selection clears both set selections, except the one copy
 // handed over by "view in collection".
 //
-// Views of later versions (the owned copy's set detail, the trash, the wishlist, the theme browser, the
-// inventory spreadsheet) show an empty state where they will go.
+// The trash list is made each time the trash is shown, the inventory spreadsheet each time it enters the
+// detail column, and the trash detail for each copy, so each starts with fresh state. Views of later
+// versions (the owned copy's set detail, the wishlist, the theme browser) show an empty state where they
+// will go.
 //
 // GUI thread only; the container and the sync service must outlive the view.
 class ContentView : public QWidget
@@ -68,6 +74,10 @@ public:
     DetailKind detailKind() const { return m_detailKind; }
     // The catalog set detail shown, or null.
     CatalogSetDetailView *catalogSetDetail() const { return m_catalogDetail; }
+    // The trash list, the trash detail and the inventory spreadsheet while shown, else null.
+    TrashListView *trashList() const { return m_trashList; }
+    TrashDetailView *trashDetail() const { return m_trashDetail; }
+    InventorySpreadsheetView *inventorySpreadsheet() const { return m_spreadsheet; }
     // The empty state shown in the detail column, or null.
     EmptyStateView *detailPlaceholder() const;
 
@@ -92,6 +102,8 @@ private:
     Container &m_container;
     Context &m_context;
     CatalogSyncService &m_sync;
+    ImageCacheService &m_images;
+    Settings &m_settings;
     SidebarViewModel *m_sidebarViewModel;
     SetListViewModel *m_listViewModel;
     WindowSelection *m_selection;
@@ -105,6 +117,9 @@ private:
     QStackedWidget *m_detail;
     EmptyStateView *m_detailPlaceholder;
     CatalogSetDetailView *m_catalogDetail = nullptr;
+    TrashListView *m_trashList = nullptr;
+    TrashDetailView *m_trashDetail = nullptr;
+    InventorySpreadsheetView *m_spreadsheet = nullptr;
     ContentKind m_contentKind = ContentKind::setList;
     DetailKind m_detailKind = DetailKind::placeholder;
 };

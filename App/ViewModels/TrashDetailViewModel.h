@@ -1,0 +1,83 @@
+#pragma once
+
+#include "Store/ObjectID.h"
+
+#include <KestrovaCore/Decimal.h>
+#include <KestrovaCore/Expected.h>
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace Kestrova {
+
+class BrickSet;
+class Container;
+class ObjectSelection;
+
+// The detail of one copy in the trash, keyed by its object ID: the texts and facts the detail shows, and
+// the two actions, restore and delete permanently.
+//
+// The copy is held by ID (never as an object) and followed in the view context: a change of it or of its
+// catalog set repaints (changed()); once the copy is deleted anywhere (here, in another window, a merged
+// save or batch delete of another context) exists() is false and the actions do nothing but say so.
+// The actions act only on a copy that is still in the trash: after a restore the detail cannot delete
+// the copy it put back into the collection.
+//
+// Each action changes the copy in a context of its own and saves at once; a save that fails changes
+// nothing in the view context and its text is the error property until the next action. A delete reaches
+// the view context at once (see TrashListViewModel::deleteFromTrash).
+//
+// GUI thread only; the container must outlive the view model.
+class TrashDetailViewModel : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool exists READ exists NOTIFY changed)
+    Q_PROPERTY(bool isInTrash READ isInTrash NOTIFY changed)
+    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+
+public:
+    using ActionResult = KestrovaCore::Expected<void, QString>;
+
+    TrashDetailViewModel(Container &container, const ObjectID &copy, QObject *parent = nullptr);
+    ~TrashDetailViewModel() override;
+
+    const ObjectID &copyID() const { return m_id; }
+    // The copy in the view context; null once it is deleted.
+    BrickSet *copy() const;
+    bool exists() const { return copy() != nullptr; }
+    bool isInTrash() const;
+
+    QString displayName() const;
+    QString setNumberText() const;
+    std::optional<QString> trashedDateText() const;
+    // The catalog set's picture address; none without one.
+    std::optional<QString> imageURL() const;
+    // The stored condition when it is "new" or "used"; none otherwise.
+    std::optional<QString> condition() const;
+    std::optional<KestrovaCore::Decimal> pricePaid() const;
+    std::optional<QString> priceCurrency() const;
+
+    const QString &error() const { return m_error; }
+
+    // isTrashed false and no trashed date, saved. The window's selection stays.
+    ActionResult restoreFromTrash();
+    // The copy deleted and saved. The window's selection empties itself once the copy is gone.
+    ActionResult deletePermanently();
+
+signals:
+    void changed();
+    void errorChanged();
+
+private:
+    void setError(const QString &error);
+
+    Container &m_container;
+    ObjectID m_id;
+    std::unique_ptr<ObjectSelection> m_copy;
+    QString m_error;
+};
+
+} // namespace Kestrova

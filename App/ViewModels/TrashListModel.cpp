@@ -1,0 +1,104 @@
+#include "TrashListModel.h"
+
+#include "Formatters.h"
+#include "Models/BrickSet.h"
+#include "Models/CatalogSet.h"
+#include "Store/KeyPath.h"
+
+#include <KestrovaCore/SetNumberNormalizer.h>
+
+namespace Kestrova {
+
+namespace {
+
+FetchRequest trashRequest()
+{
+    FetchRequest request = BrickSet::fetchRequest();
+    request.setPredicate(key(QStringLiteral("isTrashed")) == true);
+    request.setSortDescriptors({ SortDescriptor(QStringLiteral("trashedDate"), SortDescriptor::Order::descending) });
+    request.setRelationshipsToPrefetch({ QStringLiteral("catalogSet") });
+    return request;
+}
+
+} // namespace
+
+TrashListModel::TrashListModel(Context &context, QObject *parent)
+    : FetchedResultsModel(context, trashRequest(), parent)
+{
+    setDisplayedKeyPaths({ QStringLiteral("catalogSet") });
+}
+
+BrickSet *TrashListModel::copyAt(int row) const
+{
+    return static_cast<BrickSet *>(objectAt(row));
+}
+
+QString TrashListModel::displayName(const BrickSet *copy)
+{
+    const CatalogSet *set = copy ? copy->catalogSet() : nullptr;
+    if (!set)
+        return QStringLiteral("Unknown Set");
+    return set->name().value_or(set->setNumber());
+}
+
+QString TrashListModel::setNumberText(const BrickSet *copy)
+{
+    const CatalogSet *set = copy ? copy->catalogSet() : nullptr;
+    if (!set)
+        return QString();
+    return QString::fromStdString(KestrovaCore::SetNumberNormalizer::displayNumber(set->setNumber().toStdString()));
+}
+
+std::optional<QString> TrashListModel::trashedDateText(const BrickSet *copy)
+{
+    const std::optional<QDateTime> trashed = copy ? copy->trashedDate() : std::nullopt;
+    if (!trashed || !trashed->isValid())
+        return std::nullopt;
+    //% "Trashed %1"
+    return qtTrId("trash.trashedDate.%@").arg(Formatters::formatRelativeDate(*trashed));
+}
+
+int TrashListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : 1;
+}
+
+QHash<int, QByteArray> TrashListModel::roleNames() const
+{
+    QHash<int, QByteArray> names = FetchedResultsModel::roleNames();
+    names.insert(ObjectIDRole, "objectID");
+    names.insert(SetNumberTextRole, "setNumberText");
+    names.insert(TrashedDateTextRole, "trashedDateText");
+    return names;
+}
+
+QVariant TrashListModel::objectData(ManagedObject *object, int column, int role) const
+{
+    const auto *copy = static_cast<const BrickSet *>(object);
+    if (column != 0)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return displayName(copy);
+    case Qt::AccessibleTextRole: {
+        QStringList parts { displayName(copy) };
+        if (const QString number = setNumberText(copy); !number.isEmpty())
+            parts.append(number);
+        if (const auto date = trashedDateText(copy))
+            parts.append(*date);
+        return parts.join(QStringLiteral(", "));
+    }
+    case ObjectIDRole:
+        return QVariant::fromValue(copy->objectID());
+    case SetNumberTextRole:
+        return setNumberText(copy);
+    case TrashedDateTextRole:
+        if (const auto date = trashedDateText(copy))
+            return *date;
+        return {};
+    default:
+        return {};
+    }
+}
+
+} // namespace Kestrova

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Store/FetchedResultsModel.h"
+
+#include <optional>
+
+namespace Kestrova {
+
+class BrickSet;
+
+// The copies in the trash as a live list, most recently trashed first (a copy without a trashed date
+// last): a live fetch of "isTrashed == YES" by trashedDate descending over the view context, so a copy
+// trashed, restored or deleted anywhere enters or leaves the list at once. One column; the texts of a row
+// are roles. Also the texts the trash shows of a copy, shared with its detail.
+//
+// GUI thread only; the context must outlive the model.
+class TrashListModel : public FetchedResultsModel
+{
+    Q_OBJECT
+
+public:
+    enum Role {
+        ObjectIDRole = Qt::UserRole + 1, // the copy's ObjectID
+        SetNumberTextRole, // the shown set number; empty without a catalog set
+        TrashedDateTextRole, // "Trashed 3 days ago", or an invalid variant without a trashed date
+    };
+
+    explicit TrashListModel(Context &context, QObject *parent = nullptr);
+
+    BrickSet *copyAt(int row) const;
+
+    // The catalog set's name, else its set number, else "Unknown Set".
+    static QString displayName(const BrickSet *copy);
+    // The set number as shown (a trailing "-1" hidden); empty without a catalog set.
+    static QString setNumberText(const BrickSet *copy);
+    // When the copy was trashed, told relative to now; none without a trashed date.
+    static std::optional<QString> trashedDateText(const BrickSet *copy);
+
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+protected:
+    QVariant objectData(ManagedObject *object, int column, int role) const override;
+};
+
+} // namespace Kestrova

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QWidget>
+
+class QPushButton;
+
+namespace Kestrova {
+
+class HeroImageView;
+class ImageCacheService;
+class PlainLabel;
+class TrashDetailViewModel;
+
+// The detail of one copy in the trash: its picture (only when its set has one), name, set number, when it
+// was trashed, its condition badge and price paid, then "Restore" and "Delete Permanently" (at once, without
+// asking). Redrawn whenever its view model says the copy changed; the buttons are off once the copy has
+// left the trash or is gone. A failed action's text shows under the buttons. Binds to its view model,
+// which it owns. GUI thread only; the image cache must outlive the view.
+class TrashDetailView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Takes ownership of the view model.
+    TrashDetailView(TrashDetailViewModel *viewModel, ImageCacheService &images, QWidget *parent = nullptr);
+
+    TrashDetailViewModel &viewModel() const { return *m_viewModel; }
+    HeroImageView *image() const { return m_image; }
+    PlainLabel *nameLabel() const { return m_name; }
+    PlainLabel *setNumberLabel() const { return m_setNumber; }
+    PlainLabel *trashedDateLabel() const { return m_trashedDate; }
+    QWidget *conditionBadge() const { return m_badge; }
+    QWidget *priceLabel() const { return m_price; }
+    QPushButton *restoreButton() const { return m_restore; }
+    QPushButton *deleteButton() const { return m_delete; }
+    PlainLabel *errorLabel() const { return m_error; }
+
+private:
+    void updateContent();
+
+    TrashDetailViewModel *m_viewModel;
+    HeroImageView *m_image;
+    PlainLabel *m_name;
+    PlainLabel *m_setNumber;
+    PlainLabel *m_trashedDate;
+    QWidget *m_facts;
+    QWidget *m_badge = nullptr;
+    QWidget *m_price = nullptr;
+    QPushButton *m_restore;
+    QPushButton *m_delete;
+    PlainLabel *m_error;
+};
+
+} // namespace Kestrova

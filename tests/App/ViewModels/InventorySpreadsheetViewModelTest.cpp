@@ -1,0 +1,200 @@
+#include "ViewModelTestSupport.h"
+
+#include "ViewModels/Formatters.h"
+#include "ViewModels/InventorySpreadsheetModel.h"
+#include "ViewModels/InventorySpreadsheetViewModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using Kestrova::BrickSet;
+using Kestrova::CatalogSet;
+using Kestrova::Context;
+using Kestrova::InventorySpreadsheetModel;
+using Kestrova::InventorySpreadsheetViewModel;
+using Kestrova::Settings;
+using KestrovaCore::Decimal;
+using namespace KestrovaTest;
+
+namespace {
+
+class InventorySpreadsheetViewModelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Settings::shared().remove(QStringLiteral("inventoryStatusFilter"));
+        container = openMemoryStore();
+        ASSERT_TRUE(container);
+    }
+    void TearDown() override { Settings::shared().remove(QStringLiteral("inventoryStatusFilter")); }
+
+    Context &context() { return container->viewContext(); }
+
+    BrickSet *copyOf(const QString &number, const QString &name, bool disposed = false, bool trashed = false)
+    {
+        auto *set = context().insert<CatalogSet>();
+        set->setSetNumber(number);
+        set->setName(name);
+        set->setYear(2020);
+        auto *copy = context().insert<BrickSet>();
+        copy->setId(QUuid::createUuid());
+        copy->setDateAdded(QDateTime::currentDateTimeUtc());
+        copy->setCatalogSet(set);
+        copy->setIsDisposed(disposed);
+        copy->setIsTrashed(trashed);
+        return copy;
+    }
+
+    static QStringList numbers(const InventorySpreadsheetViewModel &vm)
+    {
+        QStringList result;
+        for (const BrickSet *copy : vm.rows())
+            result.append(copy->catalogSet() ? copy->catalogSet()->setNumber() : QString());
+        return result;
+    }
+
+    std::unique_ptr<Kestrova::Container> container;
+};
+
+TEST_F(InventorySpreadsheetViewModelTest, RowsFollowTheStoreTheSettingAndTheSearch)
+{
+    copyOf("200-1", "Castle");
+    copyOf("1000-1", "Station", true);
+    copyOf("300-1", "Trashed", false, true);
+    ASSERT_TRUE(context().save().has_value());
+
+    InventorySpreadsheetViewModel vm(context(), Settings::shared());
+    new QAbstractItemModelTester(vm.tableModel(), QAbstractItemModelTester::FailureReportingMode::Fatal, &vm);
+    EXPECT_EQ(numbers(vm), QStringList({ "1000-1", "200-1" })) << "the trash is left out";
+    EXPECT_EQ(vm.inStockCount(), 1);
+    EXPECT_EQ(vm.disposedCount(), 1);
+
+    QSignalSpy rowsChanged(&vm, &InventorySpreadsheetViewModel::rowsChanged);
+    Settings::shared().setValue(QStringLiteral("inventoryStatusFilter"), QStringLiteral("disposed"));
+    EXPECT_EQ(numbers(vm), QStringList({ "1000-1" }));
+    EXPECT_EQ(vm.inStockCount(), 0);
+    EXPECT_EQ(rowsChanged.count(), 1);
+    Settings::shared().setValue(QStringLiteral("inventoryStatusFilter"), QStringLiteral("all"));
+
+    vm.setSearchText(QStringLiteral("CAST"));
+    EXPECT_EQ(numbers(vm), QStringList({ "200-1" }));
+    vm.setSearchText(QString());
+
+    // A copy saved by another context arrives by the merge; a renamed set is searched by its new name.
+    container
+        ->performBackgroundTask([](Context &background) {
+            auto *set = background.insert<CatalogSet>();
+            set->setSetNumber(QStringLiteral("150-1"));
+            set->setName(QStringLiteral("Harbour"));
+            auto *copy = background.insert<BrickSet>();
+            copy->setId(QUuid::createUuid());
+            copy->setDateAdded(QDateTime::currentDateTimeUtc());
+            copy->setCatalogSet(set);
+            EXPECT_TRUE(background.save().has_value());
+        })
+        .waitForFinished();
+    ASSERT_TRUE(waitUntil([&] { return vm.rowCount() == 3; }));
+    EXPECT_EQ(numbers(vm), QStringList({ "1000-1", "150-1", "200-1" }));
+    vm.rows()[2]->catalogSet()->setName(QStringLiteral("Fortress"));
+    context().processPendingChanges();
+    vm.setSearchText(QStringLiteral("fort"));
+    EXPECT_EQ(numbers(vm), QStringList({ "200-1" }));
+}
+
+TEST_F(InventorySpreadsheetViewModelTest, FooterTotalsKeepCurrenciesApart)
+{
+    BrickSet *a = copyOf("1-1", "A");
+    a->setPricePaid(Decimal(10));
+    a->setPriceCurrency(QStringLiteral("USD"));
+    BrickSet *b = copyOf("2-1", "B", true);
+    b->setPricePaid(Decimal(5));
+    b->setPriceCurrency(QStringLiteral("EUR"));
+    b->setDisposalPrice(Decimal(0));
+    ASSERT_TRUE(context().save().has_value());
+
+    InventorySpreadsheetViewModel vm(context(), Settings::shared());
+    EXPECT_EQ(InventorySpreadsheetViewModel::totalsText(vm.totalPaid()),
+        Kestrova::Formatters::formatPrice(Decimal(5), QStringLiteral("EUR")) + QStringLiteral(" \u00B7 ")
+            + Kestrova::Formatters::formatPrice(Decimal(10), QStringLiteral("USD")));
+    EXPECT_TRUE(vm.totalSold().isEmpty()) << "a sale for 0 is no total";
+    // The disposal cell of that sale still shows its price.
+    EXPECT_EQ(InventorySpreadsheetModel::cellText(b, InventorySpreadsheetModel::disposalColumn),
+        Kestrova::Formatters::formatPrice(Decimal(0), QStringLiteral("USD")));
+
+    // Only the rows shown count.
+    vm.setSearchText(QStringLiteral("1-1"));
+    EXPECT_EQ(InventorySpreadsheetViewModel::totalsText(vm.totalPaid()),
+        Kestrova::Formatters::formatPrice(Decimal(10), QStringLiteral("USD")));
+}
+
+TEST_F(InventorySpreadsheetViewModelTest, DateBarClearsItsBoundsWhenClosed)
+{
+    InventorySpreadsheetViewModel vm(context(), Settings::shared());
+    const QDateTime day = QDateTime::currentDateTime();
+    vm.toggleDateFilter();
+    ASSERT_TRUE(vm.showDateFilter());
+    vm.setFilterDateFrom(day);
+    vm.setFilterDateTo(day);
+    vm.clearDateFilter();
+    EXPECT_TRUE(vm.showDateFilter()) << "clearing keeps the bar open";
+    EXPECT_FALSE(vm.filterDateFrom() || vm.filterDateTo());
+    vm.setFilterDateTo(day);
+    vm.toggleDateFilter();
+    EXPECT_FALSE(vm.showDateFilter());
+    EXPECT_FALSE(vm.filterDateTo()) << "closing clears the bounds";
+}
+
+// Cells of the table, by the copy's stored values.
+TEST_F(InventorySpreadsheetViewModelTest, Cells)
+{
+    using Model = InventorySpreadsheetModel;
+    using Style = Model::CellStyle;
+    struct Case
+    {
+        const char *what;
+        std::function<void(BrickSet *)> edit;
+        int column;
+        QString text;
+        Style style;
+    };
+    const Case cases[] = {
+        { "default variant hidden", [](BrickSet *) {}, Model::setNumberColumn, "6000", Style::monospaced },
+        { "no catalog set: empty number", [](BrickSet *c) { c->setCatalogSet(nullptr); }, Model::setNumberColumn, "",
+            Style::monospaced },
+        { "no catalog set: empty name", [](BrickSet *c) { c->setCatalogSet(nullptr); }, Model::nameColumn, "",
+            Style::plain },
+        { "no catalog set: year 0", [](BrickSet *c) { c->setCatalogSet(nullptr); }, Model::yearColumn, "0",
+            Style::plain },
+        { "condition new", [](BrickSet *c) { c->setOverallCondition(QStringLiteral("new")); }, Model::conditionColumn,
+            "New/Sealed", Style::conditionBadge },
+        { "other condition", [](BrickSet *c) { c->setOverallCondition(QStringLiteral("mint")); },
+            Model::conditionColumn, "-", Style::placeholder },
+        { "built", [](BrickSet *c) { c->setBuiltStatus(QStringLiteral("partially_built")); }, Model::builtColumn,
+            "Partially Built", Style::caption },
+        { "built unknown", [](BrickSet *c) { c->setBuiltStatus(QStringLiteral("Built")); }, Model::builtColumn,
+            QStringLiteral("\u2014"), Style::caption },
+        { "no price", [](BrickSet *) {}, Model::paidColumn, "-", Style::placeholder },
+        { "not disposed, with a price", [](BrickSet *c) { c->setDisposalPrice(Decimal(7)); }, Model::disposalColumn,
+            "-", Style::placeholder },
+        { "gifted",
+            [](BrickSet *c) {
+                c->setIsDisposed(true);
+                c->setDisposalType(QStringLiteral("gifted"));
+            },
+            Model::disposalColumn, "Gifted", Style::disposalWord },
+        { "disposed, no type", [](BrickSet *c) { c->setIsDisposed(true); }, Model::disposalColumn,
+            qtTrId("inventory.disposed.yes"), Style::disposalWord },
+        { "no acquisition date", [](BrickSet *) {}, Model::acquiredColumn, "-", Style::placeholder },
+    };
+    for (const Case &c : cases) {
+        BrickSet *copy = copyOf(QStringLiteral("6000-1"), QStringLiteral("Castle"));
+        c.edit(copy);
+        EXPECT_EQ(Model::cellText(copy, c.column), c.text) << c.what;
+        EXPECT_EQ(Model::cellStyle(copy, c.column), c.style) << c.what;
+    }
+}
+
+} // namespace

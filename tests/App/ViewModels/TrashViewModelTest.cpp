@@ -1,0 +1,249 @@
+#include "ViewModelTestSupport.h"
+
+#include "KestrovaApp.h"
+#include "Models/PartInventoryEntry.h"
+#include "Store/KeyPath.h"
+#include "ViewModels/ObjectSelection.h"
+#include "ViewModels/TrashDetailViewModel.h"
+#include "ViewModels/TrashListModel.h"
+#include "ViewModels/TrashListViewModel.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using Kestrova::BrickSet;
+using Kestrova::CatalogSet;
+using Kestrova::Context;
+using Kestrova::FetchRequest;
+using Kestrova::ObjectID;
+using Kestrova::ObjectSelection;
+using Kestrova::TrashDetailViewModel;
+using Kestrova::TrashListModel;
+using Kestrova::TrashListViewModel;
+using namespace KestrovaTest;
+
+namespace {
+
+// A real store file, three copies in the trash (trashed one, two and three days ago) and one outside it.
+class TrashViewModelTest : public StoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        Kestrova::KestrovaApp::installTranslations();
+        container = openStore();
+        ASSERT_TRUE(container);
+        CatalogSet *set = makeCatalogSet(context(), "6080-1", "King's Castle");
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (int days : { 2, 1, 3 }) {
+            BrickSet *copy = makeCopy(context(), set);
+            copy->setIsTrashed(true);
+            copy->setTrashedDate(now.addDays(-days));
+            trashed.append(copy);
+        }
+        kept = makeCopy(context(), set);
+        auto *entry = context().insert<Kestrova::PartInventoryEntry>();
+        entry->setQuantityOwned(2);
+        entry->setBrickSet(trashed[0]);
+        saveOrFail(context());
+    }
+
+    void TearDown() override { container.reset(); }
+
+    Context &context() { return container->viewContext(); }
+
+    int stored(const FetchRequest &request)
+    {
+        auto fresh = container->newBackgroundContext();
+        return storeCount(*fresh, request);
+    }
+    int storedCopies() { return stored(BrickSet::fetchRequest()); }
+
+    void execOnStore(const char *sql) { execOnStoreFile(storePath(), sql); }
+
+    std::unique_ptr<Kestrova::Container> container;
+    QList<BrickSet *> trashed;
+    BrickSet *kept = nullptr;
+};
+
+TEST_F(TrashViewModelTest, ListsTheTrashNewestFirstWithItsTexts)
+{
+    ObjectSelection selection(context());
+    TrashListViewModel list(*container, selection);
+    ASSERT_EQ(list.count(), 3);
+    EXPECT_EQ(list.model()->copyAt(0), trashed[1]);
+    EXPECT_EQ(list.model()->copyAt(1), trashed[0]);
+    EXPECT_EQ(list.model()->copyAt(2), trashed[2]);
+    const QModelIndex first = list.model()->index(0, 0);
+    EXPECT_EQ(first.data().toString(), "King's Castle");
+    EXPECT_EQ(first.data(TrashListModel::SetNumberTextRole).toString(), "6080");
+    EXPECT_EQ(
+        first.data(TrashListModel::TrashedDateTextRole).toString(), qtTrId("trash.trashedDate.%@").arg("1 day ago"));
+
+    // Fallbacks: no trashed date, no catalog set, a set without a name.
+    trashed[1]->setTrashedDate(std::nullopt);
+    EXPECT_FALSE(TrashListModel::trashedDateText(trashed[1]).has_value());
+    trashed[1]->setCatalogSet(nullptr);
+    EXPECT_EQ(TrashListModel::displayName(trashed[1]), "Unknown Set");
+    EXPECT_EQ(TrashListModel::setNumberText(trashed[1]), "");
+    kept->catalogSet()->setName(std::nullopt);
+    EXPECT_EQ(TrashListModel::displayName(kept), "6080-1");
+}
+
+TEST_F(TrashViewModelTest, RestoreLeavesTheListAndKeepsTheSelection)
+{
+    ObjectSelection selection(context());
+    TrashListViewModel list(*container, selection);
+    selection.setObject(trashed[0]);
+    TrashDetailViewModel detail(*container, trashed[0]->objectID());
+    ASSERT_TRUE(detail.isInTrash());
+
+    ASSERT_TRUE(detail.restoreFromTrash().has_value());
+    EXPECT_EQ(list.count(), 2) << "the restored copy leaves at once";
+    EXPECT_FALSE(trashed[0]->isTrashed());
+    EXPECT_FALSE(trashed[0]->trashedDate().has_value());
+    EXPECT_EQ(selection.objectID(), trashed[0]->objectID());
+    EXPECT_TRUE(detail.exists());
+    EXPECT_FALSE(detail.isInTrash());
+    FetchRequest inCollection = BrickSet::fetchRequest();
+    inCollection.setPredicate(Kestrova::key("isTrashed") == false);
+    EXPECT_EQ(stored(inCollection), 2);
+
+    // Nothing more to do on a restored copy: no second restore, and no permanent delete of a copy that is
+    // back in the collection.
+    EXPECT_FALSE(detail.restoreFromTrash().has_value());
+    EXPECT_FALSE(detail.deletePermanently().has_value());
+    EXPECT_EQ(detail.error(), qtTrId("trash.detail.copyGone"));
+    EXPECT_EQ(storedCopies(), 4);
+}
+
+TEST_F(TrashViewModelTest, DeletePermanentlyEmptiesEverySelectionOfTheCopy)
+{
+    ObjectSelection selection(context());
+    TrashListViewModel list(*container, selection);
+    selection.setObject(trashed[0]);
+    // Another window's selection of the same copy, over the same view context.
+    ObjectSelection otherWindow(context());
+    otherWindow.setObject(trashed[0]);
+    TrashDetailViewModel detail(*container, trashed[0]->objectID());
+    QSignalSpy changed(&detail, &TrashDetailViewModel::changed);
+
+    ASSERT_TRUE(detail.deletePermanently().has_value());
+    // At once, before the queued merge arrives.
+    EXPECT_EQ(list.count(), 2);
+    EXPECT_TRUE(selection.isEmpty());
+    EXPECT_TRUE(otherWindow.isEmpty());
+    EXPECT_FALSE(detail.exists());
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_EQ(storedCopies(), 3);
+    EXPECT_EQ(stored(Kestrova::PartInventoryEntry::fetchRequest()), 0) << "the copy's part counts go with it";
+
+    // The merge that follows changes nothing more; a second delete says the copy is gone.
+    drainEvents();
+    EXPECT_EQ(list.count(), 2);
+    EXPECT_FALSE(detail.deletePermanently().has_value());
+    EXPECT_EQ(detail.error(), qtTrId("trash.detail.copyGone"));
+    EXPECT_EQ(storedCopies(), 3);
+}
+
+TEST_F(TrashViewModelTest, ACopyDeletedInAnotherContextLeavesEveryView)
+{
+    ObjectSelection selection(context());
+    TrashListViewModel list(*container, selection);
+    selection.setObject(trashed[2]);
+    TrashDetailViewModel detail(*container, trashed[2]->objectID());
+    const ObjectID id = trashed[2]->objectID();
+    container
+        ->performBackgroundTask([id](Context &background) {
+            background.deleteObject(background.existingObject(id));
+            EXPECT_TRUE(background.save().has_value());
+        })
+        .waitForFinished();
+    ASSERT_TRUE(waitUntil([&] { return list.count() == 2; }));
+    EXPECT_TRUE(selection.isEmpty());
+    EXPECT_FALSE(detail.exists());
+    EXPECT_FALSE(detail.restoreFromTrash().has_value()) << "nothing to act on";
+}
+
+TEST_F(TrashViewModelTest, EmptyTrashDeletesOnlyTheTrashAndClearsTheSelection)
+{
+    ObjectSelection selection(context());
+    TrashListViewModel list(*container, selection);
+    // Emptying clears the selection even when the selected copy is not in the trash.
+    selection.setObject(kept);
+    QSignalSpy count(&list, &TrashListViewModel::countChanged);
+    const auto result = list.emptyTrash();
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(*result, 3);
+    EXPECT_EQ(list.count(), 0);
+    EXPECT_EQ(count.count(), 1);
+    EXPECT_TRUE(selection.isEmpty());
+    EXPECT_EQ(storedCopies(), 1);
+    EXPECT_EQ(stored(CatalogSet::fetchRequest()), 1) << "the catalog set stays";
+    EXPECT_FALSE(kept->isDeleted());
+    EXPECT_TRUE(list.error().isEmpty());
+}
+
+TEST_F(TrashViewModelTest, EmptyTrashSkipsACopyRestoredMeanwhile)
+{
+    ObjectSelection selection(context());
+    TrashListViewModel list(*container, selection);
+    // Restored by another context; the view context has not merged it yet.
+    const ObjectID id = trashed[1]->objectID();
+    auto background = container->newBackgroundContext();
+    auto *copy = background->existingObject<BrickSet>(id);
+    copy->setIsTrashed(false);
+    ASSERT_TRUE(background->save().has_value());
+    ASSERT_EQ(list.count(), 3);
+
+    const auto result = list.emptyTrash();
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(*result, 2);
+    EXPECT_EQ(storedCopies(), 2);
+}
+
+TEST_F(TrashViewModelTest, FailedSavesChangeNothingAndSayWhy)
+{
+    ObjectSelection selection(context());
+    TrashListViewModel list(*container, selection);
+    TrashDetailViewModel detail(*container, trashed[0]->objectID());
+    execOnStore(
+        R"(CREATE TRIGGER refuseDelete BEFORE DELETE ON "BrickSet" BEGIN SELECT RAISE(ABORT, 'disk full'); END)");
+    execOnStore(
+        R"(CREATE TRIGGER refuseUpdate BEFORE UPDATE ON "BrickSet" BEGIN SELECT RAISE(ABORT, 'disk full'); END)");
+
+    struct Case
+    {
+        const char *what;
+        std::function<bool()> act;
+        const char *key;
+        std::function<QString()> error;
+    };
+    const Case cases[] = {
+        { "empty", [&] { return list.emptyTrash().has_value(); }, "trash.emptyFailed", [&] { return list.error(); } },
+        { "delete", [&] { return detail.deletePermanently().has_value(); }, "trash.deleteFailed",
+            [&] { return detail.error(); } },
+        { "restore", [&] { return detail.restoreFromTrash().has_value(); }, "trash.restoreFailed",
+            [&] { return detail.error(); } },
+    };
+    for (const Case &c : cases) {
+        EXPECT_FALSE(c.act()) << c.what;
+        const QString error = c.error();
+        EXPECT_TRUE(error.startsWith(qtTrId(c.key).section(QStringLiteral("%1"), 0, 0)))
+            << c.what << ": " << qPrintable(error);
+        EXPECT_TRUE(error.contains("disk full")) << c.what << ": " << qPrintable(error);
+        drainEvents();
+        EXPECT_EQ(list.count(), 3) << c.what;
+        EXPECT_EQ(storedCopies(), 4) << c.what;
+        EXPECT_TRUE(detail.isInTrash()) << c.what;
+        EXPECT_FALSE(context().hasChanges()) << c.what << ": nothing unsaved lingers in the view context";
+    }
+
+    // The next action that succeeds clears the error.
+    execOnStore("DROP TRIGGER refuseUpdate");
+    ASSERT_TRUE(detail.restoreFromTrash().has_value());
+    EXPECT_TRUE(detail.error().isEmpty());
+}
+
+} // namespace

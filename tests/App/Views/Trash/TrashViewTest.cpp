@@ -1,0 +1,207 @@
+#include "Views/ViewTestSupport.h"
+
+#include "ViewModels/ObjectSelection.h"
+#include "ViewModels/SidebarViewModel.h"
+#include "ViewModels/TrashDetailViewModel.h"
+#include "ViewModels/TrashListModel.h"
+#include "ViewModels/TrashListViewModel.h"
+#include "Views/Common/ConditionBadge.h"
+#include "Views/Common/EmptyStateView.h"
+#include "Views/Common/PlainLabel.h"
+#include "Views/Detail/HeroImageView.h"
+#include "Views/Main/ContentView.h"
+#include "Views/Main/WindowSelection.h"
+#include "Views/Trash/TrashDetailView.h"
+#include "Views/Trash/TrashListView.h"
+
+#include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
+
+using namespace Kestrova;
+using namespace KestrovaTest;
+
+namespace {
+
+using Kind = SidebarItem::Kind;
+
+class TrashViewTest : public ViewFixture
+{
+protected:
+    // A main window on the trash, with three trashed copies (one, two and three days ago) and one kept.
+    ContentView &openTrash()
+    {
+        CatalogSet *castle = catalogSet(QStringLiteral("6080-1"), QStringLiteral("King's Castle"), 1984, 674);
+        CatalogSet *station = catalogSet(QStringLiteral("60246-1"), QStringLiteral("Police Station"), 2020, 743);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        m_castle = copyOf(castle, true);
+        m_castle->setTrashedDate(now.addDays(-1));
+        m_castle->setOverallCondition(QStringLiteral("used"));
+        m_castle->setPricePaid(KestrovaCore::Decimal(120));
+        m_castle->setPriceCurrency(QStringLiteral("EUR"));
+        m_station = copyOf(station, true);
+        m_station->setTrashedDate(now.addDays(-2));
+        m_unlinked = copyOf(nullptr, true);
+        m_kept = copyOf(castle);
+        save();
+        MainWindow *window = makeWindow();
+        window->resize(1100, 640);
+        m_view = window->contentView();
+        m_view->sidebarViewModel().setSelectedItem(SidebarItem(Kind::trash));
+        drainEvents();
+        return *m_view;
+    }
+
+    TrashListView &list() { return *m_view->trashList(); }
+
+    void clickRow(int row)
+    {
+        QListView *view = list().list();
+        click(view, view->model()->index(row, 0));
+        drainEvents();
+    }
+
+    ContentView *m_view = nullptr;
+    BrickSet *m_castle = nullptr;
+    BrickSet *m_station = nullptr;
+    BrickSet *m_unlinked = nullptr;
+    BrickSet *m_kept = nullptr;
+};
+
+TEST_F(TrashViewTest, ListAndDetailOfATrashedCopy)
+{
+    ContentView &view = openTrash();
+    ASSERT_EQ(view.contentKind(), ContentView::ContentKind::trashList);
+    ASSERT_TRUE(view.trashList());
+    EXPECT_EQ(view.detailKind(), ContentView::DetailKind::trashPlaceholder);
+    EXPECT_EQ(list().list()->model()->rowCount(), 3);
+    EXPECT_FALSE(list().emptyState()->isVisible());
+    EXPECT_TRUE(list().bottomBar()->isVisible());
+
+    clickRow(0);
+    EXPECT_EQ(view.selection().ownedCopy().objectID(), m_castle->objectID());
+    ASSERT_EQ(view.detailKind(), ContentView::DetailKind::trashDetail);
+    TrashDetailView *detail = view.trashDetail();
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->nameLabel()->text(), QStringLiteral("King's Castle"));
+    EXPECT_EQ(detail->setNumberLabel()->text(), QStringLiteral("6080"));
+    EXPECT_TRUE(detail->trashedDateLabel()->isVisible());
+    ASSERT_TRUE(detail->conditionBadge());
+    EXPECT_EQ(
+        static_cast<ConditionBadge *>(detail->conditionBadge())->condition(), KestrovaCore::OverallCondition::used);
+    ASSERT_TRUE(detail->priceLabel());
+    EXPECT_FALSE(detail->image()->isVisible()) << "the set has no picture";
+    EXPECT_TRUE(detail->restoreButton()->isEnabled());
+    EXPECT_TRUE(richTextLabels(view.window()).isEmpty());
+    saveScreenshot(view.window(), QStringLiteral("trash-detail"));
+
+    // A copy without a catalog set: "Unknown Set", no number, no date line, no badge, no price.
+    clickRow(2);
+    detail = view.trashDetail();
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->viewModel().copyID(), m_unlinked->objectID()) << "another copy gets a fresh detail";
+    EXPECT_EQ(detail->nameLabel()->text(), QStringLiteral("Unknown Set"));
+    EXPECT_FALSE(detail->setNumberLabel()->isVisible());
+    EXPECT_FALSE(detail->trashedDateLabel()->isVisible());
+    EXPECT_FALSE(detail->conditionBadge());
+    EXPECT_FALSE(detail->priceLabel());
+}
+
+TEST_F(TrashViewTest, RestoreAndDeletePermanently)
+{
+    ContentView &view = openTrash();
+    clickRow(0);
+    ASSERT_TRUE(view.trashDetail());
+    QTest::mouseClick(view.trashDetail()->restoreButton(), Qt::LeftButton);
+    drainEvents();
+    EXPECT_FALSE(m_castle->isTrashed());
+    EXPECT_EQ(list().list()->model()->rowCount(), 2);
+    EXPECT_EQ(view.selection().ownedCopy().objectID(), m_castle->objectID()) << "restore keeps the selection";
+    ASSERT_TRUE(view.trashDetail());
+    EXPECT_FALSE(view.trashDetail()->deleteButton()->isEnabled()) << "the restored copy cannot be deleted from here";
+
+    clickRow(0); // the station
+    ASSERT_TRUE(view.trashDetail());
+    const ObjectID station = m_station->objectID();
+    QTest::mouseClick(view.trashDetail()->deleteButton(), Qt::LeftButton);
+    drainEvents();
+    EXPECT_EQ(list().list()->model()->rowCount(), 1);
+    EXPECT_TRUE(view.selection().ownedCopy().isEmpty()) << "a deleted copy is selected nowhere";
+    EXPECT_EQ(view.detailKind(), ContentView::DetailKind::trashPlaceholder);
+    EXPECT_FALSE(view.trashDetail());
+    EXPECT_FALSE(m_container->newBackgroundContext()->existingObject(station));
+}
+
+TEST_F(TrashViewTest, EmptyTrashAsksFirst)
+{
+    ContentView &view = openTrash();
+    clickRow(1);
+    ASSERT_TRUE(view.trashDetail());
+
+    // Cancel: nothing deleted, the selection stays.
+    QTest::mouseClick(list().emptyButton(), Qt::LeftButton);
+    QMessageBox *box = list().confirmation();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(list().confirmButton()->text(), QStringLiteral("Delete 3 Sets"));
+    EXPECT_EQ(box->informativeText(), qtTrId("trash.empty.warning"));
+    QTest::mouseClick(box->button(QMessageBox::Cancel), Qt::LeftButton);
+    drainEvents();
+    EXPECT_FALSE(list().confirmation());
+    EXPECT_EQ(list().list()->model()->rowCount(), 3);
+    EXPECT_EQ(view.selection().ownedCopy().objectID(), m_station->objectID());
+
+    // Confirm: the three trashed copies go, the kept one stays, nothing is selected.
+    QTest::mouseClick(list().emptyButton(), Qt::LeftButton);
+    ASSERT_TRUE(list().confirmation());
+    saveScreenshot(view.window(), QStringLiteral("trash-empty-confirmation"));
+    QTest::mouseClick(list().confirmButton(), Qt::LeftButton);
+    drainEvents();
+    EXPECT_EQ(list().list()->model()->rowCount(), 0);
+    EXPECT_TRUE(view.selection().ownedCopy().isEmpty());
+    EXPECT_EQ(view.detailKind(), ContentView::DetailKind::trashPlaceholder);
+    EXPECT_TRUE(list().emptyState()->isVisible());
+    EXPECT_EQ(list().emptyState()->title(), qtTrId("trash.empty"));
+    EXPECT_FALSE(list().bottomBar()->isVisible()) << "no way to open the confirmation on an empty trash";
+    EXPECT_EQ(storeCount(*m_container->newBackgroundContext(), BrickSet::fetchRequest()), 1);
+    EXPECT_FALSE(m_kept->isDeleted());
+}
+
+TEST_F(TrashViewTest, AnotherWindowDropsACopyDeletedHere)
+{
+    ContentView &first = openTrash();
+    clickRow(0);
+    MainWindow *second = makeWindow();
+    ContentView &other = *second->contentView();
+    other.sidebarViewModel().setSelectedItem(SidebarItem(Kind::trash));
+    drainEvents();
+    other.selection().ownedCopy().setObject(m_castle);
+    ASSERT_EQ(other.detailKind(), ContentView::DetailKind::trashDetail);
+
+    QTest::mouseClick(first.trashDetail()->deleteButton(), Qt::LeftButton);
+    drainEvents();
+    EXPECT_TRUE(other.selection().ownedCopy().isEmpty());
+    EXPECT_EQ(other.detailKind(), ContentView::DetailKind::trashPlaceholder);
+    EXPECT_EQ(other.trashList()->list()->model()->rowCount(), 2);
+}
+
+TEST_F(TrashViewTest, DeletingACopyAlreadyGoneSaysSo)
+{
+    ContentView &view = openTrash();
+    clickRow(0);
+    ASSERT_TRUE(view.trashDetail());
+    // The in-memory store cannot be refused by a trigger from outside; the copy is deleted elsewhere first,
+    // so the action has nothing to act on and says so.
+    const ObjectID id = m_castle->objectID();
+    auto background = m_container->newBackgroundContext();
+    background->deleteObject(background->existingObject(id));
+    ASSERT_TRUE(background->save().has_value());
+    TrashDetailView *detail = view.trashDetail();
+    ASSERT_TRUE(detail);
+    EXPECT_FALSE(detail->viewModel().deletePermanently().has_value());
+    EXPECT_EQ(detail->errorLabel()->text(), qtTrId("trash.detail.copyGone"));
+    EXPECT_TRUE(detail->errorLabel()->isVisibleTo(detail));
+    ASSERT_TRUE(waitUntil([&] { return view.selection().ownedCopy().isEmpty(); }));
+    EXPECT_EQ(view.detailKind(), ContentView::DetailKind::trashPlaceholder);
+}
+
+} // namespace
