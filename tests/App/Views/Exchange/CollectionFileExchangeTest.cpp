@@ -7,6 +7,7 @@
 
 #include <Services/Catalog/RebrickableCatalog.h>
 #include <Services/Exchange/CSVDocument.h>
+#include <ViewModels/CollectionExchangeViewModel.h>
 #include <Views/Exchange/CollectionFileExchange.h>
 
 #include <QAbstractButton>
@@ -38,10 +39,12 @@ protected:
         ASSERT_TRUE(container);
         m_container = std::move(*container);
         m_sync = std::make_unique<CatalogSyncService>(
-            *m_container, [] { return RebrickableCatalog::shared(); },
-            [](bool) { return std::shared_ptr<KestrovaAPI::PricingProvider>(); });
+            *m_container, testEnvironment().catalog,
+            [](bool) { return std::shared_ptr<KestrovaAPI::PricingProvider>(); },
+            [] { return Settings::catalogHostDefault; });
         m_window = makeWindow();
-        m_exchange = new CollectionFileExchange(*m_window, *m_container, [] { return RebrickableCatalog::shared(); });
+        m_exchange = new CollectionFileExchange(
+            *m_window, new CollectionExchangeViewModel(*m_container, testEnvironment().catalog));
     }
 
     void TearDown() override
