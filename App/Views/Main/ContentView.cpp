@@ -70,6 +70,7 @@ ContentView::ContentView(Container &container, CatalogSyncService &sync, ImageCa
     , m_sync(sync)
     , m_images(images)
     , m_settings(environment.settings)
+    , m_catalog(environment.catalog)
     , m_sidebarViewModel(new SidebarViewModel(&m_context, environment, this))
     , m_listViewModel(new SetListViewModel(environment, this))
     , m_selection(new WindowSelection(m_context, this))
@@ -251,9 +252,8 @@ void ContentView::updateDetail()
         }
         discard(m_detail, m_trashDetail);
         discard(m_detail, m_spreadsheet);
-        m_catalogDetail = new CatalogSetDetailView(new CatalogSetDetailViewModel(*catalogSet, m_container, m_sync,
-                                                       [] { return RebrickableCatalog::shared(); }),
-            m_detail);
+        m_catalogDetail = new CatalogSetDetailView(
+            new CatalogSetDetailViewModel(*catalogSet, m_container, m_sync, m_catalog), m_images, m_detail);
         connect(m_catalogDetail, &CatalogSetDetailView::viewInCollectionRequested, this,
             &ContentView::showCopyInCollection);
         connect(m_catalogDetail, &CatalogSetDetailView::dismissRequested, this, &ContentView::dismissCatalogDetail);

@@ -104,6 +104,7 @@ private:
     CatalogSyncService &m_sync;
     ImageCacheService &m_images;
     Settings &m_settings;
+    ViewModelEnvironment::CatalogProvider m_catalog;
     SidebarViewModel *m_sidebarViewModel;
     SetListViewModel *m_listViewModel;
     WindowSelection *m_selection;
