@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using Kestrova::BrickSet;
 using Kestrova::CatalogResultsModel;
 using Kestrova::CatalogSet;
@@ -364,11 +366,15 @@ TEST_F(CatalogResultsModelTest, RowsMirrorTheResultsWithOwnedMarksAndThemeNames)
     EXPECT_EQ(model.rowOf(QStringLiteral("421-1")), 2);
     EXPECT_EQ(model.resultAt(2)->name, QStringLiteral("Castle Set"));
 
+    // Names not cached show a dash while they are looked up off the GUI thread; the column then repaints.
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    EXPECT_EQ(model.data(model.index(0, CatalogResultsModel::themeColumn)), QStringLiteral("\u2014"));
+    EXPECT_EQ(model.data(model.index(1, CatalogResultsModel::themeColumn)), QStringLiteral("\u2014"));
+    ASSERT_TRUE(waitUntil([&] { return changed.count() >= 1; })) << "names looked up while drawing update later";
+    EXPECT_EQ(changed.first().at(0).value<QModelIndex>().column(), int(CatalogResultsModel::themeColumn));
     EXPECT_EQ(
         model.data(model.index(0, CatalogResultsModel::themeColumn)), QStringLiteral("Ultimate Collector Series"));
     EXPECT_EQ(model.data(model.index(1, CatalogResultsModel::themeColumn)), QStringLiteral("\u2014"));
-    ASSERT_TRUE(waitUntil([&] { return changed.count() >= 1; })) << "names looked up while drawing update later";
 
     changed.clear();
     EXPECT_FALSE(model.data(model.index(2, 0), CatalogResultsModel::IsOwnedRole).toBool());
