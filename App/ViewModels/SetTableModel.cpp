@@ -89,4 +89,9 @@ void SetTableModel::sort(int column, Qt::SortOrder order)
     writeSortOrder({ SortDescriptor(QLatin1String(m_columns[size_t(column)].keyPath), direction) });
 }
 
+QVariant SetTableModel::accessibleTextData(const QModelIndex &index) const
+{
+    return m_accessibleText ? QVariant(m_accessibleText(index)) : QVariant();
+}
+
 } // namespace Kestrova

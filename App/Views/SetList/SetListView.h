@@ -1,6 +1,10 @@
 #pragma once
 
+#include <Store/ObjectID.h>
+
 #include <QWidget>
+
+#include <optional>
 
 class QButtonGroup;
 class QLineEdit;
@@ -74,6 +78,7 @@ private:
     void onCatalogTableRowSelected();
     void followOwnedSelection();
     void selectOwnedRow(int row);
+    void clearTableHighlights();
 
     Context &m_context;
     SetListViewModel &m_viewModel;
@@ -92,6 +97,7 @@ private:
     SetGridView *m_catalogGrid = nullptr;
     SetTableView *m_ownedTable = nullptr;
     SetTableView *m_catalogTable = nullptr;
+    std::optional<ObjectID> m_highlightBeforeRemoval;
     int m_catalogResultCount = 0;
     bool m_syncingTable = false;
     bool m_removingRows = false;
