@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -55,20 +56,37 @@ ThemeBrowserViewModel::ThemeBrowserViewModel(
     , m_environment(environment)
     , m_searchText(environment.settings.string(searchTextKey))
     , m_model(new ThemeListModel(this))
+    , m_saveTimer(new QTimer(this))
     , m_loadGeneration(std::make_shared<int>(0))
 {
+    m_saveTimer->setSingleShot(true);
+    m_saveTimer->setInterval(searchTextSaveDelayMs);
+    connect(m_saveTimer, &QTimer::timeout, this, &ThemeBrowserViewModel::saveSearchText);
 }
 
-ThemeBrowserViewModel::~ThemeBrowserViewModel() = default;
+ThemeBrowserViewModel::~ThemeBrowserViewModel()
+{
+    saveSearchText();
+}
 
 void ThemeBrowserViewModel::setSearchText(const QString &text)
 {
     if (text == m_searchText)
         return;
     m_searchText = text;
-    m_environment.settings.setValue(searchTextKey, text);
+    m_searchTextUnsaved = true;
+    m_saveTimer->start();
     emit searchTextChanged();
     applyFilter();
+}
+
+void ThemeBrowserViewModel::saveSearchText()
+{
+    m_saveTimer->stop();
+    if (!m_searchTextUnsaved)
+        return;
+    m_searchTextUnsaved = false;
+    m_environment.settings.setValue(searchTextKey, m_searchText);
 }
 
 void ThemeBrowserViewModel::load()

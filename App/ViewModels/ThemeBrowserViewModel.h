@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+class QTimer;
+
 namespace Kestrova {
 
 class SidebarViewModel;
@@ -20,8 +22,10 @@ class SidebarViewModel;
 // moves the window's sidebar to that theme.
 //
 // The search text is the window's own: it lives as long as the view model (the window) and is written under
-// "themeBrowser.searchText", which a new window starts from. The theme list is loaded on a worker each time
-// the browser is shown (load()) and arrives on the GUI thread; without a catalog it stays empty.
+// "themeBrowser.searchText", which a new window starts from; the write waits for a pause in typing (and is
+// made at the latest when the view model goes), so a keystroke does not wait for the settings file. The theme list is
+// loaded on a worker each time the browser is shown (load()) and arrives on the GUI thread; without a catalog it stays
+// empty.
 //
 // GUI thread only; the sidebar view model and the environment's objects must outlive this one.
 class ThemeBrowserViewModel : public QObject
@@ -34,6 +38,8 @@ public:
     using FlatThemeResult = RebrickableCatalog::FlatThemeResult;
 
     static inline const QString searchTextKey = QStringLiteral("themeBrowser.searchText");
+    // The pause in typing after which the search text is written to the settings.
+    static constexpr int searchTextSaveDelayMs = 500;
 
     // A parsed search text: the last year piece (four characters starting "19" or "20", all digits) and the
     // other pieces lower-cased, in order. Pieces are split at U+0020 only; empty pieces are dropped.
@@ -56,6 +62,8 @@ public:
 
     const QString &searchText() const { return m_searchText; }
     void setSearchText(const QString &text);
+    // Writes a search text that still waits for its pause now.
+    void saveSearchText();
     bool isLoading() const { return m_loading; }
 
     // Empties the list and loads it again from the current catalog (each showing of the browser).
@@ -87,6 +95,8 @@ private:
     QStringList m_lowerPaths; // of m_allThemes, for the filter
     std::vector<FlatThemeResult> m_filtered;
     ThemeListModel *m_model;
+    QTimer *m_saveTimer;
+    bool m_searchTextUnsaved = false;
     std::shared_ptr<int> m_loadGeneration;
     bool m_loading = false;
 };

@@ -88,6 +88,8 @@ int main(int argc, char **argv)
         fixture.copies, fixture.sets, fixture.guides, fixture.wishes, fixture.buildMs);
 
     Context &view = container.viewContext();
+    // The fixture's save reaches the view context as a queued merge: let it arrive before anything is timed.
+    QCoreApplication::processEvents();
     QElapsedTimer timer;
     timer.start();
     SidebarCountsViewModel counts(view);
@@ -105,22 +107,22 @@ int main(int argc, char **argv)
         return 1;
     constexpr int kRuns = 25;
 
-    // An edit saved in the view context: its change notice reaches the counts.
-    std::vector<double> local, localWithSave;
+    // An edit in the view context: its change notice reaches the counts; then it is saved.
+    std::vector<double> local, localSave;
     for (int run = 0; run < kRuns; ++run) {
         BrickSet *copy = (*copies)[(run * 7919) % copies->size()];
         copy->setIsFavorite(!copy->isFavorite());
-        QElapsedTimer total;
-        total.start();
-        if (!view.save()) {
-            std::fprintf(stderr, "collection_lists: save failed\n");
-            return 1;
-        }
         QElapsedTimer following;
         following.start();
         view.processPendingChanges();
         local.push_back(msSince(following));
-        localWithSave.push_back(msSince(total));
+        QElapsedTimer saving;
+        saving.start();
+        if (!view.save()) {
+            std::fprintf(stderr, "collection_lists: save failed\n");
+            return 1;
+        }
+        localSave.push_back(msSince(saving));
     }
 
     // Saves of another context, merged into the view context: a copy trashed, a price guide added.
@@ -141,9 +143,12 @@ int main(int argc, char **argv)
             return 1;
         }
         trashed.push_back(msSince(following));
+        if (qEnvironmentVariableIsSet("COLLECTION_LISTS_VERBOSE"))
+            std::printf("    trashed run %d: %.2f ms\n", run, trashed.back());
     }
     FetchRequest unpriced = CatalogSet::fetchRequest();
-    unpriced.setPredicate(Kestrova::count(QStringLiteral("cachedPriceGuides")) == 0);
+    unpriced.setPredicate(Kestrova::count(QStringLiteral("cachedPriceGuides")) == 0
+        && any(QStringLiteral("brickSets.isTrashed")) == false);
     const auto reader = container.newBackgroundContext();
     auto unpricedSets = reader->fetch(unpriced);
     for (int run = 0; unpricedSets && run < kRuns && run < unpricedSets->size(); ++run) {
@@ -160,11 +165,11 @@ int main(int argc, char **argv)
         QElapsedTimer following;
         following.start();
         if (!runUntil([&] { return counts.count(SidebarItem::Kind::noPricing) != before; }))
-            break; // a set whose copies are all in the trash moves no count
+            return 1;
         priced.push_back(msSince(following));
     }
-    print("counts after an edit saved here", local, "< 30 ms");
-    print("  the same with the save itself", localWithSave, "-");
+    print("counts after an edit here", local, "< 30 ms");
+    print("  its save (not the counts)", localSave, "-");
     print("counts after a copy trashed elsewhere", trashed, "< 30 ms");
     if (!priced.empty())
         print("counts after a price guide added elsewhere", priced, "< 30 ms");
@@ -172,8 +177,10 @@ int main(int argc, char **argv)
     // The theme browser's filter.
     bool fromDumps = false;
     const auto themes = CollectionListsBench::flatThemes(dumpsFolder(), &fromDumps);
-    SidebarViewModel sidebar(nullptr, { Settings::shared(), NotificationCenter::shared(), {} });
-    ThemeBrowserViewModel browser(sidebar, { Settings::shared(), NotificationCenter::shared(), {} });
+    const ViewModelEnvironment environment { Settings::shared(), NotificationCenter::shared(),
+        [] { return std::shared_ptr<RebrickableCatalog>(); } };
+    SidebarViewModel sidebar(nullptr, environment);
+    ThemeBrowserViewModel browser(sidebar, environment);
     browser.setThemes(themes);
     std::printf("themes: %zu with sets of their own (%s)\n", themes.size(),
         fromDumps ? "from the catalogue dumps" : "made up; the dumps were not found");

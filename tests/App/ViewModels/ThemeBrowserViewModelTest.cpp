@@ -88,7 +88,10 @@ TEST_F(ThemeBrowserViewModelTest, LoadsTheCatalogsThemesAndChoosesOne)
     ASSERT_EQ(browser.filteredThemes().size(), 1U);
     EXPECT_EQ(browser.filteredThemes().front().path, QStringLiteral("city > Police"));
     EXPECT_EQ(browser.model()->rowCount(), 1);
-    EXPECT_EQ(Settings::shared().string(ThemeBrowserViewModel::searchTextKey), QStringLiteral("police"));
+    // Written after a pause in typing, not at each keystroke.
+    EXPECT_EQ(Settings::shared().string(ThemeBrowserViewModel::searchTextKey), QString());
+    EXPECT_TRUE(waitUntil(
+        [] { return Settings::shared().string(ThemeBrowserViewModel::searchTextKey) == QStringLiteral("police"); }));
 
     // The choice is made from the full list, by its own name (not its path).
     browser.selectTheme(10);
@@ -97,9 +100,13 @@ TEST_F(ThemeBrowserViewModelTest, LoadsTheCatalogsThemesAndChoosesOne)
     browser.selectTheme(12345);
     EXPECT_EQ(*sidebar.selectedItem(), SidebarItem::catalogTheme(10, QStringLiteral("Lion Knights")));
 
-    // A new window starts from the stored text.
-    ThemeBrowserViewModel second(sidebar, testEnvironment());
-    EXPECT_EQ(second.searchText(), QStringLiteral("police"));
+    // A new window starts from the stored text; a text typed just before its window goes is kept too.
+    {
+        ThemeBrowserViewModel second(sidebar, testEnvironment());
+        EXPECT_EQ(second.searchText(), QStringLiteral("police"));
+        second.setSearchText(QStringLiteral("castle"));
+    }
+    EXPECT_EQ(Settings::shared().string(ThemeBrowserViewModel::searchTextKey), QStringLiteral("castle"));
 }
 
 TEST_F(ThemeBrowserViewModelTest, WithoutACatalogTheListStaysEmpty)
