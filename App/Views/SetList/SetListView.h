@@ -73,7 +73,6 @@ private:
     void updatePage();
     void updateModeTexts();
     void onSearchTextChanged();
-    void onCatalogResultsChanged();
     void onOwnedTableRowSelected();
     void onCatalogTableRowSelected();
     void followOwnedSelection();
@@ -98,7 +97,6 @@ private:
     SetTableView *m_ownedTable = nullptr;
     SetTableView *m_catalogTable = nullptr;
     std::optional<ObjectID> m_highlightBeforeRemoval;
-    int m_catalogResultCount = 0;
     bool m_syncingTable = false;
     bool m_removingRows = false;
     bool m_shownInCatalogMode = false;
