@@ -91,7 +91,8 @@ void SetTableModel::sort(int column, Qt::SortOrder order)
 
 QVariant SetTableModel::accessibleTextData(const QModelIndex &index) const
 {
-    return m_accessibleText ? QVariant(m_accessibleText(index)) : QVariant();
+    // The first column holds the tile (in a table, the picture): the other cells read their own text.
+    return m_accessibleText && index.column() == 0 ? QVariant(m_accessibleText(index)) : QVariant();
 }
 
 } // namespace Kestrova

@@ -35,8 +35,8 @@ public:
     int sortIndicatorColumn() const;
     Qt::SortOrder sortIndicatorOrder() const;
 
-    // What a screen reader reads for a row shown as a tile (Qt::AccessibleTextRole of its cells): the view
-    // that draws the tiles words it. None until a view sets it; an empty function removes it.
+    // What a screen reader reads for a row shown as a tile (Qt::AccessibleTextRole of its first column):
+    // the view that draws the tiles words it. None until a view sets it; an empty function removes it.
     using AccessibleText = std::function<QString(const QModelIndex &)>;
     void setAccessibleText(AccessibleText text) { m_accessibleText = std::move(text); }
 

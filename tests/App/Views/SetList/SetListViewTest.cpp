@@ -491,6 +491,9 @@ TEST_F(SetListViewTest, GridTilesReadTheirTextsAndArrowKeysMoveTheSelection)
                         qtTrId("setList.pieceCount.%@").arg(QLocale().toString(1234)),
                         qtTrId("accessibility.favorited"), qtTrId("accessibility.copyCount.%lld").arg(2) })
             .join(QStringLiteral(", ")));
+    EXPECT_FALSE(
+        list().ownedModel()->index(policeRow, OwnedSetsModel::nameColumn).data(Qt::AccessibleTextRole).isValid())
+        << "a table cell with text of its own reads that";
     EXPECT_EQ(grid->model()->index(fireRow, 0).data(Qt::AccessibleTextRole).toString(),
         QStringLiteral("Fire Station, 60215, 2019, ") + qtTrId("setList.pieceCount.%@").arg(QStringLiteral("509")));
 
