@@ -96,7 +96,7 @@ void ThemeBrowserViewModel::load()
     m_loading = true;
     emit isLoadingChanged();
     QPointer<ThemeBrowserViewModel> self(this);
-    QThreadPool::globalInstance()->start([self, generation, catalogProvider = m_environment.catalog] {
+    m_environment.catalogPool.start([self, generation, catalogProvider = m_environment.catalog] {
         const std::shared_ptr<RebrickableCatalog> catalog = catalogProvider ? catalogProvider() : nullptr;
         std::vector<FlatThemeResult> themes = catalog ? catalog->fetchFlatThemes() : std::vector<FlatThemeResult>();
         QMetaObject::invokeMethod(

@@ -23,9 +23,10 @@ class SidebarViewModel;
 //
 // The search text is the window's own: it lives as long as the view model (the window) and is written under
 // "themeBrowser.searchText", which a new window starts from; the write waits for a pause in typing (and is
-// made at the latest when the view model goes), so a keystroke does not wait for the settings file. The theme list is
-// loaded on a worker each time the browser is shown (load()) and arrives on the GUI thread; without a catalog it stays
-// empty.
+// made at the latest when the view model goes), so a keystroke does not wait for the settings file.
+//
+// The theme list is loaded on the environment's catalog pool each time the browser is shown (load()) and
+// arrives on the GUI thread; without a catalog it stays empty.
 //
 // GUI thread only; the sidebar view model and the environment's objects must outlive this one.
 class ThemeBrowserViewModel : public QObject

@@ -25,6 +25,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cstdio>
@@ -177,8 +178,9 @@ int main(int argc, char **argv)
     // The theme browser's filter.
     bool fromDumps = false;
     const auto themes = CollectionListsBench::flatThemes(dumpsFolder(), &fromDumps);
+    QThreadPool catalogPool;
     const ViewModelEnvironment environment { Settings::shared(), NotificationCenter::shared(),
-        [] { return std::shared_ptr<RebrickableCatalog>(); } };
+        [] { return std::shared_ptr<RebrickableCatalog>(); }, catalogPool };
     SidebarViewModel sidebar(nullptr, environment);
     ThemeBrowserViewModel browser(sidebar, environment);
     browser.setThemes(themes);
