@@ -70,6 +70,8 @@ QVariant CatalogResultsModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
+    if (role == Qt::AccessibleTextRole)
+        return accessibleTextData(index);
     const SetListViewModel::CatalogSetResult &result = m_rows[size_t(index.row())];
     switch (role) {
     case Qt::DisplayRole:

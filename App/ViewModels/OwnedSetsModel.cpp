@@ -214,6 +214,8 @@ QVariant OwnedSetsModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
+    if (role == Qt::AccessibleTextRole)
+        return accessibleTextData(index);
     const BrickSet *copy = m_rows[index.row()];
     const CatalogSet *set = copy->catalogSet();
     switch (role) {

@@ -89,4 +89,10 @@ void SetTableModel::sort(int column, Qt::SortOrder order)
     writeSortOrder({ SortDescriptor(QLatin1String(m_columns[size_t(column)].keyPath), direction) });
 }
 
+QVariant SetTableModel::accessibleTextData(const QModelIndex &index) const
+{
+    // The first column holds the tile (in a table, the picture): the other cells read their own text.
+    return m_accessibleText && index.column() == 0 ? QVariant(m_accessibleText(index)) : QVariant();
+}
+
 } // namespace Kestrova

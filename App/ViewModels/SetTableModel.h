@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -34,6 +35,11 @@ public:
     int sortIndicatorColumn() const;
     Qt::SortOrder sortIndicatorOrder() const;
 
+    // What a screen reader reads for a row shown as a tile (Qt::AccessibleTextRole of its first column):
+    // the view that draws the tiles words it. None until a view sets it; an empty function removes it.
+    using AccessibleText = std::function<QString(const QModelIndex &)>;
+    void setAccessibleText(AccessibleText text) { m_accessibleText = std::move(text); }
+
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
@@ -52,8 +58,13 @@ protected:
     virtual bool currentSortAscending() const = 0;
     virtual void writeSortOrder(const QList<SortDescriptor> &order) = 0;
 
+    // The accessible text of a cell, or an invalid variant without one; data() answers
+    // Qt::AccessibleTextRole with it.
+    QVariant accessibleTextData(const QModelIndex &index) const;
+
 private:
     std::span<const SetTableColumn> m_columns;
+    AccessibleText m_accessibleText;
 };
 
 } // namespace Kestrova

@@ -577,5 +577,79 @@
         <source>Clear</source>
         <translation>Clear</translation>
     </message>
+    <message id="catalog.themes.column.theme">
+        <source>Theme</source>
+        <translation>Theme</translation>
+    </message>
+    <message id="catalog.themes.column.sets">
+        <source>Sets</source>
+        <translation>Sets</translation>
+    </message>
+    <message id="catalog.themes.column.minYear">
+        <source>From</source>
+        <translation>From</translation>
+    </message>
+    <message id="catalog.themes.column.maxYear">
+        <source>To</source>
+        <translation>To</translation>
+    </message>
+    <message id="catalog.themes.search.prompt">
+        <source>Search themes or a year</source>
+        <translation>Search themes or a year</translation>
+    </message>
+    <message id="wishlist.title">
+        <source>Wishlist</source>
+        <translation>Wishlist</translation>
+    </message>
+    <message id="wishlist.viewPicker">
+        <source>View</source>
+        <translation>View</translation>
+    </message>
+    <message id="wishlist.empty.title">
+        <source>No Wishes Yet</source>
+        <translation>No Wishes Yet</translation>
+    </message>
+    <message id="wishlist.empty.description">
+        <source>Sets you add to your wishlist from the catalog appear here.</source>
+        <translation>Sets you add to your wishlist from the catalog appear here.</translation>
+    </message>
+    <message id="wishlist.removeFromWishlist">
+        <source>Remove from Wishlist</source>
+        <translation>Remove from Wishlist</translation>
+    </message>
+    <message id="wishlist.removeFailed">
+        <source>The wishlist could not be changed: %1</source>
+        <translation>The wishlist could not be changed: %1</translation>
+    </message>
+    <message id="wishlist.removeFailed.title">
+        <source>Could Not Change the Wishlist</source>
+        <translation>Could Not Change the Wishlist</translation>
+    </message>
+    <message id="accessibility.favorited">
+        <source>Favorite</source>
+        <extracomment>VoiceOver label for favorite star indicator</extracomment>
+        <translation>Favorite</translation>
+    </message>
+    <message id="accessibility.inCollection">
+        <source>In collection</source>
+        <extracomment>VoiceOver label indicating set is in user&apos;s collection</extracomment>
+        <translation>In collection</translation>
+    </message>
+    <message id="setList.noMatches.title">
+        <source>No Matches</source>
+        <translation>No Matches</translation>
+    </message>
+    <message id="setList.noMatches.description.%@">
+        <source>No sets in this list match “%1”.</source>
+        <translation>No sets in this list match “%1”.</translation>
+    </message>
+    <message id="setList.emptyList.title">
+        <source>No Sets in This List</source>
+        <translation>No Sets in This List</translation>
+    </message>
+    <message id="setList.emptyList.description">
+        <source>None of the sets in your collection belongs in this list.</source>
+        <translation>None of the sets in your collection belongs in this list.</translation>
+    </message>
 </context>
 </TS>

@@ -46,4 +46,18 @@ QString copyCountAccessibility(qint64 copies)
     return qtTrId("accessibility.copyCount.%lld").arg(copies);
 }
 
+QString favoritedAccessibility()
+{
+    //: VoiceOver label for favorite star indicator
+    //% "Favorite"
+    return qtTrId("accessibility.favorited");
+}
+
+QString inCollectionAccessibility()
+{
+    //: VoiceOver label indicating set is in user's collection
+    //% "In collection"
+    return qtTrId("accessibility.inCollection");
+}
+
 } // namespace Kestrova::ViewTexts

@@ -17,6 +17,9 @@ QString catalogPieceCount(qint64 pieces);
 // "setList.copyCount.%lld" and its accessibility label "accessibility.copyCount.%lld".
 QString copyCount(qint64 copies);
 QString copyCountAccessibility(qint64 copies);
+// The accessibility labels of a tile's favourite star and in-collection mark.
+QString favoritedAccessibility();
+QString inCollectionAccessibility();
 
 // The separator of a tile's detail line (a middle dot).
 inline const QString detailSeparator = QStringLiteral("\u00B7");

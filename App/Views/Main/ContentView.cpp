@@ -8,6 +8,8 @@
 #include "Views/Sidebar/SidebarView.h"
 #include "Views/Trash/TrashDetailView.h"
 #include "Views/Trash/TrashListView.h"
+#include "Views/ThemeBrowser/ThemeBrowserView.h"
+#include "Views/Wishlist/WishlistListView.h"
 #include "WindowSelection.h"
 
 #include <Models/BrickSet.h>
@@ -16,9 +18,12 @@
 #include <ViewModels/CatalogSetDetailViewModel.h>
 #include <ViewModels/InventorySpreadsheetViewModel.h>
 #include <ViewModels/SetListViewModel.h>
+#include <ViewModels/SidebarCountsViewModel.h>
 #include <ViewModels/SidebarViewModel.h>
 #include <ViewModels/TrashDetailViewModel.h>
 #include <ViewModels/TrashListViewModel.h>
+#include <ViewModels/ThemeBrowserViewModel.h>
+#include <ViewModels/WishlistModel.h>
 
 #include <QHBoxLayout>
 #include <QSplitter>
@@ -74,6 +79,9 @@ ContentView::ContentView(Container &container, CatalogSyncService &sync, ImageCa
     , m_sidebarViewModel(new SidebarViewModel(&m_context, environment, this))
     , m_listViewModel(new SetListViewModel(environment, this))
     , m_selection(new WindowSelection(m_context, this))
+    , m_sidebarCounts(new SidebarCountsViewModel(m_context, {}, this))
+    , m_themeBrowserViewModel(new ThemeBrowserViewModel(*m_sidebarViewModel, environment, this))
+    , m_wishlistModel(new WishlistModel(container, environment, this))
     , m_splitter(new QSplitter(Qt::Horizontal, this))
 {
     setObjectName(QStringLiteral("contentView"));
@@ -81,13 +89,17 @@ ContentView::ContentView(Container &container, CatalogSyncService &sync, ImageCa
     // catalog search.
     m_listViewModel->followSidebar(*m_sidebarViewModel);
 
-    m_sidebar = new SidebarView(*m_sidebarViewModel, environment.settings, m_splitter);
+    m_sidebar = new SidebarView(*m_sidebarViewModel, *m_sidebarCounts, environment.settings, m_splitter);
     m_content = new QStackedWidget(m_splitter);
     m_setList = new SetListView(m_context, *m_listViewModel, *m_selection, images, m_content);
     m_inventoryFilter = new InventoryFilterView(environment.settings, m_content);
     m_contentPlaceholder = new EmptyStateView(QString(), QString(), QString(), m_content);
+    m_wishlist = new WishlistListView(*m_wishlistModel, *m_listViewModel, *m_selection, images, m_content);
+    m_themeBrowser = new ThemeBrowserView(*m_themeBrowserViewModel, m_content);
     m_content->addWidget(m_setList);
     m_content->addWidget(m_inventoryFilter);
+    m_content->addWidget(m_wishlist);
+    m_content->addWidget(m_themeBrowser);
     m_content->addWidget(m_contentPlaceholder);
     m_detail = new QStackedWidget(m_splitter);
     m_detailPlaceholder = new EmptyStateView(QString(), QString(), QString(), m_detail);
@@ -176,9 +188,11 @@ void ContentView::updateContent()
         }
         m_content->setCurrentWidget(m_trashList);
     } else if (isKind(item, Kind::wishlist)) {
-        showPlaceholder(ContentKind::wishlist, QStringLiteral("heart"), item->title());
+        m_contentKind = ContentKind::wishlist;
+        m_content->setCurrentWidget(m_wishlist);
     } else if (isKind(item, Kind::catalogAllThemes)) {
-        showPlaceholder(ContentKind::themeBrowser, QStringLiteral("folder.badge.gearshape"), item->title());
+        m_contentKind = ContentKind::themeBrowser;
+        m_content->setCurrentWidget(m_themeBrowser);
     } else {
         m_contentKind = ContentKind::setList;
         m_content->setCurrentWidget(m_setList);

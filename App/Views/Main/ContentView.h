@@ -24,11 +24,16 @@ class Settings;
 class ObjectID;
 class SetListView;
 class SetListViewModel;
+class SidebarCountsViewModel;
 class SidebarView;
 class SidebarViewModel;
 class TrashDetailView;
 class TrashListView;
+class ThemeBrowserView;
+class ThemeBrowserViewModel;
 class WindowSelection;
+class WishlistListView;
+class WishlistModel;
 
 // The content of one main window: three columns (sidebar, content, detail) side by side, the window's two
 // view models and its selections. The sidebar selection decides what the content column shows (the set
@@ -38,9 +43,8 @@ class WindowSelection;
 // handed over by "view in collection".
 //
 // The trash list is made each time the trash is shown, the inventory spreadsheet each time it enters the
-// detail column, and the trash detail for each copy, so each starts with fresh state. Views of later
-// versions (the owned copy's set detail, the wishlist, the theme browser) show an empty state where they
-// will go.
+// detail column, and the trash detail for each copy, so each starts with fresh state. The owned copy's
+// set detail of later versions shows an empty state where it will go.
 //
 // GUI thread only; the container and the sync service must outlive the view.
 class ContentView : public QWidget
@@ -66,9 +70,14 @@ public:
     SidebarViewModel &sidebarViewModel() const { return *m_sidebarViewModel; }
     SetListViewModel &listViewModel() const { return *m_listViewModel; }
     WindowSelection &selection() const { return *m_selection; }
+    SidebarCountsViewModel &sidebarCounts() const { return *m_sidebarCounts; }
+    ThemeBrowserViewModel &themeBrowserViewModel() const { return *m_themeBrowserViewModel; }
+    WishlistModel &wishlistModel() const { return *m_wishlistModel; }
 
     SidebarView *sidebarView() const { return m_sidebar; }
     SetListView *setListView() const { return m_setList; }
+    WishlistListView *wishlistView() const { return m_wishlist; }
+    ThemeBrowserView *themeBrowserView() const { return m_themeBrowser; }
     QSplitter *splitter() const { return m_splitter; }
     ContentKind contentKind() const { return m_contentKind; }
     DetailKind detailKind() const { return m_detailKind; }
@@ -108,12 +117,17 @@ private:
     SidebarViewModel *m_sidebarViewModel;
     SetListViewModel *m_listViewModel;
     WindowSelection *m_selection;
+    SidebarCountsViewModel *m_sidebarCounts;
+    ThemeBrowserViewModel *m_themeBrowserViewModel;
+    WishlistModel *m_wishlistModel;
 
     QSplitter *m_splitter;
     SidebarView *m_sidebar;
     QStackedWidget *m_content;
     SetListView *m_setList;
     InventoryFilterView *m_inventoryFilter;
+    WishlistListView *m_wishlist;
+    ThemeBrowserView *m_themeBrowser;
     EmptyStateView *m_contentPlaceholder;
     QStackedWidget *m_detail;
     EmptyStateView *m_detailPlaceholder;

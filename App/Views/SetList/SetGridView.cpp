@@ -2,6 +2,10 @@
 
 #include "TileImageCache.h"
 
+#include <ViewModels/SetTableModel.h>
+
+#include <QKeyEvent>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QScrollBar>
 
@@ -46,8 +50,72 @@ SetGridView::SetGridView(const SetTileDelegate::Roles &roles, ImageCacheService 
 
 void SetGridView::setSelectionTest(std::function<bool(const QModelIndex &)> isSelected)
 {
+    m_isSelected = isSelected;
     m_delegate->setSelectionTest(std::move(isSelected));
     viewport()->update();
+}
+
+void SetGridView::setModel(QAbstractItemModel *model)
+{
+    if (auto *tiles = qobject_cast<SetTableModel *>(model)) {
+        QPointer<SetGridView> self(this);
+        tiles->setAccessibleText(
+            [self](const QModelIndex &index) { return self ? self->m_delegate->accessibleText(index) : QString(); });
+    }
+    QListView::setModel(model);
+}
+
+void SetGridView::keyPressEvent(QKeyEvent *event)
+{
+    CursorAction action;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        action = MoveLeft;
+        break;
+    case Qt::Key_Right:
+        action = MoveRight;
+        break;
+    case Qt::Key_Up:
+        action = MoveUp;
+        break;
+    case Qt::Key_Down:
+        action = MoveDown;
+        break;
+    case Qt::Key_Home:
+        action = MoveHome;
+        break;
+    case Qt::Key_End:
+        action = MoveEnd;
+        break;
+    case Qt::Key_PageUp:
+        action = MovePageUp;
+        break;
+    case Qt::Key_PageDown:
+        action = MovePageDown;
+        break;
+    default:
+        QListView::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    QAbstractItemModel *tiles = model();
+    if (!tiles || tiles->rowCount() == 0)
+        return;
+    // Start from the selected tile; with none, the first key selects the first tile.
+    QModelIndex from;
+    for (int row = 0; m_isSelected && row < tiles->rowCount() && !from.isValid(); ++row)
+        if (m_isSelected(tiles->index(row, 0)))
+            from = tiles->index(row, 0);
+    QModelIndex to = tiles->index(0, 0);
+    if (from.isValid()) {
+        setCurrentIndex(from);
+        to = moveCursor(action, event->modifiers());
+        if (!to.isValid() || to == from)
+            return;
+    }
+    setCurrentIndex(to);
+    scrollTo(to);
+    emit tileClicked(to);
 }
 
 int SetGridView::columnCountForWidth(int width) const

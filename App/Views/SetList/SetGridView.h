@@ -14,7 +14,10 @@ class TileImageCache;
 // in their cells. Tiles are painted only when visible, pictures load as they come into view.
 //
 // The grid keeps no selection of its own: the window's selection is drawn through the selection test,
-// and a click (or Enter) on a tile is reported by tileClicked().
+// and a click (or Enter) on a tile is reported by tileClicked(). The arrow keys (and Home, End, Page Up,
+// Page Down) move from the selected tile to its neighbour and report that one as clicked, as a table's
+// keys move its row selection. Each tile reads to a screen reader as SetTileDelegate::accessibleText().
+// A SetTableModel shown here answers Qt::AccessibleTextRole with these texts.
 class SetGridView : public QListView
 {
     Q_OBJECT
@@ -25,6 +28,7 @@ public:
     SetTileDelegate *tileDelegate() const { return m_delegate; }
     TileImageCache *images() const { return m_images; }
     void setSelectionTest(std::function<bool(const QModelIndex &)> isSelected);
+    void setModel(QAbstractItemModel *model) override;
 
     // The number of columns the current width holds.
     int columnCountForWidth(int width) const;
@@ -34,12 +38,14 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void updateCellSize();
 
     TileImageCache *m_images;
     SetTileDelegate *m_delegate;
+    std::function<bool(const QModelIndex &)> m_isSelected;
 };
 
 } // namespace Kestrova

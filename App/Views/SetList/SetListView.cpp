@@ -3,8 +3,9 @@
 #include "SetGridView.h"
 #include "SetTableView.h"
 #include "Views/Common/EmptyStateView.h"
+#include "Views/Common/GridListPicker.h"
 #include "Views/Common/PlainLabel.h"
-#include "Views/Common/Symbols.h"
+#include "Views/Common/SearchField.h"
 #include "Views/Common/ViewStyle.h"
 #include "Views/Common/ViewTexts.h"
 #include "Views/Main/WindowSelection.h"
@@ -13,9 +14,8 @@
 #include <ViewModels/CatalogResultsModel.h>
 #include <ViewModels/OwnedSetsModel.h>
 #include <ViewModels/SetListViewModel.h>
+#include <ViewModels/SidebarItem.h>
 
-#include <QAction>
-#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -78,13 +78,11 @@ SetListView::SetListView(Context &context, SetListViewModel &viewModel, WindowSe
     connect(&m_viewModel, &SetListViewModel::catalogResultsChanged, this, &SetListView::updatePage);
     // A table's row highlight starts empty whenever the table is shown; the window's selection stays.
     connect(&m_viewModel, &SetListViewModel::isGridViewChanged, this, [this] {
-        for (SetTableView *table : { m_ownedTable, m_catalogTable }) {
-            const QSignalBlocker blocker(table->selectionModel());
-            table->clearSelection();
-        }
+        clearTableHighlights();
         updatePage();
     });
     connect(&m_viewModel, &SetListViewModel::sidebarItemChanged, this, [this] {
+        clearTableHighlights();
         updateModeTexts();
         updatePage();
     });
@@ -108,52 +106,16 @@ QWidget *SetListView::makeHeader()
     m_title = new PlainLabel(header);
     m_title->setFont(ViewStyle::title2());
 
-    m_searchField = new QLineEdit(header);
+    m_searchField = makeSearchField(header);
     m_searchField->setObjectName(QStringLiteral("searchField"));
-    m_searchField->setClearButtonEnabled(true);
-    m_searchField->setMinimumWidth(200);
-    m_searchField->setMaximumWidth(320);
-    auto *searchIcon = new QAction(m_searchField);
-    Symbols::apply(searchIcon, QStringLiteral("magnifyingglass"));
-    m_searchField->addAction(searchIcon, QLineEdit::LeadingPosition);
     m_searchField->setText(m_viewModel.searchText());
     connect(
         m_searchField, &QLineEdit::textChanged, this, [this](const QString &text) { m_viewModel.setSearchText(text); });
 
-    auto makePickerButton = [header](const QString &symbol, const QString &name) {
-        auto *button = new QToolButton(header);
-        button->setCheckable(true);
-        button->setAutoRaise(true);
-        button->setIcon(Symbols::icon(symbol));
-        button->setIconSize(QSize(18, 18));
-        button->setAccessibleName(name);
-        Symbols::tag(button, symbol);
-        return button;
-    };
-    //% "Grid"
-    m_gridButton = makePickerButton(QStringLiteral("square.grid.2x2"), qtTrId("setList.viewPicker.grid"));
-    //% "List"
-    m_listButton = makePickerButton(QStringLiteral("list.bullet"), qtTrId("setList.viewPicker.list"));
-    auto *picker = new QButtonGroup(header);
-    picker->setExclusive(true);
-    picker->addButton(m_gridButton);
-    picker->addButton(m_listButton);
-    auto *pickerBox = new QWidget(header);
     //% "View"
-    pickerBox->setAccessibleName(qtTrId("setList.viewPicker"));
-    auto *pickerLayout = new QHBoxLayout(pickerBox);
-    pickerLayout->setContentsMargins(0, 0, 0, 0);
-    pickerLayout->setSpacing(0);
-    pickerLayout->addWidget(m_gridButton);
-    pickerLayout->addWidget(m_listButton);
-    auto syncPicker = [this] {
-        m_gridButton->setChecked(m_viewModel.isGridView());
-        m_listButton->setChecked(!m_viewModel.isGridView());
-    };
-    syncPicker();
-    connect(&m_viewModel, &SetListViewModel::isGridViewChanged, this, syncPicker);
-    connect(m_gridButton, &QToolButton::clicked, this, [this] { m_viewModel.setGridView(true); });
-    connect(m_listButton, &QToolButton::clicked, this, [this] { m_viewModel.setGridView(false); });
+    auto *pickerBox = new GridListPicker(m_viewModel, qtTrId("setList.viewPicker"), header);
+    m_gridButton = pickerBox->gridButton();
+    m_listButton = pickerBox->listButton();
 
     auto *layout = new QHBoxLayout(header);
     layout->setContentsMargins(16, 10, 12, 10);
@@ -227,13 +189,18 @@ void SetListView::makeTables()
     m_ownedTable = new SetTableView(owned, m_images, m_stack);
     m_ownedTable->setObjectName(QStringLiteral("ownedTable"));
     // Rows that leave the list (a search, a copy moved to the trash) take their highlight with them, but
-    // not the window's selection, and the table does not move the highlight to a neighbour. The guard is
-    // connected before the table sees the removal, the highlight's repair after.
-    connect(m_ownedModel, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { m_removingRows = true; });
+    // not the window's selection, and the table does not move the highlight to a neighbour: the highlight
+    // is the table's own pick, put back on its copy's row after the removal (none when that row left). The
+    // guard is connected before the table sees the removal, the highlight's repair after.
+    connect(m_ownedModel, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] {
+        m_removingRows = true;
+        const QModelIndexList rows = m_ownedTable->selectionModel()->selectedRows();
+        m_highlightBeforeRemoval = rows.isEmpty() ? std::nullopt : std::optional(objectIDAt(rows.first()));
+    });
     m_ownedTable->setModel(m_ownedModel);
     connect(m_ownedModel, &QAbstractItemModel::rowsRemoved, this, [this] {
         m_removingRows = false;
-        followOwnedSelection();
+        selectOwnedRow(m_highlightBeforeRemoval ? m_ownedModel->rowOf(*m_highlightBeforeRemoval) : -1);
     });
     connect(m_ownedTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         &SetListView::onOwnedTableRowSelected);
@@ -313,14 +280,42 @@ void SetListView::updatePage()
         return;
     }
     if (m_ownedModel->rowCount() == 0) {
-        m_emptyState->setContent(QStringLiteral("square.grid.2x2.fill"),
-            //% "No Sets"
-            qtTrId("setList.noSets.title"),
-            //% "Sets you add from the catalog appear here."
-            qtTrId("setList.noSets.description"));
+        const auto &item = m_viewModel.sidebarItem();
+        if (!m_viewModel.searchText().isEmpty()) {
+            m_emptyState->setContent(QStringLiteral("magnifyingglass"),
+                //% "No Matches"
+                qtTrId("setList.noMatches.title"),
+                //% "No sets in this list match “%1”."
+                qtTrId("setList.noMatches.description.%@").arg(m_viewModel.searchText()));
+        } else if (item && item->kind() != SidebarItem::Kind::allSets) {
+            m_emptyState->setContent(QStringLiteral("square.grid.2x2.fill"),
+                //% "No Sets in This List"
+                qtTrId("setList.emptyList.title"),
+                //% "None of the sets in your collection belongs in this list."
+                qtTrId("setList.emptyList.description"));
+        } else {
+            m_emptyState->setContent(QStringLiteral("square.grid.2x2.fill"),
+                //% "No Sets"
+                qtTrId("setList.noSets.title"),
+                //% "Sets you add from the catalog appear here."
+                qtTrId("setList.noSets.description"));
+        }
         m_stack->setCurrentWidget(m_emptyState);
     } else {
-        m_stack->setCurrentWidget(grid ? static_cast<QWidget *>(m_ownedGrid) : m_ownedTable);
+        QWidget *page = grid ? static_cast<QWidget *>(m_ownedGrid) : m_ownedTable;
+        // The table's highlight starts empty whenever the table comes to be shown.
+        if (page == m_ownedTable && m_stack->currentWidget() != m_ownedTable)
+            clearTableHighlights();
+        m_stack->setCurrentWidget(page);
+    }
+}
+
+void SetListView::clearTableHighlights()
+{
+    for (SetTableView *table : { m_ownedTable, m_catalogTable }) {
+        const QSignalBlocker blocker(table->selectionModel());
+        table->clearSelection();
+        table->viewport()->update();
     }
 }
 
@@ -356,7 +351,8 @@ void SetListView::onCatalogTableRowSelected()
 void SetListView::followOwnedSelection()
 {
     m_ownedGrid->viewport()->update();
-    if (m_syncingTable)
+    // A hidden table keeps no highlight: it starts empty when it is shown.
+    if (m_syncingTable || m_stack->currentWidget() != m_ownedTable)
         return;
     const auto &selected = m_selection.ownedCopy().objectID();
     selectOwnedRow(selected ? m_ownedModel->rowOf(*selected) : -1);

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <Store/ObjectID.h>
+
 #include <QWidget>
+
+#include <optional>
 
 class QButtonGroup;
 class QLineEdit;
@@ -73,6 +77,7 @@ private:
     void onCatalogTableRowSelected();
     void followOwnedSelection();
     void selectOwnedRow(int row);
+    void clearTableHighlights();
 
     Context &m_context;
     SetListViewModel &m_viewModel;
@@ -91,6 +96,7 @@ private:
     SetGridView *m_catalogGrid = nullptr;
     SetTableView *m_ownedTable = nullptr;
     SetTableView *m_catalogTable = nullptr;
+    std::optional<ObjectID> m_highlightBeforeRemoval;
     bool m_syncingTable = false;
     bool m_removingRows = false;
     bool m_shownInCatalogMode = false;

@@ -113,6 +113,26 @@ QString SetTileDelegate::badgeText(const QModelIndex &index) const
     return copies >= 2 ? ViewTexts::copyCount(copies) : QString();
 }
 
+QString SetTileDelegate::accessibleText(const QModelIndex &index) const
+{
+    QStringList parts
+        = { index.data(m_roles.name).toString(), ViewTexts::displayNumber(index.data(m_roles.setNumber).toString()),
+              ViewTexts::year(index.data(m_roles.year).toLongLong()) };
+    if (m_roles.pieceCountText)
+        parts.append(m_roles.pieceCountText(index.data(m_roles.pieceCount).toLongLong()));
+    if (m_roles.isFavorite >= 0 && index.data(m_roles.isFavorite).toBool())
+        parts.append(ViewTexts::favoritedAccessibility());
+    if (m_roles.isOwned >= 0 && index.data(m_roles.isOwned).toBool())
+        parts.append(ViewTexts::inCollectionAccessibility());
+    if (m_roles.copyCount >= 0) {
+        const qint64 copies = index.data(m_roles.copyCount).toLongLong();
+        if (copies >= 2)
+            parts.append(ViewTexts::copyCountAccessibility(copies));
+    }
+    parts.removeAll(QString());
+    return parts.join(QStringLiteral(", "));
+}
+
 void SetTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const QPalette &palette = option.palette;

@@ -58,6 +58,9 @@ public:
     // The texts of a tile, as drawn (for tests and accessibility).
     QString detailText(const QModelIndex &index) const;
     QString badgeText(const QModelIndex &index) const;
+    // What a screen reader reads for the tile: name, number, year, pieces, then the favourite mark, the
+    // in-collection mark and the copy count where the tile shows them; joined by ", ".
+    QString accessibleText(const QModelIndex &index) const;
 
 private:
     QRectF paintImageBlock(

@@ -4,9 +4,12 @@
 #include "Views/Common/ViewStyle.h"
 
 #include <Foundation/Settings.h>
+#include <ViewModels/SidebarCountsViewModel.h>
 #include <ViewModels/SidebarViewModel.h>
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QLocale>
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QStandardItemModel>
@@ -98,11 +101,24 @@ bool isShown(const Settings &settings, const CollectionRow &row)
     return !row.flag || settings.optionalBool(QString::fromLatin1(row.flag)).value_or(true);
 }
 
-// Rows a little taller than a plain list's; section headers in small dimmed capitals-free bold text.
+bool hasBadge(Kind kind)
+{
+    return kind != Kind::recentlyAdded && kind != Kind::inventory && kind != Kind::catalogAll
+        && kind != Kind::catalogAllThemes && kind != Kind::catalogTheme;
+}
+
+// Rows a little taller than a plain list's; section headers in small dimmed capitals-free bold text; a
+// count badge (a dimmed capsule with the number) at the right end of a row with a count.
 class SidebarDelegate : public QStyledItemDelegate
 {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    static QString badgeText(const QModelIndex &index)
+    {
+        const int count = index.data(SidebarView::countRole).toInt();
+        return count > 0 ? QLocale().toString(count) : QString();
+    }
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -116,7 +132,42 @@ public:
         if (!index.data(kSectionRole).toBool()) {
             QStyleOptionViewItem rowOption(option);
             rowOption.decorationSize = QSize(18, 18);
+            const QString badge = badgeText(index);
+            if (badge.isEmpty()) {
+                QStyledItemDelegate::paint(painter, rowOption, index);
+                return;
+            }
+            QFont font = ViewStyle::caption();
+            font.setBold(true);
+            const QFontMetricsF metrics(font);
+            const QSizeF size(qMax(metrics.horizontalAdvance(badge) + 12, metrics.height() + 4), metrics.height() + 4);
+            const QRectF capsule(option.rect.right() - 6 - size.width(), option.rect.center().y() - size.height() / 2,
+                size.width(), size.height());
+            // The row's panel (its selection) across the whole row; its symbol and title left of the badge.
+            QStyleOptionViewItem panel(option);
+            initStyleOption(&panel, index);
+            panel.text.clear();
+            panel.icon = QIcon();
+            panel.features &= ~(QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration);
+            const QWidget *widget = option.widget;
+            QStyle *style = widget ? widget->style() : QApplication::style();
+            style->drawPrimitive(QStyle::PE_PanelItemViewItem, &panel, painter, widget);
+            rowOption.rect.setRight(int(capsule.left()) - 4);
             QStyledItemDelegate::paint(painter, rowOption, index);
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            const bool selected = option.state & QStyle::State_Selected;
+            QColor fill = selected ? option.palette.color(QPalette::HighlightedText)
+                                   : option.palette.color(QPalette::WindowText);
+            fill.setAlphaF(selected ? 0.25 : 0.10);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(fill);
+            painter->drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+            painter->setFont(font);
+            painter->setPen(
+                selected ? option.palette.color(QPalette::HighlightedText) : ViewStyle::secondaryText(option.palette));
+            painter->drawText(capsule, Qt::AlignCenter | Qt::TextSingleLine, badge);
+            painter->restore();
             return;
         }
         QFont font = ViewStyle::caption();
@@ -132,9 +183,11 @@ public:
 
 } // namespace
 
-SidebarView::SidebarView(SidebarViewModel &viewModel, Settings &settings, QWidget *parent)
+SidebarView::SidebarView(
+    SidebarViewModel &viewModel, SidebarCountsViewModel &counts, Settings &settings, QWidget *parent)
     : QWidget(parent)
     , m_viewModel(viewModel)
+    , m_counts(counts)
     , m_settings(settings)
     , m_tree(new QTreeView(this))
     , m_model(new QStandardItemModel(this))
@@ -187,6 +240,7 @@ SidebarView::SidebarView(SidebarViewModel &viewModel, Settings &settings, QWidge
     connect(m_tree->selectionModel(), &QItemSelectionModel::selectionChanged, this, &SidebarView::userSelected);
     connect(&m_viewModel, &SidebarViewModel::selectedItemChanged, this, &SidebarView::followSelection);
     connect(&m_viewModel, &SidebarViewModel::themeTreeChanged, this, &SidebarView::rebuildCatalogSection);
+    connect(&m_counts, &SidebarCountsViewModel::countsChanged, this, &SidebarView::updateCounts);
     connect(&m_settings, &Settings::changed, this, [this](const QString &key) {
         if (key.startsWith(QLatin1String("sidebar.show.")))
             rebuildCollectionSection();
@@ -216,6 +270,7 @@ void SidebarView::rebuildCollectionSection()
                     makeRow(SidebarItem(row.kind), rowTitle(row.kind), QString::fromLatin1(row.symbol)));
         }
     }
+    updateCounts();
     followSelection();
 }
 
@@ -293,12 +348,25 @@ void SidebarView::userSelected()
     if (m_syncing)
         return;
     const QModelIndexList rows = m_tree->selectionModel()->selectedRows();
-    if (rows.isEmpty()) {
-        // A row that disappears (a hidden smart list, a theme gone after a rebuild) keeps the selection.
-        return;
-    }
     const QScopedValueRollback<bool> guard(m_syncing, true);
-    m_viewModel.setSelectedItem(rows.first().data(itemRole).value<SidebarItem>());
+    // A row that disappears (a hidden smart list, a theme gone after a rebuild) keeps the selection: those
+    // changes come while m_syncing is set. Here the user cleared the highlight (a Ctrl+click).
+    m_viewModel.setSelectedItem(
+        rows.isEmpty() ? std::nullopt : std::optional(rows.first().data(itemRole).value<SidebarItem>()));
+}
+
+void SidebarView::updateCounts()
+{
+    for (int row = 0; row < m_collectionSection->rowCount(); ++row) {
+        QStandardItem *item = m_collectionSection->child(row);
+        const Kind kind = item->data(itemRole).value<SidebarItem>().kind();
+        const int count = hasBadge(kind) ? m_counts.count(kind) : 0;
+        if (item->data(countRole).toInt() == count && item->data(countRole).isValid())
+            continue;
+        item->setData(count, countRole);
+        item->setData(count > 0 ? item->text() + QStringLiteral(", ") + QLocale().toString(count) : item->text(),
+            Qt::AccessibleTextRole);
+    }
 }
 
 void SidebarView::showEvent(QShowEvent *event)

@@ -15,6 +15,7 @@ namespace Kestrova {
 
 class Settings;
 
+class SidebarCountsViewModel;
 class SidebarViewModel;
 
 // The main window's first column: the smart lists of the collection ("sidebar.myCollection") and the
@@ -25,6 +26,9 @@ class SidebarViewModel;
 // start collapsed and a selection never expands one: a selected theme inside a collapsed branch stays
 // selected but shows no highlight until its branch is opened. When first shown, the list scrolls the
 // selected row to the middle when that row is visible. Theme names are shown as plain text.
+//
+// Collection rows with a count (all but Recently Added and Inventory) show the counts view model's number
+// in a badge at their right end; 0 shows none. A Ctrl+click that clears the highlight clears the selection.
 class SidebarView : public QWidget
 {
     Q_OBJECT
@@ -32,8 +36,10 @@ class SidebarView : public QWidget
 public:
     static constexpr int itemRole = Qt::UserRole + 40; // the row's SidebarItem
     static constexpr int symbolRole = Qt::UserRole + 41;
+    static constexpr int countRole = Qt::UserRole + 43; // the badge number; 0 for none
 
-    SidebarView(SidebarViewModel &viewModel, Settings &settings, QWidget *parent = nullptr);
+    SidebarView(
+        SidebarViewModel &viewModel, SidebarCountsViewModel &counts, Settings &settings, QWidget *parent = nullptr);
 
     QTreeView *treeView() const { return m_tree; }
     QStandardItemModel *model() const { return m_model; }
@@ -55,9 +61,11 @@ private:
     void fillCatalogSection();
     void followSelection();
     void userSelected();
+    void updateCounts();
     QStandardItem *makeRow(const SidebarItem &item, const QString &title, const QString &symbol);
 
     SidebarViewModel &m_viewModel;
+    SidebarCountsViewModel &m_counts;
     Settings &m_settings;
     QTreeView *m_tree;
     QStandardItemModel *m_model;

@@ -465,3 +465,106 @@ TEST_F(SetListViewTest, TableSelectionStaysWhileRowsChange)
 }
 
 } // namespace
+
+namespace {
+
+// A tile reads its name, number, year, pieces and marks; arrow keys move the window's selection through
+// the grid as they move a table's row.
+TEST_F(SetListViewTest, GridTilesReadTheirTextsAndArrowKeysMoveTheSelection)
+{
+    CatalogSet *police = catalogSet(QStringLiteral("60246-1"), QStringLiteral("Police Station"), 2020, 1234);
+    BrickSet *policeCopy = copyOf(police);
+    policeCopy->setIsFavorite(true);
+    copyOf(police)->setIsFavorite(true);
+    BrickSet *fire = copyOf(catalogSet(QStringLiteral("60215-1"), QStringLiteral("Fire Station"), 2019, 509));
+    save();
+    open(SidebarItem(Kind::allSets));
+    m_window->resize(1400, 800);
+    drainEvents();
+    SetGridView *grid = list().ownedGrid();
+    ASSERT_EQ(grid->model()->rowCount(), 2);
+    const int fireRow = list().ownedModel()->rowOf(fire->objectID());
+    const int policeRow = 1 - fireRow;
+    const QString policeText = grid->model()->index(policeRow, 0).data(Qt::AccessibleTextRole).toString();
+    EXPECT_EQ(policeText,
+        QStringList({ QStringLiteral("Police Station"), QStringLiteral("60246"), QStringLiteral("2020"),
+                        qtTrId("setList.pieceCount.%@").arg(QLocale().toString(1234)),
+                        qtTrId("accessibility.favorited"), qtTrId("accessibility.copyCount.%lld").arg(2) })
+            .join(QStringLiteral(", ")));
+    EXPECT_FALSE(
+        list().ownedModel()->index(policeRow, OwnedSetsModel::nameColumn).data(Qt::AccessibleTextRole).isValid())
+        << "a table cell with text of its own reads that";
+    EXPECT_EQ(grid->model()->index(fireRow, 0).data(Qt::AccessibleTextRole).toString(),
+        QStringLiteral("Fire Station, 60215, 2019, ") + qtTrId("setList.pieceCount.%@").arg(QStringLiteral("509")));
+
+    // Nothing selected: the first key selects the first tile; then Right and Left move between tiles.
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Right);
+    EXPECT_EQ(selection().ownedCopy().objectID(),
+        list().ownedModel()->index(0, 0).data(OwnedSetsModel::ObjectIDRole).value<ObjectID>());
+    QTest::keyClick(grid, Qt::Key_Right);
+    EXPECT_EQ(selection().ownedCopy().objectID(),
+        list().ownedModel()->index(1, 0).data(OwnedSetsModel::ObjectIDRole).value<ObjectID>());
+    QTest::keyClick(grid, Qt::Key_Right); // the last tile stays
+    EXPECT_EQ(selection().ownedCopy().objectID(),
+        list().ownedModel()->index(1, 0).data(OwnedSetsModel::ObjectIDRole).value<ObjectID>());
+    QTest::keyClick(grid, Qt::Key_Home);
+    EXPECT_EQ(selection().ownedCopy().objectID(),
+        list().ownedModel()->index(0, 0).data(OwnedSetsModel::ObjectIDRole).value<ObjectID>());
+}
+
+// A copy selected in the grid is not highlighted in the table, neither when the table is shown nor after
+// its rows change; the table's own pick stays on its copy while rows come and go.
+TEST_F(SetListViewTest, TheTableHighlightFollowsOnlyItsOwnPicks)
+{
+    BrickSet *police = copyOf(catalogSet(QStringLiteral("60246-1"), QStringLiteral("Police Station")));
+    BrickSet *fire = copyOf(catalogSet(QStringLiteral("60215-1"), QStringLiteral("Fire Station")));
+    save();
+    open(SidebarItem(Kind::allSets));
+    selection().ownedCopy().setObject(police);
+    list().listButton()->click();
+    SetTableView *table = list().ownedTable();
+    EXPECT_TRUE(table->selectionModel()->selectedRows().isEmpty());
+
+    copyOf(catalogSet(QStringLiteral("10305-1"), QStringLiteral("Lion Knights' Castle")));
+    save();
+    drainEvents();
+    fire->setIsTrashed(true);
+    save();
+    drainEvents();
+    EXPECT_EQ(list().ownedModel()->rowCount(), 2);
+    EXPECT_TRUE(table->selectionModel()->selectedRows().isEmpty()) << "rows changed; still no highlight";
+    EXPECT_EQ(selection().ownedCopy().objectID(), std::optional<ObjectID>(police->objectID()));
+
+    // The table's own pick stays on its copy when another row leaves.
+    click(
+        table, list().ownedModel()->index(list().ownedModel()->rowOf(police->objectID()), OwnedSetsModel::nameColumn));
+    BrickSet *castle = list().ownedModel()->brickSetAt(1 - list().ownedModel()->rowOf(police->objectID()));
+    castle->setIsTrashed(true);
+    save();
+    drainEvents();
+    const QModelIndexList rows = table->selectionModel()->selectedRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.front().row(), list().ownedModel()->rowOf(police->objectID()));
+}
+
+TEST_F(SetListViewTest, AnEmptySearchOrSmartListSaysSo)
+{
+    copyOf(catalogSet(QStringLiteral("60246-1"), QStringLiteral("Police Station")));
+    save();
+    open(SidebarItem(Kind::allSets));
+    QTest::keyClicks(list().searchField(), QStringLiteral("zeppelin"));
+    EXPECT_EQ(list().page(), Page::collectionEmpty);
+    EXPECT_EQ(list().emptyState()->title(), qtTrId("setList.noMatches.title"));
+    EXPECT_EQ(
+        list().emptyState()->description(), qtTrId("setList.noMatches.description.%@").arg(QStringLiteral("zeppelin")));
+
+    content().sidebarViewModel().setSelectedItem(SidebarItem(Kind::favorites));
+    drainEvents();
+    EXPECT_EQ(list().page(), Page::collectionEmpty);
+    EXPECT_EQ(list().emptyState()->title(), qtTrId("setList.emptyList.title"));
+    EXPECT_EQ(list().emptyState()->description(), qtTrId("setList.emptyList.description"));
+    EXPECT_NE(list().emptyState()->description(), qtTrId("setList.noSets.description"));
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 #include "Views/ViewTestSupport.h"
 
 #include "Foundation/NotificationCenter.h"
+#include "ViewModels/SidebarCountsViewModel.h"
 #include "ViewModels/SidebarViewModel.h"
 #include "Views/Common/Symbols.h"
 #include "Views/Sidebar/SidebarView.h"
@@ -27,7 +28,8 @@ protected:
     std::unique_ptr<SidebarView> makeSidebar()
     {
         m_viewModel = std::make_unique<SidebarViewModel>(&context(), testEnvironment());
-        auto sidebar = std::make_unique<SidebarView>(*m_viewModel, Kestrova::Settings::shared());
+        m_counts = std::make_unique<SidebarCountsViewModel>(context());
+        auto sidebar = std::make_unique<SidebarView>(*m_viewModel, *m_counts, Kestrova::Settings::shared());
         sidebar->resize(260, 700);
         sidebar->show();
         drainEvents();
@@ -43,6 +45,7 @@ protected:
     }
 
     std::unique_ptr<SidebarViewModel> m_viewModel;
+    std::unique_ptr<SidebarCountsViewModel> m_counts;
 };
 
 TEST_F(SidebarViewTest, CollectionRowsFollowTheSixSettings)
@@ -140,6 +143,62 @@ INSERT INTO sets VALUES ('21309-1', 'NASA Apollo Saturn V', 2017, 40, 1969, NULL
 )");
     ASSERT_TRUE(waitUntil([&] { return sidebar->sectionItems(1).size() == 3; }));
     EXPECT_EQ(sidebar->sectionItems(1)[2], SidebarItem::catalogTheme(40, QStringLiteral("Ideas")));
+}
+
+// Badges show the counts of the smart lists, none for 0, and follow a save at once.
+TEST_F(SidebarViewTest, BadgesShowTheCountsAndFollowSaves)
+{
+    CatalogSet *police = catalogSet(QStringLiteral("60246-1"), QStringLiteral("Police Station"));
+    BrickSet *first = copyOf(police);
+    copyOf(police);
+    copyOf(catalogSet(QStringLiteral("60215-1"), QStringLiteral("Fire Station")), true);
+    auto *wish = context().insert<WishlistItem>();
+    wish->setSetNumber(QStringLiteral("10305-1"));
+    wish->setDateAdded(QDateTime::currentDateTimeUtc());
+    save();
+    auto sidebar = makeSidebar();
+    auto badge = [&](Kind kind) { return sidebar->indexOf(SidebarItem(kind)).data(SidebarView::countRole).toInt(); };
+    const std::pair<Kind, int> expected[] = {
+        { Kind::allSets, 1 },
+        { Kind::favorites, 0 },
+        { Kind::wishlist, 1 },
+        { Kind::recentlyAdded, 0 }, // never a badge
+        { Kind::unknownAcquisition, 1 },
+        { Kind::unknownCondition, 1 },
+        { Kind::retired, 0 },
+        { Kind::noPricing, 1 },
+        { Kind::outdatedPricing, 0 },
+        { Kind::inventory, 0 }, // never a badge
+        { Kind::trash, 1 },
+    };
+    for (const auto &[kind, count] : expected)
+        EXPECT_EQ(badge(kind), count) << SidebarItem(kind).id().toStdString();
+    EXPECT_EQ(sidebar->indexOf(SidebarItem(Kind::allSets)).data(Qt::AccessibleTextRole).toString(),
+        qtTrId("sidebar.allSets") + QStringLiteral(", 1"));
+    saveScreenshot(sidebar.get(), QStringLiteral("sidebar-badges"));
+
+    first->setIsFavorite(true);
+    save();
+    drainEvents();
+    EXPECT_EQ(badge(Kind::favorites), 1);
+    // A row shown again after its setting was off comes back with its badge.
+    Settings::shared().setValue(QStringLiteral("sidebar.show.noPricing"), false);
+    Settings::shared().setValue(QStringLiteral("sidebar.show.noPricing"), true);
+    EXPECT_EQ(badge(Kind::noPricing), 1);
+}
+
+// A Ctrl+click on the highlighted row clears the highlight and the view model's selection alike.
+TEST_F(SidebarViewTest, ACtrlClickThatClearsTheHighlightClearsTheSelection)
+{
+    auto sidebar = makeSidebar();
+    QTreeView *tree = sidebar->treeView();
+    const QModelIndex favorites = sidebar->indexOf(SidebarItem(Kind::favorites));
+    click(tree, favorites);
+    ASSERT_EQ(m_viewModel->selectedItem(), std::optional<SidebarItem>(SidebarItem(Kind::favorites)));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::ControlModifier, tree->visualRect(favorites).center());
+    EXPECT_TRUE(tree->selectionModel()->selectedRows().isEmpty());
+    EXPECT_FALSE(m_viewModel->selectedItem().has_value());
+    EXPECT_EQ(Settings::shared().string(SidebarViewModel::lastSelectedItemKey), QStringLiteral("favorites"));
 }
 
 } // namespace

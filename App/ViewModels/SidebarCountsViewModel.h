@@ -1,0 +1,126 @@
+#pragma once
+
+#include "Store/ObjectID.h"
+#include "ViewModels/SidebarItem.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+class QTimer;
+
+namespace Kestrova {
+
+class BrickSet;
+class CatalogSet;
+class Context;
+struct ObjectChanges;
+
+// The numbers of the sidebar's count badges, kept over the window's view context:
+//
+//   allSets, favorites, unknownAcquisition, unknownCondition, retired   distinct set numbers of the copies
+//       not in the trash that the list selects (favourite; acquisition "unknown" or absent; condition
+//       "unknown" or absent; catalog set's last-available date before now)
+//   noPricing        distinct set numbers of copies not in the trash whose catalog set has no price guide
+//   outdatedPricing  the same for sets with guides of which one has no fetch date or is older than seven
+//                    days (exactly 604,800 s is not older)
+//   wishlist, trash  wishlist items and trashed copies, as objects
+//   every other item 0 (no badge)
+//
+// Copies without a catalog set count in no distinct-set number. "Now" is the clock's time of each count.
+//
+// The counts follow the context: local edits, merged saves of other contexts and batch deletes update an
+// index of the copies and catalog sets they concern (not a refetch), and a timer recounts when the clock
+// reaches the next moment at which a set retires or a price guide ages past seven days. countsChanged() is
+// sent only when a number changed.
+//
+// GUI thread only; the context must outlive the view model. A failed read of the store leaves the last
+// numbers and sets errorText() until a read succeeds.
+class SidebarCountsViewModel : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
+
+public:
+    using Clock = std::function<QDateTime()>;
+    using Kind = SidebarItem::Kind;
+
+    // Seven days: a price guide older than this is outdated.
+    static constexpr qint64 outdatedAfterMs = qint64(604800) * 1000;
+    // The longest wait of the recount timer, so a clock that jumps (a suspended machine) is caught up soon.
+    static constexpr qint64 longestTimerWaitMs = qint64(10) * 60 * 1000;
+
+    explicit SidebarCountsViewModel(Context &context, Clock clock = {}, QObject *parent = nullptr);
+    ~SidebarCountsViewModel() override;
+
+    // The badge number of a row; 0 draws no badge.
+    int count(Kind kind) const;
+    QString errorText() const { return m_errorText; }
+
+    // Counts again at the clock's current time (the timer calls it; tests call it after moving their clock).
+    void recount();
+    // Reads every copy, catalog set and price guide again (the start, and after a failed read).
+    void reload();
+    // When the timer recounts next, in ms from the last count; none when no set or guide is waiting to
+    // change its lists.
+    std::optional<qint64> nextRecountDelay() const { return m_nextDelay; }
+
+signals:
+    void countsChanged();
+    void errorTextChanged();
+
+private:
+    struct CopyFacts
+    {
+        bool trashed = false;
+        bool favorite = false;
+        bool acquisitionUnknown = false;
+        bool conditionUnknown = false;
+        std::optional<ObjectID> set;
+    };
+    struct SetFacts
+    {
+        QString setNumber;
+        std::optional<qint64> lastAvailableMs;
+        int guideCount = 0;
+        bool hasUndatedGuide = false;
+        std::optional<qint64> oldestFetchMs;
+        // Copies not in the trash linked to the set, and of those the favourite and unknown ones.
+        int active = 0;
+        int favorite = 0;
+        int acquisitionUnknown = 0;
+        int conditionUnknown = 0;
+    };
+
+    void contextDidChange(const ObjectChanges &changes);
+    void contextDidSave(const ObjectChanges &changes);
+    void setCopy(const ObjectID &id, const BrickSet *copy);
+    void removeCopy(const ObjectID &id);
+    void addToSet(const CopyFacts &facts, int sign);
+    SetFacts &setEntry(const CatalogSet *set);
+    void readSet(const CatalogSet *set, SetFacts &facts);
+    void refreshSet(const ObjectID &id);
+    void removeSet(const ObjectID &id);
+    void updateWishlistCount();
+    void setError(const QString &text);
+    qint64 nowMs() const;
+
+    Context &m_context;
+    Clock m_clock;
+    QTimer *m_timer;
+    std::unordered_map<ObjectID, CopyFacts> m_copies;
+    std::unordered_map<ObjectID, SetFacts> m_sets;
+    std::unordered_map<ObjectID, ObjectID> m_guideSets; // price guide -> its catalog set
+    std::vector<int> m_counts;
+    int m_trashed = 0;
+    int m_wishlist = 0;
+    std::optional<qint64> m_nextDelay;
+    QString m_errorText;
+};
+
+} // namespace Kestrova

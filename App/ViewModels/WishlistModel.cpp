@@ -1,0 +1,251 @@
+#include "WishlistModel.h"
+
+#include "Foundation/Logging.h"
+#include "Foundation/NotificationCenter.h"
+#include "Models/WishlistItem.h"
+#include "Store/Container.h"
+#include "Store/Context.h"
+#include "Store/FetchedResultsModel.h"
+#include "Store/KeyPath.h"
+#include "Store/RowListDiff.h"
+
+#include <KestrovaCore/SetNumberNormalizer.h>
+
+#include <QLocale>
+
+namespace Kestrova {
+
+namespace {
+
+const SetTableColumn kColumns[] = {
+    { std::nullopt, std::nullopt, nullptr },
+    { TableColumnTitle::setNumber, std::nullopt, nullptr },
+    { TableColumnTitle::name, std::nullopt, nullptr },
+    { TableColumnTitle::theme, std::nullopt, nullptr },
+    { TableColumnTitle::year, std::nullopt, nullptr },
+    { TableColumnTitle::pieces, std::nullopt, nullptr },
+};
+static_assert(std::size(kColumns) == WishlistModel::columnCountValue);
+
+FetchRequest wishlistRequest()
+{
+    FetchRequest request = WishlistItem::fetchRequest();
+    request.setSortDescriptors({ SortDescriptor(QStringLiteral("dateAdded"), SortDescriptor::Order::descending) });
+    return request;
+}
+
+QVariant optionalVariant(const std::optional<QString> &value)
+{
+    return value ? QVariant(*value) : QVariant();
+}
+
+// "The wishlist could not be changed:" with the store's description and SQLite's reason when there is one.
+QString removeFailedText(const StoreError &error)
+{
+    const QString reason = error.userInfoValue(QStringLiteral("reason"));
+    //% "The wishlist could not be changed: %1"
+    return qtTrId("wishlist.removeFailed")
+        .arg(reason.isEmpty() ? error.description() : error.description() + u' ' + reason);
+}
+
+} // namespace
+
+WishlistModel::WishlistModel(Container &container, const ViewModelEnvironment &environment, QObject *parent)
+    : SetTableModel(kColumns, parent)
+    , m_container(container)
+    , m_environment(environment)
+    , m_fetch(std::make_unique<FetchedResultsModel>(container.viewContext(), wishlistRequest()))
+{
+    connect(m_fetch.get(), &FetchedResultsModel::resultsChanged, this, &WishlistModel::rebuildRows);
+    connect(&m_environment.notifications, &NotificationCenter::catalogDatabaseDidUpdate, this, [this] {
+        m_catalogSets.clear();
+        m_themeNames.clear();
+        if (!m_rows.isEmpty())
+            emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, columnCountValue - 1));
+        emit rowsChanged();
+    });
+    rebuildRows();
+}
+
+WishlistModel::~WishlistModel() = default;
+
+void WishlistModel::rebuildRows()
+{
+    QList<WishlistItem *> rows;
+    rows.reserve(m_fetch->objects().size());
+    for (ManagedObject *object : m_fetch->objects())
+        rows.append(static_cast<WishlistItem *>(object));
+    RowListDiff::apply(*this, m_rows, rows);
+    // A changed item (a new name, an imported year) shows in place.
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, columnCountValue - 1));
+    emit rowsChanged();
+}
+
+WishlistModel::CatalogSetResult WishlistModel::resultOf(const WishlistItem *item) const
+{
+    const QString setNumber = item->setNumber();
+    auto cached = m_catalogSets.constFind(setNumber);
+    if (cached == m_catalogSets.constEnd()) {
+        const std::shared_ptr<RebrickableCatalog> catalog = m_environment.catalog ? m_environment.catalog() : nullptr;
+        cached = m_catalogSets.insert(setNumber, catalog ? catalog->lookupSet(setNumber) : std::nullopt);
+    }
+    if (*cached && (*cached)->setNum == setNumber)
+        return **cached;
+    CatalogSetResult result;
+    result.setNum = setNumber;
+    result.name = item->setName().value_or(setNumber);
+    result.year = item->year();
+    result.themeID = 0;
+    result.numParts = item->pieceCount();
+    result.imgURL = item->imageURL();
+    return result;
+}
+
+std::optional<WishlistModel::CatalogSetResult> WishlistModel::resultAt(int row) const
+{
+    if (row < 0 || row >= m_rows.size())
+        return std::nullopt;
+    return resultOf(m_rows[row]);
+}
+
+int WishlistModel::rowOf(const QString &setNum) const
+{
+    for (int row = 0; row < m_rows.size(); ++row)
+        if (resultOf(m_rows[row]).setNum == setNum)
+            return row;
+    return -1;
+}
+
+QString WishlistModel::themeText(const CatalogSetResult &result) const
+{
+    auto cached = m_themeNames.constFind(result.themeID);
+    if (cached == m_themeNames.constEnd()) {
+        const std::shared_ptr<RebrickableCatalog> catalog = m_environment.catalog ? m_environment.catalog() : nullptr;
+        const auto theme = catalog ? catalog->lookupTheme(result.themeID) : std::nullopt;
+        cached = m_themeNames.insert(result.themeID, theme ? std::optional(theme->name) : std::nullopt);
+    }
+    if (*cached)
+        return **cached;
+    for (const WishlistItem *item : m_rows) {
+        if (item->setNumber() == result.setNum) {
+            if (const auto name = item->themeName())
+                return *name;
+            break;
+        }
+    }
+    return QStringLiteral("-");
+}
+
+bool WishlistModel::removeFromWishlist(const QString &setNum)
+{
+    setErrorText(QString());
+    const std::unique_ptr<Context> context = m_container.newBackgroundContext();
+    FetchRequest request = wishlistRequest();
+    request.setPredicate(key(QStringLiteral("setNumber")) == setNum);
+    request.setFetchLimit(1);
+    const auto items = context->fetch(request);
+    if (!items) {
+        setErrorText(removeFailedText(items.error()));
+        return false;
+    }
+    if (items->isEmpty())
+        return true;
+    context->deleteObject(items->first());
+    if (auto saved = context->save(); !saved) {
+        qCCritical(Logger::persistence()).noquote()
+            << QStringLiteral("Failed to remove %1 from the wishlist: %2 %3")
+                   .arg(setNum, saved.error().description(), saved.error().userInfoText());
+        setErrorText(removeFailedText(saved.error()));
+        return false;
+    }
+    return true;
+}
+
+void WishlistModel::setErrorText(const QString &text)
+{
+    if (text == m_errorText)
+        return;
+    m_errorText = text;
+    emit errorTextChanged();
+}
+
+int WishlistModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant WishlistModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    if (role == Qt::AccessibleTextRole)
+        return accessibleTextData(index);
+    const CatalogSetResult result = resultOf(m_rows[index.row()]);
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (index.column()) {
+        case setNumberColumn:
+            return QString::fromStdString(
+                KestrovaCore::SetNumberNormalizer::displayNumber(result.setNum.toStdString()));
+        case nameColumn:
+            return result.name;
+        case themeColumn:
+            return themeText(result);
+        case yearColumn:
+            return QString::number(result.year);
+        case piecesColumn:
+            return QLocale().toString(result.numParts);
+        default:
+            return {};
+        }
+    case SetNumberRole:
+        return result.setNum;
+    case NameRole:
+        return result.name;
+    case ImageURLRole:
+        return optionalVariant(result.imgURL);
+    case YearRole:
+        return result.year;
+    case PieceCountRole:
+        return result.numParts;
+    case ThemeNameRole:
+        return themeText(result);
+    case IsOwnedRole:
+        return false;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> WishlistModel::roleNames() const
+{
+    QHash<int, QByteArray> names = QAbstractTableModel::roleNames();
+    names.insert({
+        { SetNumberRole, "setNumber" },
+        { NameRole, "name" },
+        { ImageURLRole, "imageURL" },
+        { YearRole, "year" },
+        { PieceCountRole, "pieceCount" },
+        { ThemeNameRole, "themeName" },
+        { IsOwnedRole, "isOwned" },
+    });
+    return names;
+}
+
+SetListViewModel::SortColumn WishlistModel::currentSortColumn() const
+{
+    return SetListViewModel::SortColumn::name;
+}
+
+bool WishlistModel::currentSortAscending() const
+{
+    return true;
+}
+
+void WishlistModel::writeSortOrder(const QList<SortDescriptor> &)
+{
+    // The wishlist keeps its order (newest first): no column sorts.
+}
+
+} // namespace Kestrova

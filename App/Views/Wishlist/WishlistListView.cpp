@@ -1,0 +1,192 @@
+#include "WishlistListView.h"
+
+#include "Views/Common/EmptyStateView.h"
+#include "Views/Common/GridListPicker.h"
+#include "Views/Common/PlainLabel.h"
+#include "Views/Common/ViewStyle.h"
+#include "Views/Common/ViewTexts.h"
+#include "Views/Main/WindowSelection.h"
+#include "Views/SetList/SetGridView.h"
+#include "Views/SetList/SetTableView.h"
+
+#include <ViewModels/SetListViewModel.h>
+#include <ViewModels/WishlistModel.h>
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScopedValueRollback>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace Kestrova {
+
+WishlistListView::WishlistListView(WishlistModel &model, SetListViewModel &listViewModel, WindowSelection &selection,
+    ImageCacheService &images, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_listViewModel(listViewModel)
+    , m_selection(selection)
+    , m_stack(new QStackedWidget(this))
+{
+    setObjectName(QStringLiteral("wishlist"));
+    m_emptyState = new EmptyStateView(QStringLiteral("heart"),
+        //% "No Wishes Yet"
+        qtTrId("wishlist.empty.title"),
+        //% "Sets you add to your wishlist from the catalog appear here."
+        qtTrId("wishlist.empty.description"), m_stack);
+
+    SetTileDelegate::Roles roles;
+    roles.name = WishlistModel::NameRole;
+    roles.setNumber = WishlistModel::SetNumberRole;
+    roles.year = WishlistModel::YearRole;
+    roles.pieceCount = WishlistModel::PieceCountRole;
+    roles.imageURL = WishlistModel::ImageURLRole;
+    roles.isOwned = WishlistModel::IsOwnedRole;
+    roles.pieceCountText = &ViewTexts::catalogPieceCount;
+    m_grid = new SetGridView(roles, images, m_stack);
+    m_grid->setObjectName(QStringLiteral("wishlistGrid"));
+    m_grid->setModel(&m_model);
+    m_grid->setSelectionTest([this](const QModelIndex &index) {
+        const auto &selected = m_selection.catalogSet();
+        return selected && index.data(WishlistModel::SetNumberRole).toString() == selected->setNum;
+    });
+    connect(m_grid, &SetGridView::tileClicked, this,
+        [this](const QModelIndex &index) { m_selection.setCatalogSet(m_model.resultAt(index.row())); });
+    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        const QModelIndex index = m_grid->indexAt(at);
+        if (!index.isValid())
+            return;
+        const QString setNum = index.data(WishlistModel::SetNumberRole).toString();
+        auto *menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        //% "Remove from Wishlist"
+        QAction *remove = menu->addAction(qtTrId("wishlist.removeFromWishlist"));
+        remove->setProperty("destructive", true);
+        connect(remove, &QAction::triggered, this, [this, setNum] { removeFromWishlist(setNum); });
+        menu->popup(m_grid->viewport()->mapToGlobal(at));
+    });
+    connect(&m_selection, &WindowSelection::catalogSetChanged, m_grid->viewport(), qOverload<>(&QWidget::update));
+
+    SetTableView::Configuration table;
+    table.imageURLRole = WishlistModel::ImageURLRole;
+    table.monospacedColumns = { WishlistModel::setNumberColumn };
+    table.widths = { { 70, 90 }, { 150, 250 }, { 80, 120 }, { 50, 60 }, { 60, 70 } };
+    table.isSortable = [](int) { return false; };
+    m_table = new SetTableView(table, images, m_stack);
+    m_table->setObjectName(QStringLiteral("wishlistTable"));
+    // A removed row takes its highlight with it; that is no pick of the user's.
+    connect(&m_model, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { m_removingRows = true; });
+    m_table->setModel(&m_model);
+    connect(&m_model, &QAbstractItemModel::rowsRemoved, this, [this] { m_removingRows = false; });
+    m_table->setSortingEnabled(false);
+    m_table->horizontalHeader()->setSortIndicatorShown(false);
+    m_table->horizontalHeader()->setSectionsClickable(false);
+    connect(
+        m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, &WishlistListView::onTableRowSelected);
+
+    m_stack->addWidget(m_emptyState);
+    m_stack->addWidget(m_grid);
+    m_stack->addWidget(m_table);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(makeHeader());
+    layout->addWidget(m_stack, 1);
+
+    connect(&m_model, &WishlistModel::rowsChanged, this, &WishlistListView::updatePage);
+    connect(&m_listViewModel, &SetListViewModel::isGridViewChanged, this, &WishlistListView::updatePage);
+    connect(&m_model, &WishlistModel::errorTextChanged, this, [this] {
+        if (m_model.errorText().isEmpty())
+            return;
+        auto *box = new QMessageBox(QMessageBox::Warning,
+            //% "Could Not Change the Wishlist"
+            qtTrId("wishlist.removeFailed.title"), m_model.errorText(), QMessageBox::Ok, this);
+        box->setTextFormat(Qt::PlainText);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::WindowModal);
+        box->open();
+    });
+    updatePage();
+}
+
+QWidget *WishlistListView::makeHeader()
+{
+    m_header = new QWidget(this);
+    m_header->setObjectName(QStringLiteral("wishlistHeader"));
+    m_title = new PlainLabel(m_header);
+    m_title->setFont(ViewStyle::title2());
+    //% "Wishlist"
+    m_title->setText(qtTrId("wishlist.title"));
+
+    //% "View"
+    auto *pickerBox = new GridListPicker(m_listViewModel, qtTrId("wishlist.viewPicker"), m_header);
+    m_gridButton = pickerBox->gridButton();
+    m_listButton = pickerBox->listButton();
+
+    auto *layout = new QHBoxLayout(m_header);
+    layout->setContentsMargins(16, 10, 12, 10);
+    layout->setSpacing(10);
+    layout->addWidget(m_title, 1);
+    layout->addWidget(pickerBox);
+    return m_header;
+}
+
+WishlistListView::Page WishlistListView::page() const
+{
+    if (m_stack->currentWidget() == m_grid)
+        return Page::grid;
+    if (m_stack->currentWidget() == m_table)
+        return Page::table;
+    return Page::empty;
+}
+
+void WishlistListView::updatePage()
+{
+    if (m_model.rowCount() == 0) {
+        m_header->hide();
+        m_stack->setCurrentWidget(m_emptyState);
+        return;
+    }
+    m_header->show();
+    QWidget *page = m_listViewModel.isGridView() ? static_cast<QWidget *>(m_grid) : m_table;
+    if (page == m_table && m_stack->currentWidget() != m_table)
+        clearTableHighlight();
+    m_stack->setCurrentWidget(page);
+}
+
+void WishlistListView::clearTableHighlight()
+{
+    const QSignalBlocker blocker(m_table->selectionModel());
+    m_table->clearSelection();
+    m_table->viewport()->update();
+}
+
+void WishlistListView::onTableRowSelected()
+{
+    if (m_removingRows || m_syncingTable)
+        return;
+    const QModelIndexList rows = m_table->selectionModel()->selectedRows();
+    m_selection.setCatalogSet(rows.isEmpty() ? std::nullopt : m_model.resultAt(rows.first().row()));
+}
+
+void WishlistListView::removeFromWishlist(const QString &setNum)
+{
+    const QModelIndexList rows = m_table->selectionModel()->selectedRows();
+    const bool highlighted = !rows.isEmpty() && rows.first().data(WishlistModel::SetNumberRole).toString() == setNum;
+    const auto &selected = m_selection.catalogSet();
+    if (highlighted || (selected && selected->setNum == setNum)) {
+        {
+            const QScopedValueRollback<bool> guard(m_syncingTable, true);
+            m_table->clearSelection();
+        }
+        m_selection.setCatalogSet(std::nullopt);
+    }
+    m_model.removeFromWishlist(setNum);
+}
+
+} // namespace Kestrova

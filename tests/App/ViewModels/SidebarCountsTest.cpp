@@ -1,0 +1,298 @@
+#include "ViewModels/ViewModelTestSupport.h"
+
+#include "Models/CachedPriceGuide.h"
+#include "Models/WishlistItem.h"
+#include "ViewModels/SidebarCountsViewModel.h"
+
+#include "QtPrinters.h"
+
+#include <QSignalSpy>
+
+using namespace Kestrova;
+using namespace KestrovaTest;
+
+namespace {
+
+using Kind = SidebarItem::Kind;
+
+const QDateTime kNow = QDateTime(QDate(2024, 6, 1), QTime(12, 0), Qt::UTC);
+constexpr qint64 kWeekMs = SidebarCountsViewModel::outdatedAfterMs;
+
+struct CopySpec
+{
+    bool trashed = false;
+    bool favorite = false;
+    std::optional<QString> acquisition = QStringLiteral("purchased");
+    std::optional<QString> condition = QStringLiteral("new");
+};
+
+// A collection store in a temporary folder and a clock the test moves.
+class SidebarCountsTest : public StoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        m_container = openStore();
+        ASSERT_TRUE(m_container);
+    }
+
+    Context &context() { return m_container->viewContext(); }
+
+    std::unique_ptr<SidebarCountsViewModel> makeCounts()
+    {
+        return std::make_unique<SidebarCountsViewModel>(context(), [this] { return m_now; });
+    }
+
+    CatalogSet *set(Context &in, const QString &number, std::optional<QDateTime> lastAvailable = std::nullopt)
+    {
+        auto *made = makeCatalogSet(in, number, QStringLiteral("Set ") + number);
+        made->setDateLastAvailable(lastAvailable);
+        return made;
+    }
+
+    static BrickSet *copy(Context &in, CatalogSet *set, const CopySpec &spec = {})
+    {
+        auto *made = in.insert<BrickSet>();
+        made->setId(QUuid::createUuid());
+        made->setDateAdded(kNow.addDays(-100));
+        made->setCatalogSet(set);
+        made->setIsTrashed(spec.trashed);
+        made->setIsFavorite(spec.favorite);
+        made->setAcquisitionType(spec.acquisition);
+        made->setOverallCondition(spec.condition);
+        return made;
+    }
+
+    static CachedPriceGuide *guide(Context &in, CatalogSet *set, std::optional<QDateTime> fetched)
+    {
+        auto *made = in.insert<CachedPriceGuide>();
+        made->setConditionType(QStringLiteral("used"));
+        made->setGuideType(QStringLiteral("sold"));
+        made->setLastFetchDate(fetched);
+        made->setCatalogSet(set);
+        return made;
+    }
+
+    static WishlistItem *wish(Context &in, const QString &number)
+    {
+        auto *made = in.insert<WishlistItem>();
+        made->setSetNumber(number);
+        made->setDateAdded(kNow);
+        return made;
+    }
+
+    static void save(Context &in)
+    {
+        const auto saved = in.save();
+        ASSERT_TRUE(saved.has_value()) << qPrintable(saved.error().description());
+    }
+
+    std::unique_ptr<Container> m_container;
+    QDateTime m_now = kNow;
+};
+
+TEST_F(SidebarCountsTest, EachSmartListCountsItsDistinctSets)
+{
+    {
+        auto background = m_container->newBackgroundContext();
+        Context &c = *background;
+        // Two favourite copies of a retired set with a fresh guide.
+        CatalogSet *a = set(c, QStringLiteral("1000-1"), kNow.addYears(-1));
+        copy(c, a, { .favorite = true });
+        copy(c, a, { .favorite = true });
+        guide(c, a, kNow.addDays(-1));
+        // No guide, acquisition absent, condition "unknown", retiring tomorrow.
+        CatalogSet *b = set(c, QStringLiteral("2000-1"), kNow.addDays(1));
+        copy(c, b, { .acquisition = std::nullopt, .condition = QStringLiteral("unknown") });
+        // A guide exactly seven days old; acquisition "unknown", condition absent.
+        CatalogSet *cset = set(c, QStringLiteral("3000-1"));
+        copy(c, cset, { .acquisition = QStringLiteral("unknown"), .condition = std::nullopt });
+        guide(c, cset, kNow.addMSecs(-kWeekMs));
+        // A fresh guide and one without a fetch date.
+        CatalogSet *d = set(c, QStringLiteral("4000-1"));
+        copy(c, d, { .acquisition = QStringLiteral("gift"), .condition = QStringLiteral("used") });
+        guide(c, d, kNow.addDays(-2));
+        guide(c, d, std::nullopt);
+        // A guide one millisecond past seven days.
+        CatalogSet *e = set(c, QStringLiteral("5000-1"));
+        copy(c, e);
+        guide(c, e, kNow.addMSecs(-kWeekMs - 1));
+        // Only in the trash: counts in nothing but Trash.
+        CatalogSet *f = set(c, QStringLiteral("6000-1"), kNow.addYears(-2));
+        copy(c, f, { .trashed = true, .favorite = true, .acquisition = std::nullopt, .condition = std::nullopt });
+        // Copies without a catalog set: none of the distinct-set lists; the trashed one counts in Trash.
+        copy(c, nullptr, { .favorite = true, .acquisition = std::nullopt, .condition = std::nullopt });
+        copy(c, nullptr, { .trashed = true });
+        // Three wishes, two of one set number.
+        wish(c, QStringLiteral("7000-1"));
+        wish(c, QStringLiteral("7000-1"));
+        wish(c, QStringLiteral("8000-1"));
+        save(c);
+    }
+    auto counts = makeCounts();
+    const std::pair<Kind, int> expected[] = {
+        { Kind::allSets, 5 },
+        { Kind::favorites, 1 },
+        { Kind::wishlist, 3 },
+        { Kind::recentlyAdded, 0 },
+        { Kind::unknownAcquisition, 2 },
+        { Kind::unknownCondition, 2 },
+        { Kind::retired, 1 },
+        { Kind::noPricing, 1 },
+        { Kind::outdatedPricing, 2 },
+        { Kind::inventory, 0 },
+        { Kind::trash, 2 },
+        { Kind::catalogAll, 0 },
+    };
+    for (const auto &[kind, number] : expected)
+        EXPECT_EQ(counts->count(kind), number) << SidebarItem(kind).id().toStdString();
+    EXPECT_TRUE(counts->errorText().isEmpty());
+}
+
+TEST_F(SidebarCountsTest, AGuideIsOutdatedOnlyAfterExactlySevenDays)
+{
+    CatalogSet *s = set(context(), QStringLiteral("1000-1"));
+    copy(context(), s);
+    guide(context(), s, kNow);
+    save(context());
+    auto counts = makeCounts();
+    struct Case
+    {
+        qint64 ageMs;
+        int outdated;
+    };
+    const Case cases[] = {
+        { 0, 0 },
+        { kWeekMs - 1, 0 },
+        { kWeekMs, 0 }, // exactly 604,800 s
+        { kWeekMs + 1, 1 },
+        { kWeekMs + 5000, 1 },
+    };
+    for (const Case &c : cases) {
+        m_now = kNow.addMSecs(c.ageMs);
+        counts->recount();
+        EXPECT_EQ(counts->count(Kind::outdatedPricing), c.outdated) << c.ageMs;
+        EXPECT_EQ(counts->count(Kind::noPricing), 0);
+    }
+    // The timer waits for the moment the guide turns outdated, not longer.
+    m_now = kNow.addMSecs(kWeekMs - 5000);
+    counts->recount();
+    ASSERT_TRUE(counts->nextRecountDelay().has_value());
+    EXPECT_EQ(*counts->nextRecountDelay(), 5001);
+}
+
+TEST_F(SidebarCountsTest, RetiredUsesTheTimeOfEachCount)
+{
+    CatalogSet *s = set(context(), QStringLiteral("1000-1"), kNow.addSecs(60));
+    copy(context(), s);
+    save(context());
+    auto counts = makeCounts();
+    EXPECT_EQ(counts->count(Kind::retired), 0);
+    ASSERT_TRUE(counts->nextRecountDelay().has_value());
+    EXPECT_EQ(*counts->nextRecountDelay(), 60001);
+    m_now = kNow.addSecs(60);
+    counts->recount();
+    EXPECT_EQ(counts->count(Kind::retired), 0); // the same moment is not before it
+    m_now = kNow.addMSecs(60001);
+    counts->recount();
+    EXPECT_EQ(counts->count(Kind::retired), 1);
+    EXPECT_FALSE(counts->nextRecountDelay().has_value());
+}
+
+TEST_F(SidebarCountsTest, TheTimerRecountsWhenAGuideAgesPastSevenDays)
+{
+    CatalogSet *s = set(context(), QStringLiteral("1000-1"));
+    copy(context(), s);
+    // Turns outdated 300 ms from now, on the real clock.
+    guide(context(), s, QDateTime::currentDateTimeUtc().addMSecs(-kWeekMs + 300));
+    save(context());
+    SidebarCountsViewModel counts(context());
+    EXPECT_EQ(counts.count(Kind::outdatedPricing), 0);
+    QSignalSpy changed(&counts, &SidebarCountsViewModel::countsChanged);
+    EXPECT_TRUE(waitUntil([&] { return counts.count(Kind::outdatedPricing) == 1; }));
+    EXPECT_EQ(changed.count(), 1);
+}
+
+TEST_F(SidebarCountsTest, CountsFollowSavesOfEveryContext)
+{
+    CatalogSet *a = set(context(), QStringLiteral("1000-1"));
+    BrickSet *first = copy(context(), a);
+    CatalogSet *b = set(context(), QStringLiteral("2000-1"));
+    copy(context(), b);
+    save(context());
+    auto counts = makeCounts();
+    QSignalSpy changed(counts.get(), &SidebarCountsViewModel::countsChanged);
+    auto expect = [&](int all, int trash, int noPricing, int wishes) {
+        EXPECT_TRUE(waitUntil([&] {
+            return counts->count(Kind::allSets) == all && counts->count(Kind::trash) == trash
+                && counts->count(Kind::noPricing) == noPricing && counts->count(Kind::wishlist) == wishes;
+        })) << counts->count(Kind::allSets)
+            << " " << counts->count(Kind::trash) << " " << counts->count(Kind::noPricing) << " "
+            << counts->count(Kind::wishlist);
+    };
+    expect(2, 0, 2, 0);
+
+    // Trashed in another context: the merge moves it.
+    {
+        auto background = m_container->newBackgroundContext();
+        background->existingObject<BrickSet>(first->objectID())->setIsTrashed(true);
+        save(*background);
+    }
+    expect(1, 1, 1, 0);
+
+    // Restored here, unsaved: the local edit counts at once.
+    first->setIsTrashed(false);
+    context().processPendingChanges();
+    expect(2, 0, 2, 0);
+    save(context());
+
+    // A price guide and a wish added elsewhere.
+    {
+        auto background = m_container->newBackgroundContext();
+        guide(*background, background->existingObject<CatalogSet>(b->objectID()), QDateTime::currentDateTimeUtc());
+        wish(*background, QStringLiteral("9000-1"));
+        save(*background);
+    }
+    expect(2, 0, 1, 1);
+
+    // A copy added here and saved (a temporary ID turned permanent), then trashed elsewhere by its new ID.
+    CatalogSet *c = set(context(), QStringLiteral("3000-1"));
+    BrickSet *added = copy(context(), c);
+    save(context());
+    expect(3, 0, 2, 1);
+    {
+        auto background = m_container->newBackgroundContext();
+        background->existingObject<BrickSet>(added->objectID())->setIsTrashed(true);
+        save(*background);
+    }
+    expect(2, 1, 1, 1);
+
+    // A catalog set deleted elsewhere: its copies stay, unlinked, and count in no set.
+    {
+        auto background = m_container->newBackgroundContext();
+        background->deleteObject(background->existingObject<CatalogSet>(a->objectID()));
+        save(*background);
+    }
+    expect(1, 1, 0, 1);
+
+    // A batch delete of the trash.
+    FetchRequest trashed = BrickSet::fetchRequest();
+    trashed.setPredicate(key("isTrashed") == true);
+    ASSERT_TRUE(context().executeBatchDelete(trashed).has_value());
+    expect(1, 0, 0, 1);
+
+    // A change that moves no number sends nothing.
+    drainEvents();
+    changed.clear();
+    {
+        auto background = m_container->newBackgroundContext();
+        background->existingObject<CatalogSet>(b->objectID())->setName(QStringLiteral("Renamed"));
+        save(*background);
+    }
+    EXPECT_TRUE(waitUntil(
+        [&] { return context().existingObject<CatalogSet>(b->objectID())->name() == QStringLiteral("Renamed"); }));
+    drainEvents();
+    EXPECT_EQ(changed.count(), 0);
+}
+
+} // namespace

@@ -1,0 +1,144 @@
+#include "Views/ViewTestSupport.h"
+
+#include "ViewModels/SetListViewModel.h"
+#include "ViewModels/SidebarViewModel.h"
+#include "ViewModels/WishlistModel.h"
+#include "Views/Common/EmptyStateView.h"
+#include "Views/Common/Symbols.h"
+#include "Views/Main/ContentView.h"
+#include "Views/Main/WindowSelection.h"
+#include "Views/SetList/SetGridView.h"
+#include "Views/SetList/SetListView.h"
+#include "Views/SetList/SetTableView.h"
+#include "Views/Wishlist/WishlistListView.h"
+
+#include "QtPrinters.h"
+
+#include <QHeaderView>
+#include <QToolButton>
+
+using namespace Kestrova;
+using namespace KestrovaTest;
+
+namespace {
+
+using Kind = SidebarItem::Kind;
+using Page = WishlistListView::Page;
+
+class WishlistListViewTest : public ViewFixture
+{
+protected:
+    void openWishlist()
+    {
+        m_window = makeWindow();
+        m_window->resize(1300, 800);
+        content().sidebarViewModel().setSelectedItem(SidebarItem(Kind::wishlist));
+        drainEvents();
+    }
+
+    WishlistItem *wish(const QString &number, int minutesAgo, const std::optional<QString> &name = std::nullopt)
+    {
+        auto *item = context().insert<WishlistItem>();
+        item->setSetNumber(number);
+        item->setSetName(name);
+        item->setYear(2001);
+        item->setPieceCount(55);
+        item->setDateAdded(QDateTime::currentDateTimeUtc().addSecs(-60 * minutesAgo));
+        return item;
+    }
+
+    ContentView &content() { return *m_window->contentView(); }
+    WishlistListView &wishlist() { return *content().wishlistView(); }
+    WishlistModel &model() { return content().wishlistModel(); }
+    WindowSelection &selection() { return content().selection(); }
+
+    std::vector<QString> shownNumbers()
+    {
+        std::vector<QString> numbers;
+        for (int row = 0; row < wishlist().grid()->model()->rowCount(); ++row)
+            numbers.push_back(wishlist().grid()->model()->index(row, 0).data(WishlistModel::SetNumberRole).toString());
+        return numbers;
+    }
+
+    MainWindow *m_window = nullptr;
+};
+
+TEST_F(WishlistListViewTest, AnEmptyWishlistShowsItsEmptyStateWithoutPicker)
+{
+    openWishlist();
+    EXPECT_EQ(content().contentKind(), ContentView::ContentKind::wishlist);
+    EXPECT_EQ(wishlist().page(), Page::empty);
+    EXPECT_EQ(wishlist().emptyState()->title(), qtTrId("wishlist.empty.title"));
+    EXPECT_EQ(wishlist().emptyState()->description(), qtTrId("wishlist.empty.description"));
+    EXPECT_EQ(wishlist().emptyState()->symbolName(), QStringLiteral("heart"));
+    EXPECT_FALSE(wishlist().header()->isVisible());
+}
+
+TEST_F(WishlistListViewTest, TilesSelectTheCatalogSetAndAreNeverMarkedOwned)
+{
+    copyOf(catalogSet(QStringLiteral("60246-1"), QStringLiteral("Police Station")));
+    wish(QStringLiteral("60246-1"), 30);
+    wish(QStringLiteral("42115-1"), 20, QStringLiteral("Stored"));
+    wish(QStringLiteral("99999-1"), 10);
+    save();
+    openWishlist();
+    ASSERT_EQ(wishlist().page(), Page::grid);
+    EXPECT_TRUE(wishlist().header()->isVisible());
+    EXPECT_EQ(shownNumbers(),
+        (std::vector<QString> { QStringLiteral("99999-1"), QStringLiteral("42115-1"), QStringLiteral("60246-1") }));
+    SetGridView *grid = wishlist().grid();
+    // Owned, yet no in-collection mark; the catalog's name wins over the stored one.
+    const QModelIndex police = grid->model()->index(2, 0);
+    EXPECT_FALSE(police.data(WishlistModel::IsOwnedRole).toBool());
+    EXPECT_FALSE(police.data(Qt::AccessibleTextRole).toString().contains(qtTrId("accessibility.inCollection")));
+    EXPECT_EQ(
+        grid->model()->index(1, 0).data(WishlistModel::NameRole).toString(), QStringLiteral("Lamborghini Sián FKP 37"));
+
+    click(grid, grid->model()->index(1, 0));
+    ASSERT_TRUE(selection().catalogSet().has_value());
+    EXPECT_EQ(selection().catalogSet()->setNum, QStringLiteral("42115-1"));
+    EXPECT_EQ(content().detailKind(), ContentView::DetailKind::catalogSetDetail);
+    saveScreenshot(m_window, QStringLiteral("wishlist-grid"));
+
+    // Removing another set leaves the selection; removing the selected one clears it and the detail.
+    wishlist().removeFromWishlist(QStringLiteral("99999-1"));
+    ASSERT_TRUE(waitUntil([&] { return shownNumbers().size() == 2; }));
+    EXPECT_EQ(selection().catalogSet()->setNum, QStringLiteral("42115-1"));
+    wishlist().removeFromWishlist(QStringLiteral("42115-1"));
+    EXPECT_FALSE(selection().catalogSet().has_value());
+    ASSERT_TRUE(waitUntil([&] { return shownNumbers().size() == 1; }));
+    EXPECT_EQ(content().detailKind(), ContentView::DetailKind::placeholder);
+    EXPECT_EQ(storeCount(context(), WishlistItem::fetchRequest()), 1);
+}
+
+TEST_F(WishlistListViewTest, TheTableHasItsOwnHighlightAndSharesThePicker)
+{
+    wish(QStringLiteral("60246-1"), 30);
+    wish(QStringLiteral("10305-1"), 20);
+    save();
+    openWishlist();
+    click(wishlist().grid(), wishlist().grid()->model()->index(0, 0));
+    ASSERT_TRUE(selection().catalogSet().has_value());
+
+    wishlist().listButton()->click();
+    EXPECT_EQ(wishlist().page(), Page::table);
+    EXPECT_FALSE(content().listViewModel().isGridView()) << "one choice with the set list";
+    SetTableView *table = wishlist().table();
+    EXPECT_TRUE(table->selectionModel()->selectedRows().isEmpty()) << "starts empty when shown";
+    EXPECT_EQ(selection().catalogSet()->setNum, QStringLiteral("10305-1"));
+    EXPECT_FALSE(table->horizontalHeader()->isSortIndicatorShown());
+    EXPECT_EQ(table->model()->index(1, WishlistModel::setNumberColumn).data().toString(), QStringLiteral("60246"));
+    EXPECT_EQ(table->contextMenuPolicy(), Qt::DefaultContextMenu);
+
+    click(table, table->model()->index(1, WishlistModel::nameColumn));
+    EXPECT_EQ(selection().catalogSet()->setNum, QStringLiteral("60246-1"));
+    table->clearSelection();
+    EXPECT_FALSE(selection().catalogSet().has_value());
+
+    // The choice holds for the collection too.
+    content().sidebarViewModel().setSelectedItem(SidebarItem(Kind::allSets));
+    drainEvents();
+    EXPECT_FALSE(content().setListView()->gridButton()->isChecked());
+}
+
+} // namespace
