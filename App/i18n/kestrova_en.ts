@@ -268,10 +268,6 @@
         <source>Parts Checklist</source>
         <translation>Parts Checklist</translation>
     </message>
-    <message id="partsChecklist.notYetThere">
-        <source>The parts checklist comes in a later version of Kestrova.</source>
-        <translation>The parts checklist comes in a later version of Kestrova.</translation>
-    </message>
     <message id="setList.viewPicker.grid">
         <source>Grid</source>
         <translation>Grid</translation>
