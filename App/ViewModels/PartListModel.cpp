@@ -14,10 +14,13 @@ void PartListModel::setSections(QList<PartSection> sections)
     beginResetModel();
     m_sections = std::move(sections);
     m_rows.clear();
+    m_rowsByKey.clear();
     for (int s = 0; s < m_sections.size(); ++s) {
         m_rows.append({ s, -1 });
-        for (int l = 0; l < m_sections[s].lines.size(); ++l)
+        for (int l = 0; l < m_sections[s].lines.size(); ++l) {
+            m_rowsByKey.insert(m_sections[s].lines[l]->id, int(m_rows.size()));
             m_rows.append({ s, l });
+        }
     }
     endResetModel();
 }
@@ -57,10 +60,9 @@ void PartListModel::linesChanged(const QStringList &keys)
         emit dataChanged(index(0), index(int(m_rows.size()) - 1));
         return;
     }
-    for (int row = 0; row < m_rows.size(); ++row) {
-        const PartLine *shown = line(row);
-        if (shown && keys.contains(shown->id))
-            emit dataChanged(index(row), index(row));
+    for (const QString &key : keys) {
+        for (auto at = m_rowsByKey.constFind(key); at != m_rowsByKey.cend() && at.key() == key; ++at)
+            emit dataChanged(index(*at), index(*at));
     }
 }
 

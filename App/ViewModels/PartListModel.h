@@ -4,6 +4,7 @@
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QMultiHash>
 #include <QStringList>
 
 namespace Kestrova {
@@ -59,6 +60,7 @@ private:
 
     QList<PartSection> m_sections;
     QList<Row> m_rows;
+    QMultiHash<QString, int> m_rowsByKey; // line key -> its rows
 };
 
 } // namespace Kestrova

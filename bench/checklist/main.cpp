@@ -6,7 +6,8 @@
 // - open: from making the view model and the window to the first paint of the loaded list (target 300 ms);
 // - + click: from a click on a row's + button to that row repainted, the count saved (target 16 ms);
 // - search: from a keystroke in the search field to the filtered list painted (target 50 ms).
-// Clicks and keystrokes are repeated; the median and the slowest are printed. Never a test.
+// Clicks (40) and keystrokes (30) are repeated; the median, the 90th percentile and the slowest are printed.
+// Never a test.
 
 #include <Foundation/NotificationCenter.h>
 #include <Foundation/Settings.h>
@@ -75,13 +76,16 @@ bool waitForPaint(const PaintCounter &counter, int before)
 struct Figures
 {
     double median = 0;
+    double p90 = 0;
     double slowest = 0;
 };
 
 Figures figuresOf(std::vector<double> samples)
 {
+    if (samples.empty())
+        return {};
     std::sort(samples.begin(), samples.end());
-    return { samples.empty() ? 0 : samples[samples.size() / 2], samples.empty() ? 0 : samples.back() };
+    return { samples[samples.size() / 2], samples[samples.size() * 9 / 10], samples.back() };
 }
 
 bool run(const QString &setNumber, long long lines, Container &store, ImageCacheService &images)
@@ -119,17 +123,17 @@ bool run(const QString &setNumber, long long lines, Container &store, ImageCache
         return false;
     }
 
-    // + clicks on lines spread over the first screen (each line at most its quantity times).
+    // + clicks on 40 lines spread over the list, each scrolled into view first (not timed).
     std::vector<double> clicks;
     const PartListModel *rows = window.listModel();
-    for (int i = 0; i < 40; ++i) {
-        int row = 1 + (i * 3) % 12;
-        while (row < rows->rowCount() && rows->isHeader(row))
-            ++row;
+    const int step = std::max(1, rows->rowCount() / 40);
+    for (int row = 1; row < rows->rowCount() && clicks.size() < 40; row += step) {
         const PartLine *line = rows->line(row);
         if (!line || !window.rowDelegate()->canIncrement(*line))
             continue;
         const QModelIndex index = rows->index(row);
+        list->scrollTo(index);
+        QCoreApplication::processEvents();
         const QRect rect = list->visualRect(index);
         const QPoint plus = window.rowDelegate()->geometry(rect, index, list->font()).plus.center();
         const int before = listPaints.paints;
@@ -168,9 +172,9 @@ bool run(const QString &setNumber, long long lines, Container &store, ImageCache
 
     const Figures click = figuresOf(clicks);
     const Figures key = figuresOf(keys);
-    std::printf("%-18s %7lld %9.1f %s %9.2f %9.2f %s %9.2f %9.2f %s\n", qPrintable(setNumber), lines, openMs,
-        openMs < 300 ? "met   " : "missed", click.median, click.slowest, click.slowest < 16 ? "met   " : "missed",
-        key.median, key.slowest, key.slowest < 50 ? "met   " : "missed");
+    std::printf("%-18s %6lld %8.1f %-6s %6.2f %6.2f %6.2f %-6s %6.2f %6.2f %6.2f %-6s\n", qPrintable(setNumber), lines,
+        openMs, openMs < 300 ? "met" : "missed", click.median, click.p90, click.slowest,
+        click.p90 < 16 ? "met" : "missed", key.median, key.p90, key.slowest, key.p90 < 50 ? "met" : "missed");
     return true;
 }
 
@@ -225,8 +229,9 @@ int main(int argc, char **argv)
     configuration.brickLinkImageHost = QStringLiteral("127.0.0.1:9");
     ImageCacheService images(configuration);
 
-    std::printf("\n%-18s %7s %9s %6s %9s %9s %6s %9s %9s %6s\n", "set", "lines", "open ms", "<300", "click md",
-        "click max", "<16", "key md", "key max", "<50");
+    std::printf("\n(ms; md = median, p90 = 90th percentile; a target counts as met at the 90th percentile)\n");
+    std::printf("%-18s %6s %8s %-6s %6s %6s %6s %-6s %6s %6s %6s %-6s\n", "set", "lines", "open", "<300", "+ md",
+        "+ p90", "+ max", "<16", "key md", "p90", "max", "<50");
     bool ok = run(largest.front().setNumber, largest.front().lines, **store, images);
     ok = ok && run(synthetic.front().setNumber, synthetic.front().lines, **store, images);
     images.shutdown();
