@@ -362,7 +362,7 @@ void PartsChecklistWindow::buildContent(QWidget *parent, QVBoxLayout *layout)
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setMouseTracking(true);
-    m_model = new PartListModel(m_list);
+    m_model = new PartListModel(this);
     m_delegate = new PartRowDelegate(
         *m_model, *m_images, m_viewModel.get(),
         [vm = m_viewModel.get()](const PartLine &line) { return vm->imageURL(line); }, m_list);

@@ -102,7 +102,7 @@ PartsTab::PartsTab(
     m_list->setObjectName(QStringLiteral("partsList"));
     m_list->setUniformItemSizes(true);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_model = new PartListModel(m_list);
+    m_model = new PartListModel(this);
     m_delegate = new PartRowDelegate(
         *m_model, *m_images, nullptr, [vm = m_viewModel.get()](const PartLine &part) { return vm->imageURL(part); },
         m_list);
