@@ -408,9 +408,14 @@ void PartsChecklistWindow::bind()
     for (auto signal : { &PartsChecklistViewModel::searchTextChanged, &PartsChecklistViewModel::filterModeChanged,
              &PartsChecklistViewModel::sortByChanged, &PartsChecklistViewModel::groupByChanged,
              &PartsChecklistViewModel::selectedColorsChanged, &PartsChecklistViewModel::selectedCategoriesChanged,
-             &PartsChecklistViewModel::itemsChanged, &PartsChecklistViewModel::isLoadingChanged }) {
+             &PartsChecklistViewModel::isLoadingChanged }) {
         connect(vm, signal, this, &PartsChecklistWindow::rebuildList);
     }
+    // New lines during a load are shown once the load has also read their counts.
+    connect(vm, &PartsChecklistViewModel::itemsChanged, this, [this] {
+        if (!m_viewModel->isLoading())
+            rebuildList();
+    });
     connect(vm, &PartsChecklistViewModel::itemsChanged, this, &PartsChecklistWindow::updateHeader);
     connect(vm, &PartsChecklistViewModel::revisionChanged, this, &PartsChecklistWindow::updateHeader);
     connect(vm, &PartsChecklistViewModel::entriesByKeyChanged, this, &PartsChecklistWindow::updateHeader);
