@@ -8,7 +8,6 @@
 #include "Models/CatalogSet.h"
 #include "Models/CatalogSetPart.h"
 #include "Models/PartInventoryEntry.h"
-#include "Services/Network/WebAddress.h"
 #include "Store/Context.h"
 #include "Store/KeyPath.h"
 
@@ -71,8 +70,8 @@ PartsChecklistViewModel::PartsChecklistViewModel(
     , m_brickSet(brickSet)
     , m_viewContext(viewContext)
     , m_catalog(environment.catalog)
-    , m_partImageBase(
-          WebAddress::https(environment.settings.catalogHost(), QStringLiteral("/media/parts/")).value_or(QString()))
+    , m_catalogHost(environment.settings.catalogHost())
+    , m_partImageBase(RebrickableCatalog::partImageURLPrefix(m_catalogHost))
 {
 }
 
@@ -96,7 +95,7 @@ void PartsChecklistViewModel::load()
         setLoading(false);
         return;
     }
-    auto rows = catalog->fetchInventoryParts(set->setNumber());
+    auto rows = catalog->fetchInventoryParts(set->setNumber(), m_catalogHost);
     std::erase_if(rows, [](const auto &row) { return row.isSpare; });
     m_items = PartLines::build(*catalog, rows);
     m_index = PartLines::indexLines(m_items);

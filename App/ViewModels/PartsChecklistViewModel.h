@@ -168,6 +168,7 @@ private:
     BrickSet &m_brickSet;
     Context &m_viewContext;
     ViewModelEnvironment::CatalogProvider m_catalog;
+    QString m_catalogHost; // "host[:port]" of the part pictures
     QString m_partImageBase;
 
     std::vector<ChecklistItem> m_items;

@@ -1,7 +1,6 @@
 #include "PartsTabViewModel.h"
 
 #include "Foundation/Settings.h"
-#include "Services/Network/WebAddress.h"
 
 #include <algorithm>
 
@@ -17,8 +16,8 @@ PartsTabViewModel::PartsTabViewModel(const QString &setNum, const ViewModelEnvir
     : QObject(parent)
     , m_setNum(setNum)
     , m_catalog(environment.catalog)
-    , m_partImageBase(
-          WebAddress::https(environment.settings.catalogHost(), QStringLiteral("/media/parts/")).value_or(QString()))
+    , m_catalogHost(environment.settings.catalogHost())
+    , m_partImageBase(RebrickableCatalog::partImageURLPrefix(m_catalogHost))
 {
 }
 
@@ -27,7 +26,7 @@ PartsTabViewModel::~PartsTabViewModel() = default;
 void PartsTabViewModel::loadParts()
 {
     if (const std::shared_ptr<RebrickableCatalog> catalog = m_catalog ? m_catalog() : nullptr) {
-        m_parts = PartLines::build(*catalog, catalog->fetchInventoryParts(m_setNum));
+        m_parts = PartLines::build(*catalog, catalog->fetchInventoryParts(m_setNum, m_catalogHost));
         m_index = PartLines::indexLines(m_parts);
         emit partsChanged();
     }

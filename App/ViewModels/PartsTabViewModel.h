@@ -77,6 +77,7 @@ signals:
 private:
     QString m_setNum;
     ViewModelEnvironment::CatalogProvider m_catalog;
+    QString m_catalogHost; // "host[:port]" of the part pictures
     QString m_partImageBase;
     std::vector<PartRow> m_parts;
     PartLines::LineIndex m_index; // of m_parts
