@@ -256,7 +256,8 @@ PartsChecklistWindow *KestrovaApp::openPartsChecklist(const QUrl &copyURI)
         std::unique_ptr<PartsChecklistViewModel> viewModel;
         const std::optional<ObjectID> id = store.managedObjectID(copyURI);
         if (auto *copy = id ? store.viewContext().existingObject<BrickSet>(*id) : nullptr) {
-            const ViewModelEnvironment environment { m_settings, m_notifications, &currentCatalog };
+            const ViewModelEnvironment environment { m_settings, m_notifications, &currentCatalog,
+                m_catalogDatabase->searchPool() };
             viewModel = std::make_unique<PartsChecklistViewModel>(*copy, store.viewContext(), environment);
         }
         window = new PartsChecklistWindow(copyURI, std::move(viewModel), *m_images);

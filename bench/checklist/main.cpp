@@ -33,6 +33,7 @@
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QUuid>
 
 #include <algorithm>
@@ -101,8 +102,9 @@ bool run(const QString &setNumber, long long lines, Container &store, ImageCache
         std::fprintf(stderr, "checklist: the copy cannot be saved\n");
         return false;
     }
+    QThreadPool catalogPool;
     const ViewModelEnvironment environment { Settings::shared(), NotificationCenter::shared(),
-        [] { return RebrickableCatalog::shared(); } };
+        [] { return RebrickableCatalog::shared(); }, catalogPool };
 
     QElapsedTimer timer;
     timer.start();
