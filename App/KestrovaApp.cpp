@@ -4,6 +4,7 @@
 #include "Foundation/Logging.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/Settings.h"
+#include "Models/BrickSet.h"
 #include "Models/PersistenceController.h"
 
 #include <Services/Catalog/CatalogDatabaseService.h>
@@ -17,7 +18,10 @@
 #include <Services/Pricing/PricingProviderRegistry.h>
 #include <Services/Update/AppUpdateService.h>
 #include <Store/Container.h>
+#include <Store/Context.h>
 #include <ViewModels/CollectionExchangeViewModel.h>
+#include <ViewModels/PartsChecklistViewModel.h>
+#include <ViewModels/ViewModelEnvironment.h>
 #include <Views/Checklist/PartsChecklistWindow.h>
 #include <Views/Exchange/CollectionFileExchange.h>
 #include <Views/Main/MainWindow.h>
@@ -151,6 +155,8 @@ MainWindow *KestrovaApp::newMainWindow()
     connect(window, &MainWindow::aboutRequested, this, [this, window] { showAbout(window); });
     connect(window, &MainWindow::quitRequested, this, &KestrovaApp::quit);
     connect(window, &MainWindow::catalogSetupDismissed, this, [this] { setShowCatalogSetup(false); });
+    connect(
+        window, &MainWindow::partsChecklistRequested, this, [this](const ObjectID &copy) { openPartsChecklist(copy); });
     connect(this, &KestrovaApp::showCatalogSetupChanged, window, &MainWindow::setCatalogSetupShown);
     window->show();
     return window;
@@ -245,12 +251,26 @@ SettingsWindow *KestrovaApp::showSettings()
 PartsChecklistWindow *KestrovaApp::openPartsChecklist(const QUrl &copyURI)
 {
     QPointer<PartsChecklistWindow> &window = m_checklistWindows[copyURI];
-    if (!window)
-        window = new PartsChecklistWindow(copyURI);
+    if (!window) {
+        Container &store = m_persistence->container();
+        std::unique_ptr<PartsChecklistViewModel> viewModel;
+        const std::optional<ObjectID> id = store.managedObjectID(copyURI);
+        if (auto *copy = id ? store.viewContext().existingObject<BrickSet>(*id) : nullptr) {
+            const ViewModelEnvironment environment { m_settings, m_notifications, &currentCatalog,
+                m_catalogDatabase->searchPool() };
+            viewModel = std::make_unique<PartsChecklistViewModel>(*copy, store.viewContext(), environment);
+        }
+        window = new PartsChecklistWindow(copyURI, std::move(viewModel), *m_images);
+    }
     window->show();
     window->raise();
     window->activateWindow();
     return window;
+}
+
+PartsChecklistWindow *KestrovaApp::openPartsChecklist(const ObjectID &copy)
+{
+    return openPartsChecklist(copy.uriRepresentation());
 }
 
 void KestrovaApp::showAbout(QWidget *parent)

@@ -28,6 +28,7 @@ class KeychainService;
 class LegoInstructionsService;
 class MainWindow;
 class NetworkMonitor;
+class ObjectID;
 class NotificationCenter;
 class PartsChecklistWindow;
 class PersistenceController;
@@ -101,8 +102,11 @@ public:
     void raiseMainWindow();
     // The settings window, made on first use and brought to the front.
     SettingsWindow *showSettings();
-    // The checklist window of an owned copy (its object URI), made or brought to the front.
+    // The checklist window of an owned copy (its object URI), made or brought to the front: one window per
+    // copy. A URI that names no copy of the store (another store's, another entity's, a deleted copy's)
+    // gives an empty window.
     PartsChecklistWindow *openPartsChecklist(const QUrl &copyURI);
+    PartsChecklistWindow *openPartsChecklist(const ObjectID &copy);
 
     bool showCatalogSetup() const { return m_showCatalogSetup; }
     void setShowCatalogSetup(bool show);

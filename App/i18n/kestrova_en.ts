@@ -264,10 +264,6 @@
         <source>Parts Checklist</source>
         <translation>Parts Checklist</translation>
     </message>
-    <message id="partsChecklist.notYetThere">
-        <source>The parts checklist comes in a later version of Kestrova.</source>
-        <translation>The parts checklist comes in a later version of Kestrova.</translation>
-    </message>
     <message id="setList.viewPicker.grid">
         <source>Grid</source>
         <translation>Grid</translation>
@@ -650,6 +646,139 @@
     <message id="setList.emptyList.description">
         <source>None of the sets in your collection belongs in this list.</source>
         <translation>None of the sets in your collection belongs in this list.</translation>
+    </message>
+    <message id="accessibility.parts.completion.%lld">
+        <source>%1 percent complete</source>
+        <translation>%1 percent complete</translation>
+    </message>
+    <message id="detail.parts.percent.%lld">
+        <source>%1%</source>
+        <translation>%1%</translation>
+    </message>
+    <message id="parts.quantity.%lld">
+        <source>×%1</source>
+        <translation>×%1</translation>
+    </message>
+    <message id="detail.parts.ownedOfRequired.%d.%d">
+        <source>%1 of %2</source>
+        <translation>%1 of %2</translation>
+    </message>
+    <message id="detail.parts.searchPrompt">
+        <source>Search parts</source>
+        <translation>Search parts</translation>
+    </message>
+    <message id="detail.parts.actions">
+        <source>Actions</source>
+        <translation>Actions</translation>
+    </message>
+    <message id="detail.parts.markAllComplete">
+        <source>Mark All Complete</source>
+        <translation>Mark All Complete</translation>
+    </message>
+    <message id="detail.parts.resetAll">
+        <source>Reset All</source>
+        <translation>Reset All</translation>
+    </message>
+    <message id="detail.parts.status">
+        <source>Status</source>
+        <translation>Status</translation>
+    </message>
+    <message id="detail.parts.group">
+        <source>Group</source>
+        <translation>Group</translation>
+    </message>
+    <message id="detail.parts.sort">
+        <source>Sort</source>
+        <translation>Sort</translation>
+    </message>
+    <message id="detail.parts.colors">
+        <source>Colors</source>
+        <translation>Colors</translation>
+    </message>
+    <message id="detail.parts.clearColorFilter">
+        <source>Clear colour filter</source>
+        <translation>Clear colour filter</translation>
+    </message>
+    <message id="detail.parts.category">
+        <source>Category</source>
+        <translation>Category</translation>
+    </message>
+    <message id="detail.parts.clearCategoryFilter">
+        <source>Clear category filter</source>
+        <translation>Clear category filter</translation>
+    </message>
+    <message id="detail.parts.noData">
+        <source>No Parts Data</source>
+        <translation>No Parts Data</translation>
+    </message>
+    <message id="detail.parts.noDataDescription">
+        <source>The catalog has no parts list for this set.</source>
+        <translation>The catalog has no parts list for this set.</translation>
+    </message>
+    <message id="detail.parts.noMatch">
+        <source>No Matching Parts</source>
+        <translation>No Matching Parts</translation>
+    </message>
+    <message id="detail.parts.noMatchDescription">
+        <source>No part matches the search and filters.</source>
+        <translation>No part matches the search and filters.</translation>
+    </message>
+    <message id="detail.parts.clearFilters">
+        <source>Clear Filters</source>
+        <translation>Clear Filters</translation>
+    </message>
+    <message id="detail.parts.completionParts.%lld.%lld">
+        <source>%1 of %2 parts</source>
+        <translation>%1 of %2 parts</translation>
+    </message>
+    <message id="detail.parts.completionPieces.%@.%@">
+        <source>%1 of %2 pieces</source>
+        <translation>%1 of %2 pieces</translation>
+    </message>
+    <message id="detail.parts.completionPercent.%lld">
+        <source>%1% complete</source>
+        <translation>%1% complete</translation>
+    </message>
+    <message id="detail.parts.saveFailed.%@">
+        <source>The change could not be saved: %1</source>
+        <translation>The change could not be saved: %1</translation>
+    </message>
+    <message id="detail.parts.partsCount.%lld">
+        <source>%1 parts</source>
+        <translation>%1 parts</translation>
+    </message>
+    <message id="detail.parts.loading">
+        <source>Loading parts…</source>
+        <translation>Loading parts…</translation>
+    </message>
+    <message id="detail.parts.filterPrompt">
+        <source>Filter parts</source>
+        <translation>Filter parts</translation>
+    </message>
+    <message id="detail.parts.noDataShort">
+        <source>The catalog lists no parts for this set.</source>
+        <translation>The catalog lists no parts for this set.</translation>
+    </message>
+    <message id="detail.parts.uniqueCount.%lld">
+        <source>%1 unique parts</source>
+        <translation>%1 unique parts</translation>
+    </message>
+    <message id="detail.parts.totalPieces.%lld">
+        <source>%1 pieces</source>
+        <translation>%1 pieces</translation>
+    </message>
+    <message id="detail.parts.sparesCount.%lld">
+        <source>%1 spares</source>
+        <translation>%1 spares</translation>
+    </message>
+    <message id="detail.parts.parts">
+        <source>Parts</source>
+        <extracomment>Section title of the parts tab&apos;s regular lines when they are not grouped</extracomment>
+        <translation>Parts</translation>
+    </message>
+    <message id="detail.parts.spareParts">
+        <source>Spare Parts</source>
+        <translation>Spare Parts</translation>
     </message>
 </context>
 </TS>

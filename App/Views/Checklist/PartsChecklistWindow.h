@@ -3,11 +3,45 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <memory>
+
+class QButtonGroup;
+class QComboBox;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QStackedWidget;
+class QVBoxLayout;
+class QToolButton;
+
 namespace Kestrova {
 
-// The parts checklist of one owned copy, keyed by the copy's object URI (one window per copy; asking
-// again for an open copy brings its window to the front). Default size 900 x 700. The checklist itself
-// comes in a later version; until then the window shows an empty state.
+class CompletionRing;
+class EmptyStateView;
+class ImageCacheService;
+class PartListModel;
+class PartRowDelegate;
+class PartsChecklistViewModel;
+class PlainLabel;
+class TileImageCache;
+
+// The parts checklist window of one owned copy (its object URI): a header with the completion ring, the
+// title and the figures and an actions menu (mark all complete, reset all), a search field, a control bar
+// (status, grouping, sort), the colour bar and, while at least two categories are offered, the category
+// bar, and the content: a progress indicator while loading, the no-data state, the no-match state with its
+// clear-filters button, or the sectioned list of lines (one item view; the rows' buttons are drawn and
+// hit-tested by its delegate).
+//
+// The window binds to its view model, which it owns: every control writes a view-model property and the
+// window draws again from it. A change of the search text, the status filter or a colour or category
+// selection (the list key) rebuilds the list from the top; a change of the grouping or sort order rebuilds
+// it where it was scrolled to; a count change repaints the rows of that line only, unless the status
+// filter or the completion sort make it change which lines are shown. A save that fails shows its text
+// above the list.
+//
+// Without a view model (the copy did not resolve) the window is empty. The view model loads when the
+// window first comes on screen. Default size 900 x 700. GUI thread only.
 class PartsChecklistWindow : public QWidget
 {
     Q_OBJECT
@@ -15,12 +49,72 @@ class PartsChecklistWindow : public QWidget
 public:
     static constexpr QSize defaultSize { 900, 700 };
 
-    explicit PartsChecklistWindow(const QUrl &copyURI, QWidget *parent = nullptr);
+    // `viewModel` may be null; the window takes it over.
+    PartsChecklistWindow(const QUrl &copyURI, std::unique_ptr<PartsChecklistViewModel> viewModel,
+        ImageCacheService &images, QWidget *parent = nullptr);
+    ~PartsChecklistWindow() override;
 
     const QUrl &copyURI() const { return m_copyURI; }
+    PartsChecklistViewModel *viewModel() const { return m_viewModel.get(); }
+
+    // The header's texts and the list, for tests and assistive tools.
+    QString partsText() const;
+    QString piecesText() const;
+    QString percentText() const;
+    QColor percentColor() const;
+    QListView *listView() const { return m_list; }
+    PartListModel *listModel() const { return m_model; }
+    PartRowDelegate *rowDelegate() const { return m_delegate; }
+    CompletionRing *completionRing() const { return m_ring; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void buildHeader(QWidget *parent, QVBoxLayout *layout);
+    void buildControlBar(QWidget *parent, QVBoxLayout *layout);
+    void buildFilterBars(QWidget *parent, QVBoxLayout *layout);
+    void buildContent(QWidget *parent, QVBoxLayout *layout);
+    void bind();
+
+    void updateHeader();
+    void updateControls();
+    void updateColorBar();
+    void updateCategoryBar();
+    void updateContent();
+    void updateSaveError();
+    void rebuildList();
+    void countsChanged(const QStringList &keys);
+
     QUrl m_copyURI;
+    std::unique_ptr<PartsChecklistViewModel> m_viewModel;
+    std::unique_ptr<TileImageCache> m_images;
+    QString m_listKey;
+
+    CompletionRing *m_ring = nullptr;
+    PlainLabel *m_title = nullptr;
+    QLabel *m_partsLabel = nullptr;
+    QLabel *m_piecesLabel = nullptr;
+    QLabel *m_percentLabel = nullptr;
+    QToolButton *m_actions = nullptr;
+    QLineEdit *m_search = nullptr;
+    QButtonGroup *m_status = nullptr;
+    QComboBox *m_group = nullptr;
+    QComboBox *m_sort = nullptr;
+    QWidget *m_colorChips = nullptr;
+    QToolButton *m_clearColors = nullptr;
+    QWidget *m_categoryBar = nullptr;
+    QWidget *m_categoryChips = nullptr;
+    QToolButton *m_clearCategories = nullptr;
+    PlainLabel *m_saveError = nullptr;
+    QStackedWidget *m_content = nullptr;
+    QWidget *m_loading = nullptr;
+    EmptyStateView *m_noData = nullptr;
+    QWidget *m_noMatch = nullptr;
+    QListView *m_list = nullptr;
+    PartListModel *m_model = nullptr;
+    PartRowDelegate *m_delegate = nullptr;
+    bool m_loadStarted = false;
 };
 
 } // namespace Kestrova

@@ -330,6 +330,46 @@ const QHash<QString, Glyph> &glyphs()
                     p.drawLine(QPointF(12, 7), QPointF(12, 17));
                     p.drawLine(QPointF(7, 12), QPointF(17, 12));
                 } } },
+        { QStringLiteral("plus"),
+            { QStringLiteral("list-add"),
+                [](QPainter &p, const QColor &c) {
+                    p.setPen(strokePen(c, 2.2));
+                    p.drawLine(QPointF(12, 5), QPointF(12, 19));
+                    p.drawLine(QPointF(5, 12), QPointF(19, 12));
+                } } },
+        { QStringLiteral("minus"),
+            { QStringLiteral("list-remove"),
+                [](QPainter &p, const QColor &c) {
+                    p.setPen(strokePen(c, 2.2));
+                    p.drawLine(QPointF(5, 12), QPointF(19, 12));
+                } } },
+        { QStringLiteral("ellipsis.circle"),
+            { QString(),
+                [](QPainter &p, const QColor &c) {
+                    outline(p, c);
+                    p.drawEllipse(QPointF(12, 12), 9, 9);
+                    filled(p, c);
+                    for (qreal x : { 8.0, 12.0, 16.0 })
+                        p.drawEllipse(QPointF(x, 12), 1.3, 1.3);
+                } } },
+        { QStringLiteral("xmark.circle.fill"),
+            { QStringLiteral("edit-clear"),
+                [](QPainter &p, const QColor &c) {
+                    filled(p, c);
+                    p.drawEllipse(QPointF(12, 12), 10, 10);
+                    p.setPen(strokePen(knockout(p), 2.0));
+                    p.drawLine(QPointF(8.5, 8.5), QPointF(15.5, 15.5));
+                    p.drawLine(QPointF(15.5, 8.5), QPointF(8.5, 15.5));
+                } } },
+        { QStringLiteral("line.3.horizontal.decrease.circle"),
+            { QString(),
+                [](QPainter &p, const QColor &c) {
+                    outline(p, c);
+                    p.drawEllipse(QPointF(12, 12), 9, 9);
+                    p.drawLine(QPointF(7, 9), QPointF(17, 9));
+                    p.drawLine(QPointF(8.5, 12), QPointF(15.5, 12));
+                    p.drawLine(QPointF(10.5, 15), QPointF(13.5, 15));
+                } } },
         { QStringLiteral("magnifyingglass"),
             { QStringLiteral("edit-find"),
                 [](QPainter &p, const QColor &c) {

@@ -2,6 +2,7 @@
 
 #include "ContentView.h"
 #include "Views/Main/CatalogUpdateNotice.h"
+#include "Views/SetList/SetListView.h"
 #include "Views/Setup/CatalogSetupView.h"
 
 #include <Foundation/Settings.h>
@@ -43,6 +44,8 @@ MainWindow::MainWindow(const Services &services, QWidget *parent)
     restoreFrame();
     setWindowTitle(m_content->title());
     connect(m_content, &ContentView::titleChanged, this, &QWidget::setWindowTitle);
+    connect(
+        m_content->setListView(), &SetListView::partsChecklistRequested, this, &MainWindow::partsChecklistRequested);
     makeMenus();
 }
 

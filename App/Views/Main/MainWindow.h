@@ -2,6 +2,7 @@
 
 #include "Views/Setup/CatalogSetupView.h"
 
+#include <Store/ObjectID.h>
 #include <ViewModels/ViewModelEnvironment.h>
 
 #include <QMainWindow>
@@ -92,6 +93,8 @@ signals:
     void quitRequested();
     // The setup sheet closed itself after a completed build.
     void catalogSetupDismissed();
+    // The parts checklist window of an owned copy was asked for.
+    void partsChecklistRequested(const Kestrova::ObjectID &copy);
 
 protected:
     void showEvent(QShowEvent *event) override;

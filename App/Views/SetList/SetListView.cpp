@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScopedValueRollback>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -146,6 +147,11 @@ void SetListView::makeGrids()
     });
     connect(m_ownedGrid, &SetGridView::tileClicked, this,
         [this](const QModelIndex &index) { m_selection.ownedCopy().setObjectID(objectIDAt(index)); });
+    m_ownedGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_ownedGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        if (QMenu *menu = ownedContextMenu(m_ownedGrid->indexAt(at)))
+            menu->popup(m_ownedGrid->viewport()->mapToGlobal(at));
+    });
 
     SetTileDelegate::Roles catalog;
     catalog.name = CatalogResultsModel::NameRole;
@@ -188,6 +194,11 @@ void SetListView::makeTables()
         = [this] { return std::pair(m_ownedModel->sortIndicatorColumn(), m_ownedModel->sortIndicatorOrder()); };
     m_ownedTable = new SetTableView(owned, m_images, m_stack);
     m_ownedTable->setObjectName(QStringLiteral("ownedTable"));
+    m_ownedTable->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_ownedTable, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        if (QMenu *menu = ownedContextMenu(m_ownedTable->indexAt(at)))
+            menu->popup(m_ownedTable->viewport()->mapToGlobal(at));
+    });
     // Rows that leave the list (a search, a copy moved to the trash) take their highlight with them, but
     // not the window's selection, and the table does not move the highlight to a neighbour: the highlight
     // is the table's own pick, put back on its copy's row after the removal (none when that row left). The
@@ -374,6 +385,21 @@ void SetListView::showEvent(QShowEvent *event)
     // Shown in catalog mode with nothing listed: load the results (at once for an empty search text).
     if (m_viewModel.isCatalogMode() && m_viewModel.catalogResults().empty() && !m_viewModel.isCatalogRefreshScheduled())
         m_viewModel.scheduleCatalogRefresh();
+}
+
+QMenu *SetListView::ownedContextMenu(const QModelIndex &index)
+{
+    if (!index.isValid() || index.model() != m_ownedModel)
+        return nullptr;
+    const ObjectID copy = objectIDAt(index);
+    if (copy.isNull())
+        return nullptr;
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction *checklist = menu->addAction(qtTrId("menu.partsChecklist"));
+    checklist->setObjectName(QStringLiteral("partsChecklist"));
+    connect(checklist, &QAction::triggered, this, [this, copy] { emit partsChecklistRequested(copy); });
+    return menu;
 }
 
 } // namespace Kestrova

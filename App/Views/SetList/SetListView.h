@@ -8,6 +8,7 @@
 
 class QButtonGroup;
 class QLineEdit;
+class QMenu;
 class QStackedWidget;
 class QToolButton;
 
@@ -60,8 +61,14 @@ public:
     OwnedSetsModel *ownedModel() const { return m_ownedModel; }
     CatalogResultsModel *catalogModel() const { return m_catalogModel; }
 
+    // The context menu of an owned set's entry (grid tile or table row): "Parts Checklist" asks for the
+    // checklist window of the copy that represents the entry. Null for an index that is no owned entry.
+    QMenu *ownedContextMenu(const QModelIndex &index);
+
 signals:
     void titleChanged(const QString &title);
+    // The parts checklist of an owned copy was asked for.
+    void partsChecklistRequested(const Kestrova::ObjectID &copy);
 
 protected:
     void showEvent(QShowEvent *event) override;

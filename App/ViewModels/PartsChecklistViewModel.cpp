@@ -1,0 +1,501 @@
+#include "PartsChecklistViewModel.h"
+
+#include "Foundation/Logging.h"
+#include "Foundation/Settings.h"
+#include "Models/BrickSet.h"
+#include "Models/CatalogColor.h"
+#include "Models/CatalogPart.h"
+#include "Models/CatalogSet.h"
+#include "Models/CatalogSetPart.h"
+#include "Models/PartInventoryEntry.h"
+#include "Store/Context.h"
+#include "Store/KeyPath.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace Kestrova {
+
+namespace {
+
+// The key of a stored entry: its line's part number and colour id; none when a link is missing.
+std::optional<QString> entryKey(const PartInventoryEntry &entry)
+{
+    const CatalogSetPart *line = entry.catalogSetPart();
+    if (!line || !line->catalogPart() || !line->catalogColor())
+        return std::nullopt;
+    return PartLines::lineKey(line->catalogPart()->partNumber(), line->catalogColor()->colorID());
+}
+
+template <typename T> T *firstOf(Context &context, const Predicate &predicate)
+{
+    FetchRequest request = T::fetchRequest();
+    request.setPredicate(predicate);
+    request.setFetchLimit(1);
+    const auto found = context.fetch<T>(request);
+    return found && !found->isEmpty() ? found->first() : nullptr;
+}
+
+} // namespace
+
+QString PartsChecklistViewModel::rawValue(FilterMode mode)
+{
+    switch (mode) {
+    case FilterMode::all:
+        return QStringLiteral("All");
+    case FilterMode::incomplete:
+        return QStringLiteral("Missing");
+    case FilterMode::complete:
+        return QStringLiteral("Complete");
+    }
+    return {};
+}
+
+const QList<PartsChecklistViewModel::FilterMode> &PartsChecklistViewModel::allFilterModes()
+{
+    static const QList<FilterMode> modes { FilterMode::all, FilterMode::incomplete, FilterMode::complete };
+    return modes;
+}
+
+const QList<PartsChecklistViewModel::SortMode> &PartsChecklistViewModel::allSortModes()
+{
+    static const QList<SortMode> modes { SortMode::name, SortMode::quantity, SortMode::partNumber,
+        SortMode::completion };
+    return modes;
+}
+
+PartsChecklistViewModel::PartsChecklistViewModel(
+    BrickSet &brickSet, Context &viewContext, const ViewModelEnvironment &environment, QObject *parent)
+    : QObject(parent)
+    , m_brickSet(brickSet)
+    , m_viewContext(viewContext)
+    , m_catalog(environment.catalog)
+    , m_catalogHost(environment.settings.catalogHost())
+    , m_partImageBase(RebrickableCatalog::partImageURLPrefix(m_catalogHost))
+{
+}
+
+PartsChecklistViewModel::~PartsChecklistViewModel() = default;
+
+QString PartsChecklistViewModel::title() const
+{
+    const CatalogSet *set = m_brickSet.catalogSet();
+    if (!set)
+        return QStringLiteral("Unknown Set");
+    const std::optional<QString> name = set->name();
+    return name ? *name : set->setNumber();
+}
+
+void PartsChecklistViewModel::load()
+{
+    setLoading(true);
+    const std::shared_ptr<RebrickableCatalog> catalog = m_catalog ? m_catalog() : nullptr;
+    const CatalogSet *set = m_brickSet.catalogSet();
+    if (!catalog || !set) {
+        setLoading(false);
+        return;
+    }
+    auto rows = catalog->fetchInventoryParts(set->setNumber(), m_catalogHost);
+    std::erase_if(rows, [](const auto &row) { return row.isSpare; });
+    m_items = PartLines::build(*catalog, rows);
+    m_index = PartLines::indexLines(m_items);
+    emit itemsChanged();
+    loadEntries();
+    setLoading(false);
+}
+
+void PartsChecklistViewModel::loadEntries()
+{
+    FetchRequest request = PartInventoryEntry::fetchRequest();
+    request.setPredicate(key(QStringLiteral("brickSet")) == &m_brickSet);
+    request.setRelationshipsToPrefetch({ QStringLiteral("catalogSetPart") });
+    const auto fetched = m_viewContext.fetch<PartInventoryEntry>(request);
+    QHash<QString, PartInventoryEntry *> entries;
+    if (fetched) {
+        for (PartInventoryEntry *entry : *fetched) {
+            if (const auto entryID = entryKey(*entry))
+                entries.insert(*entryID, entry);
+        }
+    } else {
+        qCWarning(Logger::persistence()).noquote()
+            << QStringLiteral("Could not read the part counts of a copy: %1").arg(fetched.error().description());
+    }
+    setEntries(std::move(entries));
+}
+
+void PartsChecklistViewModel::setLoading(bool loading)
+{
+    if (m_isLoading == loading)
+        return;
+    m_isLoading = loading;
+    emit isLoadingChanged();
+}
+
+void PartsChecklistViewModel::setEntries(QHash<QString, PartInventoryEntry *> entries)
+{
+    if (entries == m_entriesByKey)
+        return;
+    m_entriesByKey = std::move(entries);
+    emit entriesByKeyChanged();
+}
+
+void PartsChecklistViewModel::setSearchText(const QString &text)
+{
+    if (text == m_searchText)
+        return;
+    m_searchText = text;
+    emit searchTextChanged();
+}
+
+void PartsChecklistViewModel::setSortBy(SortMode mode)
+{
+    if (mode == m_sortBy)
+        return;
+    m_sortBy = mode;
+    emit sortByChanged();
+}
+
+void PartsChecklistViewModel::setGroupBy(GroupMode mode)
+{
+    if (mode == m_groupBy)
+        return;
+    m_groupBy = mode;
+    emit groupByChanged();
+}
+
+void PartsChecklistViewModel::setFilterMode(FilterMode mode)
+{
+    if (mode == m_filterMode)
+        return;
+    m_filterMode = mode;
+    emit filterModeChanged();
+}
+
+void PartsChecklistViewModel::setSelectedColors(const QSet<qint64> &colors)
+{
+    if (colors == m_selectedColors)
+        return;
+    m_selectedColors = colors;
+    emit selectedColorsChanged();
+}
+
+void PartsChecklistViewModel::setSelectedCategories(const QSet<QString> &categories)
+{
+    if (categories == m_selectedCategories)
+        return;
+    m_selectedCategories = categories;
+    emit selectedCategoriesChanged();
+}
+
+qint32 PartsChecklistViewModel::ownedCount(const ChecklistItem &item) const
+{
+    const PartInventoryEntry *entry = m_entriesByKey.value(item.id);
+    return entry ? entry->quantityOwned() : 0;
+}
+
+bool PartsChecklistViewModel::isComplete(const ChecklistItem &item) const
+{
+    const PartInventoryEntry *entry = m_entriesByKey.value(item.id);
+    return entry ? entry->quantityOwned() >= item.quantity : item.quantity < 1;
+}
+
+int PartsChecklistViewModel::totalRequired() const
+{
+    qint64 total = 0;
+    for (const ChecklistItem &item : m_items)
+        total += item.quantity;
+    return int(std::clamp<qint64>(total, 0, std::numeric_limits<int>::max()));
+}
+
+int PartsChecklistViewModel::totalOwned() const
+{
+    qint64 total = 0;
+    for (const PartInventoryEntry *entry : m_entriesByKey)
+        total += entry->quantityOwned();
+    return int(std::clamp<qint64>(total, 0, std::numeric_limits<int>::max()));
+}
+
+int PartsChecklistViewModel::completedCount() const
+{
+    return int(
+        std::count_if(m_items.begin(), m_items.end(), [this](const ChecklistItem &item) { return isComplete(item); }));
+}
+
+int PartsChecklistViewModel::completionPercent(qint64 owned, qint64 required)
+{
+    if (required < 1)
+        return 0;
+    return int(std::clamp<qint64>(owned, 0, required) * 100 / required);
+}
+
+bool PartsChecklistViewModel::passesFilters(qsizetype index, const QString &foldedQuery) const
+{
+    const ChecklistItem &item = m_items[size_t(index)];
+    if (m_filterMode != FilterMode::all && isComplete(item) != (m_filterMode == FilterMode::complete))
+        return false;
+    if (!m_selectedColors.isEmpty() && !m_selectedColors.contains(item.colorID))
+        return false;
+    if (!m_selectedCategories.isEmpty() && !m_selectedCategories.contains(item.category))
+        return false;
+    return PartLines::matches(m_index, size_t(index), foldedQuery);
+}
+
+QList<const PartsChecklistViewModel::ChecklistItem *> PartsChecklistViewModel::filteredItems() const
+{
+    const QString query = PartLines::searchFolded(m_searchText);
+    QList<const ChecklistItem *> shown;
+    shown.reserve(qsizetype(m_items.size()));
+    for (qsizetype i = 0; i < qsizetype(m_items.size()); ++i) {
+        if (passesFilters(i, query))
+            shown.append(&m_items[size_t(i)]);
+    }
+    sortItems(shown);
+    return shown;
+}
+
+void PartsChecklistViewModel::sortItems(QList<const ChecklistItem *> &items) const
+{
+    PartLines::sort(items, m_sortBy, m_items, m_index, [this](const ChecklistItem &item) {
+        return item.quantity < 1 ? 0.0 : double(ownedCount(item)) / double(item.quantity);
+    });
+}
+
+QList<PartsChecklistViewModel::ColorInfo> PartsChecklistViewModel::colorsOf(const QSet<QString> &categories) const
+{
+    QList<ColorInfo> colors;
+    QSet<qint64> seen;
+    for (const ChecklistItem &item : m_items) {
+        if (!categories.isEmpty() && !categories.contains(item.category))
+            continue;
+        if (seen.contains(item.colorID))
+            continue;
+        seen.insert(item.colorID);
+        colors.append({ item.colorID, item.colorName, item.colorHex });
+    }
+    std::stable_sort(colors.begin(), colors.end(),
+        [](const ColorInfo &a, const ColorInfo &b) { return QString::compare(a.name, b.name) < 0; });
+    return colors;
+}
+
+QStringList PartsChecklistViewModel::categoriesOf(const QSet<qint64> &colors) const
+{
+    QStringList categories;
+    QSet<QString> seen;
+    for (const ChecklistItem &item : m_items) {
+        if (!colors.isEmpty() && !colors.contains(item.colorID))
+            continue;
+        if (seen.contains(item.category))
+            continue;
+        seen.insert(item.category);
+        categories.append(item.category);
+    }
+    std::sort(categories.begin(), categories.end(),
+        [](const QString &a, const QString &b) { return QString::compare(a, b) < 0; });
+    return categories;
+}
+
+QList<PartsChecklistViewModel::ColorInfo> PartsChecklistViewModel::availableColors() const
+{
+    return colorsOf(m_selectedCategories);
+}
+
+QStringList PartsChecklistViewModel::availableCategories() const
+{
+    return categoriesOf(m_selectedColors);
+}
+
+QString PartsChecklistViewModel::listKey() const
+{
+    QList<qint64> colors(m_selectedColors.begin(), m_selectedColors.end());
+    std::sort(colors.begin(), colors.end());
+    QStringList colorTexts;
+    for (qint64 color : colors)
+        colorTexts.append(QString::number(color));
+    QStringList categories(m_selectedCategories.begin(), m_selectedCategories.end());
+    std::sort(categories.begin(), categories.end(),
+        [](const QString &a, const QString &b) { return QString::compare(a, b) < 0; });
+    QStringList quoted;
+    for (QString name : categories) {
+        name.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+        name.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+        quoted.append(QLatin1Char('"') + name + QLatin1Char('"'));
+    }
+    return QStringLiteral("list-[%1]-[%2]-%3-")
+               .arg(colorTexts.join(QStringLiteral(", ")), quoted.join(QStringLiteral(", ")), rawValue(m_filterMode))
+        + m_searchText;
+}
+
+void PartsChecklistViewModel::toggleColor(qint64 colorID)
+{
+    QSet<qint64> colors = m_selectedColors;
+    if (!colors.remove(colorID))
+        colors.insert(colorID);
+    setSelectedColors(colors);
+    if (!m_selectedCategories.isEmpty()) {
+        const QStringList offered = categoriesOf(m_selectedColors);
+        QSet<QString> kept;
+        for (const QString &category : m_selectedCategories)
+            if (offered.contains(category))
+                kept.insert(category);
+        setSelectedCategories(kept);
+    }
+}
+
+void PartsChecklistViewModel::toggleCategory(const QString &category)
+{
+    QSet<QString> categories = m_selectedCategories;
+    if (!categories.remove(category))
+        categories.insert(category);
+    setSelectedCategories(categories);
+    if (!m_selectedColors.isEmpty()) {
+        QSet<qint64> offered;
+        for (const ColorInfo &color : colorsOf(m_selectedCategories))
+            offered.insert(color.colorID);
+        setSelectedColors(m_selectedColors & offered);
+    }
+}
+
+void PartsChecklistViewModel::clearFilters()
+{
+    setSelectedColors({});
+    setSelectedCategories({});
+}
+
+void PartsChecklistViewModel::increment(const ChecklistItem &item)
+{
+    qint32 current = 0;
+    if (const PartInventoryEntry *entry = m_entriesByKey.value(item.id)) {
+        if (entry->quantityOwned() >= item.quantity)
+            return;
+        current = entry->quantityOwned();
+    } else if (item.quantity < 1) {
+        return;
+    }
+    PartInventoryEntry *entry = findOrCreateEntry(item);
+    if (!entry)
+        return;
+    entry->setQuantityOwned(current + 1);
+    save();
+    raiseRevision({ item.id });
+}
+
+void PartsChecklistViewModel::decrement(const ChecklistItem &item)
+{
+    PartInventoryEntry *entry = m_entriesByKey.value(item.id);
+    if (!entry || entry->quantityOwned() < 1)
+        return;
+    if (entry->quantityOwned() > 1) {
+        entry->setQuantityOwned(entry->quantityOwned() - 1);
+    } else {
+        QHash<QString, PartInventoryEntry *> entries = m_entriesByKey;
+        entries.remove(item.id);
+        setEntries(std::move(entries));
+        m_viewContext.deleteObject(entry);
+    }
+    save();
+    raiseRevision({ item.id });
+}
+
+void PartsChecklistViewModel::markAllComplete()
+{
+    for (const ChecklistItem &item : m_items) {
+        if (PartInventoryEntry *entry = findOrCreateEntry(item))
+            entry->setQuantityOwned(item.quantity);
+    }
+    save();
+    raiseRevision({});
+}
+
+void PartsChecklistViewModel::resetAll()
+{
+    for (PartInventoryEntry *entry : std::as_const(m_entriesByKey))
+        m_viewContext.deleteObject(entry);
+    setEntries({});
+    save();
+    raiseRevision({});
+}
+
+PartInventoryEntry *PartsChecklistViewModel::findOrCreateEntry(const ChecklistItem &item)
+{
+    if (PartInventoryEntry *entry = m_entriesByKey.value(item.id))
+        return entry;
+    CatalogSet *set = m_brickSet.catalogSet();
+    if (!set) {
+        qCCritical(Logger::persistence()).noquote() << noCatalogSetMessage;
+        return nullptr;
+    }
+    CatalogPart *part = findOrCreatePart(item.partNum, item.partName);
+    CatalogColor *color = findOrCreateColor(item.colorID, item.colorName, item.colorHex);
+    auto *line = firstOf<CatalogSetPart>(m_viewContext,
+        key(QStringLiteral("catalogSet")) == set && key(QStringLiteral("catalogPart")) == part
+            && key(QStringLiteral("catalogColor")) == color);
+    if (!line) {
+        line = m_viewContext.insert<CatalogSetPart>();
+        line->setCatalogSet(set);
+        line->setCatalogPart(part);
+        line->setCatalogColor(color);
+        line->setQuantity(item.quantity);
+        line->setIsSpare(false);
+    }
+    auto *entry = m_viewContext.insert<PartInventoryEntry>();
+    entry->setQuantityOwned(0);
+    entry->setBrickSet(&m_brickSet);
+    entry->setCatalogSetPart(line);
+    QHash<QString, PartInventoryEntry *> entries = m_entriesByKey;
+    entries.insert(item.id, entry);
+    setEntries(std::move(entries));
+    return entry;
+}
+
+CatalogPart *PartsChecklistViewModel::findOrCreatePart(const QString &partNum, const QString &partName)
+{
+    if (auto *part = firstOf<CatalogPart>(m_viewContext, key(QStringLiteral("partNumber")) == partNum))
+        return part;
+    auto *part = m_viewContext.insert<CatalogPart>();
+    part->setPartNumber(partNum);
+    part->setName(partName);
+    return part;
+}
+
+CatalogColor *PartsChecklistViewModel::findOrCreateColor(qint64 colorID, const QString &name, const QString &hexCode)
+{
+    // The store keeps colour ids as 32-bit numbers; an id beyond that range is clamped to it.
+    const auto storedID
+        = qint32(std::clamp<qint64>(colorID, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
+    if (auto *color = firstOf<CatalogColor>(m_viewContext, key(QStringLiteral("colorID")) == qint64(storedID)))
+        return color;
+    auto *color = m_viewContext.insert<CatalogColor>();
+    color->setColorID(storedID);
+    color->setName(name);
+    color->setHexCode(hexCode);
+    return color;
+}
+
+void PartsChecklistViewModel::save()
+{
+    const auto saved = m_viewContext.save();
+    QString error;
+    if (!saved) {
+        error = saved.error().userText();
+        qCWarning(Logger::persistence()).noquote()
+            << QStringLiteral("The part counts could not be saved: %1").arg(saved.error().userInfoText());
+    }
+    if (error != m_saveError) {
+        m_saveError = error;
+        emit saveErrorChanged();
+    }
+}
+
+void PartsChecklistViewModel::raiseRevision(const QStringList &keys)
+{
+    ++m_revision;
+    emit revisionChanged();
+    emit ownedCountsChanged(keys);
+}
+
+QString PartsChecklistViewModel::imageURL(const ChecklistItem &item) const
+{
+    return PartLines::imageURL(item, m_partImageBase);
+}
+
+} // namespace Kestrova

@@ -1,0 +1,188 @@
+#pragma once
+
+#include "PartLine.h"
+#include "ViewModels/ViewModelEnvironment.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace Kestrova {
+
+class BrickSet;
+class CatalogColor;
+class CatalogPart;
+class Context;
+class PartInventoryEntry;
+
+// The parts checklist of one owned copy: the lines of its catalog set's newest inventory (spares left out),
+// how many of each the collector found for this copy, and the filters, search, sort and grouping the
+// checklist window shows them through.
+//
+// Owned counts are the copy's PartInventoryEntry objects in the view context, by line key; an entry exists
+// from a line's first count until its count falls back to 0. Every change of a count (increment,
+// decrement, markAllComplete, resetAll) saves the view context at once and then raises `revision` by one;
+// a failed save keeps the change pending in the context, is logged under "persistence" and its text is
+// `saveError` (empty after the next save that succeeds).
+//
+// Derived lists (filteredItems, availableColors, availableCategories) and the totals are computed at every
+// call from the current state; nothing of them is kept.
+//
+// GUI thread only. The copy must be an object of `viewContext`; both outlive the view model. Each view
+// model holds its own state: two checklists never share anything but the store.
+class PartsChecklistViewModel : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(qint64 revision READ revision NOTIFY revisionChanged)
+    Q_PROPERTY(QString saveError READ saveError NOTIFY saveErrorChanged)
+
+public:
+    using ChecklistItem = PartLine;
+
+    struct ColorInfo
+    {
+        qint64 colorID = 0;
+        QString name;
+        QString hexCode;
+        friend bool operator==(const ColorInfo &, const ColorInfo &) = default;
+    };
+
+    enum class FilterMode { all, incomplete, complete };
+    using GroupMode = PartGroupMode;
+    using SortMode = PartSortMode;
+
+    // The raw strings the pickers show, and every case in declaration order.
+    static QString rawValue(FilterMode mode);
+    static QString rawValue(GroupMode mode) { return PartLines::rawValue(mode); }
+    static QString rawValue(SortMode mode) { return PartLines::rawValue(mode); }
+    static const QList<FilterMode> &allFilterModes();
+    static const QList<GroupMode> &allGroupModes() { return PartLines::allGroupModes(); }
+    static const QList<SortMode> &allSortModes();
+
+    static inline const QString noCatalogSetMessage
+        = QStringLiteral("BrickSet has no catalogSet — cannot create inventory entry");
+
+    PartsChecklistViewModel(
+        BrickSet &brickSet, Context &viewContext, const ViewModelEnvironment &environment, QObject *parent = nullptr);
+    ~PartsChecklistViewModel() override;
+
+    BrickSet &brickSet() const { return m_brickSet; }
+    // The copy's catalog set name, else its set number, else "Unknown Set".
+    QString title() const;
+
+    // Fills the lines from the catalog and the entries from the store; isLoading is true until it ends.
+    // Without a catalog or a catalog set, the lines and entries stay as they were.
+    void load();
+
+    const std::vector<ChecklistItem> &items() const { return m_items; }
+    bool isLoading() const { return m_isLoading; }
+    qint64 revision() const { return m_revision; }
+    const QHash<QString, PartInventoryEntry *> &entriesByKey() const { return m_entriesByKey; }
+    const QString &saveError() const { return m_saveError; }
+
+    const QString &searchText() const { return m_searchText; }
+    void setSearchText(const QString &text);
+    SortMode sortBy() const { return m_sortBy; }
+    void setSortBy(SortMode mode);
+    GroupMode groupBy() const { return m_groupBy; }
+    void setGroupBy(GroupMode mode);
+    FilterMode filterMode() const { return m_filterMode; }
+    void setFilterMode(FilterMode mode);
+    const QSet<qint64> &selectedColors() const { return m_selectedColors; }
+    void setSelectedColors(const QSet<qint64> &colors);
+    const QSet<QString> &selectedCategories() const { return m_selectedCategories; }
+    void setSelectedCategories(const QSet<QString> &categories);
+
+    // The owned count of a line (0 without an entry) and whether it is complete.
+    qint32 ownedCount(const ChecklistItem &item) const;
+    bool isComplete(const ChecklistItem &item) const;
+
+    int totalRequired() const;
+    int totalOwned() const;
+    int completedCount() const;
+    // The completion percent, min(owned, required) * 100 / required in integers; 0 without required pieces.
+    static int completionPercent(qint64 owned, qint64 required);
+    int completionPercent() const { return completionPercent(totalOwned(), totalRequired()); }
+
+    // The lines to show, filtered and sorted; each points into items().
+    QList<const ChecklistItem *> filteredItems() const;
+    void sortItems(QList<const ChecklistItem *> &items) const;
+    QList<ColorInfo> availableColors() const;
+    QStringList availableCategories() const;
+    // The identity of the shown list: it changes with the colour and category selections, the status filter
+    // and the search text, not with the grouping, the sort order or a count.
+    QString listKey() const;
+
+    void toggleColor(qint64 colorID);
+    void toggleCategory(const QString &category);
+    void clearFilters();
+
+    // Each saves and raises revision when it changed a count (markAllComplete and resetAll always).
+    void increment(const ChecklistItem &item);
+    void decrement(const ChecklistItem &item);
+    void markAllComplete();
+    void resetAll();
+
+    // The entry of a line, found or created with its part, colour and inventory line (not saved); null when
+    // the copy has no catalog set (logged).
+    PartInventoryEntry *findOrCreateEntry(const ChecklistItem &item);
+    CatalogPart *findOrCreatePart(const QString &partNum, const QString &partName);
+    CatalogColor *findOrCreateColor(qint64 colorID, const QString &name, const QString &hexCode);
+
+    // The picture address of a line (its own, else one made from the part-image base address).
+    QString imageURL(const ChecklistItem &item) const;
+
+signals:
+    void itemsChanged();
+    void searchTextChanged();
+    void sortByChanged();
+    void groupByChanged();
+    void filterModeChanged();
+    void selectedColorsChanged();
+    void selectedCategoriesChanged();
+    void isLoadingChanged();
+    void revisionChanged();
+    void entriesByKeyChanged();
+    void saveErrorChanged();
+    // After revisionChanged: the keys of the lines whose counts changed; empty when any may have.
+    void ownedCountsChanged(const QStringList &keys);
+
+private:
+    void loadEntries();
+    void save();
+    void raiseRevision(const QStringList &keys);
+    void setLoading(bool loading);
+    void setEntries(QHash<QString, PartInventoryEntry *> entries);
+    bool passesFilters(qsizetype index, const QString &foldedQuery) const;
+    QList<ColorInfo> colorsOf(const QSet<QString> &categories) const;
+    QStringList categoriesOf(const QSet<qint64> &colors) const;
+
+    BrickSet &m_brickSet;
+    Context &m_viewContext;
+    ViewModelEnvironment::CatalogProvider m_catalog;
+    QString m_catalogHost; // "host[:port]" of the part pictures
+    QString m_partImageBase;
+
+    std::vector<ChecklistItem> m_items;
+    PartLines::LineIndex m_index; // of m_items
+    QString m_searchText;
+    SortMode m_sortBy = SortMode::name;
+    GroupMode m_groupBy = GroupMode::color;
+    FilterMode m_filterMode = FilterMode::all;
+    QSet<qint64> m_selectedColors;
+    QSet<QString> m_selectedCategories;
+    bool m_isLoading = true;
+    qint64 m_revision = 0;
+    QHash<QString, PartInventoryEntry *> m_entriesByKey;
+    QString m_saveError;
+};
+
+} // namespace Kestrova

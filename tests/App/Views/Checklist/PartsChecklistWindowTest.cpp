@@ -1,0 +1,476 @@
+#include "ViewModels/ChecklistFixture.h"
+#include "Views/ViewTestSupport.h"
+
+#include "Models/PartInventoryEntry.h"
+#include "Models/PersistenceController.h"
+#include "Services/Images/ImageCacheService.h"
+#include "ViewModels/OwnedSetsModel.h"
+#include "ViewModels/PartListModel.h"
+#include "ViewModels/PartsChecklistViewModel.h"
+#include "ViewModels/PartsTabViewModel.h"
+#include "Views/Checklist/CategoryFilterChip.h"
+#include "Views/Checklist/ColorFilterChip.h"
+#include "Views/Checklist/CompletionRing.h"
+#include "Views/Checklist/PartRowDelegate.h"
+#include "Views/Checklist/PartsChecklistWindow.h"
+#include "Views/Checklist/PartsTab.h"
+#include "Views/Common/EmptyStateView.h"
+#include "Views/Common/ViewStyle.h"
+#include "Views/Main/ContentView.h"
+#include "Views/SetList/SetListView.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QToolButton>
+
+using namespace Kestrova;
+using namespace KestrovaTest;
+
+namespace {
+
+// Sets of these tests besides the shared fixture's: 4000-1 is one line of 3 bricks, 5000-1 one line of
+// 100, 6000-1 has 300 lines in four colours.
+std::string windowCatalogRows()
+{
+    std::string rows = kChecklistCatalogRows;
+    rows += "INSERT INTO sets VALUES ('4000-1', 'Three Bricks', 2021, 1, 3, NULL), "
+            "('5000-1', 'Hundred', 2021, 1, 100, NULL), ('6000-1', 'Long List', 2021, 1, 300, NULL);\n"
+            "INSERT INTO inventories VALUES (6, 1, '4000-1'), (7, 1, '5000-1'), (8, 1, '6000-1');\n"
+            "INSERT INTO inventory_parts VALUES (6, '3001', 4, 3, 0, NULL), (7, '3003', 1, 100, 0, NULL)";
+    const char *colors[] = { "0", "1", "4", "15" };
+    for (int i = 0; i < 300; ++i)
+        rows += ", (8, 'p" + std::to_string(1000 + i) + "', " + colors[i % 4] + ", " + std::to_string(1 + i % 5)
+            + ", 0, NULL)";
+    rows += ";\n";
+    return rows;
+}
+
+class PartsChecklistWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        KestrovaApp::installTranslations();
+        clearAllSettings();
+        // Pictures come from a closed loopback port: nothing leaves the machine.
+        Settings::shared().setValue(Settings::catalogHostKey, QStringLiteral("127.0.0.1:9"));
+        m_container = openMemoryStore();
+        ASSERT_TRUE(m_container);
+        m_catalog = std::make_unique<SharedCatalog>(windowCatalogRows());
+        ImageCacheService::Configuration images;
+        images.applicationFolder = QString::fromStdString(m_dir.path().string());
+        images.catalogHost = QStringLiteral("127.0.0.1:9");
+        images.brickLinkImageHost = QStringLiteral("127.0.0.1:9");
+        m_images = std::make_unique<ImageCacheService>(images);
+    }
+
+    void TearDown() override
+    {
+        m_windows.clear();
+        drainEvents();
+        m_images->shutdown();
+        m_catalog.reset();
+        clearAllSettings();
+    }
+
+    Context &context() { return m_container->viewContext(); }
+
+    PartsChecklistWindow *open(const QString &setNumber, QSize size = PartsChecklistWindow::defaultSize)
+    {
+        BrickSet *copy = makeCopy(context(), setNumber);
+        auto vm = std::make_unique<PartsChecklistViewModel>(*copy, context(), testEnvironment());
+        auto window
+            = std::make_unique<PartsChecklistWindow>(copy->objectID().uriRepresentation(), std::move(vm), *m_images);
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        window->resize(size);
+        testItemModels(window.get());
+        window->show();
+        EXPECT_TRUE(waitUntil([&] { return !window->viewModel()->isLoading(); }));
+        drainEvents();
+        m_windows.push_back(std::move(window));
+        return m_windows.back().get();
+    }
+
+    static int rowOf(PartsChecklistWindow *window, const QString &key)
+    {
+        const PartListModel *model = window->listModel();
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (const PartLine *line = model->line(row); line && line->id == key)
+                return row;
+        return -1;
+    }
+
+    // Clicks the plus or minus button drawn in the row of a line.
+    static void clickButton(PartsChecklistWindow *window, const QString &key, PartRowDelegate::Hit which)
+    {
+        QListView *list = window->listView();
+        const QModelIndex index = window->listModel()->index(rowOf(window, key));
+        ASSERT_TRUE(index.isValid()) << key.toStdString();
+        list->scrollTo(index);
+        const QRect rect = list->visualRect(index);
+        const auto geometry = window->rowDelegate()->geometry(rect, index, list->font());
+        const QRect button = which == PartRowDelegate::Hit::plus ? geometry.plus : geometry.minus;
+        ASSERT_EQ(window->rowDelegate()->hitTest(rect, index, list->font(), button.center()), which);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, button.center());
+    }
+
+    int storedCount(int owned = -1)
+    {
+        auto reader = m_container->newBackgroundContext();
+        FetchRequest request = PartInventoryEntry::fetchRequest();
+        if (owned >= 0)
+            request.setPredicate(key(QStringLiteral("quantityOwned")) == owned);
+        return storeCount(*reader, request);
+    }
+
+    TempDir m_dir;
+    std::unique_ptr<Container> m_container;
+    std::unique_ptr<SharedCatalog> m_catalog;
+    std::unique_ptr<ImageCacheService> m_images;
+    std::vector<std::unique_ptr<PartsChecklistWindow>> m_windows;
+};
+
+// A click on + or − is saved at once and redraws only the row of its line.
+TEST_F(PartsChecklistWindowTest, PlusAndMinusSaveAtOnceAndRepaintTheirRow)
+{
+    PartsChecklistWindow *window = open(QStringLiteral("1000-1"));
+    ASSERT_EQ(window->listView()->parentWidget()->findChild<QListView *>(), window->listView());
+    QSignalSpy resets(window->listModel(), &QAbstractItemModel::modelReset);
+    QSignalSpy changes(window->listModel(), &QAbstractItemModel::dataChanged);
+    const int row = rowOf(window, QStringLiteral("3020-4"));
+
+    clickButton(window, QStringLiteral("3020-4"), PartRowDelegate::Hit::plus);
+    EXPECT_EQ(storedCount(1), 1);
+    EXPECT_EQ(resets.count(), 0);
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_EQ(changes.front().at(0).toModelIndex().row(), row);
+    EXPECT_EQ(changes.front().at(1).toModelIndex().row(), row);
+    const PartLine &plate = *window->listModel()->line(row);
+    EXPECT_EQ(window->rowDelegate()->countText(plate), QStringLiteral("1 of 4"));
+    EXPECT_EQ(window->rowDelegate()->countColor(plate, window->palette()), ViewStyle::orange());
+    EXPECT_EQ(window->piecesText(), QStringLiteral("1 of 22 pieces"));
+
+    clickButton(window, QStringLiteral("3020-4"), PartRowDelegate::Hit::plus);
+    EXPECT_EQ(storedCount(2), 1);
+    clickButton(window, QStringLiteral("3020-4"), PartRowDelegate::Hit::minus);
+    clickButton(window, QStringLiteral("3020-4"), PartRowDelegate::Hit::minus);
+    EXPECT_EQ(storedCount(), 0);
+    EXPECT_FALSE(window->rowDelegate()->canDecrement(plate));
+    EXPECT_EQ(window->rowDelegate()->countColor(plate, window->palette()), ViewStyle::secondaryText(window->palette()));
+    // A click on the disabled minus changes nothing.
+    clickButton(window, QStringLiteral("3020-4"), PartRowDelegate::Hit::minus);
+    EXPECT_EQ(window->viewModel()->revision(), 4);
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_FALSE(context().hasChanges());
+}
+
+TEST_F(PartsChecklistWindowTest, HeaderShowsTheIntegerPercentInItsColour)
+{
+    struct Case
+    {
+        QString set;
+        int clicks; // on + of the set's only line; -1: mark all complete
+        QString percent;
+        QColor color;
+        bool plusEnabled;
+    };
+    const Case cases[] = {
+        { QStringLiteral("4000-1"), 0, QStringLiteral("0% complete"), QColor(), true },
+        { QStringLiteral("4000-1"), 2, QStringLiteral("66% complete"), ViewStyle::orange(), true },
+        { QStringLiteral("5000-1"), 29, QStringLiteral("29% complete"), ViewStyle::orange(), true },
+        { QStringLiteral("4000-1"), -1, QStringLiteral("100% complete"), ViewStyle::green(), false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.percent.toStdString());
+        PartsChecklistWindow *window = open(c.set);
+        const QString key = window->viewModel()->items().front().id;
+        if (c.clicks < 0) {
+            auto *menu = window->findChild<QToolButton *>(QStringLiteral("checklistActions"))->menu();
+            menu->findChild<QAction *>(QStringLiteral("markAllComplete"))->trigger();
+        }
+        for (int i = 0; i < c.clicks; ++i)
+            clickButton(window, key, PartRowDelegate::Hit::plus);
+        EXPECT_EQ(window->percentText(), c.percent);
+        EXPECT_EQ(window->completionRing()->percent(), c.percent.section(u'%', 0, 0).toInt());
+        const QColor expected = c.color.isValid() ? c.color : ViewStyle::secondaryText(window->palette());
+        EXPECT_EQ(window->percentColor(), expected);
+        EXPECT_EQ(window->completionRing()->arcColor(), expected);
+        const PartLine &line = *window->listModel()->line(rowOf(window, key));
+        EXPECT_EQ(window->rowDelegate()->canIncrement(line), c.plusEnabled);
+        if (!c.plusEnabled) {
+            EXPECT_EQ(window->partsText(), QStringLiteral("1 of 1 parts"));
+            EXPECT_DOUBLE_EQ(window->completionRing()->fraction(), 1.0);
+            // A click on the disabled plus changes nothing.
+            const qint64 revision = window->viewModel()->revision();
+            clickButton(window, key, PartRowDelegate::Hit::plus);
+            EXPECT_EQ(window->viewModel()->revision(), revision);
+        }
+    }
+}
+
+TEST_F(PartsChecklistWindowTest, TheCategoryBarNeedsTwoCategories)
+{
+    PartsChecklistWindow *single = open(QStringLiteral("4000-1"));
+    auto *bar = single->findChild<QWidget *>(QStringLiteral("categoryBar"));
+    EXPECT_FALSE(bar->isVisibleTo(single));
+    EXPECT_TRUE(single->findChild<QWidget *>(QStringLiteral("colorBar"))->isVisibleTo(single));
+
+    PartsChecklistWindow *station = open(QStringLiteral("1000-1"));
+    auto *stationBar = station->findChild<QWidget *>(QStringLiteral("categoryBar"));
+    EXPECT_TRUE(stationBar->isVisibleTo(station));
+    EXPECT_EQ(stationBar->findChildren<CategoryFilterChip *>().size(), 4);
+    // Blue is only on bricks: one category left, the bar goes.
+    for (auto *chip : station->findChildren<ColorFilterChip *>())
+        if (chip->property("colorID").toLongLong() == 1)
+            chip->click();
+    EXPECT_FALSE(stationBar->isVisibleTo(station));
+    auto *clearColors = station->findChild<QToolButton *>(QStringLiteral("clearColors"));
+    EXPECT_TRUE(clearColors->isVisibleTo(station));
+    clearColors->click();
+    EXPECT_FALSE(clearColors->isVisibleTo(station));
+    EXPECT_TRUE(stationBar->isVisibleTo(station));
+}
+
+// A change of the list key rebuilds the list from the top; the grouping and the sort order keep its place.
+TEST_F(PartsChecklistWindowTest, SearchScrollsToTopAndSortDoesNot)
+{
+    PartsChecklistWindow *window = open(QStringLiteral("6000-1"), QSize(900, 500));
+    QScrollBar *bar = window->listView()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 2000);
+    bar->setValue(1500);
+    auto *sort = window->findChild<QComboBox *>(QStringLiteral("sortPicker"));
+    sort->setCurrentIndex(sort->findText(QStringLiteral("Quantity")));
+    emit sort->activated(sort->currentIndex());
+    EXPECT_EQ(window->viewModel()->sortBy(), PartsChecklistViewModel::SortMode::quantity);
+    EXPECT_EQ(bar->value(), 1500);
+
+    QTest::keyClicks(window->findChild<QLineEdit *>(QStringLiteral("checklistSearch")), QStringLiteral("p1"));
+    EXPECT_EQ(window->viewModel()->searchText(), QStringLiteral("p1"));
+    EXPECT_EQ(bar->value(), 0);
+
+    // A count change keeps the place too.
+    bar->setValue(600);
+    window->viewModel()->increment(window->viewModel()->items().front());
+    EXPECT_EQ(bar->value(), 600);
+    // So does a status change that changes the key? No: it rebuilds from the top.
+    window->findChild<QPushButton *>(QStringLiteral("statusMissing"))->click();
+    EXPECT_EQ(window->viewModel()->filterMode(), PartsChecklistViewModel::FilterMode::incomplete);
+    EXPECT_EQ(bar->value(), 0);
+}
+
+TEST_F(PartsChecklistWindowTest, EmptyAndNoMatchStates)
+{
+    PartsChecklistWindow *spares = open(QStringLiteral("2000-1"));
+    auto *content = spares->findChild<QStackedWidget *>();
+    EXPECT_EQ(content->currentWidget()->objectName(), QStringLiteral("noData"));
+
+    PartsChecklistWindow *window = open(QStringLiteral("1000-1"));
+    content = window->findChild<QStackedWidget *>();
+    EXPECT_EQ(content->currentWidget(), window->listView());
+    window->viewModel()->toggleCategory(QStringLiteral("Plates"));
+    window->viewModel()->setSearchText(QStringLiteral("slope"));
+    EXPECT_EQ(content->currentWidget()->objectName(), QStringLiteral("noMatch"));
+    window->findChild<QPushButton *>(QStringLiteral("clearFilters"))->click();
+    EXPECT_TRUE(window->viewModel()->selectedCategories().isEmpty());
+    EXPECT_EQ(content->currentWidget(), window->listView());
+    // With only the search hiding every line, clearing the filters leaves the state.
+    window->viewModel()->setSearchText(QStringLiteral("nothing like it"));
+    window->findChild<QPushButton *>(QStringLiteral("clearFilters"))->click();
+    EXPECT_EQ(content->currentWidget()->objectName(), QStringLiteral("noMatch"));
+}
+
+TEST_F(PartsChecklistWindowTest, GroupedRowsLeaveOutTheGroupedField)
+{
+    PartsChecklistWindow *window = open(QStringLiteral("1000-1"));
+    const PartListModel *model = window->listModel();
+    QStringList headers;
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (model->isHeader(row))
+            headers.append(model->index(row).data().toString());
+    EXPECT_EQ(headers, (QStringList { "Black", "Blue", "Dark Red", "Red", "Unknown", "White" }));
+    const PartLine &line = *model->line(rowOf(window, QStringLiteral("3020-4")));
+    EXPECT_EQ(window->rowDelegate()->detailText(line), QStringLiteral("3020  Plates"));
+    auto *group = window->findChild<QComboBox *>(QStringLiteral("groupPicker"));
+    group->setCurrentIndex(group->findText(QStringLiteral("Category")));
+    emit group->activated(group->currentIndex());
+    EXPECT_EQ(window->rowDelegate()->detailText(*model->line(rowOf(window, QStringLiteral("3020-4")))),
+        QStringLiteral("3020  Red"));
+    group->setCurrentIndex(group->findText(QStringLiteral("None")));
+    emit group->activated(group->currentIndex());
+    EXPECT_EQ(model->index(0).data().toString(), QStringLiteral("7 parts"));
+    EXPECT_EQ(window->rowDelegate()->detailText(*model->line(rowOf(window, QStringLiteral("3020-4")))),
+        QStringLiteral("3020  Red  Plates"));
+}
+
+TEST_F(PartsChecklistWindowTest, AFailedSaveIsShownInTheWindow)
+{
+    PartsChecklistWindow *window = open(QStringLiteral("1000-1"));
+    // The in-memory store refuses nothing: make the copy's entry invalid so that its save fails.
+    auto *label = window->findChild<QLabel *>(QStringLiteral("saveError"));
+    EXPECT_FALSE(label->isVisibleTo(window));
+    auto *orphan = context().insert<BrickSet>(); // no UUID, no date: a required attribute is missing
+    Q_UNUSED(orphan);
+    clickButton(window, QStringLiteral("3020-4"), PartRowDelegate::Hit::plus);
+    EXPECT_TRUE(label->isVisibleTo(window));
+    EXPECT_FALSE(label->text().isEmpty());
+    EXPECT_EQ(window->viewModel()->ownedCount(*window->listModel()->line(rowOf(window, QStringLiteral("3020-4")))), 1);
+    context().deleteObject(orphan);
+    clickButton(window, QStringLiteral("3020-4"), PartRowDelegate::Hit::plus);
+    EXPECT_FALSE(label->isVisibleTo(window));
+    EXPECT_EQ(storedCount(2), 1);
+}
+
+TEST_F(PartsChecklistWindowTest, Screenshot)
+{
+    PartsChecklistWindow *window = open(QStringLiteral("1000-1"));
+    window->viewModel()->increment(window->viewModel()->items().front());
+    window->viewModel()->markAllComplete();
+    window->viewModel()->decrement(window->viewModel()->items()[2]);
+    window->viewModel()->toggleCategory(QStringLiteral("Bricks"));
+    EXPECT_EQ(window->findChildren<ColorFilterChip *>().size(), 3);
+    saveScreenshot(window, QStringLiteral("parts-checklist-by-colour"));
+}
+
+// Two windows of different copies share nothing.
+TEST_F(PartsChecklistWindowTest, WindowsOfTwoCopiesKeepTheirOwnState)
+{
+    PartsChecklistWindow *first = open(QStringLiteral("1000-1"));
+    PartsChecklistWindow *second = open(QStringLiteral("1000-1"));
+    first->viewModel()->setSearchText(QStringLiteral("brick"));
+    first->viewModel()->increment(first->viewModel()->items().front());
+    EXPECT_TRUE(second->viewModel()->searchText().isEmpty());
+    EXPECT_EQ(second->viewModel()->totalOwned(), 0);
+    EXPECT_EQ(first->viewModel()->totalOwned(), 1);
+}
+
+class PartsTabTest : public PartsChecklistWindowTest
+{
+protected:
+    PartsTab *tab(const QString &setNumber)
+    {
+        m_tab = std::make_unique<PartsTab>(setNumber, testEnvironment(), *m_images);
+        testItemModels(m_tab.get());
+        m_tab->resize(800, 500);
+        m_tab->show();
+        EXPECT_TRUE(waitUntil([&] { return !m_tab->viewModel().isLoading(); }));
+        drainEvents();
+        return m_tab.get();
+    }
+
+    QStringList headers() const
+    {
+        QStringList titles;
+        for (int row = 0; row < m_tab->listModel()->rowCount(); ++row)
+            if (m_tab->listModel()->isHeader(row))
+                titles.append(m_tab->listModel()->index(row).data().toString());
+        return titles;
+    }
+
+    void TearDown() override
+    {
+        m_tab.reset();
+        PartsChecklistWindowTest::TearDown();
+    }
+
+    std::unique_ptr<PartsTab> m_tab;
+};
+
+TEST_F(PartsTabTest, ListsRegularLinesBySectionAndSparesApart)
+{
+    PartsTab *parts = tab(QStringLiteral("1000-1"));
+    EXPECT_EQ(parts->headerText(), QStringLiteral("7 unique parts 22 pieces 1 spares"));
+    EXPECT_EQ(headers(), (QStringList { "Black", "Blue", "Dark Red", "Red", "Unknown", "White", "Spare Parts" }));
+    auto *group = parts->findChild<QComboBox *>(QStringLiteral("partsGroupPicker"));
+    group->setCurrentIndex(group->findText(QStringLiteral("Category")));
+    emit group->activated(group->currentIndex());
+    EXPECT_EQ(headers(), (QStringList { "Bricks", "Bricks Sloped", "Other", "Plates", "Spare Parts" }));
+
+    QTest::keyClicks(parts->findChild<QLineEdit *>(QStringLiteral("partsSearch")), QStringLiteral("RED"));
+    EXPECT_EQ(parts->headerText(), QStringLiteral("3 unique parts 10 pieces 1 spares"));
+    saveScreenshot(parts, QStringLiteral("parts-tab"));
+}
+
+TEST_F(PartsTabTest, SortsAndEmptyStates)
+{
+    PartsTab *parts = tab(QStringLiteral("10-1"));
+    parts->viewModel().setSortBy(PartsTabViewModel::SortMode::partNumber);
+    QStringList order;
+    for (const auto *row : parts->viewModel().regularParts())
+        order.append(row->partNum);
+    EXPECT_EQ(order, (QStringList { "10", "3001", "3001a", "9" }));
+
+    PartsTab *spares = tab(QStringLiteral("2000-1"));
+    EXPECT_EQ(spares->headerText(), QStringLiteral("0 unique parts 0 pieces 2 spares"));
+    EXPECT_EQ(headers(), QStringList { "Spare Parts" });
+
+    PartsTab *unknown = tab(QStringLiteral("nope-1"));
+    EXPECT_EQ(unknown->findChild<QStackedWidget *>()->currentWidget()->objectName(), QStringLiteral("partsNoData"));
+    m_catalog.reset();
+    PartsTab *noCatalog = tab(QStringLiteral("1000-1"));
+    EXPECT_FALSE(noCatalog->viewModel().isLoading());
+    EXPECT_EQ(noCatalog->findChild<QStackedWidget *>()->currentWidget()->objectName(), QStringLiteral("partsNoData"));
+}
+
+// The application keeps one checklist window per copy and brings it back when asked again; the set list's
+// context menu asks for it.
+class ChecklistOpenerTest : public ViewFixture
+{
+};
+
+TEST_F(ChecklistOpenerTest, TheSetListContextMenuAsksForTheCopysChecklist)
+{
+    BrickSet *copy = copyOf(catalogSet(QStringLiteral("60246-1"), QStringLiteral("Police Station")));
+    save();
+    MainWindow *window = makeWindow();
+    SetListView *list = window->contentView()->setListView();
+    ASSERT_TRUE(waitUntil([&] { return list->ownedModel()->rowCount() == 1; }));
+    QSignalSpy asked(window, &MainWindow::partsChecklistRequested);
+    QMenu *menu = list->ownedContextMenu(list->ownedModel()->index(0, 0));
+    ASSERT_TRUE(menu);
+    menu->findChild<QAction *>(QStringLiteral("partsChecklist"))->trigger();
+    ASSERT_EQ(asked.count(), 1);
+    EXPECT_EQ(asked.front().front().value<ObjectID>(), copy->objectID());
+    delete menu;
+    EXPECT_EQ(list->ownedContextMenu(QModelIndex()), nullptr);
+}
+
+TEST(ChecklistApplicationTest, OpeningTheSameCopyTwiceRaisesOneWindow)
+{
+    KestrovaApp::installTranslations();
+    clearAllSettings();
+    Settings::shared().setValue(Settings::catalogHostKey, QStringLiteral("127.0.0.1:9"));
+    SharedCatalog catalog(windowCatalogRows());
+    KestrovaApp app;
+    Context &store = app.persistenceController().container().viewContext();
+    BrickSet *first = makeCopy(store, QStringLiteral("1000-1"));
+    BrickSet *second = makeCopy(store, QStringLiteral("4000-1"));
+    PartsChecklistWindow *window = app.openPartsChecklist(first->objectID());
+    ASSERT_TRUE(window->viewModel());
+    EXPECT_EQ(&window->viewModel()->brickSet(), first);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Set 1000-1"));
+    EXPECT_EQ(app.openPartsChecklist(first->objectID().uriRepresentation()), window);
+    EXPECT_TRUE(window->isVisible());
+    PartsChecklistWindow *other = app.openPartsChecklist(second->objectID());
+    EXPECT_NE(other, window);
+    EXPECT_NE(other->viewModel(), window->viewModel());
+    // A URI of another entity's object, or a deleted copy: an empty window.
+    PartsChecklistWindow *set = app.openPartsChecklist(first->catalogSet()->objectID());
+    EXPECT_FALSE(set->viewModel());
+    const QUrl secondURI = second->objectID().uriRepresentation();
+    other->close();
+    drainEvents();
+    store.deleteObject(second);
+    ASSERT_TRUE(store.save().has_value());
+    EXPECT_FALSE(app.openPartsChecklist(secondURI)->viewModel());
+    app.quit();
+    drainEvents();
+    clearAllSettings();
+}
+
+} // namespace
