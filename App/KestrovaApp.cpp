@@ -104,7 +104,8 @@ MainWindow *KestrovaApp::newMainWindow()
 {
     const MainWindow::Services services { m_persistence->container(), CatalogSyncService::shared(),
         CatalogDatabaseService::shared(), *m_updateService, Settings::shared(), ImageCacheService::shared(),
-        { Settings::shared(), NotificationCenter::shared(), [] { return RebrickableCatalog::shared(); } } };
+        { Settings::shared(), NotificationCenter::shared(), [] { return RebrickableCatalog::shared(); } },
+        LegoInstructionsService::shared() };
     auto *window = new MainWindow(services);
     new CollectionFileExchange(*window, m_persistence->container(), [] { return RebrickableCatalog::shared(); });
     m_mainWindows.append(window);

@@ -201,6 +201,13 @@ std::optional<QString> LegoInstructionsService::endpointURL() const
     return WebAddress::https(host, QLatin1String(endpointPath));
 }
 
+std::optional<QString> LegoInstructionsService::instructionsPageURL(const QString &setNumber) const
+{
+    const QString host = m_host.isEmpty() ? Settings::shared().string(hostKey, hostDefault) : m_host;
+    const QString base = QString::fromStdString(KestrovaCore::SetNumberNormalizer::baseNumber(setNumber.toStdString()));
+    return WebAddress::https(host, QLatin1String(instructionsPagePath) + base);
+}
+
 QByteArray LegoInstructionsService::requestBody(const QString &baseNumber)
 {
     const json body = {

@@ -2,6 +2,7 @@
 
 #include "Views/Common/EmptyStateView.h"
 #include "Views/Detail/CatalogSetDetailView.h"
+#include "Views/Detail/SetDetailView.h"
 #include "Views/SetList/SetListView.h"
 #include "Views/Sidebar/InventoryFilterView.h"
 #include "Views/Sidebar/SidebarView.h"
@@ -11,6 +12,7 @@
 #include <Models/CatalogSet.h>
 #include <Store/Container.h>
 #include <ViewModels/CatalogSetDetailViewModel.h>
+#include <ViewModels/SetDetailViewModel.h>
 #include <ViewModels/SetListViewModel.h>
 #include <ViewModels/SidebarViewModel.h>
 
@@ -47,11 +49,13 @@ QString displayName(const BrickSet *copy)
 } // namespace
 
 ContentView::ContentView(Container &container, CatalogSyncService &sync, ImageCacheService &images,
-    const ViewModelEnvironment &environment, QWidget *parent)
+    LegoInstructionsService &instructions, const ViewModelEnvironment &environment, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_context(container.viewContext())
     , m_sync(sync)
+    , m_images(images)
+    , m_instructions(instructions)
     , m_sidebarViewModel(new SidebarViewModel(&m_context, environment, this))
     , m_listViewModel(new SetListViewModel(environment, this))
     , m_selection(new WindowSelection(m_context, this))
@@ -168,11 +172,42 @@ void ContentView::showDetailPlaceholder(
     m_detailKind = kind;
     m_detailPlaceholder->setContent(symbol, title, description);
     m_detail->setCurrentWidget(m_detailPlaceholder);
-    if (m_catalogDetail) {
+    removeDetailViews(nullptr);
+}
+
+void ContentView::removeDetailViews(QWidget *keep)
+{
+    if (m_catalogDetail && m_catalogDetail != keep) {
         m_detail->removeWidget(m_catalogDetail);
         m_catalogDetail->deleteLater();
         m_catalogDetail = nullptr;
     }
+    if (m_setDetail && m_setDetail != keep) {
+        m_detail->removeWidget(m_setDetail);
+        m_setDetail->deleteLater();
+        m_setDetail = nullptr;
+    }
+}
+
+void ContentView::showSetDetail(const ObjectID &copy)
+{
+    m_detailKind = DetailKind::ownedSetDetail;
+    if (m_setDetail && m_setDetail->viewModel().brickSetID() == copy) {
+        m_detail->setCurrentWidget(m_setDetail);
+        return;
+    }
+    removeDetailViews(nullptr);
+    // The inventory and parts tabs are placeholders until their views land.
+    auto laterTab = [](const QString &symbol, const QString &title) {
+        return [symbol, title](QWidget *parent) -> QWidget * {
+            return new EmptyStateView(symbol, title, notYetThereDescription(), parent);
+        };
+    };
+    m_setDetail = new SetDetailView(new SetDetailViewModel(copy, m_context, m_sync, m_instructions), m_images,
+        laterTab(QStringLiteral("archivebox"), qtTrId("detail.tab.inventory")),
+        laterTab(QStringLiteral("square.grid.3x3"), qtTrId("detail.tab.parts")), m_detail);
+    m_detail->addWidget(m_setDetail);
+    m_detail->setCurrentWidget(m_setDetail);
 }
 
 void ContentView::updateDetail()
@@ -195,19 +230,14 @@ void ContentView::updateDetail()
             //% "Select a set in the trash to restore it or delete it for good."
             qtTrId("trash.placeholder.description"));
     } else if (copy) {
-        showDetailPlaceholder(DetailKind::ownedSetDetail, QStringLiteral("square.grid.2x2"), displayName(copy),
-            //% "The full detail of owned sets comes in a later version of Kestrova."
-            qtTrId("placeholder.ownedSetDetail.description"));
+        showSetDetail(copy->objectID());
     } else if (catalogSet) {
         m_detailKind = DetailKind::catalogSetDetail;
         if (m_catalogDetail && m_catalogDetail->catalogSet().setNum == catalogSet->setNum)
             return;
-        if (m_catalogDetail) {
-            m_detail->removeWidget(m_catalogDetail);
-            m_catalogDetail->deleteLater();
-        }
+        removeDetailViews(nullptr);
         m_catalogDetail = new CatalogSetDetailView(new CatalogSetDetailViewModel(*catalogSet, m_container, m_sync,
-                                                       [] { return RebrickableCatalog::shared(); }),
+                                                       m_instructions, [] { return RebrickableCatalog::shared(); }),
             m_detail);
         connect(m_catalogDetail, &CatalogSetDetailView::viewInCollectionRequested, this,
             &ContentView::showCopyInCollection);

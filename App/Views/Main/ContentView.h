@@ -19,7 +19,9 @@ class Context;
 class ImageCacheService;
 class EmptyStateView;
 class InventoryFilterView;
+class LegoInstructionsService;
 class ObjectID;
+class SetDetailView;
 class SetListView;
 class SetListViewModel;
 class SidebarView;
@@ -33,8 +35,9 @@ class WindowSelection;
 // empty state). Every change of the sidebar selection clears both set selections, except the one copy
 // handed over by "view in collection".
 //
-// Views of later versions (the owned copy's set detail, the trash, the wishlist, the theme browser, the
-// inventory spreadsheet) show an empty state where they will go.
+// A selected owned copy shows its set detail (SetDetailView); its inventory and parts tabs come from the
+// factories of setDetailTabFactories(). Views of later versions (the trash, the wishlist, the theme
+// browser, the inventory spreadsheet) show an empty state where they will go.
 //
 // GUI thread only; the container and the sync service must outlive the view.
 class ContentView : public QWidget
@@ -54,7 +57,7 @@ public:
     };
 
     ContentView(Container &container, CatalogSyncService &sync, ImageCacheService &images,
-        const ViewModelEnvironment &environment, QWidget *parent = nullptr);
+        LegoInstructionsService &instructions, const ViewModelEnvironment &environment, QWidget *parent = nullptr);
     ~ContentView() override;
 
     SidebarViewModel &sidebarViewModel() const { return *m_sidebarViewModel; }
@@ -68,6 +71,8 @@ public:
     DetailKind detailKind() const { return m_detailKind; }
     // The catalog set detail shown, or null.
     CatalogSetDetailView *catalogSetDetail() const { return m_catalogDetail; }
+    // The owned copy's set detail shown, or null.
+    SetDetailView *setDetail() const { return m_setDetail; }
     // The empty state shown in the detail column, or null.
     EmptyStateView *detailPlaceholder() const;
 
@@ -86,12 +91,16 @@ private:
     void onSidebarSelectionChanged();
     void updateContent();
     void updateDetail();
+    void showSetDetail(const ObjectID &copy);
+    void removeDetailViews(QWidget *keep);
     void showDetailPlaceholder(
         DetailKind kind, const QString &symbol, const QString &title, const QString &description);
 
     Container &m_container;
     Context &m_context;
     CatalogSyncService &m_sync;
+    ImageCacheService &m_images;
+    LegoInstructionsService &m_instructions;
     SidebarViewModel *m_sidebarViewModel;
     SetListViewModel *m_listViewModel;
     WindowSelection *m_selection;
@@ -105,6 +114,7 @@ private:
     QStackedWidget *m_detail;
     EmptyStateView *m_detailPlaceholder;
     CatalogSetDetailView *m_catalogDetail = nullptr;
+    SetDetailView *m_setDetail = nullptr;
     ContentKind m_contentKind = ContentKind::setList;
     DetailKind m_detailKind = DetailKind::placeholder;
 };

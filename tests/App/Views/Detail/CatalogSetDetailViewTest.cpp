@@ -33,8 +33,8 @@ protected:
 
     std::unique_ptr<CatalogSetDetailView> makeDetail(const RebrickableCatalog::CatalogSetResult &result)
     {
-        auto detail = std::make_unique<CatalogSetDetailView>(
-            new CatalogSetDetailViewModel(result, *m_container, *m_sync, [] { return RebrickableCatalog::shared(); }));
+        auto detail = std::make_unique<CatalogSetDetailView>(new CatalogSetDetailViewModel(
+            result, *m_container, *m_sync, m_instructions, [] { return RebrickableCatalog::shared(); }));
         detail->resize(460, 900);
         detail->show();
         drainEvents();
@@ -220,21 +220,12 @@ protected:
         auto opened = Container::open(CollectionModel::model(), storePath(), mode);
         ASSERT_TRUE(opened.has_value());
         m_container = std::move(*opened);
-        m_sync = std::make_unique<CatalogSyncService>(
-            *m_container, [] { return RebrickableCatalog::shared(); },
-            [](bool) { return std::shared_ptr<KestrovaAPI::PricingProvider>(); });
+        makeSync();
     }
 
     QString storePath() const { return QString::fromStdString(m_dir.file("Kestrova.sqlite").string()); }
 
-    void execOnStore(const char *sql)
-    {
-        sqlite3 *db = nullptr;
-        ASSERT_EQ(sqlite3_open(storePath().toUtf8().constData(), &db), SQLITE_OK);
-        const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-        sqlite3_close(db);
-        ASSERT_EQ(rc, SQLITE_OK) << sql;
-    }
+    void execOnStore(const char *sql) { execOnStoreFile(storePath(), sql); }
 
     int storedCount(const FetchRequest &request)
     {
