@@ -160,6 +160,10 @@ void SetDetailViewModel::sync()
         return;
     setSyncing(true);
     setSyncError(std::nullopt);
+    if (m_priceError) {
+        m_priceError.reset();
+        emit syncErrorChanged();
+    }
     const QString number = set->setNumber();
     m_sync.syncSet(number, this, [this](const CatalogSyncService::SetResult &synced) {
         if (!synced) {
@@ -174,12 +178,18 @@ void SetDetailViewModel::sync()
         // The number is read again: the sync may have normalised it.
         CatalogSet *current = catalogSet();
         const QString number = current ? current->setNumber() : QString();
-        m_sync.syncPrices(number, setID, this, [this, setID] { finishSync(setID); });
+        m_sync.syncPrices(number, setID, this,
+            [this, setID](const CatalogSyncService::PriceError &priceError) { finishSync(setID, priceError); });
     });
 }
 
-void SetDetailViewModel::finishSync(const std::optional<ObjectID> &catalogSetID)
+void SetDetailViewModel::finishSync(
+    const std::optional<ObjectID> &catalogSetID, const std::optional<QString> &priceError)
 {
+    if (priceError != m_priceError) {
+        m_priceError = priceError;
+        emit syncErrorChanged();
+    }
     if (CatalogSet *set = catalogSet()) [[maybe_unused]]
         const auto refreshed = m_context.refresh(set, true);
     if (catalogSetID) {

@@ -41,6 +41,7 @@ class SetDetailViewModel : public QObject
     Q_PROPERTY(qint64 refreshToken READ refreshToken NOTIFY refreshTokenChanged)
     Q_PROPERTY(bool isLoadingInstructions READ isLoadingInstructions NOTIFY isLoadingInstructionsChanged)
     Q_PROPERTY(QString saveError READ saveError NOTIFY saveErrorChanged)
+    Q_PROPERTY(QString priceError READ priceErrorText NOTIFY syncErrorChanged)
 
 public:
     enum class DetailTab { overview, inventory, parts };
@@ -70,6 +71,10 @@ public:
     bool isSyncing() const { return m_isSyncing; }
     const std::optional<QString> &syncError() const { return m_syncError; }
     QString syncErrorText() const { return m_syncError.value_or(QString()); }
+    // Why the prices of the last sync were not fetched (no provider configured, the provider's or the
+    // store's error); the sync itself still succeeded. Cleared when a new sync starts.
+    const std::optional<QString> &priceError() const { return m_priceError; }
+    QString priceErrorText() const { return m_priceError.value_or(QString()); }
     qint64 refreshToken() const { return m_refreshToken; }
     void bumpRefreshToken();
     bool isLoadingInstructions() const { return m_isLoadingInstructions; }
@@ -78,7 +83,7 @@ public:
 
     // Copies the catalog set from the catalog, then fetches its prices; returns at once while one runs or
     // when the copy has no catalog set. A failure of the first step is syncError(); price failures are the
-    // sync service's own (logged). syncFinished() tells the end.
+    // priceError(), and do not make the sync fail. syncFinished() tells the end.
     void sync();
 
     // Turns the copy's favourite flag over and saves. False when the save failed (saveError()).
@@ -104,7 +109,7 @@ signals:
     void instructionsLoaded();
 
 private:
-    void finishSync(const std::optional<ObjectID> &catalogSetID);
+    void finishSync(const std::optional<ObjectID> &catalogSetID, const std::optional<QString> &priceError);
     void setSyncing(bool syncing);
     void setSyncError(const std::optional<QString> &error);
     void setLoadingInstructions(bool loading);
@@ -118,6 +123,7 @@ private:
     DetailTab m_selectedTab = DetailTab::overview;
     bool m_isSyncing = false;
     std::optional<QString> m_syncError;
+    std::optional<QString> m_priceError;
     qint64 m_refreshToken = 0;
     bool m_isLoadingInstructions = false;
     QString m_saveError;

@@ -326,8 +326,10 @@ void OverviewTab::updateSyncState()
     m_refreshButton->setEnabled(!syncing);
     m_refreshButton->setVisible(!syncing);
     m_refreshSpinner->setVisible(syncing);
-    m_syncError->setText(m_viewModel.syncErrorText());
-    m_syncError->setVisible(m_viewModel.syncError().has_value());
+    // A failed catalog sync, else the reason the prices were not fetched.
+    const std::optional<QString> error = m_viewModel.syncError() ? m_viewModel.syncError() : m_viewModel.priceError();
+    m_syncError->setText(error.value_or(QString()));
+    m_syncError->setVisible(error.has_value());
 }
 
 void OverviewTab::rebuildPriceGuide()

@@ -56,6 +56,7 @@ ContentView::ContentView(Container &container, CatalogSyncService &sync, ImageCa
     , m_sync(sync)
     , m_images(images)
     , m_instructions(instructions)
+    , m_catalog(environment.catalog)
     , m_sidebarViewModel(new SidebarViewModel(&m_context, environment, this))
     , m_listViewModel(new SetListViewModel(environment, this))
     , m_selection(new WindowSelection(m_context, this))
@@ -236,8 +237,8 @@ void ContentView::updateDetail()
         if (m_catalogDetail && m_catalogDetail->catalogSet().setNum == catalogSet->setNum)
             return;
         removeDetailViews(nullptr);
-        m_catalogDetail = new CatalogSetDetailView(new CatalogSetDetailViewModel(*catalogSet, m_container, m_sync,
-                                                       m_instructions, [] { return RebrickableCatalog::shared(); }),
+        m_catalogDetail = new CatalogSetDetailView(
+            new CatalogSetDetailViewModel(*catalogSet, m_container, m_sync, m_instructions, m_catalog), m_images,
             m_detail);
         connect(m_catalogDetail, &CatalogSetDetailView::viewInCollectionRequested, this,
             &ContentView::showCopyInCollection);

@@ -101,6 +101,7 @@ private:
     CatalogSyncService &m_sync;
     ImageCacheService &m_images;
     LegoInstructionsService &m_instructions;
+    ViewModelEnvironment::CatalogProvider m_catalog;
     SidebarViewModel *m_sidebarViewModel;
     SetListViewModel *m_listViewModel;
     WindowSelection *m_selection;

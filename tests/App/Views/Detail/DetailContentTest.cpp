@@ -190,10 +190,10 @@ TEST_F(DetailContentTest, APictureInMemoryIsPaintedInTheFirstFrame)
     const QString url = QStringLiteral("https://127.0.0.1:9/media/sets/red.png");
     QImage red(200, 100, QImage::Format_RGB32);
     red.fill(Qt::red);
-    m_images->storeInMemory(red, ImageCacheService::cacheKey(url));
+    m_imageCache.storeInMemory(red, ImageCacheService::cacheKey(url));
     LogLines log;
 
-    CachedAsyncImage image(*m_images);
+    CachedAsyncImage image(m_imageCache);
     image.setURL(url);
     image.resize(200, 100);
     EXPECT_EQ(image.status(), CachedAsyncImage::Status::placeholder) << "nothing is probed before it shows";
@@ -219,7 +219,7 @@ TEST_F(DetailContentTest, AnAddressWithoutPictureFailsAndALateAnswerForAnOldAddr
 {
     LogLines log;
     const QString missing = QStringLiteral("https://127.0.0.1:9/") + QString(80, u'x') + QStringLiteral(".png");
-    CachedAsyncImage image(*m_images);
+    CachedAsyncImage image(m_imageCache);
     image.resize(100, 100);
     image.setURL(missing);
     image.show();
@@ -253,20 +253,20 @@ TEST_F(DetailContentTest, ATableThumbnailIsReadFromItsFolderWithoutWaiting)
     const QString url = QStringLiteral("https://127.0.0.1:9/media/sets/thumb.png");
     const QString broken = QStringLiteral("https://127.0.0.1:9/media/sets/broken.png");
     const std::string png = pngOf(80, 60, Qt::green);
-    QDir folder(m_images->thumbnailFolder());
+    QDir folder(m_imageCache.thumbnailFolder());
     ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
     writeFile(folder.filePath(ImageCacheService::cacheKey(url)).toStdString(), png);
     writeFile(folder.filePath(ImageCacheService::cacheKey(broken)).toStdString(), "not a picture");
 
-    EXPECT_EQ(m_images->thumbnailCache().count(), 0);
-    const auto image = TableThumbnail::localImage(*m_images, url);
+    EXPECT_EQ(m_imageCache.thumbnailCache().count(), 0);
+    const auto image = TableThumbnail::localImage(m_imageCache, url);
     ASSERT_TRUE(image.has_value());
     EXPECT_EQ(image->size(), QSize(80, 60));
-    EXPECT_EQ(m_images->thumbnailCache().count(), 1);
-    EXPECT_EQ(m_images->thumbnailCache().totalCost(), std::int64_t(png.size()));
-    EXPECT_FALSE(TableThumbnail::localImage(*m_images, broken).has_value());
-    EXPECT_FALSE(TableThumbnail::localImage(*m_images, QString()).has_value());
-    EXPECT_EQ(m_images->thumbnailCache().count(), 1);
+    EXPECT_EQ(m_imageCache.thumbnailCache().count(), 1);
+    EXPECT_EQ(m_imageCache.thumbnailCache().totalCost(), std::int64_t(png.size()));
+    EXPECT_FALSE(TableThumbnail::localImage(m_imageCache, broken).has_value());
+    EXPECT_FALSE(TableThumbnail::localImage(m_imageCache, QString()).has_value());
+    EXPECT_EQ(m_imageCache.thumbnailCache().count(), 1);
 
     // The cell: the faint rounded rectangle, the picture over it.
     QPixmap canvas(60, 40);
@@ -381,7 +381,7 @@ TEST_F(DetailContentTest, AFailedLookUpIsAskedAgainAndAnEmptyAnswerIsRemembered)
 // Only http and https links make a booklet cell or a page link; the grid has at most four columns.
 TEST_F(DetailContentTest, OnlyWebLinksAreOpenedAndTheGridHasAtMostFourColumns)
 {
-    InstructionsSection section(*m_images, { QStringLiteral("Title"), QStringLiteral("Link"), QStringLiteral("…") });
+    InstructionsSection section(m_imageCache, { QStringLiteral("Title"), QStringLiteral("Link"), QStringLiteral("…") });
     section.setPageURL(QStringLiteral("file:///etc/passwd"));
     EXPECT_FALSE(section.pageLink());
     section.setPageURL(std::nullopt);
@@ -430,8 +430,9 @@ TEST_F(DetailContentTest, TheCatalogDetailLooksBookletsUpEachShowingUntilItFinds
     result.setNum = QStringLiteral("42115-1");
     result.name = QStringLiteral("Lamborghini");
     result.year = 2020;
-    CatalogSetDetailView detail(new CatalogSetDetailViewModel(
-        result, *m_container, *m_sync, instructions, [] { return RebrickableCatalog::shared(); }));
+    CatalogSetDetailView detail(
+        new CatalogSetDetailViewModel(result, *m_container, *m_sync, instructions, testEnvironment().catalog),
+        m_imageCache);
     detail.resize(460, 1200);
     detail.show();
     InstructionsSection *section = detail.instructionsSection();
@@ -466,7 +467,7 @@ TEST_F(DetailContentTest, ScreenshotsOfTheOverviewAndThePriceGuide)
     const QString url = QStringLiteral("https://127.0.0.1:9/media/sets/10497-1.png");
     QImage picture(640, 400, QImage::Format_RGB32);
     picture.fill(QColor(230, 180, 40));
-    m_images->storeInMemory(picture, ImageCacheService::cacheKey(url));
+    m_imageCache.storeInMemory(picture, ImageCacheService::cacheKey(url));
     CatalogSet *set = catalogSet(QStringLiteral("10497-1"), QStringLiteral("Galaxy Explorer"), 2022, 1254);
     set->setImageURL(url);
     set->setThemeName(QStringLiteral("Icons"));

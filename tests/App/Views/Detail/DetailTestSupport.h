@@ -199,16 +199,12 @@ protected:
     {
         ViewFixture::SetUp();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        m_images = std::make_unique<Kestrova::ImageCacheService>(
-            Kestrova::ImageCacheService::Configuration { QString::fromStdString(m_imageFolder.path().string()), {},
-                QStringLiteral("127.0.0.1:9"), QStringLiteral("127.0.0.1:9") });
     }
 
     void TearDown() override
     {
         m_views.clear();
         drainEvents();
-        m_images.reset();
         QLocale::setDefault(QLocale::system());
         ViewFixture::TearDown();
     }
@@ -227,7 +223,7 @@ protected:
         auto view
             = std::make_unique<Kestrova::SetDetailView>(new Kestrova::SetDetailViewModel(copy->objectID(), context(),
                                                             *m_sync, instructions ? *instructions : m_instructions),
-                *m_images, counted(m_inventoryBuilds, QStringLiteral("inventoryContent")),
+                m_imageCache, counted(m_inventoryBuilds, QStringLiteral("inventoryContent")),
                 counted(m_partsBuilds, QStringLiteral("partsContent")));
         view->resize(560, 1400);
         view->show();
@@ -248,8 +244,6 @@ protected:
         return copy && copy->isFavorite();
     }
 
-    TempDir m_imageFolder;
-    std::unique_ptr<Kestrova::ImageCacheService> m_images;
     std::vector<std::unique_ptr<Kestrova::SetDetailView>> m_views;
     int m_inventoryBuilds = 0;
     int m_partsBuilds = 0;

@@ -149,6 +149,11 @@ TEST_F(SetDetailViewTest, SyncRunsOnceAtATimeAndTellsAFailureUntilTheNextStart)
     EXPECT_EQ(model.refreshToken(), 1);
     EXPECT_FALSE(model.syncError().has_value());
     EXPECT_TRUE(view->overview()->refreshButton()->isEnabled());
+    // No provider: the prices were not fetched, and the overview says why.
+    ASSERT_TRUE(model.priceError().has_value());
+    auto *told = view->overview()->findChild<QLabel *>(QStringLiteral("syncError"));
+    EXPECT_TRUE(told->isVisible());
+    EXPECT_EQ(told->text(), *model.priceError());
     // The catalog row reached the copy's set: the theme came from the catalogue.
     EXPECT_EQ(known->catalogSet()->themeName(), std::optional<QString>(QStringLiteral("Police")));
 }
