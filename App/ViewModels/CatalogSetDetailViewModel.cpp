@@ -37,11 +37,12 @@ QString wishlistFailedText(const QString &reason)
 } // namespace
 
 CatalogSetDetailViewModel::CatalogSetDetailViewModel(const CatalogSetResult &catalogSet, Container &container,
-    CatalogSyncService &sync, CatalogSource catalog, QObject *parent)
+    CatalogSyncService &sync, LegoInstructionsService &instructions, CatalogSource catalog, QObject *parent)
     : QObject(parent)
     , m_catalogSet(catalogSet)
     , m_container(container)
     , m_sync(sync)
+    , m_instructionsService(instructions)
     , m_catalog(std::move(catalog))
     , m_addedSet(std::make_unique<ObjectSelection>(container.viewContext()))
 {
@@ -88,6 +89,30 @@ std::optional<QString> CatalogSetDetailViewModel::themePath() const
     if (!catalog)
         return std::nullopt;
     return catalog->resolveThemePath(m_catalogSet.themeID);
+}
+
+bool CatalogSetDetailViewModel::loadInstructionsIfNeeded()
+{
+    if (!m_instructions.isEmpty() || m_isLoadingInstructions || m_catalogSet.year < firstInstructionsYear)
+        return false;
+    m_isLoadingInstructions = true;
+    emit instructionsChanged();
+    const QString number = m_catalogSet.setNum;
+    m_instructionsService.fetchInstructions(number).then(
+        this, [this, number](const LegoInstructionsService::Result &result) {
+            if (!result.ok() && result.error->kind != LegoInstructionsService::Error::Kind::cancelled)
+                qCWarning(Logger::instructions()).noquote()
+                    << QStringLiteral("Booklet look-up of %1 failed: %2").arg(number, result.error->message);
+            m_instructions = result.ok() ? result.instructions : QList<Instruction>();
+            m_isLoadingInstructions = false;
+            emit instructionsChanged();
+        });
+    return true;
+}
+
+std::optional<QString> CatalogSetDetailViewModel::instructionsPageURL() const
+{
+    return m_instructionsService.instructionsPageURL(m_catalogSet.setNum);
 }
 
 void CatalogSetDetailViewModel::setAdding(bool adding)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Services/Catalog/RebrickableCatalog.h"
+#include "Services/Instructions/LegoInstructionsService.h"
 #include "Store/ObjectID.h"
 
 #include <KestrovaCore/Expected.h>
@@ -35,7 +36,12 @@ class ObjectSelection;
 // the failure is logged under "persistence" and its text is the error property until the next action.
 // A saved change reaches the view context by its automatic merge.
 //
-// GUI thread only; the container and the sync service must outlive every add started here.
+// The set's building-instruction booklets are looked up (loadInstructionsIfNeeded) only for sets of 2016 and
+// later, and kept in this model only: nothing is stored. A look-up that found none, or failed, leaves the
+// list empty, and the next showing asks again.
+//
+// GUI thread only; the container and the sync service must outlive every add started here, the
+// instructions service the model.
 class CatalogSetDetailViewModel : public QObject
 {
     Q_OBJECT
@@ -43,6 +49,7 @@ class CatalogSetDetailViewModel : public QObject
     Q_PROPERTY(bool isOwned READ isOwned NOTIFY ownershipChanged)
     Q_PROPERTY(bool isWished READ isWished NOTIFY wishlistChanged)
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+    Q_PROPERTY(bool isLoadingInstructions READ isLoadingInstructions NOTIFY instructionsChanged)
 
 public:
     using CatalogSetResult = RebrickableCatalog::CatalogSetResult;
@@ -55,8 +62,11 @@ public:
     // The new copy, or the text of the failure.
     using AddResult = KestrovaCore::Expected<ObjectID, QString>;
 
+    using Instruction = LegoInstructionsService::Instruction;
+    static constexpr int firstInstructionsYear = 2016;
+
     CatalogSetDetailViewModel(const CatalogSetResult &catalogSet, Container &container, CatalogSyncService &sync,
-        CatalogSource catalog, QObject *parent = nullptr);
+        LegoInstructionsService &instructions, CatalogSource catalog, QObject *parent = nullptr);
     ~CatalogSetDetailViewModel() override;
 
     const CatalogSetResult &catalogSet() const { return m_catalogSet; }
@@ -72,6 +82,13 @@ public:
     // The theme path of the set in the catalog, and whether a catalog is open to tell it.
     std::optional<QString> themePath() const;
 
+    const QList<Instruction> &instructions() const { return m_instructions; }
+    bool isLoadingInstructions() const { return m_isLoadingInstructions; }
+    // Starts a look-up when the list is empty, none runs and the set is of 2016 or later; true when started.
+    bool loadInstructionsIfNeeded();
+    // The toy maker's instructions page of the set; none when its host setting is not valid.
+    std::optional<QString> instructionsPageURL() const;
+
     // Starts an add; false (nothing started) while one is under way. addFinished tells the outcome.
     bool startAdding();
     WishlistResult toggleWishlist();
@@ -85,6 +102,7 @@ signals:
     void ownershipChanged();
     void wishlistChanged();
     void errorChanged();
+    void instructionsChanged();
     // An add started here ended: the new copy, or the failure (also the error property).
     void addFinished(bool added);
     // The wishlist entry was taken off: the host closes the detail.
@@ -98,12 +116,15 @@ private:
     CatalogSetResult m_catalogSet;
     Container &m_container;
     CatalogSyncService &m_sync;
+    LegoInstructionsService &m_instructionsService;
     CatalogSource m_catalog;
     std::unique_ptr<FetchedResultsModel> m_ownedCopies;
     std::unique_ptr<FetchedResultsModel> m_wishlistEntries;
     std::unique_ptr<ObjectSelection> m_addedSet;
     bool m_isAdding = false;
     QString m_error;
+    QList<Instruction> m_instructions;
+    bool m_isLoadingInstructions = false;
 };
 
 } // namespace Kestrova

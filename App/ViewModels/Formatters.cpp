@@ -60,19 +60,27 @@ QString localizedDigits(const Decimal &value, int minFraction, const QLocale &lo
 }
 
 // The locale's currency pattern with the amount and symbol put in: the locale formats a sentinel amount
-// of 1 with a sentinel symbol, and both are replaced, so that symbol placement, spacing and the sign
-// follow the locale while the digits stay exact.
-QString placeInCurrencyPattern(const QString &digits, bool negative, const QString &symbol, const QLocale &locale)
+// of 1 with a sentinel symbol, and both are replaced, so that symbol placement and spacing follow the
+// locale while the digits stay exact. A negative amount is the locale's minus sign before the positive
+// text ("-$3.00"), never the accounting form "($3.00)". A symbol that is a bare currency code is kept
+// apart from the digits by a blank ("XYZ 5.00").
+QString placeInCurrencyPattern(
+    const QString &digits, bool negative, const QString &symbol, bool separateSymbol, const QLocale &locale)
 {
     static const QString sentinel = QStringLiteral("\uE000");
-    QString pattern = locale.toCurrencyString(negative ? -1.0 : 1.0, sentinel, 0);
+    QString pattern = locale.toCurrencyString(1.0, sentinel, 0);
     const QString one = locale.toString(1);
+    const QString sign = negative ? locale.negativeSign() : QString();
     const qsizetype at = pattern.indexOf(one);
     if (at < 0)
-        return (negative ? locale.negativeSign() : QString()) + symbol + digits;
-    pattern.replace(at, one.size(), digits);
+        return sign + symbol + (separateSymbol ? QStringLiteral(" ") : QString()) + digits;
+    if (separateSymbol) {
+        pattern.replace(sentinel + one, sentinel + u' ' + one);
+        pattern.replace(one + sentinel, one + u' ' + sentinel);
+    }
+    pattern.replace(pattern.indexOf(one), one.size(), digits);
     pattern.replace(sentinel, symbol);
-    return pattern;
+    return sign + pattern;
 }
 
 QString mediumDateFormat(const QLocale &locale)
@@ -138,8 +146,11 @@ QString formatPrice(
     const int digits = currencyFractionDigits(code);
     const Decimal rounded = value->rounded(digits);
     const Decimal magnitude = rounded.isNegative() ? rounded.negated() : rounded;
+    const QString symbol = currencySymbol(code, locale);
+    // An unknown code stands as itself: it is separated from the amount.
+    const bool bareCode = !findCurrency(code) && symbol == code;
     return placeInCurrencyPattern(
-        localizedDigits(magnitude, digits, locale), rounded.isNegative(), currencySymbol(code, locale), locale);
+        localizedDigits(magnitude, digits, locale), rounded.isNegative(), symbol, bareCode, locale);
 }
 
 QString mediumDate(const QDateTime &date, const QLocale &locale)

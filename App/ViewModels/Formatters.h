@@ -29,7 +29,9 @@ QString currencySymbol(const QString &code, const QLocale &locale = QLocale());
 
 // The money text of an optional amount: "N/A" when absent; otherwise the amount rounded (half away from
 // zero) to the currency's fraction digits with the locale's grouping, decimal point and symbol placement.
-// No code means "USD". The decimal digits are exact (never via binary floating point).
+// A negative amount takes the locale's minus sign in front ("-$3.00"); a code outside the table is kept
+// apart from the digits ("XYZ 5.00"). No code means "USD". The decimal digits are exact (never via binary floating
+// point).
 QString formatPrice(const std::optional<KestrovaCore::Decimal> &value, const std::optional<QString> &currencyCode = {},
     const QLocale &locale = QLocale());
 

@@ -780,5 +780,141 @@
         <source>Spare Parts</source>
         <translation>Spare Parts</translation>
     </message>
+    <message id="detail.saveFailed">
+        <source>Your change could not be saved and is not stored yet: %1</source>
+        <translation>Your change could not be saved and is not stored yet: %1</translation>
+    </message>
+    <message id="priceGuide.condition.new">
+        <source>New</source>
+        <translation>New</translation>
+    </message>
+    <message id="priceGuide.condition.used">
+        <source>Used</source>
+        <translation>Used</translation>
+    </message>
+    <message id="priceGuide.type.estimatedValue">
+        <source>Estimated Value</source>
+        <translation>Estimated Value</translation>
+    </message>
+    <message id="priceGuide.type.sold">
+        <source>Sold</source>
+        <translation>Sold</translation>
+    </message>
+    <message id="priceGuide.type.listed">
+        <source>Listed</source>
+        <translation>Listed</translation>
+    </message>
+    <message id="instructions.title">
+        <source>Building Instructions</source>
+        <translation>Building Instructions</translation>
+    </message>
+    <message id="instructions.viewOnLego">
+        <source>View on LEGO.com</source>
+        <translation>View on LEGO.com</translation>
+    </message>
+    <message id="instructions.loading">
+        <source>Looking for booklets…</source>
+        <translation>Looking for booklets…</translation>
+    </message>
+    <message id="detail.overview.instructions">
+        <source>Building Instructions</source>
+        <translation>Building Instructions</translation>
+    </message>
+    <message id="detail.overview.viewOnLego">
+        <source>View on LEGO.com</source>
+        <translation>View on LEGO.com</translation>
+    </message>
+    <message id="detail.overview.loadingBooklets">
+        <source>Loading booklets…</source>
+        <translation>Loading booklets…</translation>
+    </message>
+    <message id="detail.overview.notes">
+        <source>Notes</source>
+        <translation>Notes</translation>
+    </message>
+    <message id="detail.overview.inventory">
+        <source>Inventory</source>
+        <translation>Inventory</translation>
+    </message>
+    <message id="detail.overview.inventory.none">
+        <source>Not in collection</source>
+        <translation>Not in collection</translation>
+    </message>
+    <message id="detail.overview.retailPrice">
+        <source>Retail Price</source>
+        <translation>Retail Price</translation>
+    </message>
+    <message id="detail.overview.marketValue">
+        <source>Market Value</source>
+        <translation>Market Value</translation>
+    </message>
+    <message id="detail.overview.pricePaid">
+        <source>Price Paid</source>
+        <translation>Price Paid</translation>
+    </message>
+    <message id="detail.overview.priceGuide">
+        <source>Price Guide</source>
+        <translation>Price Guide</translation>
+    </message>
+    <message id="detail.overview.refresh">
+        <source>Refresh</source>
+        <translation>Refresh</translation>
+    </message>
+    <message id="detail.overview.pdfFallback">
+        <source>Instructions PDF</source>
+        <translation>Instructions PDF</translation>
+    </message>
+    <message id="detail.overview.pieceCount.%@">
+        <source>%1 pieces</source>
+        <translation>%1 pieces</translation>
+    </message>
+    <message id="detail.overview.inventory.inStock.%lld">
+        <source>%1 in stock</source>
+        <translation>%1 in stock</translation>
+    </message>
+    <message id="detail.overview.inventory.disposed.%lld">
+        <source>%1 disposed</source>
+        <translation>%1 disposed</translation>
+    </message>
+    <message id="priceGuide.soldCount.%d">
+        <source>%1 sold</source>
+        <translation>%1 sold</translation>
+    </message>
+    <message id="priceGuide.growth">
+        <source>Growth</source>
+        <translation>Growth</translation>
+    </message>
+    <message id="priceGuide.forecast">
+        <source>Forecast</source>
+        <translation>Forecast</translation>
+    </message>
+    <message id="priceGuide.noData">
+        <source>No price data yet. Refresh to fetch current prices.</source>
+        <translation>No price data yet. Refresh to fetch current prices.</translation>
+    </message>
+    <message id="detail.tab.overview">
+        <source>Overview</source>
+        <translation>Overview</translation>
+    </message>
+    <message id="detail.tab.inventory">
+        <source>Inventory</source>
+        <translation>Inventory</translation>
+    </message>
+    <message id="detail.tab.parts">
+        <source>Parts</source>
+        <translation>Parts</translation>
+    </message>
+    <message id="detail.favorite">
+        <source>Favorite</source>
+        <translation>Favorite</translation>
+    </message>
+    <message id="accessibility.favorite.remove">
+        <source>Remove from favorites</source>
+        <translation>Remove from favorites</translation>
+    </message>
+    <message id="accessibility.favorite.add">
+        <source>Add to favorites</source>
+        <translation>Add to favorites</translation>
+    </message>
 </context>
 </TS>

@@ -195,10 +195,20 @@ void LegoInstructionsService::shutdown()
     m_quit.request_stop();
 }
 
+QString LegoInstructionsService::host() const
+{
+    return m_settings ? m_settings->string(hostKey, hostDefault) : m_host;
+}
+
 std::optional<QString> LegoInstructionsService::endpointURL() const
 {
-    const QString host = m_settings ? m_settings->string(hostKey, hostDefault) : m_host;
-    return WebAddress::https(host, QLatin1String(endpointPath));
+    return WebAddress::https(host(), QLatin1String(endpointPath));
+}
+
+std::optional<QString> LegoInstructionsService::instructionsPageURL(const QString &setNumber) const
+{
+    const QString base = QString::fromStdString(KestrovaCore::SetNumberNormalizer::baseNumber(setNumber.toStdString()));
+    return WebAddress::https(host(), QLatin1String(instructionsPagePath) + base);
 }
 
 QByteArray LegoInstructionsService::requestBody(const QString &baseNumber)

@@ -89,11 +89,17 @@ public:
     // The request body for a base set number: compact JSON with
     // "operationName", "query" and "variables".
     static QByteArray requestBody(const QString &baseNumber);
+    // The toy maker's building-instructions web page of a set: "https://" + the host +
+    // instructionsPagePath + the set number's part before its first "-"; none
+    // when the host is not "host[:port]".
+    std::optional<QString> instructionsPageURL(const QString &setNumber) const;
+    static constexpr const char *instructionsPagePath = "/en-au/service/building-instructions/";
     // Reads a 2xx answer's body.
     static Result decodeResponse(const QByteArray &body);
 
 private:
     Result fetch(const QString &setNumber, std::stop_token stop) const;
+    QString host() const;
 
     const QString m_host;
     const Settings *m_settings = nullptr;

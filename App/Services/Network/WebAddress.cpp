@@ -41,4 +41,13 @@ QString forLog(const QString &text)
     return text.left(start + 2) + text.mid(userEnd + 1);
 }
 
+bool isWebLink(const QString &text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
 } // namespace Kestrova::WebAddress

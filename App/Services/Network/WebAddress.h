@@ -18,6 +18,11 @@ std::optional<QString> httpsFetchAddress(const QString &text);
 // (KestrovaCore::HostSetting::isValid); else no value. `path` starts with "/".
 std::optional<QString> https(const QString &hostSetting, const QString &path);
 
+// Whether a link taken from data may be opened in the user's browser or viewer: an absolute http or https
+// address with a host (scheme compared case-insensitively). file:, javascript:, relative and other
+// addresses are not links.
+bool isWebLink(const QString &text);
+
 // The address for a log line: the text as given, or, when it carries user
 // information ("user:password@"), without it.
 QString forLog(const QString &text);

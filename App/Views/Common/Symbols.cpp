@@ -388,6 +388,77 @@ const QHash<QString, Glyph> &glyphs()
                     filled(p, c);
                     p.drawEllipse(QPointF(15.8, 8.6), 1.6, 1.6);
                 } } },
+        { QStringLiteral("book.closed"),
+            { QString(),
+                [](QPainter &p, const QColor &c) {
+                    outline(p, c);
+                    p.drawRoundedRect(QRectF(5, 3, 14, 18), 1.5, 1.5);
+                    p.drawLine(QPointF(8.5, 3), QPointF(8.5, 21));
+                } } },
+        { QStringLiteral("safari"),
+            { QStringLiteral("web-browser"),
+                [](QPainter &p, const QColor &c) {
+                    outline(p, c);
+                    p.drawEllipse(QPointF(12, 12), 9, 9);
+                    filled(p, c);
+                    p.drawPolygon(QPolygonF(
+                        { QPointF(16.5, 7.5), QPointF(13.2, 13.2), QPointF(7.5, 16.5), QPointF(10.8, 10.8) }));
+                } } },
+        { QStringLiteral("info.circle"),
+            { QStringLiteral("dialog-information"),
+                [](QPainter &p, const QColor &c) {
+                    outline(p, c);
+                    p.drawEllipse(QPointF(12, 12), 9, 9);
+                    p.drawLine(QPointF(12, 11), QPointF(12, 17));
+                    filled(p, c);
+                    p.drawEllipse(QPointF(12, 7.6), 1.2, 1.2);
+                } } },
+        { QStringLiteral("archivebox"),
+            { QString(),
+                [](QPainter &p, const QColor &c) {
+                    outline(p, c);
+                    p.drawRect(QRectF(3, 4, 18, 5));
+                    p.drawRect(QRectF(4.5, 9, 15, 11));
+                    p.drawLine(QPointF(10, 13), QPointF(14, 13));
+                } } },
+        { QStringLiteral("arrow.clockwise"),
+            { QStringLiteral("view-refresh"),
+                [](QPainter &p, const QColor &c) {
+                    outline(p, c);
+                    p.drawArc(QRectF(4, 4, 16, 16), 60 * 16, 300 * 16);
+                    p.drawPolyline(QPolygonF({ QPointF(15, 3), QPointF(17.5, 5.5), QPointF(15, 8) }));
+                } } },
+        { QStringLiteral("arrow.up.right"),
+            { QString(),
+                [](QPainter &p, const QColor &c) {
+                    outline(p, c);
+                    p.drawLine(QPointF(6, 18), QPointF(18, 6));
+                    p.drawPolyline(QPolygonF({ QPointF(9, 6), QPointF(18, 6), QPointF(18, 15) }));
+                } } },
+        { QStringLiteral("arrow.down.right"),
+            { QString(),
+                [](QPainter &p, const QColor &c) {
+                    outline(p, c);
+                    p.drawLine(QPointF(6, 6), QPointF(18, 18));
+                    p.drawPolyline(QPolygonF({ QPointF(18, 9), QPointF(18, 18), QPointF(9, 18) }));
+                } } },
+        { QStringLiteral("sparkles"),
+            { QString(),
+                [](QPainter &p, const QColor &c) {
+                    filled(p, c);
+                    p.drawPolygon(QPolygonF({ QPointF(10, 3), QPointF(12, 10), QPointF(19, 12), QPointF(12, 14),
+                        QPointF(10, 21), QPointF(8, 14), QPointF(1, 12), QPointF(8, 10) }));
+                    p.drawPolygon(QPolygonF({ QPointF(19, 2), QPointF(20, 5), QPointF(23, 6), QPointF(20, 7),
+                        QPointF(19, 10), QPointF(18, 7), QPointF(15, 6), QPointF(18, 5) }));
+                } } },
+        { QStringLiteral("clock.arrow.circlepath"),
+            { QString(),
+                [](QPainter &p, const QColor &c) {
+                    outline(p, c);
+                    p.drawArc(QRectF(3, 3, 18, 18), 200 * 16, 300 * 16);
+                    p.drawPolyline(QPolygonF({ QPointF(12, 7.5), QPointF(12, 12), QPointF(15, 14) }));
+                    p.drawPolyline(QPolygonF({ QPointF(2, 10), QPointF(4, 13.5), QPointF(7, 11) }));
+                } } },
         { QStringLiteral("calendar"),
             { QStringLiteral("x-office-calendar"),
                 [](QPainter &p, const QColor &c) {

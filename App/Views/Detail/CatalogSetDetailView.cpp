@@ -2,6 +2,7 @@
 
 #include "HeroImageView.h"
 #include "ImagePreview.h"
+#include "InstructionsSection.h"
 #include "Views/Common/PlainLabel.h"
 #include "Views/Common/SpinnerView.h"
 #include "Views/Common/SymbolView.h"
@@ -82,6 +83,22 @@ CatalogSetDetailView::CatalogSetDetailView(
     column->addWidget(makeFacts());
     column->addWidget(divider);
     column->addWidget(makeActions());
+    m_instructions = new InstructionsSection(m_hero->imageCache(),
+        {
+            //% "Building Instructions"
+            qtTrId("instructions.title"),
+            //% "View on LEGO.com"
+            qtTrId("instructions.viewOnLego"),
+            //% "Looking for booklets…"
+            qtTrId("instructions.loading"),
+        },
+        content);
+    m_instructions->setPageURL(viewModel->instructionsPageURL());
+    connect(m_instructions, &InstructionsSection::appeared, m_viewModel,
+        [this] { m_viewModel->loadInstructionsIfNeeded(); });
+    connect(
+        m_viewModel, &CatalogSetDetailViewModel::instructionsChanged, this, &CatalogSetDetailView::updateInstructions);
+    column->addWidget(m_instructions);
     column->addStretch(1);
 
     auto *scroll = new QScrollArea(this);
@@ -242,6 +259,16 @@ void CatalogSetDetailView::updateError()
 {
     m_errorLabel->setText(m_viewModel->error());
     m_errorLabel->setVisible(!m_viewModel->error().isEmpty());
+}
+
+void CatalogSetDetailView::updateInstructions()
+{
+    QList<InstructionsSection::Booklet> booklets;
+    for (const CatalogSetDetailViewModel::Instruction &instruction : m_viewModel->instructions())
+        booklets.append(
+            { instruction.title(), instruction.pdfURL.toString(QUrl::FullyEncoded), instruction.coverImageURL });
+    m_instructions->setBooklets(booklets);
+    m_instructions->setLoading(m_viewModel->isLoadingInstructions());
 }
 
 void CatalogSetDetailView::viewInCollection()

@@ -17,6 +17,7 @@ namespace Kestrova {
 class ImageCacheService;
 class HeroImageView;
 class ImagePreview;
+class InstructionsSection;
 class ObjectSelection;
 class PlainLabel;
 class SymbolView;
@@ -24,7 +25,8 @@ class SymbolView;
 // The detail of one set of the local catalog: its picture (a click opens a larger preview), number, name,
 // year, piece count and theme path, and whether the collection holds a copy outside the trash. It binds to
 // its view model (CatalogSetDetailViewModel, owned by the view), which adds the set to the collection and
-// puts it on the wishlist or takes it off (which asks the host to close the detail: dismissRequested);
+// puts it on the wishlist or takes it off (which asks the host to close the detail: dismissRequested), and
+// looks up the set's building-instruction booklets each time their section comes on screen;
 // the view opens the owned copy in the main window (viewInCollectionRequested) and shows the text of a
 // failed action under the buttons ("actionError").
 //
@@ -59,6 +61,7 @@ public:
     QPushButton *viewInCollectionButton() const { return m_viewButton; }
     // The text of the last failed action (hidden while empty).
     PlainLabel *errorLabel() const { return m_errorLabel; }
+    InstructionsSection *instructionsSection() const { return m_instructions; }
     // The open picture preview, or null.
     ImagePreview *imagePreview() const { return m_preview; }
 
@@ -73,6 +76,7 @@ private:
     void updateActions();
     void updateError();
     void showImagePreview();
+    void updateInstructions();
 
     CatalogSetDetailViewModel *m_viewModel;
 
@@ -85,6 +89,7 @@ private:
     QWidget *m_addingBox = nullptr;
     PlainLabel *m_errorLabel = nullptr;
     ImagePreview *m_preview = nullptr;
+    InstructionsSection *m_instructions = nullptr;
 };
 
 } // namespace Kestrova

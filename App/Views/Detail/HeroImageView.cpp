@@ -1,6 +1,6 @@
 #include "HeroImageView.h"
 
-#include "Views/Common/SpinnerView.h"
+#include "Views/Common/CachedAsyncImage.h"
 #include "Views/Common/Symbols.h"
 #include "Views/Common/ViewStyle.h"
 
@@ -24,11 +24,14 @@ constexpr int kSymbolSize = 48;
 HeroImageView::HeroImageView(ImageCacheService &images, QWidget *parent)
     : QWidget(parent)
     , m_images(images)
-    , m_spinner(new SpinnerView(28, this))
+    , m_picture(new CachedAsyncImage(images, this))
 {
     setFixedHeight(blockHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_spinner->hide();
+    m_picture->setPlaceholder(CachedAsyncImage::spinnerPlaceholder());
+    m_picture->hide();
+    m_picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(m_picture, &CachedAsyncImage::statusChanged, this, qOverload<>(&QWidget::update));
 }
 
 QSize HeroImageView::sizeHint() const
@@ -36,72 +39,47 @@ QSize HeroImageView::sizeHint() const
     return QSize(400, blockHeight);
 }
 
+HeroImageView::Status HeroImageView::status() const
+{
+    return m_url ? m_picture->statusAs(Status::loading, Status::ready, Status::failed) : Status::noImage;
+}
+
+QImage HeroImageView::image() const
+{
+    return m_url ? m_picture->image() : QImage();
+}
+
 void HeroImageView::setURL(const std::optional<QString> &url)
 {
     m_url = url && !url->isEmpty() ? url : std::nullopt;
-    m_image = QImage();
     setCursor(m_url ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setFocusPolicy(m_url ? Qt::StrongFocus : Qt::NoFocus);
-    if (!m_url) {
-        m_status = Status::noImage;
-        m_spinner->hide();
-        update();
-        return;
-    }
-    const QString address = *m_url;
-    if (const auto cached = m_images.memoryCache().object(ImageCacheService::cacheKey(address));
-        cached && !cached->isNull()) {
-        m_image = *cached;
-        m_status = Status::ready;
-        update();
-        return;
-    }
-    m_status = Status::loading;
-    m_spinner->show();
-    m_images.image(address).then(this, [this, address](const QImage &image) {
-        if (m_url != address)
-            return;
-        m_spinner->hide();
-        m_image = image;
-        m_status = image.isNull() ? Status::failed : Status::ready;
-        update();
-    });
+    m_picture->setURL(m_url.value_or(QString()));
+    m_picture->setVisible(m_url.has_value());
     update();
 }
 
 void HeroImageView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    m_spinner->move(rect().center() - QPoint(m_spinner->width() / 2, m_spinner->height() / 2));
+    QRect area = rect().adjusted(kMargin, kMargin, -kMargin, -kMargin);
+    if (area.height() > imageHeight)
+        area = QRect(area.left(), area.center().y() - imageHeight / 2, area.width(), imageHeight);
+    m_picture->setGeometry(area);
 }
 
 void HeroImageView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     QPainterPath clip;
     clip.addRoundedRect(QRectF(rect()), kRadius, kRadius);
     painter.fillPath(clip, ViewStyle::quaternaryFill(palette()));
-    painter.setClipPath(clip);
-    const QColor dimmed = ViewStyle::secondaryText(palette());
-    switch (m_status) {
-    case Status::ready: {
-        const QRect area = rect().adjusted(kMargin, kMargin, -kMargin, -kMargin);
-        QSize size = m_image.size().scaled(area.width(), qMin(area.height(), imageHeight), Qt::KeepAspectRatio);
-        const QRect target(QPoint(area.center().x() - size.width() / 2, area.center().y() - size.height() / 2), size);
-        painter.drawImage(target, m_image);
-        break;
-    }
-    case Status::loading:
-        break;
-    case Status::noImage:
-    case Status::failed:
+    if (!m_url) {
         Symbols::paint(&painter,
             QRectF(QPointF(rect().center()) - QPointF(kSymbolSize / 2.0, kSymbolSize / 2.0),
                 QSizeF(kSymbolSize, kSymbolSize)),
-            QStringLiteral("photo"), dimmed);
-        break;
+            QStringLiteral("photo"), ViewStyle::secondaryText(palette()));
     }
 }
 

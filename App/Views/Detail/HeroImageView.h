@@ -7,13 +7,14 @@
 
 namespace Kestrova {
 
+class CachedAsyncImage;
 class ImageCacheService;
-class SpinnerView;
 
 // The large picture of a set in its detail: a rounded, faintly filled block 300 points tall and as wide as
 // its column, the picture scaled to fit 280 points tall inside a 10-point margin, a turning indicator while
-// it loads, and the "photo" symbol when there is no address or the picture cannot be had. With an address
-// the block is a button (clicked()) with a pointing-hand cursor.
+// it loads, and the "photo" symbol when there is no address or the picture cannot be had. The picture comes
+// through CachedAsyncImage (a picture in the cache's memory shows in the first frame). With an address the
+// block is a button (clicked()) with a pointing-hand cursor.
 class HeroImageView : public QWidget
 {
     Q_OBJECT
@@ -28,8 +29,9 @@ public:
 
     void setURL(const std::optional<QString> &url);
     const std::optional<QString> &url() const { return m_url; }
-    Status status() const { return m_status; }
-    QImage image() const { return m_image; }
+    Status status() const;
+    QImage image() const;
+    CachedAsyncImage *picture() const { return m_picture; }
     // The image cache the picture comes from (the enlarged preview loads through it too).
     ImageCacheService &imageCache() const { return m_images; }
 
@@ -47,9 +49,7 @@ protected:
 private:
     ImageCacheService &m_images;
     std::optional<QString> m_url;
-    QImage m_image;
-    Status m_status = Status::noImage;
-    SpinnerView *m_spinner;
+    CachedAsyncImage *m_picture;
 };
 
 } // namespace Kestrova

@@ -1,12 +1,7 @@
 #include "ImagePreview.h"
 
-#include "Views/Common/SpinnerView.h"
-#include "Views/Common/SymbolView.h"
-#include "Views/Common/ViewStyle.h"
+#include "Views/Common/CachedAsyncImage.h"
 
-#include <Services/Images/ImageCacheService.h>
-
-#include <QLabel>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -15,68 +10,48 @@ namespace Kestrova {
 namespace {
 
 constexpr int kMargin = 12;
-constexpr int kSymbolSize = 48;
-
-QWidget *centredBox(QWidget *content, int side, QWidget *parent)
-{
-    auto *box = new QWidget(parent);
-    box->setFixedSize(side, side);
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(content, 0, Qt::AlignCenter);
-    return box;
-}
 
 } // namespace
 
 ImagePreview::ImagePreview(ImageCacheService &images, const QString &url, QWidget *parent)
     : QFrame(parent, Qt::Popup)
+    , m_picture(new CachedAsyncImage(images, this))
 {
     setObjectName(QStringLiteral("imagePreview"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFrameShape(QFrame::StyledPanel);
-    m_spinner = new SpinnerView(28, this);
-    m_loadingBox = centredBox(m_spinner, loadingSide, this);
-    m_symbol = new SymbolView(QStringLiteral("photo"), kSymbolSize, this);
-    m_symbol->setColor(ViewStyle::secondaryText(palette()));
-    m_failedBox = centredBox(m_symbol, loadingSide, this);
-    m_failedBox->hide();
-    m_picture = new QLabel(this);
-    m_picture->setAlignment(Qt::AlignCenter);
-    m_picture->hide();
+    m_picture->setPlaceholder(CachedAsyncImage::spinnerPlaceholder());
+    m_picture->setURL(url);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
-    layout->addWidget(m_loadingBox);
-    layout->addWidget(m_failedBox);
-    layout->addWidget(m_picture);
-
-    if (const auto cached = images.memoryCache().object(ImageCacheService::cacheKey(url));
-        cached && !cached->isNull()) {
-        showImage(*cached);
-        return;
-    }
-    images.image(url).then(this, [this](const QImage &image) { showImage(image); });
+    layout->addWidget(m_picture, 0, Qt::AlignCenter);
+    connect(m_picture, &CachedAsyncImage::statusChanged, this, [this] {
+        fitPicture();
+        emit statusChanged(status());
+    });
+    fitPicture();
 }
 
-void ImagePreview::showImage(const QImage &image)
+ImagePreview::Status ImagePreview::status() const
 {
-    m_image = image;
-    m_status = image.isNull() ? Status::failed : Status::ready;
-    m_loadingBox->hide();
-    if (m_status == Status::ready) {
-        const QSize size
-            = image.size().scaled(image.size().boundedTo(QSize(maximumSide, maximumSide)), Qt::KeepAspectRatio);
-        QPixmap pixmap = QPixmap::fromImage(
-            image.scaled(size * devicePixelRatioF(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        pixmap.setDevicePixelRatio(devicePixelRatioF());
-        m_picture->setPixmap(pixmap);
-        m_picture->show();
-    } else {
-        m_failedBox->show();
-    }
+    return m_picture->statusAs(Status::loading, Status::ready, Status::failed);
+}
+
+QImage ImagePreview::image() const
+{
+    return m_picture->image();
+}
+
+void ImagePreview::fitPicture()
+{
+    const QImage image = m_picture->image();
+    if (image.isNull())
+        m_picture->setFixedSize(loadingSide, loadingSide);
+    else
+        m_picture->setFixedSize(
+            image.size().scaled(image.size().boundedTo(QSize(maximumSide, maximumSide)), Qt::KeepAspectRatio));
     adjustSize();
     place();
-    emit statusChanged(m_status);
 }
 
 void ImagePreview::showBeside(QWidget *anchor)

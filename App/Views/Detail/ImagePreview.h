@@ -4,16 +4,13 @@
 #include <QImage>
 #include <QPointer>
 
-class QLabel;
-
 namespace Kestrova {
 
+class CachedAsyncImage;
 class ImageCacheService;
-class SpinnerView;
-class SymbolView;
 
 // The enlarged picture of a set, a popup beside its hero; it closes when it loses focus or on Esc and
-// deletes itself then. It loads its own picture through the image cache, whatever the hero holds: a turning
+// deletes itself then. It shows its own CachedAsyncImage of the address, whatever the hero holds: a turning
 // indicator in a 400 x 400 frame while it loads, then the picture scaled to fit 600 x 600 points, or the
 // "photo" symbol when the picture cannot be had.
 //
@@ -30,8 +27,9 @@ public:
 
     ImagePreview(ImageCacheService &images, const QString &url, QWidget *parent);
 
-    Status status() const { return m_status; }
-    QImage image() const { return m_image; }
+    Status status() const;
+    QImage image() const;
+    CachedAsyncImage *picture() const { return m_picture; }
 
     // Shows the preview beside the anchor's trailing edge, kept on the anchor's screen; placed again when
     // the loaded picture changes its size.
@@ -41,17 +39,11 @@ signals:
     void statusChanged(Kestrova::ImagePreview::Status status);
 
 private:
-    void showImage(const QImage &image);
+    void fitPicture();
     void place();
 
-    Status m_status = Status::loading;
-    QImage m_image;
     QPointer<QWidget> m_anchor;
-    QWidget *m_loadingBox;
-    SpinnerView *m_spinner;
-    QLabel *m_picture;
-    QWidget *m_failedBox;
-    SymbolView *m_symbol;
+    CachedAsyncImage *m_picture;
 };
 
 } // namespace Kestrova

@@ -1,8 +1,10 @@
 #include "ContentView.h"
 
+#include "Views/Checklist/PartsTab.h"
 #include "Views/Common/EmptyStateView.h"
 #include "Views/Detail/CatalogSetDetailView.h"
 #include "Views/Inventory/InventorySpreadsheetView.h"
+#include "Views/Detail/SetDetailView.h"
 #include "Views/SetList/SetListView.h"
 #include "Views/Sidebar/InventoryFilterView.h"
 #include "Views/Sidebar/SidebarView.h"
@@ -17,6 +19,7 @@
 #include <Store/Container.h>
 #include <ViewModels/CatalogSetDetailViewModel.h>
 #include <ViewModels/InventorySpreadsheetViewModel.h>
+#include <ViewModels/SetDetailViewModel.h>
 #include <ViewModels/SetListViewModel.h>
 #include <ViewModels/SidebarCountsViewModel.h>
 #include <ViewModels/SidebarViewModel.h>
@@ -68,14 +71,16 @@ template <typename View> void discard(QStackedWidget *column, View *&view)
 } // namespace
 
 ContentView::ContentView(Container &container, CatalogSyncService &sync, ImageCacheService &images,
-    const ViewModelEnvironment &environment, QWidget *parent)
+    LegoInstructionsService &instructions, const ViewModelEnvironment &environment, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_context(container.viewContext())
     , m_sync(sync)
     , m_images(images)
     , m_settings(environment.settings)
+    , m_instructions(instructions)
     , m_catalog(environment.catalog)
+    , m_environment(environment)
     , m_sidebarViewModel(new SidebarViewModel(&m_context, environment, this))
     , m_listViewModel(new SetListViewModel(environment, this))
     , m_selection(new WindowSelection(m_context, this))
@@ -208,13 +213,46 @@ void ContentView::showDetailPlaceholder(
     m_detailKind = kind;
     m_detailPlaceholder->setContent(symbol, title, description);
     m_detail->setCurrentWidget(m_detailPlaceholder);
-    discard(m_detail, m_trashDetail);
-    discard(m_detail, m_spreadsheet);
-    if (m_catalogDetail) {
-        m_detail->removeWidget(m_catalogDetail);
-        m_catalogDetail->deleteLater();
-        m_catalogDetail = nullptr;
+    removeDetailViews(nullptr);
+}
+
+void ContentView::removeDetailViews(QWidget *keep)
+{
+    if (m_catalogDetail != keep)
+        discard(m_detail, m_catalogDetail);
+    if (m_setDetail != keep)
+        discard(m_detail, m_setDetail);
+    if (m_trashDetail != keep)
+        discard(m_detail, m_trashDetail);
+    if (m_spreadsheet != keep)
+        discard(m_detail, m_spreadsheet);
+}
+
+void ContentView::showSetDetail(const ObjectID &copy)
+{
+    m_detailKind = DetailKind::ownedSetDetail;
+    if (m_setDetail && m_setDetail->viewModel().brickSetID() == copy) {
+        m_detail->setCurrentWidget(m_setDetail);
+        return;
     }
+    removeDetailViews(nullptr);
+    // The inventory tab is a placeholder until its view lands.
+    auto laterTab = [](const QString &symbol, const QString &title) {
+        return [symbol, title](QWidget *parent) -> QWidget * {
+            return new EmptyStateView(symbol, title, notYetThereDescription(), parent);
+        };
+    };
+    // The parts tab lists the parts of the copy's catalog set; a copy without one gets an empty set number.
+    const auto *brickSet = m_context.existingObject<BrickSet>(copy);
+    const CatalogSet *catalogSet = brickSet ? brickSet->catalogSet() : nullptr;
+    const QString setNum = catalogSet ? catalogSet->setNumber() : QString();
+    auto partsTab = [this, setNum](QWidget *parent) -> QWidget * {
+        return new PartsTab(setNum, m_environment, m_images, parent);
+    };
+    m_setDetail = new SetDetailView(new SetDetailViewModel(copy, m_context, m_sync, m_instructions), m_images,
+        laterTab(QStringLiteral("archivebox"), qtTrId("detail.tab.inventory")), partsTab, m_detail);
+    m_detail->addWidget(m_setDetail);
+    m_detail->setCurrentWidget(m_setDetail);
 }
 
 void ContentView::updateDetail()
@@ -225,8 +263,7 @@ void ContentView::updateDetail()
 
     if (isKind(item, Kind::inventory)) {
         m_detailKind = DetailKind::inventorySpreadsheet;
-        discard(m_detail, m_trashDetail);
-        discard(m_detail, m_catalogDetail);
+        removeDetailViews(m_spreadsheet);
         if (!m_spreadsheet) {
             m_spreadsheet
                 = new InventorySpreadsheetView(new InventorySpreadsheetViewModel(m_context, m_settings), m_detail);
@@ -236,10 +273,8 @@ void ContentView::updateDetail()
     } else if (isKind(item, Kind::trash) && copy) {
         // A detail for each copy: another copy gets a fresh one.
         m_detailKind = DetailKind::trashDetail;
-        discard(m_detail, m_spreadsheet);
-        discard(m_detail, m_catalogDetail);
-        if (m_trashDetail && m_trashDetail->viewModel().copyID() != copy->objectID())
-            discard(m_detail, m_trashDetail);
+        const bool sameCopy = m_trashDetail && m_trashDetail->viewModel().copyID() == copy->objectID();
+        removeDetailViews(sameCopy ? m_trashDetail : nullptr);
         if (!m_trashDetail) {
             m_trashDetail
                 = new TrashDetailView(new TrashDetailViewModel(m_container, copy->objectID()), m_images, m_detail);
@@ -253,21 +288,15 @@ void ContentView::updateDetail()
             //% "Select a set in the trash to restore it or delete it for good."
             qtTrId("trash.placeholder.description"));
     } else if (copy) {
-        showDetailPlaceholder(DetailKind::ownedSetDetail, QStringLiteral("square.grid.2x2"), displayName(copy),
-            //% "The full detail of owned sets comes in a later version of Kestrova."
-            qtTrId("placeholder.ownedSetDetail.description"));
+        showSetDetail(copy->objectID());
     } else if (catalogSet) {
         m_detailKind = DetailKind::catalogSetDetail;
         if (m_catalogDetail && m_catalogDetail->catalogSet().setNum == catalogSet->setNum)
             return;
-        if (m_catalogDetail) {
-            m_detail->removeWidget(m_catalogDetail);
-            m_catalogDetail->deleteLater();
-        }
-        discard(m_detail, m_trashDetail);
-        discard(m_detail, m_spreadsheet);
+        removeDetailViews(nullptr);
         m_catalogDetail = new CatalogSetDetailView(
-            new CatalogSetDetailViewModel(*catalogSet, m_container, m_sync, m_catalog), m_images, m_detail);
+            new CatalogSetDetailViewModel(*catalogSet, m_container, m_sync, m_instructions, m_catalog), m_images,
+            m_detail);
         connect(m_catalogDetail, &CatalogSetDetailView::viewInCollectionRequested, this,
             &ContentView::showCopyInCollection);
         connect(m_catalogDetail, &CatalogSetDetailView::dismissRequested, this, &ContentView::dismissCatalogDetail);

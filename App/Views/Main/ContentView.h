@@ -21,7 +21,9 @@ class EmptyStateView;
 class InventoryFilterView;
 class InventorySpreadsheetView;
 class Settings;
+class LegoInstructionsService;
 class ObjectID;
+class SetDetailView;
 class SetListView;
 class SetListViewModel;
 class SidebarCountsViewModel;
@@ -43,8 +45,8 @@ class WishlistModel;
 // handed over by "view in collection".
 //
 // The trash list is made each time the trash is shown, the inventory spreadsheet each time it enters the
-// detail column, and the trash detail for each copy, so each starts with fresh state. The owned copy's
-// set detail of later versions shows an empty state where it will go.
+// detail column, and the trash detail for each copy, so each starts with fresh state. A selected owned
+// copy shows its set detail (SetDetailView), whose inventory and parts tabs are made when first opened.
 //
 // GUI thread only; the container and the sync service must outlive the view.
 class ContentView : public QWidget
@@ -64,7 +66,7 @@ public:
     };
 
     ContentView(Container &container, CatalogSyncService &sync, ImageCacheService &images,
-        const ViewModelEnvironment &environment, QWidget *parent = nullptr);
+        LegoInstructionsService &instructions, const ViewModelEnvironment &environment, QWidget *parent = nullptr);
     ~ContentView() override;
 
     SidebarViewModel &sidebarViewModel() const { return *m_sidebarViewModel; }
@@ -87,6 +89,8 @@ public:
     TrashListView *trashList() const { return m_trashList; }
     TrashDetailView *trashDetail() const { return m_trashDetail; }
     InventorySpreadsheetView *inventorySpreadsheet() const { return m_spreadsheet; }
+    // The owned copy's set detail shown, or null.
+    SetDetailView *setDetail() const { return m_setDetail; }
     // The empty state shown in the detail column, or null.
     EmptyStateView *detailPlaceholder() const;
 
@@ -105,6 +109,8 @@ private:
     void onSidebarSelectionChanged();
     void updateContent();
     void updateDetail();
+    void showSetDetail(const ObjectID &copy);
+    void removeDetailViews(QWidget *keep);
     void showDetailPlaceholder(
         DetailKind kind, const QString &symbol, const QString &title, const QString &description);
 
@@ -113,7 +119,9 @@ private:
     CatalogSyncService &m_sync;
     ImageCacheService &m_images;
     Settings &m_settings;
+    LegoInstructionsService &m_instructions;
     ViewModelEnvironment::CatalogProvider m_catalog;
+    ViewModelEnvironment m_environment;
     SidebarViewModel *m_sidebarViewModel;
     SetListViewModel *m_listViewModel;
     WindowSelection *m_selection;
@@ -135,6 +143,7 @@ private:
     TrashListView *m_trashList = nullptr;
     TrashDetailView *m_trashDetail = nullptr;
     InventorySpreadsheetView *m_spreadsheet = nullptr;
+    SetDetailView *m_setDetail = nullptr;
     ContentKind m_contentKind = ContentKind::setList;
     DetailKind m_detailKind = DetailKind::placeholder;
 };

@@ -20,6 +20,7 @@ class CatalogSyncService;
 class Container;
 class ContentView;
 class ImageCacheService;
+class LegoInstructionsService;
 class Settings;
 
 // One main window: the three-column content (ContentView) with the window's own menu bar and actions
@@ -51,6 +52,7 @@ public:
         ImageCacheService &images;
         // What the window's view models read: settings, notifications, the current catalog reader.
         ViewModelEnvironment environment;
+        LegoInstructionsService &instructions;
     };
 
     // Where the last main window closed: its frame (a QRect, the normal geometry), whether it was maximized,

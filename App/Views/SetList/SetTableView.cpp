@@ -3,6 +3,7 @@
 #include "TileImageCache.h"
 #include "Views/Common/ConditionBadge.h"
 #include "Views/Common/Symbols.h"
+#include "Views/Common/TableThumbnail.h"
 #include "Views/Common/ViewStyle.h"
 
 #include <KestrovaCore/ConditionVocabulary.h>
@@ -91,35 +92,13 @@ private:
 
     void paintThumbnail(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
     {
-        const QRectF area(option.rect.center() - QPointF(kThumbnailSize.width() / 2.0, kThumbnailSize.height() / 2.0),
-            kThumbnailSize);
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(ViewStyle::quaternaryFill(option.palette));
-        painter->drawRoundedRect(area, 4, 4);
+        // The empty cell until the thumbnail is there; no progress or failure mark.
         const QVariant url = index.data(m_configuration.imageURLRole);
         QPixmap pixmap;
-        const auto status = url.isValid() && !url.toString().isEmpty()
-            ? m_thumbnails.lookup(url.toString(), kThumbnailSize, painter->device()->devicePixelRatioF(), &pixmap)
-            : TileImageCache::Status::failed;
-        const QColor dimmed = ViewStyle::secondaryText(option.palette);
-        switch (status) {
-        case TileImageCache::Status::ready: {
-            const QSizeF size = pixmap.deviceIndependentSize();
-            painter->drawPixmap(area.center() - QPointF(size.width() / 2, size.height() / 2), pixmap);
-            break;
-        }
-        case TileImageCache::Status::loading:
-            paintSpinner(
-                painter, QRectF(area.center() - QPointF(7, 7), QSizeF(14, 14)), m_thumbnails.spinnerPhase(), dimmed);
-            break;
-        case TileImageCache::Status::failed:
-            Symbols::paint(
-                painter, QRectF(area.center() - QPointF(9, 9), QSizeF(18, 18)), QStringLiteral("photo"), dimmed);
-            break;
-        }
-        painter->restore();
+        const bool ready = url.isValid() && !url.toString().isEmpty()
+            && m_thumbnails.lookup(url.toString(), kThumbnailSize, painter->device()->devicePixelRatioF(), &pixmap)
+                == TileImageCache::Status::ready;
+        TableThumbnail::paint(painter, QRectF(option.rect), option.palette, ready ? &pixmap : nullptr);
     }
 
     bool paintCondition(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -1,5 +1,8 @@
 #include "TileImageCache.h"
 
+#include "Views/Common/CachedAsyncImage.h"
+#include "Views/Common/TableThumbnail.h"
+
 #include <Services/Images/ImageCacheService.h>
 
 #include <QFuture>
@@ -37,9 +40,9 @@ std::optional<QImage> TileImageCache::cachedImage(const QString &url) const
 {
     if (const auto it = m_delivered.constFind(url); it != m_delivered.constEnd())
         return *it;
-    const QString key = ImageCacheService::cacheKey(url);
-    auto &cache = m_kind == Kind::thumbnail ? m_service.thumbnailCache() : m_service.memoryCache();
-    return cache.object(key);
+    // The same synchronous probes as the picture widgets: memory (and, for thumbnails, their folder).
+    return m_kind == Kind::thumbnail ? TableThumbnail::localImage(m_service, url)
+                                     : CachedAsyncImage::memoryImage(m_service, url);
 }
 
 TileImageCache::Status TileImageCache::lookup(

@@ -15,7 +15,8 @@ namespace Kestrova {
 class ImageCacheService;
 
 // The pictures of one grid or table, for its item delegates: a lookup during painting answers at once
-// with the picture scaled for its place, or starts one load through the image cache service and answers
+// with the picture scaled for its place (probing the cache's memory, and for thumbnails their folder, as
+// CachedAsyncImage and TableThumbnail do), or starts one load through the image cache service and answers
 // "loading"; the view repaints when imageLoaded() arrives. While loads are pending, loadingTick() fires a
 // few times a second so that the progress indicators turn.
 //

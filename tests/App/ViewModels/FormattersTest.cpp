@@ -36,7 +36,7 @@ TEST(FormattersTest, PricesFollowTheCurrencyTableWithExactDigits)
         { "2.675", "GBP", kUS, QStringLiteral("\u00a32.68") }, // 2.675 as a double would round down
         { "0.125", "CAD", kUS, QStringLiteral("CA$0.13") }, { "99", "AUD", kUS, QStringLiteral("A$99.00") },
         { "5", "CHF", kUS, QStringLiteral("CHF5.00") }, { "1000000", "NOK", kUS, QStringLiteral("NOK1,000,000.00") },
-        { "7", "XYZ", kUS, QStringLiteral("XYZ7.00") }, // outside the table: the code itself
+        { "7", "XYZ", kUS, QStringLiteral("XYZ 7.00") }, // outside the table: the code itself, apart
         { "1234.5", "EUR", german, QStringLiteral("1.234,50\u00a0\u20ac") },
         { "1234.5", "SEK", swedish, QStringLiteral("1\u00a0234,50\u00a0kr") }, // the locale's own symbol
     };
@@ -52,7 +52,7 @@ TEST(FormattersTest, NegativeAmountsKeepTheLocaleSignAndAbsentOnesReadNA)
     const QString negative = Formatters::formatPrice(dec("-5"), QStringLiteral("USD"), kUS);
     EXPECT_TRUE(negative.contains(QStringLiteral("5.00")) && negative.contains(QLatin1Char('$')))
         << qPrintable(negative);
-    EXPECT_TRUE(negative.startsWith(QLatin1Char('-')) || negative.startsWith(QLatin1Char('('))) << qPrintable(negative);
+    EXPECT_EQ(negative, QStringLiteral("-$5.00"));
     EXPECT_EQ(Formatters::formatPrice(std::nullopt, QStringLiteral("EUR"), kUS), QStringLiteral("N/A"));
 }
 

@@ -13,6 +13,7 @@
 #include "Services/Catalog/CatalogDatabaseService.h"
 #include "Services/Collection/CatalogSyncService.h"
 #include "Services/Images/ImageCacheService.h"
+#include "Services/Instructions/LegoInstructionsService.h"
 #include "Services/Update/AppUpdateService.h"
 #include "Store/Container.h"
 #include "Store/Context.h"
@@ -35,7 +36,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
 #include <optional>
+#include <sqlite3.h>
 
 namespace KestrovaTest {
 
@@ -93,10 +96,26 @@ protected:
         m_container = openMemoryStore();
         ASSERT_TRUE(m_container);
         m_catalog = std::make_unique<SharedCatalog>(viewCatalogRows());
+        makeSync();
+    }
+
+    // A sync service over the current store and the shared catalog, without a price provider.
+    void makeSync()
+    {
         m_sync = std::make_unique<Kestrova::CatalogSyncService>(
             *m_container, [] { return Kestrova::RebrickableCatalog::shared(); },
             [](bool) { return std::shared_ptr<KestrovaAPI::PricingProvider>(); },
             [] { return Kestrova::Settings::shared().catalogHost(); });
+    }
+
+    // Runs SQL on a store file through a connection of its own (a trigger that refuses saves, ...).
+    static void execOnStoreFile(const QString &path, const char *sql)
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        ASSERT_EQ(rc, SQLITE_OK) << sql;
     }
 
     void TearDown() override
@@ -114,7 +133,7 @@ protected:
     Kestrova::MainWindow *makeWindow()
     {
         const Kestrova::MainWindow::Services services { *m_container, *m_sync, m_catalogDatabase, m_updater,
-            Kestrova::Settings::shared(), m_imageCache, testEnvironment() };
+            Kestrova::Settings::shared(), m_imageCache, testEnvironment(), m_instructions };
         auto window = std::make_unique<Kestrova::MainWindow>(services);
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         testItemModels(window.get());
@@ -161,6 +180,8 @@ protected:
     // The windows' own image cache: a folder of the test, and a BrickLink host where nothing answers.
     TempDir m_imageFolder;
     Kestrova::ImageCacheService m_imageCache { imageConfiguration(m_imageFolder) };
+    // Booklet look-ups of the views go to a closed loopback port unless a test points them elsewhere.
+    Kestrova::LegoInstructionsService m_instructions { QStringLiteral("127.0.0.1:9") };
     std::vector<std::unique_ptr<Kestrova::MainWindow>> m_windows;
 };
 

@@ -34,7 +34,8 @@ protected:
     std::unique_ptr<CatalogSetDetailView> makeDetail(const RebrickableCatalog::CatalogSetResult &result)
     {
         auto detail = std::make_unique<CatalogSetDetailView>(
-            new CatalogSetDetailViewModel(result, *m_container, *m_sync, testEnvironment().catalog), m_imageCache);
+            new CatalogSetDetailViewModel(result, *m_container, *m_sync, m_instructions, testEnvironment().catalog),
+            m_imageCache);
         detail->resize(460, 900);
         detail->show();
         drainEvents();
@@ -220,10 +221,7 @@ protected:
         auto opened = Container::open(CollectionModel::model(), storePath(), mode);
         ASSERT_TRUE(opened.has_value());
         m_container = std::move(*opened);
-        m_sync = std::make_unique<CatalogSyncService>(
-            *m_container, testEnvironment().catalog,
-            [](bool) { return std::shared_ptr<KestrovaAPI::PricingProvider>(); },
-            [] { return Settings::catalogHostDefault; });
+        makeSync();
     }
 
     QString storePath() const { return QString::fromStdString(m_dir.file("Kestrova.sqlite").string()); }

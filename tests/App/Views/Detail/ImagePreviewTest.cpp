@@ -2,7 +2,8 @@
 
 #include "Services/Images/ImageCacheService.h"
 #include "ViewModels/CatalogSetDetailViewModel.h"
-#include "Views/Common/SymbolView.h"
+#include "Views/Common/CachedAsyncImage.h"
+#include "Views/Common/Symbols.h"
 #include "Views/Detail/CatalogSetDetailView.h"
 #include "Views/Detail/HeroImageView.h"
 #include "Views/Detail/ImagePreview.h"
@@ -113,18 +114,17 @@ TEST_F(ImagePreviewTest, ShowsTheSpinnerThenThePictureOrThePhotoSymbol)
     m_server.open();
     ASSERT_TRUE(waitUntil([&] { return loading->status() == ImagePreview::Status::ready; }));
     EXPECT_EQ(loading->image().size(), QSize(800, 400));
-    auto *picture = loading->findChild<QLabel *>();
-    ASSERT_TRUE(picture);
+    CachedAsyncImage *picture = loading->picture();
     EXPECT_TRUE(picture->isVisible());
-    EXPECT_EQ(picture->pixmap().deviceIndependentSize().toSize(), QSize(600, 300));
+    EXPECT_EQ(picture->imageRect().size(), QSize(600, 300));
+    EXPECT_FALSE(picture->placeholder()->isVisible());
 
     auto failed = preview("/missing.png");
     ASSERT_TRUE(waitUntil([&] { return failed->status() != ImagePreview::Status::loading; }));
     EXPECT_EQ(failed->status(), ImagePreview::Status::failed);
-    auto *symbol = failed->findChild<SymbolView *>();
-    ASSERT_TRUE(symbol);
-    EXPECT_TRUE(symbol->isVisible());
-    EXPECT_EQ(symbol->symbolName(), QStringLiteral("photo"));
+    EXPECT_TRUE(failed->picture()->isVisible());
+    EXPECT_EQ(Symbols::symbolOf(failed->picture()), QStringLiteral("photo"));
+    EXPECT_FALSE(failed->picture()->placeholder()->isVisible());
 
     // A picture in memory shows at once.
     auto cached = preview("/gate.png");
@@ -141,7 +141,8 @@ TEST_F(ImagePreviewTest, OpenedWhileTheHeroLoadsItEndsWithThePicture)
     set.numParts = 3696;
     set.imgURL = m_server.url("/gate.png");
     CatalogSetDetailView detail(
-        new CatalogSetDetailViewModel(set, *m_container, *m_sync, testEnvironment().catalog), *m_images);
+        new CatalogSetDetailViewModel(set, *m_container, *m_sync, m_instructions, testEnvironment().catalog),
+        *m_images);
     detail.resize(460, 900);
     detail.show();
     drainEvents();

@@ -6,6 +6,7 @@
 #include "ViewModels/SidebarViewModel.h"
 #include "Views/Common/EmptyStateView.h"
 #include "Views/Detail/CatalogSetDetailView.h"
+#include "Views/Detail/SetDetailView.h"
 #include "Views/Main/ContentView.h"
 #include "Views/Main/WindowSelection.h"
 #include "Views/SetList/SetGridView.h"
@@ -115,7 +116,8 @@ TEST_F(MainWindowTest, DetailColumnFollowsTheSelections)
     // The owned copy wins over the catalog set.
     view.selection().ownedCopy().setObject(copy);
     EXPECT_EQ(view.detailKind(), Detail::ownedSetDetail);
-    EXPECT_EQ(view.detailPlaceholder()->title(), QStringLiteral("Police Station"));
+    ASSERT_TRUE(view.setDetail());
+    EXPECT_EQ(view.setDetail()->title(), QStringLiteral("Police Station"));
 }
 
 TEST_F(MainWindowTest, ChangingTheSidebarClearsBothSetSelections)

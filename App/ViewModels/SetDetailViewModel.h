@@ -1,0 +1,132 @@
+#pragma once
+
+#include "Store/ObjectID.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace Kestrova {
+
+class BrickSet;
+class CatalogSet;
+class CatalogSyncService;
+class Context;
+class LegoInstructionsService;
+class ObjectSelection;
+
+// The state and the actions of the detail screen of one owned copy: the tab shown, the on-request sync of
+// the copy's catalog set (the catalog row and parts, then its market prices), the favourite flag, and the
+// set's building-instruction booklets, looked up once and kept as CachedInstructionURL rows.
+//
+// The copy is held by object ID: brickSet() is null once the copy is deleted. Every change is made in the
+// view context and saved there at once. A save that fails is logged under "persistence" and its text is
+// saveError() until the next save succeeds; the change stays in the context, where the views show it, so
+// the next save writes it.
+//
+// refreshToken rises by 1 after every successful sync and after booklet rows were stored; the views
+// rebuild what they derive from the catalog set (prices, booklets) on it.
+//
+// GUI thread only. The context and both services must outlive the model; a booklet look-up that answers
+// after the model went away still stores its rows (its continuation belongs to the context).
+class SetDetailViewModel : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(Kestrova::SetDetailViewModel::DetailTab selectedTab READ selectedTab WRITE setSelectedTab NOTIFY
+            selectedTabChanged)
+    Q_PROPERTY(bool isSyncing READ isSyncing NOTIFY isSyncingChanged)
+    Q_PROPERTY(QString syncError READ syncErrorText NOTIFY syncErrorChanged)
+    Q_PROPERTY(qint64 refreshToken READ refreshToken NOTIFY refreshTokenChanged)
+    Q_PROPERTY(bool isLoadingInstructions READ isLoadingInstructions NOTIFY isLoadingInstructionsChanged)
+    Q_PROPERTY(QString saveError READ saveError NOTIFY saveErrorChanged)
+    Q_PROPERTY(QString priceError READ priceErrorText NOTIFY syncErrorChanged)
+
+public:
+    enum class DetailTab { overview, inventory, parts };
+    Q_ENUM(DetailTab)
+    // "Overview", "Inventory", "Parts".
+    static QString rawValue(DetailTab tab);
+
+    // The first year whose sets are looked up for booklets.
+    static constexpr int firstInstructionsYear = 2016;
+    // The pdfURL of the row that records a look-up that found no booklet.
+    static inline const QString noInstructionsMarker = QStringLiteral("none");
+
+    SetDetailViewModel(const ObjectID &brickSet, Context &viewContext, CatalogSyncService &sync,
+        LegoInstructionsService &instructions, QObject *parent = nullptr);
+    ~SetDetailViewModel() override;
+
+    // The copy shown, or null when it no longer exists.
+    BrickSet *brickSet() const;
+    const std::optional<ObjectID> &brickSetID() const;
+    // The copy's catalog set, or null.
+    CatalogSet *catalogSet() const;
+    Context &viewContext() const { return m_context; }
+    LegoInstructionsService &instructionsService() const { return m_instructions; }
+
+    DetailTab selectedTab() const { return m_selectedTab; }
+    void setSelectedTab(DetailTab tab);
+    bool isSyncing() const { return m_isSyncing; }
+    const std::optional<QString> &syncError() const { return m_syncError; }
+    QString syncErrorText() const { return m_syncError.value_or(QString()); }
+    // Why the prices of the last sync were not fetched (no provider configured, the provider's or the
+    // store's error); the sync itself still succeeded. Cleared when a new sync starts.
+    const std::optional<QString> &priceError() const { return m_priceError; }
+    QString priceErrorText() const { return m_priceError.value_or(QString()); }
+    qint64 refreshToken() const { return m_refreshToken; }
+    void bumpRefreshToken();
+    bool isLoadingInstructions() const { return m_isLoadingInstructions; }
+    // The text of the last failed save, empty after a successful one.
+    const QString &saveError() const { return m_saveError; }
+
+    // Copies the catalog set from the catalog, then fetches its prices; returns at once while one runs or
+    // when the copy has no catalog set. A failure of the first step is syncError(); price failures are the
+    // priceError(), and do not make the sync fail. syncFinished() tells the end.
+    void sync();
+
+    // Turns the copy's favourite flag over and saves. False when the save failed (saveError()).
+    bool toggleFavorite();
+
+    // Looks the set's booklets up once: only for a set of firstInstructionsYear or later that has no
+    // booklet row at all (the "none" marker included), and not while a look-up runs. The answer is stored
+    // as one row per booklet, or the marker when the service found none. A failed look-up (no answer, an
+    // answer outside 2xx, an unreadable answer) stores nothing, so that a later showing asks again. True
+    // when a look-up started.
+    bool loadInstructionsIfNeeded();
+
+signals:
+    void selectedTabChanged();
+    void isSyncingChanged();
+    void syncErrorChanged();
+    void refreshTokenChanged();
+    void isLoadingInstructionsChanged();
+    void saveErrorChanged();
+    // The copy changed in the view context (also by a merged save), or it was deleted.
+    void brickSetChanged();
+    void syncFinished(bool succeeded);
+    void instructionsLoaded();
+
+private:
+    void finishSync(const std::optional<ObjectID> &catalogSetID, const std::optional<QString> &priceError);
+    void setSyncing(bool syncing);
+    void setSyncError(const std::optional<QString> &error);
+    void setLoadingInstructions(bool loading);
+    bool saveContext(const char *what);
+    void setSaveError(const QString &error);
+
+    Context &m_context;
+    CatalogSyncService &m_sync;
+    LegoInstructionsService &m_instructions;
+    std::unique_ptr<ObjectSelection> m_brickSet;
+    DetailTab m_selectedTab = DetailTab::overview;
+    bool m_isSyncing = false;
+    std::optional<QString> m_syncError;
+    std::optional<QString> m_priceError;
+    qint64 m_refreshToken = 0;
+    bool m_isLoadingInstructions = false;
+    QString m_saveError;
+};
+
+} // namespace Kestrova

@@ -1,0 +1,143 @@
+#include "SetDetailView.h"
+
+#include "OverviewTab.h"
+#include "Views/Common/PlainLabel.h"
+#include "Views/Common/Symbols.h"
+#include "Views/Common/ViewStyle.h"
+
+#include <Models/BrickSet.h>
+#include <Models/CatalogSet.h>
+
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace Kestrova {
+
+using DetailTab = SetDetailViewModel::DetailTab;
+
+LazyTabContent::LazyTabContent(Factory content, QWidget *parent)
+    : QWidget(parent)
+    , m_factory(std::move(content))
+    , m_layout(new QVBoxLayout(this))
+{
+    m_layout->setContentsMargins(0, 0, 0, 0);
+}
+
+void LazyTabContent::setSelected(bool selected)
+{
+    if (selected == m_selected)
+        return;
+    m_selected = selected;
+    if (!selected || m_content || !m_factory)
+        return;
+    m_content = m_factory(this);
+    if (m_content)
+        m_layout->addWidget(m_content);
+}
+
+SetDetailView::SetDetailView(SetDetailViewModel *viewModel, ImageCacheService &images, TabFactory inventoryTab,
+    TabFactory partsTab, QWidget *parent)
+    : QWidget(parent)
+    , m_viewModel(viewModel)
+{
+    Q_ASSERT(viewModel);
+    viewModel->setParent(this);
+    setObjectName(QStringLiteral("setDetail"));
+
+    m_tabs = new QTabWidget(this);
+    m_overview = new OverviewTab(*viewModel, images, m_tabs);
+    m_inventory = new LazyTabContent(std::move(inventoryTab), m_tabs);
+    m_inventory->setObjectName(QStringLiteral("inventoryTab"));
+    m_parts = new LazyTabContent(std::move(partsTab), m_tabs);
+    m_parts->setObjectName(QStringLiteral("partsTab"));
+    //% "Overview"
+    m_tabs->addTab(m_overview, Symbols::icon(QStringLiteral("info.circle")), qtTrId("detail.tab.overview"));
+    //% "Inventory"
+    m_tabs->addTab(m_inventory, Symbols::icon(QStringLiteral("archivebox")), qtTrId("detail.tab.inventory"));
+    //% "Parts"
+    m_tabs->addTab(m_parts, Symbols::icon(QStringLiteral("square.grid.3x3")), qtTrId("detail.tab.parts"));
+
+    m_favorite = new QToolButton(m_tabs);
+    m_favorite->setObjectName(QStringLiteral("favoriteButton"));
+    m_favorite->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_favorite->setAutoRaise(true);
+    m_tabs->setCornerWidget(m_favorite, Qt::TopRightCorner);
+    connect(m_favorite, &QToolButton::clicked, this, &SetDetailView::toggleFavorite);
+
+    m_saveError = new PlainLabel(this);
+    m_saveError->setObjectName(QStringLiteral("saveError"));
+    m_saveError->setWordWrap(true);
+    QPalette warning = m_saveError->palette();
+    warning.setColor(QPalette::WindowText, ViewStyle::red());
+    m_saveError->setPalette(warning);
+
+    auto *layout = new QVBoxLayout(this);
+    const int margin = style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
+    layout->setContentsMargins(margin, margin, margin, margin);
+    layout->addWidget(m_saveError);
+    layout->addWidget(m_tabs, 1);
+
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
+        m_viewModel->setSelectedTab(index == 1 ? DetailTab::inventory
+                : index == 2                   ? DetailTab::parts
+                                               : DetailTab::overview);
+    });
+    connect(m_viewModel, &SetDetailViewModel::selectedTabChanged, this, &SetDetailView::updateSelectedTab);
+    connect(m_viewModel, &SetDetailViewModel::brickSetChanged, this, &SetDetailView::updateFromModel);
+    connect(m_viewModel, &SetDetailViewModel::saveErrorChanged, this, &SetDetailView::updateFromModel);
+    updateSelectedTab();
+    updateFromModel();
+}
+
+SetDetailView::~SetDetailView() = default;
+
+QString SetDetailView::title() const
+{
+    return m_title;
+}
+
+void SetDetailView::toggleFavorite()
+{
+    // A failed save shows through the view model's saveError.
+    m_viewModel->toggleFavorite();
+}
+
+void SetDetailView::updateSelectedTab()
+{
+    const DetailTab tab = m_viewModel->selectedTab();
+    const int index = tab == DetailTab::inventory ? 1 : tab == DetailTab::parts ? 2 : 0;
+    m_tabs->setCurrentIndex(index);
+    m_inventory->setSelected(tab == DetailTab::inventory);
+    m_parts->setSelected(tab == DetailTab::parts);
+}
+
+void SetDetailView::updateFromModel()
+{
+    const BrickSet *copy = m_viewModel->brickSet();
+    const CatalogSet *set = copy ? copy->catalogSet() : nullptr;
+    const QString title = set ? set->name().value_or(set->setNumber()) : QStringLiteral("Unknown Set");
+    if (title != m_title) {
+        m_title = title;
+        setWindowTitle(title);
+        emit titleChanged(title);
+    }
+    const bool favorite = copy && copy->isFavorite();
+    const QString symbol = favorite ? QStringLiteral("star.fill") : QStringLiteral("star");
+    m_favorite->setIcon(Symbols::icon(symbol, favorite ? ViewStyle::yellow() : QColor()));
+    Symbols::tag(m_favorite, symbol);
+    //% "Favorite"
+    m_favorite->setText(qtTrId("detail.favorite"));
+    m_favorite->setAccessibleName(favorite ?
+                                           //% "Remove from favorites"
+            qtTrId("accessibility.favorite.remove")
+                                           :
+                                           //% "Add to favorites"
+            qtTrId("accessibility.favorite.add"));
+    m_favorite->setEnabled(copy != nullptr);
+    m_saveError->setText(m_viewModel->saveError());
+    m_saveError->setVisible(!m_viewModel->saveError().isEmpty());
+}
+
+} // namespace Kestrova
