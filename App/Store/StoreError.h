@@ -36,6 +36,9 @@ public:
     QString userInfoValue(const QString &key) const;
     // The details as text: {key = value; key = value}.
     QString userInfoText() const;
+    // The description with SQLite's reason when there is one, for the user ("A store operation failed.
+    // attempt to write a readonly database").
+    QString userText() const;
 
 private:
     Code m_code = Code::databaseError;

@@ -22,14 +22,6 @@ using KestrovaCore::unexpected;
 
 namespace {
 
-// The store's description with SQLite's reason when there is one ("A store operation failed. attempt to
-// write a readonly database").
-QString userText(const StoreError &error)
-{
-    const QString reason = error.userInfoValue(QStringLiteral("reason"));
-    return reason.isEmpty() ? error.description() : error.description() + u' ' + reason;
-}
-
 QString addFailedText(const QString &reason)
 {
     //% "The set could not be added to the collection: %1"
@@ -162,7 +154,7 @@ CatalogSetDetailViewModel::AddResult CatalogSetDetailViewModel::createCopy(
         qCCritical(Logger::persistence()).noquote()
             << QStringLiteral("Failed to save the new copy of %1: %2 %3")
                    .arg(catalogSet->setNumber(), saved.error().description(), saved.error().userInfoText());
-        return unexpected(userText(saved.error()));
+        return unexpected(saved.error().userText());
     }
     return copy->objectID();
 }
@@ -206,7 +198,7 @@ CatalogSetDetailViewModel::WishlistResult CatalogSetDetailViewModel::toggleWishl
         qCCritical(Logger::persistence()).noquote()
             << QStringLiteral("Failed to save the wishlist change of %1: %2 %3")
                    .arg(m_catalogSet.setNum, saved.error().description(), saved.error().userInfoText());
-        const QString text = wishlistFailedText(userText(saved.error()));
+        const QString text = wishlistFailedText(saved.error().userText());
         setError(text);
         return unexpected(text);
     }
