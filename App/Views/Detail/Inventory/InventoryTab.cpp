@@ -161,6 +161,8 @@ InventoryTab::~InventoryTab()
 {
     // The editor's waiting edit is stored while its widgets still exist; then the view model goes.
     [[maybe_unused]] const auto stored = m_viewModel->editor().flush(); // a failure is logged
+    // The editor binds to the view model, which goes before the child widgets do.
+    delete m_editor;
 }
 
 QWidget *InventoryTab::makeHeader()

@@ -275,6 +275,11 @@ TEST_F(InventoryTabTest, ShowingACopyWritesNothing)
     EXPECT_FALSE(s->priceCurrency().has_value());
     EXPECT_FALSE(s->acquisitionDate().has_value());
     EXPECT_FALSE(s->builtStatus().has_value());
+
+    // The next edit stores the shown case, not the stored text.
+    QTest::keyClicks(editor->notesEdit(), QStringLiteral("x"));
+    ASSERT_TRUE(waitUntil([&] { return saves.count() == 1; }));
+    EXPECT_EQ(stored(copy->objectID())->overallCondition(), QStringLiteral("used"));
 }
 
 TEST_F(InventoryTabTest, ThreeQuickKeysMakeOneSave)
