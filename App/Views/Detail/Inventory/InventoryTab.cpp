@@ -208,6 +208,8 @@ void InventoryTab::updateRows(int first, int last)
     for (int row = first; row <= last; ++row)
         if (InventoryRow *widget = rowWidget(row))
             widget->setData(m_viewModel->rowData(row));
+    // A row that gained or lost its source line changes height.
+    m_list->doItemsLayout();
 }
 
 void InventoryTab::showCount()
