@@ -139,7 +139,7 @@ TEST_F(InventoryTabTest, ListsCopiesOutsideTheTrashOldestFirstAndSelectsTheOldes
 
     auto tab = std::make_unique<InventoryTab>(*m_container, Settings::shared(), newest->objectID());
     tab->show();
-    drainEvents();
+    EXPECT_FALSE(tab->isEditorReady());
     EXPECT_FALSE(tab->isEditorShown()) << "the editor side waits a moment before the editor shows";
     ASSERT_TRUE(waitUntil([&] { return tab->isEditorReady(); }));
     EXPECT_TRUE(tab->isEditorShown());
