@@ -1,7 +1,6 @@
 #include "KeychainService.h"
 
 #include "SecretStore.h"
-#include "SecretStoreQtKeychain.h"
 
 #include <QStringDecoder>
 
@@ -44,12 +43,6 @@ QString KeychainService::KeychainError::description() const
     const QString text = code == Code::saveFailed ? QStringLiteral("Failed to save to Keychain (status: %1)")
                                                   : QStringLiteral("Failed to load from Keychain (status: %1)");
     return text.arg(status);
-}
-
-KeychainService &KeychainService::shared()
-{
-    static KeychainService instance(std::make_unique<SecretStoreQtKeychain>());
-    return instance;
 }
 
 KeychainService::KeychainService(std::unique_ptr<SecretStore> store)
