@@ -135,6 +135,7 @@ int main(int argc, char **argv)
     qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
     QApplication app(argc, argv);
     KestrovaApp::installTranslations();
+    Settings settings(home.filePath(QStringLiteral("settings.ini")));
 
     auto opened = Container::open(CollectionModel::model(), home.filePath(QStringLiteral("Kestrova.sqlite")));
     if (!opened) {
@@ -152,7 +153,7 @@ int main(int argc, char **argv)
     for (int round = 0; round < 5; ++round) {
         QElapsedTimer timer;
         timer.start();
-        InventoryTab tab(container, Settings::shared(), second);
+        InventoryTab tab(container, settings, second);
         tab.resize(1000, 720);
         tab.show();
         wait(InventoryTab::editorDelayMs + 10);
@@ -161,7 +162,7 @@ int main(int argc, char **argv)
         firstPaint.push_back(milliseconds(timer) - InventoryTab::editorDelayMs - 10);
     }
 
-    InventoryTab tab(container, Settings::shared(), second);
+    InventoryTab tab(container, settings, second);
     tab.resize(1000, 720);
     tab.show();
     wait(InventoryTab::editorDelayMs + 20);

@@ -47,9 +47,6 @@ protected:
         auto opened = Container::open(CollectionModel::model(), storePath());
         ASSERT_TRUE(opened.has_value());
         m_container = std::move(*opened);
-        m_sync = std::make_unique<CatalogSyncService>(
-            *m_container, [] { return RebrickableCatalog::shared(); },
-            [](bool) { return std::shared_ptr<KestrovaAPI::PricingProvider>(); });
         Settings::shared().setValue(QStringLiteral("preferredCurrency"), QStringLiteral("EUR"));
         m_set = catalogSet(QStringLiteral("10497-1"), QStringLiteral("Galaxy Explorer"));
     }
