@@ -58,15 +58,6 @@ StoreError invalidRequest(const EntityDescription &entity, const QString &reason
         { { QStringLiteral("entity"), entity.name() }, { QStringLiteral("reason"), reason } });
 }
 
-// Sort order of objects with equal sort keys: stored keys ascending, then unsaved objects in the order
-// they were made.
-bool keyBefore(qint64 a, qint64 b)
-{
-    if ((a > 0) != (b > 0))
-        return a > 0;
-    return a > 0 ? a < b : a > b;
-}
-
 class Transaction
 {
 public:

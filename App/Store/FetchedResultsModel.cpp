@@ -17,6 +17,9 @@ namespace {
 
 // Per changed object above this many, one dataChanged covers every row.
 constexpr int kMaxSingleRowUpdates = 64;
+// Up to this many changed objects are found in the rows one by one (a scan of pointers each); more are
+// looked up in a set while every row is visited once.
+constexpr int kFewChangedObjects = 16;
 
 void collectReached(const ResolvedPredicate &predicate, std::unordered_set<const EntityDescription *> &entities)
 {
@@ -25,14 +28,6 @@ void collectReached(const ResolvedPredicate &predicate, std::unordered_set<const
             entities.insert(step->destination);
     for (const ResolvedPredicate &child : predicate.children)
         collectReached(child, entities);
-}
-
-// The store's order of ties: stored rows by key, then unsaved objects in insertion order.
-bool keyBefore(qint64 a, qint64 b)
-{
-    if ((a > 0) != (b > 0))
-        return a > 0;
-    return a > 0 ? a < b : a > b;
 }
 
 } // namespace
@@ -139,31 +134,41 @@ void FetchedResultsModel::contextDidChange(const ObjectChanges &changes)
 
 // Places the inserted, changed and deleted objects of the request's entity in the rows without a fetch;
 // false when that needs one (a failed fetch is showing).
+//
+// The common change (a few objects edited or inserted) costs a few passes over the row pointers and a
+// binary search per object: no other object of the rows is read. Only a deletion, or many changed
+// objects at once, looks at every row.
 bool FetchedResultsModel::placeChangedObjects(const ObjectChanges &changes)
 {
     if (m_lastError)
         return false;
     const EntityDescription *entity = &m_request.entity();
     QList<ManagedObject *> changed;
+    QSet<ManagedObject *> changedSet;
     for (const QList<ObjectID> *ids : { &changes.inserted, &changes.updated })
         for (const ObjectID &id : *ids)
             if (id.entity() == entity)
                 if (ManagedObject *object = m_context.existingObject(id))
-                    if (!changed.contains(object))
+                    if (!changedSet.contains(object)) {
+                        changedSet.insert(object);
                         changed.append(object);
+                    }
+    const bool deletions = std::any_of(
+        changes.deleted.begin(), changes.deleted.end(), [entity](const ObjectID &id) { return id.entity() == entity; });
+    const bool few = changed.size() <= kFewChangedObjects;
 
     // Out go the deleted objects and the changed ones (placed again below).
     QList<ManagedObject *> objects;
-    objects.reserve(m_objects.size() + changed.size());
-    const bool fewChanged = changed.size() <= 8;
-    const QSet<ManagedObject *> changedSet
-        = fewChanged ? QSet<ManagedObject *>() : QSet<ManagedObject *>(changed.begin(), changed.end());
-    for (ManagedObject *object : std::as_const(m_objects)) {
-        if (object->isDeleted())
-            continue;
-        if (fewChanged ? changed.contains(object) : changedSet.contains(object))
-            continue;
-        objects.append(object);
+    if (few && !deletions) {
+        objects = m_objects;
+        for (ManagedObject *object : std::as_const(changed))
+            if (const qsizetype row = objects.indexOf(object); row >= 0)
+                objects.remove(row);
+    } else {
+        objects.reserve(m_objects.size() + changed.size());
+        for (ManagedObject *object : std::as_const(m_objects))
+            if (!object->isDeleted() && !changedSet.contains(object))
+                objects.append(object);
     }
     for (ManagedObject *object : std::as_const(changed)) {
         if (object->isDeleted() || !evaluate(m_plan->predicate, object))
@@ -173,10 +178,18 @@ bool FetchedResultsModel::placeChangedObjects(const ObjectChanges &changes)
         objects.insert(at, object);
     }
     const bool moved = RowListDiff::apply(*this, m_objects, objects);
+
+    // The changed objects that kept a row get dataChanged.
     QList<ManagedObject *> stayed;
-    for (ManagedObject *object : std::as_const(changed))
-        if (!object->isDeleted() && m_objects.contains(object))
-            stayed.append(object);
+    if (few) {
+        for (ManagedObject *object : std::as_const(changed))
+            if (!object->isDeleted() && m_objects.contains(object))
+                stayed.append(object);
+    } else {
+        for (ManagedObject *object : std::as_const(m_objects))
+            if (changedSet.contains(object))
+                stayed.append(object);
+    }
     emitRowsChanged(stayed);
     if (moved || !stayed.isEmpty())
         emit resultsChanged();

@@ -29,10 +29,8 @@ CatalogResultsModel::CatalogResultsModel(SetListViewModel &viewModel, QObject *p
 {
     connect(&m_viewModel, &SetListViewModel::catalogResultsChanged, this, &CatalogResultsModel::resultsChanged);
     connect(&m_viewModel, &SetListViewModel::ownedSetNumbersChanged, this, [this] { columnChanged(setNumberColumn); });
-    // Queued: a name looked up while a cell is drawn updates the cache from inside data().
-    connect(
-        &m_viewModel, &SetListViewModel::themeNameCacheChanged, this, [this] { columnChanged(themeColumn); },
-        Qt::QueuedConnection);
+    // Theme names that a cell asked for arrive later from the catalog pool: the column repaints then.
+    connect(&m_viewModel, &SetListViewModel::themeNameCacheChanged, this, [this] { columnChanged(themeColumn); });
 }
 
 void CatalogResultsModel::resultsChanged()

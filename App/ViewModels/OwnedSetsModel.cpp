@@ -14,6 +14,8 @@
 #include <QHash>
 #include <QLocale>
 
+#include <unordered_set>
+
 namespace Kestrova {
 
 namespace {
@@ -32,14 +34,6 @@ const SetTableColumn kColumns[] = {
     { TableColumnTitle::added, SortColumn::dateAdded, "dateAdded" },
 };
 static_assert(std::size(kColumns) == OwnedSetsModel::columnCountValue);
-
-// The key that makes copies one row: the catalog set's number, or the copy's own URI without a set.
-QString rowKey(const BrickSet *copy)
-{
-    if (const CatalogSet *set = copy->catalogSet())
-        return QStringLiteral("set:") + set->setNumber();
-    return QStringLiteral("copy:") + copy->objectID().uriRepresentation().toString();
-}
 
 QString displayName(const BrickSet *copy)
 {
@@ -90,6 +84,21 @@ OwnedSetsModel::OwnedSetsModel(Context &context, SetListViewModel &viewModel, QO
 {
     m_fetch = std::make_unique<FetchedResultsModel>(m_context, m_viewModel.fetchRequest(m_viewModel.sidebarItem()));
     m_fetch->setDisplayedKeyPaths({ QStringLiteral("catalogSet"), QStringLiteral("catalogSet.cachedPriceGuides") });
+    const auto rowsChanged = [this] { m_fetchRowsChanged = true; };
+    connect(m_fetch.get(), &QAbstractItemModel::rowsInserted, this, rowsChanged);
+    connect(m_fetch.get(), &QAbstractItemModel::rowsRemoved, this, rowsChanged);
+    connect(m_fetch.get(), &QAbstractItemModel::rowsMoved, this, rowsChanged);
+    connect(m_fetch.get(), &QAbstractItemModel::layoutChanged, this, rowsChanged);
+    connect(m_fetch.get(), &QAbstractItemModel::modelReset, this, rowsChanged);
+    connect(m_fetch.get(), &QAbstractItemModel::dataChanged, this,
+        [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+            // A range of rows, or the only row, may be the repaint of every row that a change of the catalog
+            // sets or price guides brings: that regroups.
+            if (topLeft.row() != bottomRight.row() || m_fetch->rowCount() == 1)
+                m_fetchRowsChanged = true;
+            else if (ManagedObject *copy = m_fetch->objectAt(topLeft.row()))
+                m_changedCopies.append(copy);
+        });
     connect(m_fetch.get(), &FetchedResultsModel::resultsChanged, this, &OwnedSetsModel::rebuildRows);
     connect(&m_viewModel, &SetListViewModel::sidebarItemChanged, this, &OwnedSetsModel::applyFetch);
     connect(&m_viewModel, &SetListViewModel::searchTextChanged, this, [this] {
@@ -116,19 +125,58 @@ void OwnedSetsModel::applySort()
     applyFetch();
 }
 
+// Whether the copies must be grouped again: the fetch's rows changed, or an edited copy is gone or linked to
+// another catalog set than it was grouped by. Set numbers of catalog sets change only with a change of the
+// catalog sets, which repaints every row of the fetch and so counts as a change of its rows.
+bool OwnedSetsModel::groupsChanged() const
+{
+    if (m_fetchRowsChanged)
+        return true;
+    for (ManagedObject *object : m_changedCopies) {
+        const auto group = m_groupOf.constFind(object);
+        if (group == m_groupOf.constEnd() || object->isDeleted()
+            || *group != static_cast<BrickSet *>(object)->catalogSet())
+            return true;
+    }
+    return false;
+}
+
+// One pass over the fetched copies; the copies of a catalog set already met are skipped by identity, so
+// each set number is read and hashed once per catalog set, not once per copy.
 void OwnedSetsModel::rebuildRows()
 {
+    const bool regroup = groupsChanged();
+    m_fetchRowsChanged = false;
+    m_changedCopies.clear();
+    if (!regroup) {
+        // The same rows; their cells may show the edits.
+        if (!m_rows.isEmpty())
+            emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, columnCountValue - 1));
+        emit resultsChanged();
+        return;
+    }
+
+    const QList<ManagedObject *> &fetched = m_fetch->objects();
     QList<BrickSet *> rows;
-    QSet<QString> seen;
     QSet<QString> setNumbers;
-    for (ManagedObject *object : m_fetch->objects()) {
+    std::unordered_set<const CatalogSet *> sets;
+    sets.reserve(size_t(fetched.size()));
+    m_groupOf.clear();
+    m_groupOf.reserve(fetched.size());
+    for (ManagedObject *object : fetched) {
         auto *copy = static_cast<BrickSet *>(object);
-        if (const CatalogSet *set = copy->catalogSet())
-            setNumbers.insert(set->setNumber());
-        const QString key = rowKey(copy);
-        if (seen.contains(key))
+        const CatalogSet *set = copy->catalogSet();
+        m_groupOf.insert(object, set);
+        if (!set) {
+            rows.append(copy); // a row of its own
             continue;
-        seen.insert(key);
+        }
+        if (!sets.insert(set).second)
+            continue;
+        const QString number = set->setNumber();
+        if (setNumbers.contains(number))
+            continue; // another catalog set with the same number
+        setNumbers.insert(number);
         rows.append(copy);
     }
     // Rows follow by removes, inserts and moves; every cell may show a changed copy count or set.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ViewModels/SetTableModel.h"
+#include <QHash>
 #include <QList>
 #include <QSet>
 
@@ -9,15 +10,19 @@
 namespace Kestrova {
 
 class BrickSet;
+class CatalogSet;
 class Context;
 class FetchedResultsModel;
+class ManagedObject;
 class ObjectID;
 
 // The owned copies that the set list shows, one row per set number, live over the view context: a live
 // fetch of SetListViewModel::fetchRequest() for the list's sidebar item (so a deleted copy leaves at once).
 // Its rows follow the fetch by removes, inserts and moves, never a reset, so a view keeps its selection. Each set
 // number is represented by the copy that comes first in the collection sort; copies without a catalog set are rows of
-// their own. Serves the grid (roles) and the collection table (columns).
+// their own. Serves the grid (roles) and the collection table (columns). A change that only edits copies (none
+// inserted, removed, moved or linked to another set) keeps the grouping and costs nothing per copy; any other
+// change groups the fetched copies again (one pass).
 //
 // It follows the view model: a new sidebar item, and in collection mode a new search text, re-applies the
 // fetch; a new collection sort column or direction rebuilds the view model's comparator list and
@@ -93,11 +98,18 @@ private:
     void applyFetch();
     void applySort();
     void rebuildRows();
+    bool groupsChanged() const;
 
     Context &m_context;
     SetListViewModel &m_viewModel;
     std::unique_ptr<FetchedResultsModel> m_fetch;
     QList<BrickSet *> m_rows;
+    // What the fetch reported since the rows were last brought up to date: rows inserted, removed or moved
+    // (or every row's data changed), else the copies whose data changed.
+    bool m_fetchRowsChanged = true;
+    QList<ManagedObject *> m_changedCopies;
+    // The catalog set each fetched copy was grouped by at the last regrouping (null: a row of its own).
+    QHash<const ManagedObject *, const CatalogSet *> m_groupOf;
 };
 
 } // namespace Kestrova

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <utility>
 
 namespace Kestrova {
 
@@ -210,6 +211,8 @@ SetListViewModel::~SetListViewModel()
 {
     if (m_catalogSearch)
         m_catalogSearch->cancelled = true;
+    if (m_themeLookUp)
+        m_themeLookUp->cancelled = true;
 }
 
 void SetListViewModel::setSearchText(const QString &text)
@@ -518,13 +521,16 @@ void SetListViewModel::refreshCatalog()
     emit catalogSearchStarted();
 
     QPointer<SetListViewModel> self(this);
-    QThreadPool::globalInstance()->start(
+    m_environment.catalogPool.start(
         [self, search, catalogProvider = m_environment.catalog, themeID, searchText, order, cached] {
             if (search->cancelled)
                 return;
             SearchOutcome outcome = runCatalogSearch(catalogProvider, themeID, searchText, order, cached);
+            QCoreApplication *application = QCoreApplication::instance();
+            if (!application)
+                return;
             QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
+                application,
                 [self, search, order, outcome = std::move(outcome)]() mutable {
                     // Runs on the GUI thread, where `self` and `cancelled` are only ever written.
                     if (!self)
@@ -574,13 +580,51 @@ QString SetListViewModel::themeName(qint64 themeID)
 {
     if (const auto found = m_themeNameCache.constFind(themeID); found != m_themeNameCache.constEnd())
         return *found;
-    QString name = themeNamePlaceholder;
-    if (const std::shared_ptr<RebrickableCatalog> catalog = m_environment.catalog())
-        if (const auto theme = catalog->lookupTheme(themeID))
-            name = theme->name;
-    m_themeNameCache.insert(themeID, name);
-    emit themeNameCacheChanged();
-    return name;
+    m_themeIDsToLookUp.insert(themeID);
+    if (!m_themeLookUp)
+        lookUpThemeNames();
+    return themeNamePlaceholder;
+}
+
+// Looks up the names of every id asked for and not cached, on the catalog pool; when they arrive, asks
+// again for the ids asked for meanwhile. Only one look-up runs at a time.
+void SetListViewModel::lookUpThemeNames()
+{
+    const QSet<qint64> ids = std::exchange(m_themeIDsToLookUp, {});
+    if (ids.isEmpty())
+        return;
+    auto lookUp = std::make_shared<CatalogSearch>();
+    m_themeLookUp = lookUp;
+    QPointer<SetListViewModel> self(this);
+    m_environment.catalogPool.start([self, lookUp, catalogProvider = m_environment.catalog, ids] {
+        if (lookUp->cancelled)
+            return;
+        QHash<qint64, QString> names;
+        const std::shared_ptr<RebrickableCatalog> catalog = catalogProvider();
+        for (const qint64 id : ids) {
+            const auto theme = catalog ? catalog->lookupTheme(id) : std::nullopt;
+            names.insert(id, theme ? theme->name : themeNamePlaceholder);
+        }
+        QCoreApplication *application = QCoreApplication::instance();
+        if (!application)
+            return;
+        QMetaObject::invokeMethod(
+            application,
+            [self, lookUp, names = std::move(names)] {
+                // GUI thread: `self` and `cancelled` are only written here.
+                if (!self || lookUp->cancelled)
+                    return;
+                self->m_themeLookUp.reset();
+                // Names cached meanwhile (by a search) stay.
+                QHash<qint64, QString> missing;
+                for (auto it = names.constBegin(); it != names.constEnd(); ++it)
+                    if (!self->m_themeNameCache.contains(it.key()))
+                        missing.insert(it.key(), it.value());
+                self->mergeThemeNames(missing);
+                self->lookUpThemeNames();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void SetListViewModel::mergeThemeNames(const QHash<qint64, QString> &names)

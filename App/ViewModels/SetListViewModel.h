@@ -29,8 +29,9 @@ class SidebarViewModel;
 
 // The middle column of one main window: the search text, the sort settings of the collection list and of
 // the catalog browser (remembered in the settings), grid or table, and the catalog browser's results.
-// One per window, owned by the window. GUI thread only, except the catalog search, which runs on the
-// global thread pool and writes its results back on the GUI thread.
+// One per window, owned by the window. GUI thread only, except the catalog reads (the search and the
+// theme-name look-ups), which run on the environment's catalog pool and write their results back on the
+// GUI thread.
 //
 // Sort orders are lists of key-path comparators (SortDescriptor): over BrickSet for the collection
 // ("catalogSet.name", "catalogSet.setNumber", "catalogSet.year", "catalogSet.pieceCount", "dateAdded",
@@ -173,8 +174,10 @@ public:
     // (searchSelectedOwnedCopy). The window binds both signals to its selection. `results` is not owned.
     void setOwnedResults(const OwnedSetsModel *results);
 
-    // A theme's name: from the cache, else looked up in the catalog ("—" when unknown or no catalog) and
-    // cached. The cache only grows.
+    // A theme's name from the cache. An id the cache does not hold answers "—" for now and is looked up in
+    // the catalog on the catalog pool (one look-up for every id asked for meanwhile); its name ("—" when
+    // unknown or no catalog) is then cached and themeNameCacheChanged tells the views to ask again. Never
+    // reads the catalog on the calling thread. The cache only grows.
     QString themeName(qint64 themeID);
     const QHash<qint64, QString> &themeNameCache() const { return m_themeNameCache; }
     void mergeThemeNames(const QHash<qint64, QString> &names);
@@ -202,8 +205,10 @@ signals:
     void searchSelectedOwnedCopy(const Kestrova::ObjectID &copy);
 
 private:
-    ViewModelEnvironment m_environment;
     struct CatalogSearch;
+    void lookUpThemeNames();
+
+    ViewModelEnvironment m_environment;
 
     QString m_searchText;
     bool m_searchFocusTrigger = false;
@@ -219,6 +224,8 @@ private:
     std::optional<qint64> m_currentCatalogThemeID;
     std::shared_ptr<CatalogSearch> m_catalogSearch; // the most recent search
     QHash<qint64, QString> m_themeNameCache;
+    QSet<qint64> m_themeIDsToLookUp; // asked for, not cached, not yet handed to a look-up
+    std::shared_ptr<CatalogSearch> m_themeLookUp; // the look-up under way, or null
     QSet<QString> m_ownedSetNumbers;
     std::chrono::milliseconds m_debounceInterval = defaultCatalogDebounce;
     QTimer *m_debounceTimer;

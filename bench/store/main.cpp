@@ -4,9 +4,13 @@
 //   fetch   fetch the 10,000 copies with a key-path predicate (through catalogSet) and a sort through
 //           the to-one path, in a fresh context (every object made from its row)
 //   live    a save of one edited copy in the view context while five live lists of the 10,000 copies are
-//           open (different sorts, two through catalogSet), until every list has followed it
+//           open (different sorts, two through catalogSet), until every list has followed it: the first save
+//           after the store opened and the ones after it, with the part until the lists had followed; the
+//           same with the collection's set list open; and the same one-row update committed by plain SQLite
 // Each figure is the median of several runs on fresh files in a temporary folder.
 
+#include <Foundation/NotificationCenter.h>
+#include <Foundation/Settings.h>
 #include <Models/BrickSet.h>
 #include <Models/CatalogSet.h>
 #include <Models/CollectionModel.h>
@@ -14,10 +18,13 @@
 #include <Store/Context.h>
 #include <Store/FetchedResultsModel.h>
 #include <Store/KeyPath.h>
+#include <ViewModels/OwnedSetsModel.h>
+#include <ViewModels/SetListViewModel.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <sqlite3.h>
 
@@ -121,9 +128,49 @@ double storeFetch(const QString &path, int *found)
     return ms;
 }
 
+// The live figures of one run: the first save after the store opened and the median of the saves after
+// it, each until every list had followed; and, of each, the part until the lists had followed (they
+// follow inside save(), before its write).
+struct LiveFigures
+{
+    double first = 0, following = 0, listsFirst = 0, listsFollowing = 0;
+};
+
+constexpr int kFollowingSaves = 10;
+
+// Edits one copy's date (a year on, then back, and so on) and saves it, 1 + kFollowingSaves times, each
+// time until the `lists` lists have followed. `followed` counts the lists that followed; `listsAt` is
+// set when the last one did.
+LiveFigures timeSaves(Context &context, BrickSet *copy, int lists, int &followed, double &listsAt, QElapsedTimer &timer)
+{
+    LiveFigures figures;
+    std::vector<double> totals, listTimes;
+    for (int save = 0; save <= kFollowingSaves; ++save) {
+        followed = 0;
+        listsAt = -1;
+        timer.start();
+        copy->setDateAdded(copy->dateAdded().addYears(save % 2 ? -1 : 1));
+        if (!context.save())
+            qFatal("save failed");
+        while (followed < lists)
+            QCoreApplication::processEvents();
+        const double ms = msSince(timer);
+        if (save == 0) {
+            figures.first = ms;
+            figures.listsFirst = listsAt;
+        } else {
+            totals.push_back(ms);
+            listTimes.push_back(listsAt);
+        }
+    }
+    figures.following = median(totals);
+    figures.listsFollowing = median(listTimes);
+    return figures;
+}
+
 // Five live lists over the saved store, then one copy edited (its date, which two lists sort by) and
 // saved: the time from the edit until every list has followed it.
-double liveListsSave(const QString &path, int *listed)
+LiveFigures liveListsSave(const QString &path, int *listed)
 {
     auto container = Container::open(CollectionModel::model(), path);
     Context &context = (*container)->viewContext();
@@ -136,28 +183,52 @@ double liveListsSave(const QString &path, int *listed)
     };
     std::vector<std::unique_ptr<FetchedResultsModel>> lists;
     int followed = 0;
+    double listsAt = -1;
+    QElapsedTimer timer;
     for (const auto &sort : sorts) {
         FetchRequest request = BrickSet::fetchRequest();
         request.setPredicate(fetchPredicate());
         request.setSortDescriptors(QList<SortDescriptor>(sort.begin(), sort.end()));
         lists.push_back(std::make_unique<FetchedResultsModel>(context, request));
-        QObject::connect(lists.back().get(), &FetchedResultsModel::resultsChanged, [&followed] { ++followed; });
+        QObject::connect(lists.back().get(), &FetchedResultsModel::resultsChanged, [&] {
+            if (++followed == int(sorts.size()))
+                listsAt = msSince(timer);
+        });
     }
     *listed = 0;
     for (const auto &list : lists)
         *listed += list->rowCount();
     auto *copy = static_cast<BrickSet *>(lists.front()->objectAt(kCopies / 2));
-    QElapsedTimer timer;
-    timer.start();
+    const LiveFigures figures = timeSaves(context, copy, int(lists.size()), followed, listsAt, timer);
     copy->setDateAdded(copy->dateAdded().addYears(1));
     if (!context.save())
         qFatal("save failed");
-    while (followed < int(lists.size()))
-        QCoreApplication::processEvents();
-    const double ms = msSince(timer);
     if (lists.front()->objectAt(kCopies - 1) != copy)
         qFatal("the list sorted by date did not follow");
-    return ms;
+    return figures;
+}
+
+// The collection's set list (one row per set number, over a live list of every copy) open on the saved
+// store, then one copy edited and saved: the time from the edit until the set list has followed it.
+LiveFigures setListSave(const QString &path, int *rows)
+{
+    auto container = Container::open(CollectionModel::model(), path);
+    Context &context = (*container)->viewContext();
+    QThreadPool pool;
+    SetListViewModel viewModel({ Settings::shared(), NotificationCenter::shared(),
+        [] { return std::shared_ptr<RebrickableCatalog>(); }, pool });
+    OwnedSetsModel list(context, viewModel);
+    *rows = list.rowCount();
+    if (list.fetchedCount() != kCopies)
+        qFatal("the set list did not fetch every copy");
+    int followed = 0;
+    double listsAt = -1;
+    QElapsedTimer timer;
+    QObject::connect(&list, &OwnedSetsModel::resultsChanged, [&] {
+        ++followed;
+        listsAt = msSince(timer);
+    });
+    return timeSaves(context, list.brickSetAt(*rows / 2), 1, followed, listsAt, timer);
 }
 
 void exec(sqlite3 *db, const char *sql)
@@ -266,15 +337,50 @@ double plainFetch(const QString &path, int *found)
     return ms;
 }
 
+// Plain SQLite: the same one-row update committed on a connection with the store's settings that has read
+// the rows: the first commit after opening, and the median of the ones after it.
+LiveFigures plainUpdates(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    exec(db, "PRAGMA journal_mode = WAL");
+    exec(db, "PRAGMA synchronous = FULL");
+    exec(db, "SELECT count(*) FROM BrickSet t0 LEFT JOIN CatalogSet t1 ON t1._pk = t0.catalogSet");
+    sqlite3_stmt *update = nullptr;
+    sqlite3_prepare_v2(db, "UPDATE BrickSet SET dateAdded = dateAdded + ? WHERE _pk = ?", -1, &update, nullptr);
+    LiveFigures figures;
+    std::vector<double> following;
+    for (int save = 0; save <= kFollowingSaves; ++save) {
+        QElapsedTimer timer;
+        timer.start();
+        exec(db, "BEGIN IMMEDIATE");
+        sqlite3_bind_int64(update, 1, save % 2 ? -31536000000LL : 31536000000LL);
+        sqlite3_bind_int64(update, 2, kCopies / 2);
+        if (sqlite3_step(update) != SQLITE_DONE)
+            qFatal("update failed: %s", sqlite3_errmsg(db));
+        sqlite3_reset(update);
+        exec(db, "COMMIT");
+        (save == 0 ? figures.first : following.emplace_back()) = msSince(timer);
+    }
+    figures.following = median(following);
+    sqlite3_finalize(update);
+    sqlite3_close(db);
+    return figures;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
     QTemporaryDir dir;
+    // The set list's settings go to the temporary folder, not to the user's.
+    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
+    QCoreApplication app(argc, argv);
     const Data data = makeData();
-    std::vector<double> storeTotal, storeSaveOnly, plain, storeFetches, plainFetches, liveSaves;
+    std::vector<double> storeTotal, storeSaveOnly, plain, storeFetches, plainFetches;
+    std::vector<LiveFigures> live, setList, plainLive;
     int liveListed = 0;
+    int setListRows = 0;
     int storeFound = 0;
     int plainFound = 0;
     for (int run = 0; run < kRuns; ++run) {
@@ -286,8 +392,23 @@ int main(int argc, char **argv)
         plain.push_back(plainSave(plainPath, data));
         storeFetches.push_back(storeFetch(storePath, &storeFound));
         plainFetches.push_back(plainFetch(storePath, &plainFound));
-        liveSaves.push_back(liveListsSave(storePath, &liveListed));
+        live.push_back(liveListsSave(storePath, &liveListed));
+        setList.push_back(setListSave(storePath, &setListRows));
+        plainLive.push_back(plainUpdates(plainPath));
     }
+    const auto medianOf = [](const std::vector<LiveFigures> &runs, double LiveFigures::*field) {
+        std::vector<double> values;
+        for (const LiveFigures &figures : runs)
+            values.push_back(figures.*field);
+        return median(values);
+    };
+    const auto printLive = [&](const std::vector<LiveFigures> &runs) {
+        std::printf("first %6.2f ms, then %6.2f ms (target < 5 ms)\n", medianOf(runs, &LiveFigures::first),
+            medianOf(runs, &LiveFigures::following));
+        std::printf(
+            "         of which until the lists had followed (before the write): first %5.2f ms, then %5.2f ms\n",
+            medianOf(runs, &LiveFigures::listsFirst), medianOf(runs, &LiveFigures::listsFollowing));
+    };
     std::printf("bench_store: %d owned copies linked to %d catalog sets, median of %d runs\n", kCopies, kSets, kRuns);
     std::printf("  save   store (insert + save): %8.1f ms   of which save(): %8.1f ms\n", median(storeTotal),
         median(storeSaveOnly));
@@ -297,7 +418,15 @@ int main(int argc, char **argv)
         storeFound, median(storeFetches));
     std::printf("         plain prepared SQLite (%d rows, same query): %6.1f ms   ratio: %.2fx\n", plainFound,
         median(plainFetches), median(storeFetches) / median(plainFetches));
-    std::printf("  live   save of one edited copy, 5 live lists (%d rows) updated: %6.2f ms (target < 5 ms)\n",
-        liveListed, median(liveSaves));
-    return storeFound == kCopies && liveListed == 5 * kCopies && plainFound == kCopies ? 0 : 1;
+    std::printf("  live   save of one edited copy, 5 live lists (%d rows) updated: ", liveListed);
+    printLive(live);
+    std::printf("         the same, the set list open (%d rows of %d copies): ", setListRows, kCopies);
+    printLive(setList);
+    const double plainFirst = medianOf(plainLive, &LiveFigures::first);
+    const double plainFollowing = medianOf(plainLive, &LiveFigures::following);
+    std::printf("         plain prepared SQLite, the one-row update committed: first %6.2f ms, then %6.2f ms   "
+                "ratio (5 lists): %.2fx, %.2fx\n",
+        plainFirst, plainFollowing, medianOf(live, &LiveFigures::first) / plainFirst,
+        medianOf(live, &LiveFigures::following) / plainFollowing);
+    return storeFound == kCopies && liveListed == 5 * kCopies && plainFound == kCopies && setListRows == kSets ? 0 : 1;
 }

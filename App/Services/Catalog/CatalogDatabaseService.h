@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 
 #include <chrono>
 #include <functional>
@@ -34,6 +35,10 @@ class Settings;
 // Lives on the GUI thread; every member is called there and every signal is
 // emitted there. The downloads and the build run on a worker thread of the
 // service that reports back by queued calls.
+//
+// The service also owns the pool on which the set lists read the catalog
+// (searchPool(): catalog searches and theme-name look-ups), so that those reads
+// never take the global pool and never queue behind other work.
 class CatalogDatabaseService : public QObject
 {
     Q_OBJECT
@@ -113,6 +118,14 @@ public:
     // checks for updates and starts an update when there is newer data.
     void dailyCatalogUpdateCheck(const QDateTime &now = QDateTime::currentDateTime());
 
+    // The threads of the catalog reads of the set lists: searchThreads at most
+    // (searches run under the reader's lock, so more would only wait). What runs
+    // there blocks on SQLite only; each task is cancelled by the view model that
+    // started it (a waiting task then returns at once). The service's destructor
+    // drops the waiting tasks and waits for the running ones.
+    static constexpr int searchThreads = 2;
+    QThreadPool &searchPool() { return m_searchPool; }
+
 signals:
     void stateChanged(const Kestrova::CatalogDatabaseService::State &state);
     // After every update, whatever its end (completed, failed or cancelled).
@@ -137,6 +150,21 @@ private:
     bool m_running = false;
     bool m_checking = false;
     std::chrono::seconds m_downloadDeadline;
+
+    struct SearchPool : QThreadPool
+    {
+        SearchPool()
+        {
+            setObjectName(QStringLiteral("com.kestrova.catalog.search"));
+            setMaxThreadCount(searchThreads);
+        }
+        ~SearchPool() override
+        {
+            clear();
+            waitForDone();
+        }
+    };
+    SearchPool m_searchPool;
     // Declared last: destroyed (stopped and joined) before the rest, so no
     // worker posts to a half-destroyed service.
     std::jthread m_checkWorker;

@@ -200,6 +200,30 @@ TEST_F(LiveListTest, EditsBecomeRowSignals)
         { "a re-sort to the back", [](LiveListTest &t) { t.copies[1]->setNotes("z"); }, { "move 1-1>5" },
             { "a", "c", "d", "e", "z" } },
         { "a change in place", [](LiveListTest &t) { t.copies[2]->setRating(4); }, {}, { "a", "b", "c", "d", "e" } },
+        { "an edit and a deletion in one change",
+            [](LiveListTest &t) {
+                t.copies[4]->setNotes("0");
+                t.view().deleteObject(t.copies[1]);
+            },
+            { "remove 1-1", "move 3-3>0" }, { "0", "a", "c", "d" } },
+        { "many new matches at once",
+            [](LiveListTest &t) {
+                for (int i = 0; i < 20; ++i)
+                    makeCopy(t.view(), nullptr)->setNotes(QStringLiteral("c%1").arg(i, 2, 10, QLatin1Char('0')));
+            },
+            { "insert 3-22" },
+            { "a", "b", "c", "c00", "c01", "c02", "c03", "c04", "c05", "c06", "c07", "c08", "c09", "c10", "c11", "c12",
+                "c13", "c14", "c15", "c16", "c17", "c18", "c19", "d", "e" } },
+        { "many edits at once, one of them a re-sort",
+            [](LiveListTest &t) {
+                for (int i = 0; i < 20; ++i)
+                    makeCopy(t.view(), nullptr)->setNotes(QStringLiteral("z%1").arg(i, 2, 10, QLatin1Char('0')));
+                t.copies[0]->setNotes("ca");
+                t.copies[2]->setRating(3);
+            },
+            { "insert 5-24", "move 0-0>3" },
+            { "b", "c", "ca", "d", "e", "z00", "z01", "z02", "z03", "z04", "z05", "z06", "z07", "z08", "z09", "z10",
+                "z11", "z12", "z13", "z14", "z15", "z16", "z17", "z18", "z19" } },
         { "a trashed copy back, another out",
             [](LiveListTest &t) {
                 t.copies[1]->setIsTrashed(true);

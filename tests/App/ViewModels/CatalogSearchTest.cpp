@@ -6,9 +6,12 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
+
+#include <mutex>
 
 using Kestrova::SetListViewModel;
 using Kestrova::SidebarItem;
@@ -50,6 +53,14 @@ protected:
         model.refreshCatalog();
         EXPECT_TRUE(waitUntil([&] { return finished.count() == 1; })) << qPrintable(text);
         return numbers(model.catalogResults());
+    }
+
+    // A theme's name once the look-up that themeName() starts for an id not cached has answered.
+    QString lookedUpThemeName(SetListViewModel &model, qint64 themeID)
+    {
+        model.themeName(themeID);
+        EXPECT_TRUE(waitUntil([&] { return model.themeNameCache().contains(themeID); })) << themeID;
+        return model.themeName(themeID);
     }
 
     SharedCatalog catalog { kSmallCatalogRows, kUnindexedRows };
@@ -147,14 +158,48 @@ TEST_F(CatalogSearchTest, ThemeNamesAreGatheredOnceAndUnknownThemesShowADash)
     EXPECT_EQ(cache.value(3), QStringLiteral("Police"));
     EXPECT_EQ(cache.value(999), QStringLiteral("\u2014"));
     EXPECT_EQ(model.themeName(999), QStringLiteral("\u2014"));
-    EXPECT_EQ(model.themeName(4), QStringLiteral("Fire"));
+    EXPECT_EQ(lookedUpThemeName(model, 4), QStringLiteral("Fire"));
 
     // A rebuild that adds the theme does not replace a name already cached.
     catalog.rebuild(std::string(kSmallCatalogRows) + "INSERT INTO themes VALUES (999, 'Found', NULL);");
     search(model, {});
     EXPECT_EQ(model.themeName(999), QStringLiteral("\u2014"));
     // An id never seen is looked up in the new catalog.
-    EXPECT_EQ(model.themeName(2), QStringLiteral("city"));
+    EXPECT_EQ(lookedUpThemeName(model, 2), QStringLiteral("city"));
+}
+
+// A name not cached never reads the catalog on the GUI thread: the call answers the dash at once and the
+// name arrives from the catalog pool. One look-up runs at a time; the ids asked for meanwhile go together
+// into the next one.
+TEST_F(CatalogSearchTest, ThemeNamesNotCachedAreLookedUpOffTheGUIThread)
+{
+    std::mutex lock;
+    QList<QThread *> readers;
+    Kestrova::ViewModelEnvironment environment = testEnvironment();
+    environment.catalog = [&] {
+        const std::lock_guard guard(lock);
+        readers.append(QThread::currentThread());
+        return Kestrova::RebrickableCatalog::shared();
+    };
+    SetListViewModel model(environment);
+    QSignalSpy cacheChanged(&model, &SetListViewModel::themeNameCacheChanged);
+    const QString dash = QStringLiteral("\u2014");
+    EXPECT_EQ(model.themeName(4), dash);
+    EXPECT_EQ(model.themeName(3), dash);
+    EXPECT_EQ(model.themeName(999), dash);
+    EXPECT_EQ(model.themeName(4), dash);
+    EXPECT_TRUE(model.themeNameCache().isEmpty()) << "nothing cached before the catalog answered";
+
+    ASSERT_TRUE(waitUntil([&] { return model.themeNameCache().size() == 3; }));
+    EXPECT_EQ(model.themeName(4), QStringLiteral("Fire"));
+    EXPECT_EQ(model.themeName(3), QStringLiteral("Police"));
+    EXPECT_EQ(model.themeName(999), dash) << "unknown to the catalog";
+    EXPECT_EQ(cacheChanged.count(), 2) << "once per look-up";
+    testCatalogPool().waitForDone();
+    drainEvents();
+    const std::lock_guard guard(lock);
+    EXPECT_EQ(readers.size(), 2) << "{4}, then {3, 999} asked while the first ran";
+    EXPECT_FALSE(readers.contains(QThread::currentThread()));
 }
 
 TEST_F(CatalogSearchTest, WithoutCatalogTheResultsEmptyAndNamesAreDashes)
@@ -164,7 +209,7 @@ TEST_F(CatalogSearchTest, WithoutCatalogTheResultsEmptyAndNamesAreDashes)
     ASSERT_FALSE(model.catalogResults().empty());
     Kestrova::RebrickableCatalog::setShared(nullptr);
     EXPECT_TRUE(search(model, QStringLiteral("falcon")).isEmpty());
-    EXPECT_EQ(model.themeName(2), QStringLiteral("\u2014")) << "an id never cached";
+    EXPECT_EQ(lookedUpThemeName(model, 2), QStringLiteral("\u2014")) << "an id never cached";
     EXPECT_EQ(model.themeName(7), QStringLiteral("Ultimate Collector Series")) << "cached names stay";
 }
 
@@ -201,7 +246,7 @@ TEST_F(CatalogSearchTest, ANewerSearchReplacesAnOlderOne)
     model.refreshCatalog();
     ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
     // Give a late answer of the first search every chance to arrive.
-    QThreadPool::globalInstance()->waitForDone();
+    testCatalogPool().waitForDone();
     drainEvents();
     EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(changed.count(), 1) << "only the newer search wrote results";
@@ -227,7 +272,7 @@ TEST_F(CatalogSearchTest, AnAnswerForAViewModelThatIsGoneIsDropped)
     auto *model = new SetListViewModel(testEnvironment());
     model->refreshCatalog();
     delete model;
-    QThreadPool::globalInstance()->waitForDone();
+    testCatalogPool().waitForDone();
     drainEvents();
     SUCCEED();
 }

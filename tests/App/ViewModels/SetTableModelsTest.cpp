@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using Kestrova::BrickSet;
 using Kestrova::CatalogResultsModel;
 using Kestrova::CatalogSet;
@@ -238,6 +240,61 @@ TEST_F(OwnedSetsModelTest, RowsFollowTheStoreSearchAndSidebar)
     EXPECT_EQ(model.rowCount(), 0) << "the search applies again, and nothing is in the trash";
 }
 
+// Edits of copies keep the rows (no row signals, the cells repaint); an edit that links a copy to another
+// catalog set or takes its link away groups the copies again, even when the copy keeps its place in the sort.
+TEST_F(OwnedSetsModelTest, EditedCopiesKeepTheirGroupsUnlessTheirSetChanged)
+{
+    auto *falcon = makeSet(QStringLiteral("75192-1"), QStringLiteral("Millennium Falcon"), 2017);
+    auto *castle = makeSet(QStringLiteral("6080-1"), QStringLiteral("King's Castle"), 1984);
+    BrickSet *falconOld = makeCopy(QStringLiteral("falcon-old"), falcon, 30);
+    BrickSet *castleCopy = makeCopy(QStringLiteral("castle"), castle, 20);
+    BrickSet *falconNew = makeCopy(QStringLiteral("falcon-new"), falcon, 1);
+    save();
+    viewModel->setCollectionSortColumn(SortColumn::dateAdded);
+    OwnedSetsModel model(context(), *viewModel);
+    Tester tester(&model, Tester::FailureReportingMode::Fatal);
+    ASSERT_EQ(labels(model), QStringList({ "falcon-old", "castle" }));
+
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy moved(&model, &QAbstractItemModel::rowsMoved);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    const struct
+    {
+        const char *what;
+        std::function<void()> edit;
+        QStringList rows;
+        QSet<QString> owned;
+        bool rowSignals;
+    } cases[] = {
+        { "a note of a representing copy", [&] { falconOld->setNotes(QStringLiteral("falcon-first")); },
+            { "falcon-first", "castle" }, { "75192-1", "6080-1" }, false },
+        { "the favourite flag of a copy that no row shows", [&] { falconNew->setIsFavorite(true); },
+            { "falcon-first", "castle" }, { "75192-1", "6080-1" }, false },
+        { "a copy linked to a set represented earlier", [&] { falconNew->setCatalogSet(castle); },
+            { "falcon-first", "castle" }, { "75192-1", "6080-1" }, false },
+        { "the representing copy of a set linked to another", [&] { castleCopy->setCatalogSet(falcon); },
+            { "falcon-first", "falcon-new" }, { "75192-1", "6080-1" }, true },
+        { "a copy's link taken away", [&] { falconNew->setCatalogSet(nullptr); }, { "falcon-first", "falcon-new" },
+            { "75192-1" }, false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        inserted.clear();
+        removed.clear();
+        moved.clear();
+        changed.clear();
+        c.edit();
+        save();
+        EXPECT_EQ(labels(model), c.rows);
+        EXPECT_EQ(viewModel->ownedSetNumbers(), c.owned);
+        EXPECT_EQ(inserted.count() + removed.count() + moved.count() > 0, c.rowSignals);
+        EXPECT_FALSE(changed.isEmpty()) << "the cells repaint";
+    }
+    EXPECT_EQ(model.data(model.index(1, 0), OwnedSetsModel::CopyCountRole), 1) << "falcon-new has no set now";
+    EXPECT_EQ(model.data(model.index(0, 0), OwnedSetsModel::CopyCountRole), 2);
+}
+
 TEST_F(OwnedSetsModelTest, CellTextsForTheCollectionTable)
 {
     EnglishLocale english;
@@ -309,11 +366,15 @@ TEST_F(CatalogResultsModelTest, RowsMirrorTheResultsWithOwnedMarksAndThemeNames)
     EXPECT_EQ(model.rowOf(QStringLiteral("421-1")), 2);
     EXPECT_EQ(model.resultAt(2)->name, QStringLiteral("Castle Set"));
 
+    // Names not cached show a dash while they are looked up off the GUI thread; the column then repaints.
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    EXPECT_EQ(model.data(model.index(0, CatalogResultsModel::themeColumn)), QStringLiteral("\u2014"));
+    EXPECT_EQ(model.data(model.index(1, CatalogResultsModel::themeColumn)), QStringLiteral("\u2014"));
+    ASSERT_TRUE(waitUntil([&] { return changed.count() >= 1; })) << "names looked up while drawing update later";
+    EXPECT_EQ(changed.first().at(0).value<QModelIndex>().column(), int(CatalogResultsModel::themeColumn));
     EXPECT_EQ(
         model.data(model.index(0, CatalogResultsModel::themeColumn)), QStringLiteral("Ultimate Collector Series"));
     EXPECT_EQ(model.data(model.index(1, CatalogResultsModel::themeColumn)), QStringLiteral("\u2014"));
-    ASSERT_TRUE(waitUntil([&] { return changed.count() >= 1; })) << "names looked up while drawing update later";
 
     changed.clear();
     EXPECT_FALSE(model.data(model.index(2, 0), CatalogResultsModel::IsOwnedRole).toBool());

@@ -17,6 +17,7 @@
 #include "ViewModels/ViewModelEnvironment.h"
 
 #include <QString>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -68,12 +69,23 @@ private:
     std::vector<std::unique_ptr<TempDir>> m_dirs;
 };
 
-// The view models' environment of the tests: the process's settings and notification centre, and the
-// catalog a SharedCatalog installed (none without one).
+// The pool of the tests' catalog reads: two threads, as the catalog database service has.
+inline QThreadPool &testCatalogPool()
+{
+    static QThreadPool *pool = [] {
+        auto *made = new QThreadPool;
+        made->setMaxThreadCount(2);
+        return made;
+    }();
+    return *pool;
+}
+
+// The view models' environment of the tests: the process's settings and notification centre, the catalog
+// a SharedCatalog installed (none without one) and the test catalog pool.
 inline Kestrova::ViewModelEnvironment testEnvironment()
 {
     return { Kestrova::Settings::shared(), Kestrova::NotificationCenter::shared(),
-        [] { return Kestrova::RebrickableCatalog::shared(); } };
+        [] { return Kestrova::RebrickableCatalog::shared(); }, testCatalogPool() };
 }
 
 // Removes the settings the view models read, so each test starts from a first launch.

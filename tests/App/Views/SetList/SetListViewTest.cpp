@@ -354,7 +354,7 @@ TEST_F(SetListViewTest, LeavingTheCatalogDropsTheRunningSearch)
     viewModel().refreshCatalog(); // its answer can only arrive once the event loop runs, after the switch
     content().sidebarViewModel().setSelectedItem(SidebarItem(Kind::allSets));
     QTest::keyClicks(list().searchField(), QStringLiteral("police"));
-    QThreadPool::globalInstance()->waitForDone();
+    testCatalogPool().waitForDone();
     drainEvents();
     EXPECT_TRUE(viewModel().catalogResults().empty());
     EXPECT_FALSE(selection().catalogSet().has_value());
