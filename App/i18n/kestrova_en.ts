@@ -916,5 +916,133 @@
         <source>Add to favorites</source>
         <translation>Add to favorites</translation>
     </message>
+    <message id="detail.inventory.ownCount.%lld">
+        <source>%1 owned</source>
+        <translation>%1 owned</translation>
+    </message>
+    <message id="detail.inventory.addCopy">
+        <source>Add Copy</source>
+        <translation>Add Copy</translation>
+    </message>
+    <message id="detail.inventory.addFailed">
+        <source>The copy could not be added: %1</source>
+        <translation>The copy could not be added: %1</translation>
+    </message>
+    <message id="detail.inventory.moveToTrash">
+        <source>Move to Trash</source>
+        <translation>Move to Trash</translation>
+    </message>
+    <message id="detail.inventory.trashFailed">
+        <source>The copy could not be moved to the trash: %1</source>
+        <translation>The copy could not be moved to the trash: %1</translation>
+    </message>
+    <message id="detail.inventory.copyGone">
+        <source>The copy is no longer in the collection.</source>
+        <translation>The copy is no longer in the collection.</translation>
+    </message>
+    <message id="detail.inventory.partsChecklist">
+        <source>Parts Checklist</source>
+        <translation>Parts Checklist</translation>
+    </message>
+    <message id="detail.inventory.selectCopy">
+        <source>Select a copy to edit</source>
+        <translation>Select a copy to edit</translation>
+    </message>
+    <message id="detail.inventory.disposed">
+        <source>Disposed</source>
+        <translation>Disposed</translation>
+    </message>
+    <message id="detail.inventory.allPartsComplete">
+        <source>All parts complete</source>
+        <translation>All parts complete</translation>
+    </message>
+    <message id="detail.inventory.partsRatio.%lld.%lld">
+        <source>%1/%2</source>
+        <translation>%1/%2</translation>
+    </message>
+    <message id="detail.inventory.partsProgress.%lld.%lld">
+        <source>%1 of %2 parts complete</source>
+        <translation>%1 of %2 parts complete</translation>
+    </message>
+    <message id="detail.inventory.saveFailed">
+        <source>Your changes to this copy could not be saved: %1</source>
+        <translation>Your changes to this copy could not be saved: %1</translation>
+    </message>
+    <message id="detail.inventory.unsaved">
+        <source>Unsaved changes</source>
+        <translation>Unsaved changes</translation>
+    </message>
+    <message id="detail.inventory.acquisition">
+        <source>Acquisition</source>
+        <translation>Acquisition</translation>
+    </message>
+    <message id="detail.inventory.howAcquired">
+        <source>How Acquired</source>
+        <translation>How Acquired</translation>
+    </message>
+    <message id="detail.inventory.pricePaid">
+        <source>Price Paid</source>
+        <translation>Price Paid</translation>
+    </message>
+    <message id="detail.inventory.currency">
+        <source>Currency</source>
+        <translation>Currency</translation>
+    </message>
+    <message id="detail.inventory.date">
+        <source>Date</source>
+        <translation>Date</translation>
+    </message>
+    <message id="detail.inventory.source">
+        <source>Source</source>
+        <translation>Source</translation>
+    </message>
+    <message id="detail.inventory.sourcePrompt">
+        <source>Store, seller or person</source>
+        <translation>Store, seller or person</translation>
+    </message>
+    <message id="detail.inventory.condition">
+        <source>Condition</source>
+        <translation>Condition</translation>
+    </message>
+    <message id="detail.inventory.overall">
+        <source>Overall</source>
+        <translation>Overall</translation>
+    </message>
+    <message id="detail.inventory.completeness">
+        <source>Completeness</source>
+        <translation>Completeness</translation>
+    </message>
+    <message id="detail.inventory.box">
+        <source>Box</source>
+        <translation>Box</translation>
+    </message>
+    <message id="detail.inventory.instructions">
+        <source>Instructions</source>
+        <translation>Instructions</translation>
+    </message>
+    <message id="detail.inventory.builtStatus">
+        <source>Built Status</source>
+        <translation>Built Status</translation>
+    </message>
+    <message id="detail.inventory.stickers">
+        <source>Stickers</source>
+        <translation>Stickers</translation>
+    </message>
+    <message id="detail.inventory.disposal">
+        <source>Disposal</source>
+        <translation>Disposal</translation>
+    </message>
+    <message id="detail.inventory.how">
+        <source>How</source>
+        <translation>How</translation>
+    </message>
+    <message id="detail.inventory.salePrice">
+        <source>Sale Price</source>
+        <translation>Sale Price</translation>
+    </message>
+    <message id="detail.inventory.notes">
+        <source>Notes</source>
+        <translation>Notes</translation>
+    </message>
 </context>
 </TS>

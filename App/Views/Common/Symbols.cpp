@@ -234,6 +234,31 @@ const QHash<QString, Glyph> &glyphs()
                     p.drawLine(QPointF(9, 4), QPointF(9, 20));
                     p.drawLine(QPointF(15, 4), QPointF(15, 20));
                 } } },
+        { QStringLiteral("plus"),
+            { QStringLiteral("list-add"),
+                [](QPainter &p, const QColor &c) {
+                    p.setPen(strokePen(c, 2.0));
+                    p.drawLine(QPointF(12, 4.5), QPointF(12, 19.5));
+                    p.drawLine(QPointF(4.5, 12), QPointF(19.5, 12));
+                } } },
+        { QStringLiteral("checklist"),
+            { QStringLiteral("view-task"),
+                [](QPainter &p, const QColor &c) {
+                    for (qreal y : { 6.5, 12.0, 17.5 }) {
+                        p.setPen(strokePen(c, 1.6));
+                        p.drawPolyline(QPolygonF({ QPointF(3, y), QPointF(4.8, y + 1.8), QPointF(7.8, y - 1.8) }));
+                        outline(p, c);
+                        p.drawLine(QPointF(10.5, y), QPointF(21, y));
+                    }
+                } } },
+        { QStringLiteral("archivebox"),
+            { QStringLiteral("package-x-generic"),
+                [](QPainter &p, const QColor &c) {
+                    outline(p, c);
+                    p.drawRoundedRect(QRectF(2.5, 4, 19, 5), 1, 1);
+                    p.drawRect(QRectF(4, 9, 16, 11));
+                    p.drawLine(QPointF(9.5, 12.5), QPointF(14.5, 12.5));
+                } } },
         { QStringLiteral("trash"),
             { QStringLiteral("user-trash"),
                 [](QPainter &p, const QColor &c) {

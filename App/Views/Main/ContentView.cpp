@@ -2,6 +2,7 @@
 
 #include "Views/Checklist/PartsTab.h"
 #include "Views/Common/EmptyStateView.h"
+#include "Views/Detail/Inventory/InventoryTab.h"
 #include "Views/Detail/CatalogSetDetailView.h"
 #include "Views/Inventory/InventorySpreadsheetView.h"
 #include "Views/Detail/SetDetailView.h"
@@ -236,11 +237,10 @@ void ContentView::showSetDetail(const ObjectID &copy)
         return;
     }
     removeDetailViews(nullptr);
-    // The inventory tab is a placeholder until its view lands.
-    auto laterTab = [](const QString &symbol, const QString &title) {
-        return [symbol, title](QWidget *parent) -> QWidget * {
-            return new EmptyStateView(symbol, title, notYetThereDescription(), parent);
-        };
+    auto inventoryTab = [this, copy](QWidget *parent) -> QWidget * {
+        auto *tab = new InventoryTab(m_container, m_settings, copy, parent);
+        connect(tab, &InventoryTab::checklistRequested, this, &ContentView::partsChecklistRequested);
+        return tab;
     };
     // The parts tab lists the parts of the copy's catalog set; a copy without one gets an empty set number.
     const auto *brickSet = m_context.existingObject<BrickSet>(copy);
@@ -250,7 +250,7 @@ void ContentView::showSetDetail(const ObjectID &copy)
         return new PartsTab(setNum, m_environment, m_images, parent);
     };
     m_setDetail = new SetDetailView(new SetDetailViewModel(copy, m_context, m_sync, m_instructions), m_images,
-        laterTab(QStringLiteral("archivebox"), qtTrId("detail.tab.inventory")), partsTab, m_detail);
+        inventoryTab, partsTab, m_detail);
     m_detail->addWidget(m_setDetail);
     m_detail->setCurrentWidget(m_setDetail);
 }

@@ -104,6 +104,8 @@ public:
 
 signals:
     void titleChanged(const QString &title);
+    // The set detail's inventory tab asks for a copy's parts checklist.
+    void partsChecklistRequested(const Kestrova::ObjectID &copy);
 
 private:
     void onSidebarSelectionChanged();

@@ -47,6 +47,7 @@ MainWindow::MainWindow(const Services &services, QWidget *parent)
     connect(m_content, &ContentView::titleChanged, this, &QWidget::setWindowTitle);
     connect(
         m_content->setListView(), &SetListView::partsChecklistRequested, this, &MainWindow::partsChecklistRequested);
+    connect(m_content, &ContentView::partsChecklistRequested, this, &MainWindow::partsChecklistRequested);
     makeMenus();
 }
 

@@ -35,6 +35,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <memory>
 
 #include <optional>
@@ -193,6 +195,16 @@ inline QList<QLabel *> richTextLabels(QWidget *root)
         if (label->textFormat() != Qt::PlainText && !label->text().isEmpty())
             found.append(label);
     return found;
+}
+
+// Runs SQL straight on a store file (a trigger that makes the store refuse a save, say).
+inline void execOnStoreFile(const QString &path, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << sql;
 }
 
 // Saves a picture of the widget as <name>.png in the working folder (the build tree) for reviewers.

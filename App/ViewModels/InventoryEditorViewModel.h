@@ -1,0 +1,156 @@
+#pragma once
+
+#include "Store/ObjectID.h"
+
+#include <KestrovaCore/ConditionVocabulary.h>
+#include <KestrovaCore/Expected.h>
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <optional>
+
+namespace Kestrova {
+
+class BrickSet;
+class Container;
+class Settings;
+
+// The form in which the collector edits one owned copy: acquisition, condition, disposal and notes, with no
+// save button. Every edit that changes the form restarts a 0.3 s wait; when it ends the form is written
+// into the copy and stored. Loading a copy fills the form and schedules nothing.
+//
+// An edit is never dropped: handing the form another copy, moving the copy to the trash, the end of this
+// model (the editor closed with its tab or window) and the application's quit first store a waiting edit.
+// A save that fails is logged under "persistence", its text is `error()` and `hasUnsavedChanges()` stays
+// true with the form unchanged; the next edit or hand-over tries again. A hand-over whose save fails is
+// refused, so the unsaved values stay on screen.
+//
+// Every save is made in a context of its own: the view context only ever holds what is stored, and a
+// saved change reaches it (and the lists) by its automatic merge.
+//
+// GUI thread only; the container and the settings must outlive the model.
+class InventoryEditorViewModel : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The failure's text for the user.
+    using ActionResult = KestrovaCore::Expected<void, QString>;
+
+    // The wait between the last edit and its save.
+    static constexpr int saveDelayMs = 300;
+
+    // The edited values. The initial values are those of a form that has loaded nothing.
+    struct Form
+    {
+        KestrovaCore::AcquisitionType acquisitionType = KestrovaCore::AcquisitionType::unknown;
+        QDateTime acquisitionDate = QDateTime::currentDateTimeUtc();
+        QString source;
+        QString pricePaidText;
+        QString priceCurrency = QStringLiteral("USD");
+        KestrovaCore::OverallCondition overallCondition = KestrovaCore::OverallCondition::used;
+        KestrovaCore::SetCompleteness completeness = KestrovaCore::SetCompleteness::unknown;
+        KestrovaCore::BoxCondition boxCondition = KestrovaCore::BoxCondition::good;
+        KestrovaCore::InstructionsCondition instructionsCondition = KestrovaCore::InstructionsCondition::good;
+        KestrovaCore::BuiltStatus builtStatus = KestrovaCore::BuiltStatus::built;
+        KestrovaCore::StickerStatus stickerStatus = KestrovaCore::StickerStatus::noStickers;
+        bool isDisposed = false;
+        KestrovaCore::DisposalType disposalType = KestrovaCore::DisposalType::sold;
+        QDateTime disposalDate = QDateTime::currentDateTimeUtc();
+        QString disposalPriceText;
+        QString disposalCurrency = QStringLiteral("USD");
+        QString disposalNotes;
+        QString notes;
+    };
+
+    InventoryEditorViewModel(Container &container, Settings &settings, QObject *parent = nullptr);
+    // Stores a waiting or failed edit first.
+    ~InventoryEditorViewModel() override;
+
+    const std::optional<ObjectID> &copyID() const { return m_copyID; }
+    // Hands the form another copy (none empties it): a waiting edit of the copy shown so far is stored
+    // first, then the copy is loaded. When that save fails the copy stays and the failure is returned.
+    ActionResult setCopy(const std::optional<ObjectID> &copyID);
+    // Fills the form again from the shown copy (the editor came on screen), after storing a waiting edit.
+    ActionResult reload();
+
+    const Form &form() const { return m_form; }
+    // The 18 edited values joined by "|": two forms with equal keys count as unchanged.
+    QString changeKey() const;
+
+    void setAcquisitionType(KestrovaCore::AcquisitionType value);
+    void setAcquisitionDate(const QDateTime &value);
+    void setSource(const QString &value);
+    // Price texts are filtered (filterPriceText) before they are taken.
+    void setPricePaidText(const QString &value);
+    void setPriceCurrency(const QString &value);
+    void setOverallCondition(KestrovaCore::OverallCondition value);
+    void setCompleteness(KestrovaCore::SetCompleteness value);
+    void setBoxCondition(KestrovaCore::BoxCondition value);
+    void setInstructionsCondition(KestrovaCore::InstructionsCondition value);
+    void setBuiltStatus(KestrovaCore::BuiltStatus value);
+    void setStickerStatus(KestrovaCore::StickerStatus value);
+    void setIsDisposed(bool value);
+    void setDisposalType(KestrovaCore::DisposalType value);
+    void setDisposalDate(const QDateTime &value);
+    void setDisposalPriceText(const QString &value);
+    void setDisposalCurrency(const QString &value);
+    void setDisposalNotes(const QString &value);
+    void setNotes(const QString &value);
+
+    // A save is waiting for the end of its 0.3 s.
+    bool isSavePending() const { return m_saveTimer.isActive(); }
+    // The form holds edits that are not stored (waiting, or their save failed).
+    bool hasUnsavedChanges() const { return m_unsaved; }
+    // The text of the last failed save or trash move; empty after a success.
+    const QString &error() const { return m_error; }
+
+    // Writes the form into the copy and stores it now (what the end of the wait runs).
+    ActionResult save();
+    // Stores waiting or failed edits; success when there are none.
+    ActionResult flush();
+    // Stores waiting edits, then moves the copy to the trash (flagged, dated now) and stores that.
+    ActionResult moveToTrash();
+
+    // Keeps the ASCII digits and the first "." of `text`, in order; every other character goes. With
+    // keepLeadingMinus a "-" at the very start stays too (a stored negative amount being edited).
+    static QString filterPriceText(const QString &text, bool keepLeadingMinus = false);
+    // Flags the copy trashed (dated now) and stores it in a context of its own; the failure is logged.
+    static ActionResult moveCopyToTrash(Container &container, const ObjectID &copyID);
+
+signals:
+    // A value of the form changed (an edit or a load).
+    void formChanged();
+    // Another copy was loaded (or the form emptied).
+    void copyChanged();
+    // hasUnsavedChanges, isSavePending or error changed.
+    void saveStateChanged();
+    // A save stored the form.
+    void saved();
+
+private:
+    template <typename T> void edit(T &field, const T &value);
+    void noteEdit();
+    void load();
+    void setError(const QString &error);
+    void setUnsaved(bool unsaved);
+    QString preferredCurrency() const;
+
+    Container &m_container;
+    Settings &m_settings;
+    std::optional<ObjectID> m_copyID;
+    Form m_form;
+    // The copy had an acquisition date, or one was chosen or stored here: only then is a date written while
+    // the acquisition is "unknown" (a blank date is never filled in unasked).
+    bool m_hasAcquisitionDate = false;
+    bool m_loading = true;
+    bool m_unsaved = false;
+    QString m_lastKey;
+    QString m_error;
+    QTimer m_saveTimer;
+};
+
+} // namespace Kestrova

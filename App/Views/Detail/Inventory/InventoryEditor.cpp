@@ -1,0 +1,352 @@
+#include "InventoryEditor.h"
+
+#include "Models/VocabularyAttribute.h"
+#include "ViewModels/Formatters.h"
+#include "ViewModels/InventoryEditorViewModel.h"
+#include "Views/Common/PlainLabel.h"
+#include "Views/Common/Symbols.h"
+#include "Views/Common/ViewStyle.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace Kestrova {
+
+using namespace KestrovaCore;
+
+namespace {
+
+template <typename E> QComboBox *caseBox(QWidget *parent)
+{
+    auto *box = new QComboBox(parent);
+    for (E value : allCases<E>()) {
+        const std::string_view name = displayName(value);
+        box->addItem(QString::fromUtf8(name.data(), qsizetype(name.size())), rawString(value));
+    }
+    return box;
+}
+
+template <typename E> void showCase(QComboBox *box, E value)
+{
+    const QSignalBlocker blocker(box);
+    box->setCurrentIndex(box->findData(rawString(value)));
+}
+
+void showCurrency(QComboBox *box, const QString &code)
+{
+    const QSignalBlocker blocker(box);
+    box->setCurrentIndex(box->findText(code, Qt::MatchExactly)); // an unknown code shows no row
+}
+
+void showText(QLineEdit *field, const QString &text)
+{
+    if (field->text() == text)
+        return;
+    const QSignalBlocker blocker(field);
+    field->setText(text);
+}
+
+void showDate(QDateEdit *edit, const QDateTime &date)
+{
+    const QSignalBlocker blocker(edit);
+    edit->setDate(date.toLocalTime().date());
+}
+
+// The chosen day at the time of day the form held, as an instant.
+QDateTime onDay(const QDate &day, const QDateTime &previous)
+{
+    return QDateTime(day, previous.toLocalTime().time()).toUTC();
+}
+
+QDateEdit *dateEdit(QWidget *parent)
+{
+    auto *edit = new QDateEdit(parent);
+    edit->setCalendarPopup(true);
+    return edit;
+}
+
+// A form row whose title is plain text.
+void addRow(QFormLayout *form, const QString &title, QWidget *field)
+{
+    form->addRow(new PlainLabel(title, field->parentWidget()), field);
+}
+
+QGroupBox *section(const QString &title, QWidget *parent)
+{
+    auto *box = new QGroupBox(title, parent);
+    box->setFlat(false);
+    return box;
+}
+
+} // namespace
+
+InventoryEditor::InventoryEditor(InventoryEditorViewModel &viewModel, QWidget *parent)
+    : QWidget(parent)
+    , m_viewModel(viewModel)
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto *content = new QWidget(scroll);
+    scroll->setWidget(content);
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(ViewStyle::standardMargin, 8, ViewStyle::standardMargin, ViewStyle::standardMargin);
+
+    m_error = new PlainLabel(content);
+    m_error->setObjectName(QStringLiteral("saveError"));
+    m_error->setWordWrap(true);
+    QPalette warning = m_error->palette();
+    warning.setColor(QPalette::WindowText, ViewStyle::red());
+    m_error->setPalette(warning);
+    //% "Unsaved changes"
+    m_unsaved = new PlainLabel(qtTrId("detail.inventory.unsaved"), content);
+    m_unsaved->setObjectName(QStringLiteral("unsavedMark"));
+    m_unsaved->setFont(ViewStyle::headline());
+    m_unsaved->setPalette(warning);
+    layout->addWidget(m_unsaved);
+    layout->addWidget(m_error);
+
+    //% "Acquisition"
+    auto *acquisition = section(qtTrId("detail.inventory.acquisition"), content);
+    m_acquisitionForm = new QFormLayout(acquisition);
+    m_acquisitionType = caseBox<AcquisitionType>(acquisition);
+    //% "How Acquired"
+    addRow(m_acquisitionForm, qtTrId("detail.inventory.howAcquired"), m_acquisitionType);
+    m_pricePaidRow = priceRow(m_pricePaid, m_priceCurrency);
+    //% "Price Paid"
+    addRow(m_acquisitionForm, qtTrId("detail.inventory.pricePaid"), m_pricePaidRow);
+    m_acquisitionDate = dateEdit(acquisition);
+    //% "Date"
+    addRow(m_acquisitionForm, qtTrId("detail.inventory.date"), m_acquisitionDate);
+    m_source = new QLineEdit(acquisition);
+    //% "Store, seller or person"
+    m_source->setPlaceholderText(qtTrId("detail.inventory.sourcePrompt"));
+    //% "Source"
+    addRow(m_acquisitionForm, qtTrId("detail.inventory.source"), m_source);
+    layout->addWidget(acquisition);
+
+    //% "Condition"
+    auto *condition = section(qtTrId("detail.inventory.condition"), content);
+    auto *conditionForm = new QFormLayout(condition);
+    m_overall = caseBox<OverallCondition>(condition);
+    m_completeness = caseBox<SetCompleteness>(condition);
+    m_box = caseBox<BoxCondition>(condition);
+    m_instructions = caseBox<InstructionsCondition>(condition);
+    m_built = caseBox<BuiltStatus>(condition);
+    m_stickers = caseBox<StickerStatus>(condition);
+    //% "Overall"
+    addRow(conditionForm, qtTrId("detail.inventory.overall"), m_overall);
+    //% "Completeness"
+    addRow(conditionForm, qtTrId("detail.inventory.completeness"), m_completeness);
+    //% "Box"
+    addRow(conditionForm, qtTrId("detail.inventory.box"), m_box);
+    //% "Instructions"
+    addRow(conditionForm, qtTrId("detail.inventory.instructions"), m_instructions);
+    //% "Built Status"
+    addRow(conditionForm, qtTrId("detail.inventory.builtStatus"), m_built);
+    //% "Stickers"
+    addRow(conditionForm, qtTrId("detail.inventory.stickers"), m_stickers);
+    layout->addWidget(condition);
+
+    //% "Disposal"
+    auto *disposal = section(qtTrId("detail.inventory.disposal"), content);
+    m_disposalForm = new QFormLayout(disposal);
+    m_disposed = new QCheckBox(qtTrId("detail.inventory.disposed"), disposal);
+    m_disposalForm->addRow(m_disposed);
+    m_disposalType = caseBox<DisposalType>(disposal);
+    //% "How"
+    addRow(m_disposalForm, qtTrId("detail.inventory.how"), m_disposalType);
+    m_disposalDate = dateEdit(disposal);
+    addRow(m_disposalForm, qtTrId("detail.inventory.date"), m_disposalDate);
+    m_salePriceRow = priceRow(m_salePrice, m_saleCurrency);
+    //% "Sale Price"
+    addRow(m_disposalForm, qtTrId("detail.inventory.salePrice"), m_salePriceRow);
+    m_disposalNotes = new QLineEdit(disposal);
+    //% "Notes"
+    addRow(m_disposalForm, qtTrId("detail.inventory.notes"), m_disposalNotes);
+    layout->addWidget(disposal);
+
+    auto *notes = section(qtTrId("detail.inventory.notes"), content);
+    auto *notesLayout = new QVBoxLayout(notes);
+    m_notes = new QPlainTextEdit(notes);
+    m_notes->setFixedHeight(80);
+    notesLayout->addWidget(m_notes);
+    layout->addWidget(notes);
+
+    //% "Move to Trash"
+    m_trash = new QPushButton(qtTrId("detail.inventory.moveToTrash"), content);
+    m_trash->setIcon(Symbols::icon(QStringLiteral("trash"), ViewStyle::red()));
+    Symbols::tag(m_trash, QStringLiteral("trash"));
+    QPalette destructive = m_trash->palette();
+    destructive.setColor(QPalette::ButtonText, ViewStyle::red());
+    m_trash->setPalette(destructive);
+    layout->addWidget(m_trash, 0, Qt::AlignLeft);
+    layout->addStretch();
+
+    bind();
+    showForm();
+    showSaveState();
+}
+
+QWidget *InventoryEditor::priceRow(QLineEdit *&amount, QComboBox *&currency)
+{
+    auto *row = new QWidget(this);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    amount = new QLineEdit(row);
+    amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    currency = new QComboBox(row);
+    currency->addItems(Formatters::supportedCurrencyCodes());
+    currency->setFixedWidth(80);
+    //% "Currency"
+    currency->setAccessibleName(qtTrId("detail.inventory.currency"));
+    layout->addWidget(amount, 1, Qt::AlignVCenter);
+    layout->addWidget(currency, 0, Qt::AlignVCenter);
+    return row;
+}
+
+void InventoryEditor::bind()
+{
+    auto &vm = m_viewModel;
+    auto onCase = [this]<typename E>(QComboBox *box, void (InventoryEditorViewModel::*setter)(E)) {
+        connect(box, &QComboBox::currentIndexChanged, this, [this, box, setter] {
+            if (const auto value = vocabularyValue<E>(box->currentData().toString()))
+                (m_viewModel.*setter)(*value);
+        });
+    };
+    onCase(m_acquisitionType, &InventoryEditorViewModel::setAcquisitionType);
+    onCase(m_overall, &InventoryEditorViewModel::setOverallCondition);
+    onCase(m_completeness, &InventoryEditorViewModel::setCompleteness);
+    onCase(m_box, &InventoryEditorViewModel::setBoxCondition);
+    onCase(m_instructions, &InventoryEditorViewModel::setInstructionsCondition);
+    onCase(m_built, &InventoryEditorViewModel::setBuiltStatus);
+    onCase(m_stickers, &InventoryEditorViewModel::setStickerStatus);
+    onCase(m_disposalType, &InventoryEditorViewModel::setDisposalType);
+
+    auto onCurrency = [this](QComboBox *box, void (InventoryEditorViewModel::*setter)(const QString &)) {
+        connect(box, &QComboBox::currentIndexChanged, this, [this, box, setter](int index) {
+            if (index >= 0)
+                (m_viewModel.*setter)(box->currentText());
+        });
+    };
+    onCurrency(m_priceCurrency, &InventoryEditorViewModel::setPriceCurrency);
+    onCurrency(m_saleCurrency, &InventoryEditorViewModel::setDisposalCurrency);
+
+    // Typed texts go to the view model; what it keeps (a filtered price) comes back through showForm.
+    // The field shows what the view model kept, also when a dropped character left its value unchanged.
+    connect(m_pricePaid, &QLineEdit::textEdited, this, [this](const QString &text) {
+        m_viewModel.setPricePaidText(text);
+        showText(m_pricePaid, m_viewModel.form().pricePaidText);
+    });
+    connect(m_salePrice, &QLineEdit::textEdited, this, [this](const QString &text) {
+        m_viewModel.setDisposalPriceText(text);
+        showText(m_salePrice, m_viewModel.form().disposalPriceText);
+    });
+    connect(m_source, &QLineEdit::textEdited, &vm, &InventoryEditorViewModel::setSource);
+    connect(m_disposalNotes, &QLineEdit::textEdited, &vm, &InventoryEditorViewModel::setDisposalNotes);
+    connect(m_notes, &QPlainTextEdit::textChanged, this, [this] { m_viewModel.setNotes(m_notes->toPlainText()); });
+    connect(m_disposed, &QCheckBox::toggled, &vm, &InventoryEditorViewModel::setIsDisposed);
+    connect(m_acquisitionDate, &QDateEdit::dateChanged, this,
+        [this](const QDate &day) { m_viewModel.setAcquisitionDate(onDay(day, m_viewModel.form().acquisitionDate)); });
+    connect(m_disposalDate, &QDateEdit::dateChanged, this,
+        [this](const QDate &day) { m_viewModel.setDisposalDate(onDay(day, m_viewModel.form().disposalDate)); });
+    connect(m_trash, &QPushButton::clicked, this, &InventoryEditor::moveToTrash);
+
+    connect(&vm, &InventoryEditorViewModel::formChanged, this, &InventoryEditor::showForm);
+    connect(&vm, &InventoryEditorViewModel::saveStateChanged, this, &InventoryEditor::showSaveState);
+}
+
+void InventoryEditor::showForm()
+{
+    const InventoryEditorViewModel::Form &f = m_viewModel.form();
+    showCase(m_acquisitionType, f.acquisitionType);
+    showText(m_pricePaid, f.pricePaidText);
+    showCurrency(m_priceCurrency, f.priceCurrency);
+    showDate(m_acquisitionDate, f.acquisitionDate);
+    showText(m_source, f.source);
+    showCase(m_overall, f.overallCondition);
+    showCase(m_completeness, f.completeness);
+    showCase(m_box, f.boxCondition);
+    showCase(m_instructions, f.instructionsCondition);
+    showCase(m_built, f.builtStatus);
+    showCase(m_stickers, f.stickerStatus);
+    {
+        const QSignalBlocker blocker(m_disposed);
+        m_disposed->setChecked(f.isDisposed);
+    }
+    showCase(m_disposalType, f.disposalType);
+    showDate(m_disposalDate, f.disposalDate);
+    showText(m_salePrice, f.disposalPriceText);
+    showCurrency(m_saleCurrency, f.disposalCurrency);
+    showText(m_disposalNotes, f.disposalNotes);
+    if (m_notes->toPlainText() != f.notes) {
+        const QSignalBlocker blocker(m_notes);
+        m_notes->setPlainText(f.notes);
+    }
+
+    const bool known = f.acquisitionType != AcquisitionType::unknown;
+    m_acquisitionForm->setRowVisible(m_pricePaidRow, known);
+    m_acquisitionForm->setRowVisible(m_acquisitionDate, known);
+    m_acquisitionForm->setRowVisible(m_source, known);
+    m_disposalForm->setRowVisible(m_disposalType, f.isDisposed);
+    m_disposalForm->setRowVisible(m_disposalDate, f.isDisposed);
+    m_disposalForm->setRowVisible(m_salePriceRow, f.isDisposed && f.disposalType == DisposalType::sold);
+    m_disposalForm->setRowVisible(m_disposalNotes, f.isDisposed);
+    m_trash->setEnabled(m_viewModel.copyID().has_value());
+}
+
+void InventoryEditor::showSaveState()
+{
+    const QString &error = m_viewModel.error();
+    m_error->setText(error);
+    m_error->setVisible(!error.isEmpty());
+    m_unsaved->setVisible(!error.isEmpty() && m_viewModel.hasUnsavedChanges());
+}
+
+bool InventoryEditor::isFieldShown(QWidget *field) const
+{
+    for (QWidget *widget = field; widget && widget != this; widget = widget->parentWidget()) {
+        for (QFormLayout *form : { m_acquisitionForm, m_disposalForm }) {
+            int row = -1;
+            QFormLayout::ItemRole role;
+            form->getWidgetPosition(widget, &row, &role);
+            if (row >= 0)
+                return form->isRowVisible(row);
+        }
+    }
+    return !field->isHidden();
+}
+
+void InventoryEditor::moveToTrash()
+{
+    // A failure is shown by the error label.
+    [[maybe_unused]] const auto moved = m_viewModel.moveToTrash();
+}
+
+void InventoryEditor::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    [[maybe_unused]] const auto loaded = m_viewModel.reload(); // a failed save keeps the form and shows why
+}
+
+void InventoryEditor::hideEvent(QHideEvent *event)
+{
+    // The window closes or the editor is taken off screen: a waiting edit is stored now.
+    [[maybe_unused]] const auto stored = m_viewModel.flush(); // a failure is shown by the error label
+    QWidget::hideEvent(event);
+}
+
+} // namespace Kestrova

@@ -1,0 +1,287 @@
+#include "InventoryTab.h"
+
+#include "InventoryEditor.h"
+#include "InventoryRow.h"
+#include "Store/ManagedObject.h"
+#include "ViewModels/InventoryViewModel.h"
+#include "Views/Common/EmptyStateView.h"
+#include "Views/Common/PlainLabel.h"
+#include "Views/Common/SpinnerView.h"
+#include "Views/Common/Symbols.h"
+#include "Views/Common/ViewStyle.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QListView>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace Kestrova {
+
+namespace {
+
+// Rows are drawn by their InventoryRow widgets: the delegate gives their height and paints only the
+// selection behind them.
+class RowDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem background = option;
+        initStyleOption(&background, index);
+        background.text.clear();
+        const QWidget *widget = option.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &background, painter, widget);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+        if (const QWidget *row = view ? view->indexWidget(index) : nullptr)
+            return QSize(option.rect.width(), row->sizeHint().height());
+        return QStyledItemDelegate::sizeHint(option, index);
+    }
+};
+
+} // namespace
+
+InventoryTab::InventoryTab(Container &container, Settings &settings, const ObjectID &shownCopy, QWidget *parent)
+    : QWidget(parent)
+    , m_viewModel(std::make_unique<InventoryViewModel>(container, settings, shownCopy))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(makeHeader());
+    m_error = new PlainLabel(this);
+    m_error->setObjectName(QStringLiteral("actionError"));
+    m_error->setWordWrap(true);
+    m_error->setContentsMargins(ViewStyle::standardMargin, 0, ViewStyle::standardMargin, 6);
+    QPalette warning = m_error->palette();
+    warning.setColor(QPalette::WindowText, ViewStyle::red());
+    m_error->setPalette(warning);
+    m_error->hide();
+    layout->addWidget(m_error);
+    auto *divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(divider);
+
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    split->setChildrenCollapsible(false);
+    m_list = new QListView(split);
+    m_list->setObjectName(QStringLiteral("inventoryList"));
+    m_list->setModel(&m_viewModel->copies());
+    m_list->setItemDelegate(new RowDelegate(m_list));
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setAlternatingRowColors(false);
+    m_list->setUniformItemSizes(false);
+    m_list->setMinimumWidth(200);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    m_side = new QStackedWidget(split);
+    m_side->setMinimumWidth(200);
+    m_waiting = new QWidget(m_side);
+    auto *waitingLayout = new QVBoxLayout(m_waiting);
+    waitingLayout->addStretch();
+    waitingLayout->addWidget(new SpinnerView(24, m_waiting), 0, Qt::AlignCenter);
+    waitingLayout->addStretch();
+    //% "Select a copy to edit"
+    m_prompt
+        = new EmptyStateView(QStringLiteral("archivebox"), qtTrId("detail.inventory.selectCopy"), QString(), m_side);
+    m_editorPage = new QWidget(m_side);
+    auto *editorLayout = new QVBoxLayout(m_editorPage);
+    editorLayout->setContentsMargins(0, 0, 0, 0);
+    editorLayout->setSpacing(0);
+    auto *checklistRow = new QHBoxLayout;
+    checklistRow->setContentsMargins(ViewStyle::standardMargin, 8, ViewStyle::standardMargin, 0);
+    checklistRow->addStretch();
+    //% "Parts Checklist"
+    m_checklist = new QPushButton(qtTrId("detail.inventory.partsChecklist"), m_editorPage);
+    m_checklist->setIcon(Symbols::icon(QStringLiteral("checklist")));
+    Symbols::tag(m_checklist, QStringLiteral("checklist"));
+    checklistRow->addWidget(m_checklist);
+    editorLayout->addLayout(checklistRow);
+    m_editor = new InventoryEditor(m_viewModel->editor(), m_editorPage);
+    editorLayout->addWidget(m_editor, 1);
+    m_side->addWidget(m_waiting);
+    m_side->addWidget(m_prompt);
+    m_side->addWidget(m_editorPage);
+    split->addWidget(m_list);
+    split->addWidget(m_side);
+    split->setSizes({ 420, 580 });
+    split->setStretchFactor(1, 1);
+    layout->addWidget(split, 1);
+
+    m_readyTimer = new QTimer(this);
+    m_readyTimer->setSingleShot(true);
+    m_readyTimer->setInterval(editorDelayMs);
+    connect(m_readyTimer, &QTimer::timeout, this, [this] {
+        m_editorReady = true;
+        showEditorSide();
+    });
+
+    InventoryCopiesModel &model = m_viewModel->copies();
+    connect(&model, &QAbstractItemModel::rowsInserted, this,
+        [this](const QModelIndex &, int first, int last) { makeRows(first, last); });
+    connect(&model, &QAbstractItemModel::modelReset, this, [this] { makeRows(0, m_viewModel->count() - 1); });
+    connect(&model, &QAbstractItemModel::dataChanged, this,
+        [this](const QModelIndex &from, const QModelIndex &to) { updateRows(from.row(), to.row()); });
+    connect(
+        m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &InventoryTab::listSelectionChanged);
+    connect(m_list, &QWidget::customContextMenuRequested, this, &InventoryTab::showContextMenu);
+    connect(m_viewModel.get(), &InventoryViewModel::countChanged, this, &InventoryTab::showCount);
+    connect(m_viewModel.get(), &InventoryViewModel::selectionChanged, this, &InventoryTab::showSelection);
+    connect(m_viewModel.get(), &InventoryViewModel::errorChanged, this, [this] {
+        m_error->setText(m_viewModel->error());
+        m_error->setVisible(!m_viewModel->error().isEmpty());
+    });
+    connect(m_viewModel.get(), &InventoryViewModel::checklistRequested, this, &InventoryTab::checklistRequested);
+    connect(m_checklist, &QPushButton::clicked, m_viewModel.get(), &InventoryViewModel::openChecklist);
+
+    makeRows(0, m_viewModel->count() - 1);
+    showCount();
+    showEditorSide();
+}
+
+InventoryTab::~InventoryTab()
+{
+    // The editor's waiting edit is stored while its widgets still exist; then the view model goes.
+    [[maybe_unused]] const auto stored = m_viewModel->editor().flush(); // a failure is logged
+    // The editor binds to the view model, which goes before the child widgets do.
+    delete m_editor;
+}
+
+QWidget *InventoryTab::makeHeader()
+{
+    auto *header = new QWidget(this);
+    auto *layout = new QHBoxLayout(header);
+    layout->setContentsMargins(ViewStyle::standardMargin, ViewStyle::standardMargin / 2, ViewStyle::standardMargin,
+        ViewStyle::standardMargin / 2);
+    m_count = new PlainLabel(header);
+    m_count->setFont(ViewStyle::headline());
+    layout->addWidget(m_count);
+    layout->addStretch();
+    //% "Add Copy"
+    m_add = new QPushButton(qtTrId("detail.inventory.addCopy"), header);
+    m_add->setIcon(Symbols::icon(QStringLiteral("plus")));
+    Symbols::tag(m_add, QStringLiteral("plus"));
+    connect(m_add, &QPushButton::clicked, this, &InventoryTab::addCopy);
+    layout->addWidget(m_add);
+    return header;
+}
+
+InventoryRow *InventoryTab::rowWidget(int row) const
+{
+    return qobject_cast<InventoryRow *>(m_list->indexWidget(m_viewModel->copies().index(row, 0)));
+}
+
+bool InventoryTab::isEditorShown() const
+{
+    return m_side->currentWidget() == m_editorPage;
+}
+
+void InventoryTab::makeRows(int first, int last)
+{
+    InventoryCopiesModel &model = m_viewModel->copies();
+    for (int row = first; row <= last; ++row)
+        m_list->setIndexWidget(model.index(row, 0), new InventoryRow(m_viewModel->rowData(row)));
+    // Rows whose height is known only now.
+    m_list->doItemsLayout();
+}
+
+void InventoryTab::updateRows(int first, int last)
+{
+    for (int row = first; row <= last; ++row)
+        if (InventoryRow *widget = rowWidget(row))
+            widget->setData(m_viewModel->rowData(row));
+    // A row that gained or lost its source line changes height.
+    m_list->doItemsLayout();
+}
+
+void InventoryTab::showCount()
+{
+    //% "%1 owned"
+    m_count->setText(qtTrId("detail.inventory.ownCount.%lld").arg(qlonglong(m_viewModel->count())));
+}
+
+void InventoryTab::showSelection()
+{
+    const std::optional<ObjectID> selected = m_viewModel->selectedCopy();
+    const int row = selected ? m_viewModel->copies().rowOf(*selected) : -1;
+    {
+        const QSignalBlocker blocker(m_list->selectionModel());
+        if (row >= 0)
+            m_list->selectionModel()->setCurrentIndex(
+                m_viewModel->copies().index(row, 0), QItemSelectionModel::ClearAndSelect);
+        else
+            m_list->selectionModel()->clearSelection();
+    }
+    m_list->viewport()->update();
+    showEditorSide();
+}
+
+void InventoryTab::showEditorSide()
+{
+    if (!m_editorReady)
+        m_side->setCurrentWidget(m_waiting);
+    else if (m_viewModel->selectedCopy())
+        m_side->setCurrentWidget(m_editorPage);
+    else
+        m_side->setCurrentWidget(m_prompt);
+}
+
+void InventoryTab::listSelectionChanged()
+{
+    const QModelIndexList rows = m_list->selectionModel()->selectedRows();
+    std::optional<ObjectID> id;
+    if (!rows.isEmpty())
+        if (ManagedObject *copy = m_viewModel->copies().objectAt(rows.front().row()))
+            id = copy->objectID();
+    m_viewModel->select(id);
+}
+
+void InventoryTab::showContextMenu(const QPoint &position)
+{
+    const QModelIndex index = m_list->indexAt(position);
+    ManagedObject *copy = index.isValid() ? m_viewModel->copies().objectAt(index.row()) : nullptr;
+    if (!copy)
+        return;
+    const ObjectID id = copy->objectID();
+    delete m_menu;
+    m_menu = new QMenu(this);
+    m_menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction *trash = m_menu->addAction(qtTrId("detail.inventory.moveToTrash"));
+    connect(trash, &QAction::triggered, this, [this, id] {
+        [[maybe_unused]] const auto moved = m_viewModel->moveToTrash(id); // a failure shows in the error label
+    });
+    m_menu->popup(m_list->viewport()->mapToGlobal(position));
+}
+
+void InventoryTab::addCopy()
+{
+    [[maybe_unused]] const auto added = m_viewModel->addCopy(); // a failure shows in the error label
+}
+
+void InventoryTab::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_viewModel->selectFirstCopy();
+    if (!m_editorReady && !m_readyTimer->isActive())
+        m_readyTimer->start();
+}
+
+} // namespace Kestrova

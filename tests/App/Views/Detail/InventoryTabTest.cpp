@@ -1,0 +1,659 @@
+#include "Views/ViewTestSupport.h"
+
+#include "Models/CatalogSetPart.h"
+#include "Models/PartInventoryEntry.h"
+#include "ViewModels/Formatters.h"
+#include "ViewModels/InventoryEditorViewModel.h"
+#include "ViewModels/InventoryViewModel.h"
+#include "Views/Common/ConditionBadge.h"
+#include "Views/Common/EmptyStateView.h"
+#include "Views/Common/PlainLabel.h"
+#include "Views/Common/PriceLabel.h"
+#include "Views/Common/SymbolView.h"
+#include "Views/Common/Symbols.h"
+#include "Views/Detail/Inventory/InventoryEditor.h"
+#include "Views/Detail/Inventory/InventoryRow.h"
+#include "Views/Detail/Inventory/InventoryTab.h"
+
+#include "QtPrinters.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <sqlite3.h>
+
+using namespace Kestrova;
+using namespace KestrovaTest;
+using KestrovaCore::Decimal;
+
+namespace {
+
+// The tab over a collection store file, so that a test can make the store refuse a save with a trigger.
+class InventoryTabTest : public ViewFixture
+{
+protected:
+    void SetUp() override
+    {
+        ViewFixture::SetUp();
+        m_sync.reset();
+        m_container.reset();
+        auto opened = Container::open(CollectionModel::model(), storePath());
+        ASSERT_TRUE(opened.has_value());
+        m_container = std::move(*opened);
+        Settings::shared().setValue(QStringLiteral("preferredCurrency"), QStringLiteral("EUR"));
+        m_set = catalogSet(QStringLiteral("10497-1"), QStringLiteral("Galaxy Explorer"));
+    }
+
+    void TearDown() override
+    {
+        m_tabs.clear();
+        ViewFixture::TearDown();
+        m_container.reset(); // before the folder of its file goes
+    }
+
+    QString storePath() const { return QString::fromStdString(m_dir.file("Kestrova.sqlite").string()); }
+
+    void execOnStore(const char *sql) { execOnStoreFile(storePath(), sql); }
+
+    void refuseCopyUpdates()
+    {
+        execOnStore(R"(CREATE TRIGGER refuse BEFORE UPDATE ON "BrickSet" BEGIN SELECT RAISE(ABORT, 'disk full'); END)");
+    }
+
+    // A stored copy of the set, added `daysAgo` days ago.
+    BrickSet *storedCopy(int daysAgo, const std::function<void(BrickSet *)> &fill = {})
+    {
+        BrickSet *copy = copyOf(m_set);
+        copy->setDateAdded(QDateTime::currentDateTimeUtc().addDays(-daysAgo));
+        if (fill)
+            fill(copy);
+        save();
+        return copy;
+    }
+
+    // The copy as the store holds it, read in a context of its own.
+    struct Stored
+    {
+        std::unique_ptr<Context> context;
+        BrickSet *copy = nullptr;
+        BrickSet *operator->() const { return copy; }
+    };
+    Stored stored(const ObjectID &id)
+    {
+        Stored s { m_container->newBackgroundContext() };
+        s.copy = s.context->existingObject<BrickSet>(id);
+        EXPECT_TRUE(s.copy);
+        return s;
+    }
+
+    InventoryTab *makeTab(BrickSet *shown)
+    {
+        auto tab = std::make_unique<InventoryTab>(*m_container, Settings::shared(), shown->objectID());
+        tab->resize(900, 700);
+        testItemModels(tab.get());
+        tab->show();
+        EXPECT_TRUE(waitUntil([&] { return tab->isEditorReady(); }));
+        drainEvents();
+        m_tabs.push_back(std::move(tab));
+        return m_tabs.back().get();
+    }
+
+    static void selectRow(InventoryTab *tab, int row)
+    {
+        click(tab->listView(), tab->listView()->model()->index(row, 0));
+        drainEvents();
+    }
+
+    // Waits out the editor's save delay (and a margin), letting the saved change merge.
+    static void waitPastSaveDelay()
+    {
+        QTest::qWait(InventoryEditorViewModel::saveDelayMs + 200);
+        drainEvents();
+    }
+
+    TempDir m_dir;
+    CatalogSet *m_set = nullptr;
+    std::vector<std::unique_ptr<InventoryTab>> m_tabs;
+};
+
+TEST_F(InventoryTabTest, ListsCopiesOutsideTheTrashOldestFirstAndSelectsTheOldest)
+{
+    BrickSet *middle = storedCopy(2, [](BrickSet *c) { c->setAcquisitionType(QStringLiteral("bought")); });
+    BrickSet *oldest
+        = storedCopy(5, [](BrickSet *c) { c->setAcquisitionTypeValue(KestrovaCore::AcquisitionType::gift); });
+    storedCopy(3, [](BrickSet *c) { c->setIsTrashed(true); });
+    BrickSet *newest = storedCopy(0);
+    CatalogSet *other = catalogSet(QStringLiteral("6080-1"), QStringLiteral("King's Castle"));
+    copyOf(other);
+    save();
+
+    auto tab = std::make_unique<InventoryTab>(*m_container, Settings::shared(), newest->objectID());
+    tab->show();
+    EXPECT_FALSE(tab->isEditorReady());
+    EXPECT_FALSE(tab->isEditorShown()) << "the editor side waits a moment before the editor shows";
+    ASSERT_TRUE(waitUntil([&] { return tab->isEditorReady(); }));
+    EXPECT_TRUE(tab->isEditorShown());
+
+    EXPECT_EQ(tab->countLabel()->text(), qtTrId("detail.inventory.ownCount.%lld").arg(3));
+    ASSERT_EQ(tab->viewModel().count(), 3);
+    EXPECT_EQ(tab->viewModel().copies().objectAt(0), oldest);
+    EXPECT_EQ(tab->viewModel().copies().objectAt(1), middle);
+    EXPECT_EQ(tab->viewModel().copies().objectAt(2), newest);
+    EXPECT_EQ(tab->rowWidget(0)->acquisitionLabel()->text(), QStringLiteral("Gift"));
+    EXPECT_EQ(tab->rowWidget(1)->acquisitionLabel()->text(), QStringLiteral("Other")) << "an unknown raw string";
+    EXPECT_EQ(tab->rowWidget(2)->acquisitionLabel()->text(), QStringLiteral("Unknown"));
+    EXPECT_EQ(tab->viewModel().selectedCopy(), oldest->objectID());
+    EXPECT_EQ(tab->viewModel().editor().copyID(), oldest->objectID());
+    EXPECT_EQ(tab->listView()->selectionModel()->selectedRows().value(0).row(), 0);
+    EXPECT_TRUE(richTextLabels(tab.get()).isEmpty());
+}
+
+// Rows show the price label whenever a price is stored (0 included), the built capsule and the disposed
+// marker; how far the parts are counted is judged against every line of the set but its spares.
+TEST_F(InventoryTabTest, RowsShowPriceStatesAndPartsCountedAgainstEveryNonSpareLine)
+{
+    auto line = [&](int quantity, bool spare) {
+        auto *part = context().insert<CatalogSetPart>();
+        part->setCatalogSet(m_set);
+        part->setQuantity(quantity);
+        part->setIsSpare(spare);
+        return part;
+    };
+    CatalogSetPart *bricks = line(4, false);
+    CatalogSetPart *plates = line(2, false);
+    CatalogSetPart *spare = line(1, true);
+    save();
+    auto entry = [&](BrickSet *copy, CatalogSetPart *part, int owned) {
+        auto *e = context().insert<PartInventoryEntry>();
+        e->setBrickSet(copy);
+        e->setCatalogSetPart(part);
+        e->setQuantityOwned(owned);
+    };
+
+    struct Case
+    {
+        const char *name;
+        std::vector<std::pair<CatalogSetPart *, int>> entries;
+        std::optional<InventoryRowData::Progress> progress;
+    };
+    const std::vector<Case> cases = {
+        { "no entry shows nothing", {}, std::nullopt },
+        { "one full line of two is not complete", { { bricks, 4 } }, InventoryRowData::Progress { 1, 2 } },
+        { "one full, one short", { { bricks, 4 }, { plates, 1 } }, InventoryRowData::Progress { 1, 2 } },
+        { "both short", { { bricks, 3 }, { plates, 0 } }, InventoryRowData::Progress { 0, 2 } },
+        { "both full, the spare not counted", { { bricks, 5 }, { plates, 2 } }, InventoryRowData::Progress { 2, 2 } },
+        { "only the spare counted", { { spare, 1 } }, InventoryRowData::Progress { 0, 2 } },
+    };
+    std::vector<BrickSet *> copies;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        BrickSet *copy = copyOf(m_set);
+        copy->setDateAdded(QDateTime::currentDateTimeUtc().addSecs(qint64(i) - 100));
+        for (const auto &[part, owned] : cases[i].entries)
+            entry(copy, part, owned);
+        copies.push_back(copy);
+    }
+    copies[0]->setPricePaid(Decimal(0));
+    copies[0]->setPriceCurrency(QStringLiteral("GBP"));
+    copies[0]->setBuiltStatusValue(KestrovaCore::BuiltStatus::neverBuilt);
+    copies[0]->setIsDisposed(true);
+    copies[0]->setOverallConditionValue(KestrovaCore::OverallCondition::new_);
+    copies[0]->setAcquisitionDate(QDateTime(QDate(2021, 3, 4), QTime(12, 0), Qt::UTC));
+    copies[0]->setAcquisitionSource(QStringLiteral("Brick fair"));
+    save();
+
+    InventoryTab *tab = makeTab(copies[0]);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        InventoryRow *row = tab->rowWidget(int(i));
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->data().progress, cases[i].progress);
+        const bool complete = cases[i].progress && cases[i].progress->isComplete();
+        EXPECT_EQ(!row->completeMark()->isHidden(), complete);
+        EXPECT_EQ(!row->progressLabel()->isHidden(), cases[i].progress && !complete);
+        if (cases[i].progress && !complete) {
+            EXPECT_EQ(row->progressLabel()->text(),
+                qtTrId("detail.inventory.partsRatio.%lld.%lld")
+                    .arg(cases[i].progress->complete)
+                    .arg(cases[i].progress->total));
+        }
+    }
+    InventoryRow *first = tab->rowWidget(0);
+    EXPECT_FALSE(first->priceLabel()->isHidden()) << "a price of 0 is a price";
+    EXPECT_EQ(first->priceLabel()->text(), Formatters::formatPrice(Decimal(0), QStringLiteral("GBP")));
+    EXPECT_EQ(first->builtLabel()->text(), QStringLiteral("Never Built"));
+    EXPECT_FALSE(first->disposedLabel()->isHidden());
+    EXPECT_FALSE(first->conditionBadge()->isHidden());
+    EXPECT_EQ(first->conditionBadge()->condition(), KestrovaCore::OverallCondition::new_);
+    EXPECT_EQ(first->sourceLabel()->text(), QStringLiteral("Brick fair"));
+    EXPECT_EQ(first->dateLabel()->text(), Formatters::formatDate(copies[0]->acquisitionDate()));
+    InventoryRow *second = tab->rowWidget(1);
+    EXPECT_TRUE(second->priceLabel()->isHidden());
+    EXPECT_TRUE(second->conditionBadge()->isHidden());
+    EXPECT_TRUE(second->disposedLabel()->isHidden());
+    EXPECT_TRUE(second->builtLabel()->isHidden());
+    EXPECT_TRUE(second->dateLabel()->isHidden());
+    EXPECT_TRUE(second->sourceLabel()->isHidden());
+
+    // A count made elsewhere (the checklist) repaints the row.
+    entry(copies[1], plates, 2);
+    save();
+    drainEvents();
+    ASSERT_TRUE(waitUntil([&] { return tab->rowWidget(1)->data().progress == InventoryRowData::Progress { 2, 2 }; }));
+    EXPECT_FALSE(tab->rowWidget(1)->completeMark()->isHidden());
+}
+
+TEST_F(InventoryTabTest, ShowingACopyWritesNothing)
+{
+    BrickSet *copy = storedCopy(1, [](BrickSet *c) {
+        c->setOverallCondition(QStringLiteral("New")); // not a raw string: loads as "used"
+        c->setPricePaid(Decimal::parse("-3.5"));
+    });
+    InventoryTab *tab = makeTab(copy);
+    InventoryEditor *editor = tab->editor();
+    QSignalSpy saves(&editor->viewModel(), &InventoryEditorViewModel::saved);
+    EXPECT_EQ(editor->overallConditionBox()->currentData().toString(), QStringLiteral("used"));
+    EXPECT_EQ(editor->pricePaidField()->text(), QStringLiteral("-3.5")) << "a stored negative price loads as it is";
+    EXPECT_EQ(editor->priceCurrencyBox()->currentText(), QStringLiteral("EUR")) << "the preferred currency";
+    tab->hide();
+    tab->show();
+    waitPastSaveDelay();
+    EXPECT_EQ(saves.count(), 0);
+    EXPECT_FALSE(editor->viewModel().hasUnsavedChanges());
+    const auto s = stored(copy->objectID());
+    EXPECT_EQ(s->overallCondition(), QStringLiteral("New"));
+    EXPECT_EQ(s->pricePaid(), Decimal::parse("-3.5"));
+    EXPECT_FALSE(s->priceCurrency().has_value());
+    EXPECT_FALSE(s->acquisitionDate().has_value());
+    EXPECT_FALSE(s->builtStatus().has_value());
+
+    // The next edit stores the shown case, not the stored text.
+    QTest::keyClicks(editor->notesEdit(), QStringLiteral("x"));
+    ASSERT_TRUE(waitUntil([&] { return saves.count() == 1; }));
+    EXPECT_EQ(stored(copy->objectID())->overallCondition(), QStringLiteral("used"));
+}
+
+TEST_F(InventoryTabTest, ThreeQuickKeysMakeOneSave)
+{
+    BrickSet *copy = storedCopy(1);
+    InventoryTab *tab = makeTab(copy);
+    QSignalSpy saves(&tab->editor()->viewModel(), &InventoryEditorViewModel::saved);
+    QTest::keyClicks(tab->editor()->notesEdit(), QStringLiteral("abc"));
+    EXPECT_TRUE(tab->editor()->viewModel().isSavePending());
+    QTest::qWait(InventoryEditorViewModel::saveDelayMs / 2);
+    EXPECT_EQ(saves.count(), 0) << "still within the wait";
+    ASSERT_TRUE(waitUntil([&] { return saves.count() > 0; }));
+    waitPastSaveDelay();
+    EXPECT_EQ(saves.count(), 1);
+    const auto s = stored(copy->objectID());
+    EXPECT_EQ(s->notes(), QStringLiteral("abc"));
+    // The acquisition is unknown and the copy had no date: none is made up for it.
+    EXPECT_FALSE(s->acquisitionDate().has_value());
+    EXPECT_EQ(s->acquisitionType(), QStringLiteral("unknown"));
+    EXPECT_EQ(s->overallCondition(), QStringLiteral("used"));
+
+    // Emptied notes are stored as none.
+    tab->editor()->notesEdit()->clear();
+    ASSERT_TRUE(waitUntil([&] { return saves.count() == 2; }));
+    EXPECT_FALSE(stored(copy->objectID())->notes().has_value());
+}
+
+TEST_F(InventoryTabTest, ChoosingAnAcquisitionShowsItsRowsAndStoresTheDateShown)
+{
+    BrickSet *copy = storedCopy(1);
+    InventoryTab *tab = makeTab(copy);
+    InventoryEditor *editor = tab->editor();
+    for (QWidget *field : { static_cast<QWidget *>(editor->pricePaidField()),
+             static_cast<QWidget *>(editor->acquisitionDateEdit()), static_cast<QWidget *>(editor->sourceField()) })
+        EXPECT_FALSE(editor->isFieldShown(field));
+    const QDateTime shownDate = editor->viewModel().form().acquisitionDate;
+    editor->acquisitionTypeBox()->setCurrentIndex(editor->acquisitionTypeBox()->findData(QStringLiteral("purchased")));
+    EXPECT_TRUE(editor->isFieldShown(editor->pricePaidField()));
+    EXPECT_TRUE(editor->isFieldShown(editor->acquisitionDateEdit()));
+    EXPECT_TRUE(editor->isFieldShown(editor->sourceField()));
+    QTest::keyClicks(editor->pricePaidField(), QStringLiteral("19.99"));
+    waitPastSaveDelay();
+    const auto s = stored(copy->objectID());
+    EXPECT_EQ(s->acquisitionType(), QStringLiteral("purchased"));
+    EXPECT_EQ(s->acquisitionDate().value_or(QDateTime()).toSecsSinceEpoch(), shownDate.toSecsSinceEpoch());
+    EXPECT_EQ(s->pricePaid(), Decimal::parse("19.99"));
+    EXPECT_EQ(s->priceCurrency(), QStringLiteral("EUR"));
+    EXPECT_EQ(s->completeness(), QStringLiteral("unknown"));
+    EXPECT_EQ(s->boxCondition(), QStringLiteral("good"));
+    EXPECT_EQ(s->instructionsCondition(), QStringLiteral("good"));
+    EXPECT_EQ(s->builtStatus(), QStringLiteral("built"));
+    EXPECT_EQ(s->stickerStatus(), QStringLiteral("no_stickers"));
+    ASSERT_TRUE(
+        waitUntil([&] { return tab->rowWidget(0)->acquisitionLabel()->text() == QStringLiteral("Purchased"); }));
+}
+
+// Types each character as a key press carrying that text (QTest::keyClicks takes ASCII only).
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+// Price fields take ASCII digits and one "." as they are typed; other digits, signs, letters and separators go.
+TEST_F(InventoryTabTest, PriceFieldsKeepDigitsAndOnePoint)
+{
+    struct Case
+    {
+        QString typed;
+        QString kept;
+    };
+    const std::vector<Case> cases = {
+        { QStringLiteral("12,50"), QStringLiteral("1250") },
+        { QStringLiteral("1.2.3"), QStringLiteral("1.23") },
+        { QStringLiteral("a1b2"), QStringLiteral("12") },
+        { QStringLiteral("-5"), QStringLiteral("5") },
+        { QStringLiteral("\u0661\u0662"), QString() }, // Arabic-Indic digits would not parse as a price
+        { QStringLiteral("\u00bd3"), QStringLiteral("3") },
+        { QStringLiteral(" 7 "), QStringLiteral("7") },
+        { QStringLiteral(".5"), QStringLiteral(".5") },
+    };
+    BrickSet *copy = storedCopy(1, [](BrickSet *c) {
+        c->setAcquisitionTypeValue(KestrovaCore::AcquisitionType::purchased);
+        c->setIsDisposed(true);
+    });
+    InventoryTab *tab = makeTab(copy);
+    InventoryEditor *editor = tab->editor();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        for (QLineEdit *field : { editor->pricePaidField(), editor->salePriceField() }) {
+            field->clear();
+            typeText(field, c.typed);
+            EXPECT_EQ(field->text(), c.kept);
+        }
+        EXPECT_EQ(InventoryEditorViewModel::filterPriceText(c.typed), c.kept);
+    }
+    // A stored negative amount keeps its sign while its digits are edited.
+    EXPECT_EQ(InventoryEditorViewModel::filterPriceText(QStringLiteral("-3.5x0"), true), QStringLiteral("-3.50"));
+    EXPECT_EQ(InventoryEditorViewModel::filterPriceText(QStringLiteral("3-5"), true), QStringLiteral("35"));
+}
+
+TEST_F(InventoryTabTest, AStoredNegativePriceSurvivesEditsOfOtherFieldsAndOfItsDigits)
+{
+    BrickSet *copy = storedCopy(1, [](BrickSet *c) {
+        c->setAcquisitionTypeValue(KestrovaCore::AcquisitionType::traded);
+        c->setPricePaid(Decimal::parse("-3.5"));
+        c->setPriceCurrency(QStringLiteral("XYZ"));
+    });
+    InventoryTab *tab = makeTab(copy);
+    InventoryEditor *editor = tab->editor();
+    EXPECT_EQ(editor->priceCurrencyBox()->currentIndex(), -1) << "an unknown code matches no row";
+    QTest::keyClicks(editor->sourceField(), QStringLiteral("Swap"));
+    waitPastSaveDelay();
+    {
+        const auto s = stored(copy->objectID());
+        EXPECT_EQ(s->pricePaid(), Decimal::parse("-3.5"));
+        EXPECT_EQ(s->priceCurrency(), QStringLiteral("XYZ")) << "written back unchanged";
+        EXPECT_EQ(s->acquisitionSource(), QStringLiteral("Swap"));
+    }
+    editor->pricePaidField()->setCursorPosition(4);
+    QTest::keyClicks(editor->pricePaidField(), QStringLiteral("5"));
+    EXPECT_EQ(editor->pricePaidField()->text(), QStringLiteral("-3.55"));
+    waitPastSaveDelay();
+    EXPECT_EQ(stored(copy->objectID())->pricePaid(), Decimal::parse("-3.55"));
+}
+
+TEST_F(InventoryTabTest, DisposalOffClearsItsFiveFieldsAndOnAgainStoresThemAgain)
+{
+    const QDateTime disposed(QDate(2023, 6, 1), QTime(10, 0), Qt::UTC);
+    BrickSet *copy = storedCopy(1, [&](BrickSet *c) {
+        c->setIsDisposed(true);
+        c->setDisposalTypeValue(KestrovaCore::DisposalType::gifted);
+        c->setDisposalDate(disposed);
+        c->setDisposalPrice(Decimal(10));
+        c->setDisposalCurrency(QStringLiteral("CHF"));
+        c->setDisposalNotes(QStringLiteral("to my niece"));
+    });
+    InventoryTab *tab = makeTab(copy);
+    InventoryEditor *editor = tab->editor();
+    EXPECT_TRUE(editor->isFieldShown(editor->disposalTypeBox()));
+    EXPECT_FALSE(editor->isFieldShown(editor->salePriceField())) << "no sale price for a gift";
+    EXPECT_EQ(editor->disposalNotesField()->text(), QStringLiteral("to my niece"));
+
+    editor->disposedBox()->click();
+    EXPECT_FALSE(editor->isFieldShown(editor->disposalTypeBox()));
+    EXPECT_FALSE(editor->isFieldShown(editor->disposalNotesField()));
+    waitPastSaveDelay();
+    {
+        const auto s = stored(copy->objectID());
+        EXPECT_FALSE(s->isDisposed());
+        EXPECT_FALSE(s->disposalType().has_value());
+        EXPECT_FALSE(s->disposalDate().has_value());
+        EXPECT_FALSE(s->disposalPrice().has_value());
+        EXPECT_FALSE(s->disposalCurrency().has_value());
+        EXPECT_FALSE(s->disposalNotes().has_value());
+    }
+
+    editor->disposedBox()->click();
+    EXPECT_EQ(editor->disposalNotesField()->text(), QStringLiteral("to my niece"));
+    EXPECT_EQ(editor->disposalTypeBox()->currentData().toString(), QStringLiteral("gifted"));
+    waitPastSaveDelay();
+    const auto s = stored(copy->objectID());
+    EXPECT_TRUE(s->isDisposed());
+    EXPECT_EQ(s->disposalType(), QStringLiteral("gifted"));
+    EXPECT_EQ(s->disposalDate(), disposed);
+    EXPECT_EQ(s->disposalPrice(), Decimal(10)) << "a price typed while sold is kept with a gift";
+    EXPECT_EQ(s->disposalCurrency(), QStringLiteral("CHF"));
+    EXPECT_EQ(s->disposalNotes(), QStringLiteral("to my niece"));
+}
+
+TEST_F(InventoryTabTest, SwitchingCopiesWithinTheWaitStoresTheEditFirst)
+{
+    BrickSet *first = storedCopy(2);
+    BrickSet *second = storedCopy(1, [](BrickSet *c) { c->setNotes(QStringLiteral("second's notes")); });
+    InventoryTab *tab = makeTab(first);
+    InventoryEditor *editor = tab->editor();
+    QSignalSpy saves(&editor->viewModel(), &InventoryEditorViewModel::saved);
+    QTest::keyClicks(editor->notesEdit(), QStringLiteral("boxed"));
+    selectRow(tab, 1);
+    EXPECT_EQ(saves.count(), 1) << "stored at the switch, not dropped";
+    EXPECT_EQ(stored(first->objectID())->notes(), QStringLiteral("boxed"));
+    EXPECT_EQ(editor->viewModel().copyID(), second->objectID());
+    EXPECT_EQ(editor->notesEdit()->toPlainText(), QStringLiteral("second's notes"));
+    waitPastSaveDelay();
+    EXPECT_EQ(saves.count(), 1) << "the load of the other copy schedules nothing";
+    EXPECT_EQ(stored(second->objectID())->notes(), QStringLiteral("second's notes"));
+}
+
+// Closing the tab, closing its window and quitting each store an edit made within the wait.
+TEST_F(InventoryTabTest, ClosingOrQuittingWithinTheWaitStoresTheEdit)
+{
+    BrickSet *copy = storedCopy(1);
+    {
+        InventoryTab *tab = makeTab(copy);
+        QTest::keyClicks(tab->editor()->notesEdit(), QStringLiteral("tab"));
+        m_tabs.clear();
+        EXPECT_EQ(stored(copy->objectID())->notes(), QStringLiteral("tab"));
+    }
+    {
+        InventoryTab *tab = makeTab(copy);
+        tab->editor()->notesEdit()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(tab->editor()->notesEdit(), QStringLiteral(" window"));
+        tab->close();
+        EXPECT_EQ(stored(copy->objectID())->notes(), QStringLiteral("tab window"));
+    }
+    {
+        InventoryTab *tab = makeTab(copy);
+        tab->editor()->notesEdit()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(tab->editor()->notesEdit(), QStringLiteral(" quit"));
+        QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection);
+        EXPECT_EQ(stored(copy->objectID())->notes(), QStringLiteral("tab window quit"));
+        EXPECT_FALSE(tab->editor()->viewModel().isSavePending());
+    }
+}
+
+TEST_F(InventoryTabTest, AddCopySelectsTheNewRowShowingUnknown)
+{
+    BrickSet *first = storedCopy(2);
+    InventoryTab *tab = makeTab(first);
+    ASSERT_EQ(tab->viewModel().selectedCopy(), first->objectID());
+    tab->addButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return tab->viewModel().count() == 2; }));
+    drainEvents();
+    EXPECT_EQ(tab->countLabel()->text(), qtTrId("detail.inventory.ownCount.%lld").arg(2));
+    const ObjectID added = tab->viewModel().copies().objectAt(1)->objectID();
+    EXPECT_EQ(tab->viewModel().selectedCopy(), added);
+    EXPECT_EQ(tab->listView()->selectionModel()->selectedRows().value(0).row(), 1);
+    ASSERT_TRUE(tab->rowWidget(1));
+    EXPECT_EQ(tab->rowWidget(1)->acquisitionLabel()->text(), QStringLiteral("Unknown"));
+    EXPECT_TRUE(tab->isEditorShown());
+    EXPECT_EQ(tab->editor()->viewModel().copyID(), added);
+    const auto s = stored(added);
+    EXPECT_EQ(s->acquisitionType(), QStringLiteral("unknown"));
+    EXPECT_EQ(s->catalogSet()->setNumber(), QStringLiteral("10497-1"));
+    EXPECT_FALSE(s->isTrashed());
+    EXPECT_FALSE(context().hasChanges());
+}
+
+TEST_F(InventoryTabTest, MoveToTrashFromTheMenuClearsTheSelectionOfThatCopyOnly)
+{
+    BrickSet *first = storedCopy(2);
+    BrickSet *second = storedCopy(1);
+    InventoryTab *tab = makeTab(first);
+    auto trashRow = [&](int row) {
+        tab->showContextMenu(tab->listView()->visualRect(tab->listView()->model()->index(row, 0)).center());
+        ASSERT_TRUE(tab->contextMenu());
+        ASSERT_EQ(tab->contextMenu()->actions().size(), 1);
+        EXPECT_EQ(tab->contextMenu()->actions().front()->text(), qtTrId("detail.inventory.moveToTrash"));
+        tab->contextMenu()->actions().front()->trigger();
+        tab->contextMenu()->close();
+        drainEvents();
+    };
+    trashRow(1);
+    ASSERT_TRUE(waitUntil([&] { return tab->viewModel().count() == 1; }));
+    EXPECT_EQ(tab->viewModel().selectedCopy(), first->objectID()) << "another copy's move leaves the selection";
+    EXPECT_TRUE(stored(second->objectID())->isTrashed());
+    EXPECT_TRUE(stored(second->objectID())->trashedDate().has_value());
+
+    trashRow(0);
+    ASSERT_TRUE(waitUntil([&] { return tab->viewModel().count() == 0; }));
+    EXPECT_FALSE(tab->viewModel().selectedCopy().has_value());
+    EXPECT_TRUE(tab->listView()->selectionModel()->selectedRows().isEmpty());
+    EXPECT_FALSE(tab->isEditorShown());
+    EXPECT_TRUE(tab->selectPrompt()->isVisible());
+    EXPECT_EQ(tab->countLabel()->text(), qtTrId("detail.inventory.ownCount.%lld").arg(0));
+    EXPECT_TRUE(stored(first->objectID())->isTrashed());
+}
+
+TEST_F(InventoryTabTest, TheEditorsTrashButtonStoresTheEditAndLeavesThePrompt)
+{
+    BrickSet *copy = storedCopy(1);
+    InventoryTab *tab = makeTab(copy);
+    QTest::keyClicks(tab->editor()->notesEdit(), QStringLiteral("last words"));
+    tab->editor()->trashButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return tab->viewModel().count() == 0; }));
+    drainEvents();
+    EXPECT_FALSE(tab->isEditorShown());
+    const auto s = stored(copy->objectID());
+    EXPECT_TRUE(s->isTrashed());
+    EXPECT_EQ(s->notes(), QStringLiteral("last words"));
+}
+
+TEST_F(InventoryTabTest, TheChecklistButtonAsksForTheSelectedCopy)
+{
+    storedCopy(2);
+    BrickSet *second = storedCopy(1);
+    InventoryTab *tab = makeTab(second);
+    selectRow(tab, 1);
+    QSignalSpy asked(tab, &InventoryTab::checklistRequested);
+    tab->checklistButton()->click();
+    ASSERT_EQ(asked.count(), 1);
+    EXPECT_EQ(asked.front().front().value<ObjectID>(), second->objectID());
+    EXPECT_EQ(Symbols::symbolOf(tab->checklistButton()), QStringLiteral("checklist"));
+}
+
+// The store refuses the edit: the failure is shown, the form keeps the edit marked unsaved, the view context
+// keeps the stored state, and a switch to another copy is refused until the edit is stored.
+TEST_F(InventoryTabTest, AFailedSaveIsShownAndTheEditStaysUnsaved)
+{
+    BrickSet *first = storedCopy(2);
+    storedCopy(1);
+    InventoryTab *tab = makeTab(first);
+    InventoryEditor *editor = tab->editor();
+    refuseCopyUpdates();
+    QTest::keyClicks(editor->notesEdit(), QStringLiteral("kept"));
+    ASSERT_TRUE(waitUntil([&] { return !editor->viewModel().error().isEmpty(); }));
+    drainEvents();
+    EXPECT_TRUE(editor->errorLabel()->isVisible());
+    EXPECT_TRUE(editor->errorLabel()->text().contains(QStringLiteral("disk full")))
+        << qPrintable(editor->errorLabel()->text());
+    EXPECT_TRUE(editor->unsavedLabel()->isVisible());
+    EXPECT_TRUE(editor->viewModel().hasUnsavedChanges());
+    EXPECT_EQ(editor->notesEdit()->toPlainText(), QStringLiteral("kept"));
+    EXPECT_FALSE(stored(first->objectID())->notes().has_value());
+    EXPECT_FALSE(context().hasChanges());
+
+    selectRow(tab, 1);
+    EXPECT_EQ(tab->viewModel().selectedCopy(), first->objectID()) << "the unsaved edit stays on screen";
+    EXPECT_EQ(tab->listView()->selectionModel()->selectedRows().value(0).row(), 0);
+    EXPECT_EQ(editor->notesEdit()->toPlainText(), QStringLiteral("kept"));
+
+    execOnStore("DROP TRIGGER refuse");
+    editor->notesEdit()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor->notesEdit(), QStringLiteral("!"));
+    ASSERT_TRUE(waitUntil([&] { return !editor->viewModel().hasUnsavedChanges(); }));
+    drainEvents();
+    EXPECT_FALSE(editor->errorLabel()->isVisible());
+    EXPECT_FALSE(editor->unsavedLabel()->isVisible());
+    EXPECT_EQ(stored(first->objectID())->notes(), QStringLiteral("kept!"));
+}
+
+TEST_F(InventoryTabTest, FailedAddAndTrashAreShown)
+{
+    BrickSet *copy = storedCopy(1);
+    InventoryTab *tab = makeTab(copy);
+    execOnStore(
+        R"(CREATE TRIGGER refuseInsert BEFORE INSERT ON "BrickSet" BEGIN SELECT RAISE(ABORT, 'disk full'); END)");
+    tab->addButton()->click();
+    drainEvents();
+    EXPECT_TRUE(tab->errorLabel()->isVisible());
+    EXPECT_TRUE(tab->errorLabel()->text().contains(QStringLiteral("disk full")));
+    EXPECT_EQ(tab->viewModel().count(), 1);
+    EXPECT_FALSE(context().hasChanges());
+
+    refuseCopyUpdates();
+    auto moved = tab->viewModel().moveToTrash(copy->objectID());
+    ASSERT_FALSE(moved.has_value());
+    EXPECT_TRUE(tab->errorLabel()->text().startsWith(qtTrId("detail.inventory.trashFailed").arg(QString())));
+    drainEvents();
+    EXPECT_EQ(tab->viewModel().count(), 1);
+    EXPECT_FALSE(stored(copy->objectID())->isTrashed());
+}
+
+TEST_F(InventoryTabTest, Screenshot)
+{
+    storedCopy(30, [](BrickSet *c) {
+        c->setAcquisitionTypeValue(KestrovaCore::AcquisitionType::purchased);
+        c->setAcquisitionDate(QDateTime(QDate(2022, 11, 25), QTime(12, 0), Qt::UTC));
+        c->setAcquisitionSource(QStringLiteral("Brick store"));
+        c->setPricePaid(Decimal::parse("99.99"));
+        c->setPriceCurrency(QStringLiteral("EUR"));
+        c->setOverallConditionValue(KestrovaCore::OverallCondition::new_);
+        c->setBuiltStatusValue(KestrovaCore::BuiltStatus::neverBuilt);
+    });
+    BrickSet *used = storedCopy(10, [](BrickSet *c) {
+        c->setAcquisitionTypeValue(KestrovaCore::AcquisitionType::gift);
+        c->setOverallConditionValue(KestrovaCore::OverallCondition::used);
+        c->setBuiltStatusValue(KestrovaCore::BuiltStatus::built);
+        c->setIsDisposed(true);
+    });
+    InventoryTab *tab = makeTab(used);
+    tab->resize(1100, 760);
+    saveScreenshot(tab, QStringLiteral("inventory-tab"));
+}
+
+} // namespace
