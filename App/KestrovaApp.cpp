@@ -1,5 +1,6 @@
 #include "KestrovaApp.h"
 
+#include "Foundation/AppPaths.h"
 #include "Foundation/Logging.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/Settings.h"
@@ -10,7 +11,9 @@
 #include <Services/Collection/CatalogSyncService.h>
 #include <Services/Images/ImageCacheService.h>
 #include <Services/Instructions/LegoInstructionsService.h>
+#include <Services/Keychain/KeychainService.h>
 #include <Services/Network/NetworkMonitor.h>
+#include <Services/Pricing/PricingProviderRegistry.h>
 #include <Services/Update/AppUpdateService.h>
 #include <Store/Container.h>
 #include <Views/Checklist/PartsChecklistWindow.h>
@@ -46,6 +49,8 @@ KestrovaApp::~KestrovaApp()
     delete m_settingsWindow.data();
     for (const auto &window : std::as_const(m_checklistWindows))
         delete window.data();
+    // The credential saves the settings window started as it went are stored before the process ends.
+    KeychainService::shared().waitForBackgroundWork();
 }
 
 const QStringList &KestrovaApp::acceptedCurrencies()
@@ -197,8 +202,12 @@ void KestrovaApp::raiseMainWindow()
 
 SettingsWindow *KestrovaApp::showSettings()
 {
-    if (!m_settingsWindow)
-        m_settingsWindow = new SettingsWindow;
+    if (!m_settingsWindow) {
+        const SettingsWindow::Services services { Settings::shared(), KeychainService::shared(),
+            PricingProviderRegistry::shared(), CatalogDatabaseService::shared(), ImageCacheService::shared(),
+            CatalogSyncService::shared(), m_persistence->container(), *m_updateService, AppPaths::applicationFolder() };
+        m_settingsWindow = new SettingsWindow(services);
+    }
     m_settingsWindow->show();
     m_settingsWindow->raise();
     m_settingsWindow->activateWindow();
@@ -262,10 +271,14 @@ void KestrovaApp::shutDownServices()
     if (m_shutDown)
         return;
     m_shutDown = true;
+    if (m_settingsWindow)
+        m_settingsWindow->close();
     CatalogDatabaseService::shared().cancelUpdate();
     CatalogSyncService::shared().cancelAll();
     ImageCacheService::shared().shutdown();
     LegoInstructionsService::shared().shutdown();
+    // A credential typed just before the quit is saved, not lost.
+    KeychainService::shared().waitForBackgroundWork();
 }
 
 } // namespace Kestrova

@@ -43,4 +43,10 @@ QString StoreError::userInfoText() const
     return QLatin1Char('{') + parts.join(QStringLiteral("; ")) + QLatin1Char('}');
 }
 
+QString StoreError::descriptionWithReason() const
+{
+    const QString reason = userInfoValue(QStringLiteral("reason"));
+    return reason.isEmpty() ? description() : description() + u' ' + reason;
+}
+
 } // namespace Kestrova

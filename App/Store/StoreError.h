@@ -36,6 +36,9 @@ public:
     QString userInfoValue(const QString &key) const;
     // The details as text: {key = value; key = value}.
     QString userInfoText() const;
+    // The description followed by SQLite's reason when there is one ("A store operation failed. disk full"):
+    // what a user is told.
+    QString descriptionWithReason() const;
 
 private:
     Code m_code = Code::databaseError;
