@@ -12,10 +12,12 @@
 #include <Services/Images/ImageCacheService.h>
 #include <Services/Instructions/LegoInstructionsService.h>
 #include <Services/Keychain/KeychainService.h>
+#include <Services/Keychain/SecretStoreQtKeychain.h>
 #include <Services/Network/NetworkMonitor.h>
 #include <Services/Pricing/PricingProviderRegistry.h>
 #include <Services/Update/AppUpdateService.h>
 #include <Store/Container.h>
+#include <ViewModels/CollectionExchangeViewModel.h>
 #include <Views/Checklist/PartsChecklistWindow.h>
 #include <Views/Exchange/CollectionFileExchange.h>
 #include <Views/Main/MainWindow.h>
@@ -27,17 +29,49 @@
 
 namespace Kestrova {
 
+namespace {
+
+std::shared_ptr<RebrickableCatalog> currentCatalog()
+{
+    return RebrickableCatalog::shared();
+}
+
+} // namespace
+
 KestrovaApp::KestrovaApp()
+    : m_settings(Settings::shared())
+    , m_notifications(NotificationCenter::shared())
 {
     installTranslations();
     // The order is fixed: nothing goes on without the store.
     m_persistence = &PersistenceController::shared();
-    m_networkMonitor = &NetworkMonitor::shared();
+    m_networkMonitor = std::make_unique<NetworkMonitor>();
     m_showCatalogSetup = false;
-    m_updateService = &AppUpdateService::shared();
-    registerDefaults();
+    m_updateService = std::make_unique<AppUpdateService>();
+    m_updateService->startUpdater();
+    registerDefaults(m_settings);
 
-    connect(m_updateService, &AppUpdateService::checkStarted, this, &KestrovaApp::showUpdateCheck);
+    ImageCacheService::Configuration images;
+    images.applicationFolder = AppPaths::applicationFolder();
+    images.settings = &m_settings;
+    m_images = std::make_unique<ImageCacheService>(images);
+    m_instructions = std::make_unique<LegoInstructionsService>(m_settings);
+    m_keychain = std::make_unique<KeychainService>(std::make_unique<SecretStoreQtKeychain>());
+    m_pricing = std::make_unique<PricingProviderRegistry>(
+        *m_keychain, [settings = &m_settings](const std::string &providerId, const std::string &defaultHost) {
+            return settings
+                ->string(QString::fromStdString(PricingProviderRegistry::hostSettingKey(providerId)),
+                    QString::fromStdString(defaultHost))
+                .toStdString();
+        });
+    m_sync = std::make_unique<CatalogSyncService>(
+        m_persistence->container(), &currentCatalog,
+        [pricing = m_pricing.get()](bool preferBulk) { return pricing->firstConfiguredProvider(preferBulk); },
+        [settings = &m_settings] { return settings->catalogHost(); });
+    m_catalogDatabase = std::make_unique<CatalogDatabaseService>(m_settings, m_notifications,
+        CatalogDatabaseService::CatalogSlot { &currentCatalog, &RebrickableCatalog::setShared });
+
+    connect(m_updateService.get(), &AppUpdateService::checkStarted, this, &KestrovaApp::showUpdateCheck);
     if (auto *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &KestrovaApp::shutDownServices);
 }
@@ -49,8 +83,8 @@ KestrovaApp::~KestrovaApp()
     delete m_settingsWindow.data();
     for (const auto &window : std::as_const(m_checklistWindows))
         delete window.data();
-    // The credential saves the settings window started as it went are stored before the process ends.
-    KeychainService::shared().waitForBackgroundWork();
+    // The windows are gone: the services stop their work, then go in the reverse order of their making.
+    shutDownServices();
 }
 
 const QStringList &KestrovaApp::acceptedCurrencies()
@@ -96,9 +130,8 @@ QString KestrovaApp::preferredCurrency(const QLocale &locale)
     return acceptedCurrencies().contains(code) ? code : fallbackCurrency;
 }
 
-void KestrovaApp::registerDefaults(const QLocale &locale)
+void KestrovaApp::registerDefaults(Settings &settings, const QLocale &locale)
 {
-    Settings &settings = Settings::shared();
     if (settings.value(hasRegisteredDefaultsKey).toBool())
         return;
     settings.setValue(preferredCurrencyKey, preferredCurrency(locale));
@@ -107,11 +140,10 @@ void KestrovaApp::registerDefaults(const QLocale &locale)
 
 MainWindow *KestrovaApp::newMainWindow()
 {
-    const MainWindow::Services services { m_persistence->container(), CatalogSyncService::shared(),
-        CatalogDatabaseService::shared(), *m_updateService, Settings::shared(), ImageCacheService::shared(),
-        { Settings::shared(), NotificationCenter::shared(), [] { return RebrickableCatalog::shared(); } } };
+    const MainWindow::Services services { m_persistence->container(), *m_sync, *m_catalogDatabase, *m_updateService,
+        m_settings, *m_images, { m_settings, m_notifications, &currentCatalog } };
     auto *window = new MainWindow(services);
-    new CollectionFileExchange(*window, m_persistence->container(), [] { return RebrickableCatalog::shared(); });
+    new CollectionFileExchange(*window, new CollectionExchangeViewModel(m_persistence->container(), &currentCatalog));
     m_mainWindows.append(window);
     connect(window, &MainWindow::appeared, this, [this, window] { mainWindowAppeared(window); });
     connect(window, &MainWindow::newWindowRequested, this, &KestrovaApp::newMainWindow);
@@ -165,14 +197,14 @@ QMessageBox *KestrovaApp::warnWhenReadOnly(const Container &store, QWidget *wind
 
 void KestrovaApp::checkCatalogOnAppear()
 {
-    const auto catalog = RebrickableCatalog::shared();
+    const auto catalog = currentCatalog();
     if (!catalog || catalog->schemaVersion() <= 1)
         setShowCatalogSetup(true);
 }
 
 void KestrovaApp::dailyCatalogUpdateCheck(const QDateTime &now)
 {
-    CatalogDatabaseService::shared().dailyCatalogUpdateCheck(now);
+    m_catalogDatabase->dailyCatalogUpdateCheck(now);
 }
 
 void KestrovaApp::setShowCatalogSetup(bool show)
@@ -203,9 +235,8 @@ void KestrovaApp::raiseMainWindow()
 SettingsWindow *KestrovaApp::showSettings()
 {
     if (!m_settingsWindow) {
-        const SettingsWindow::Services services { Settings::shared(), KeychainService::shared(),
-            PricingProviderRegistry::shared(), CatalogDatabaseService::shared(), ImageCacheService::shared(),
-            CatalogSyncService::shared(), m_persistence->container(), *m_updateService, AppPaths::applicationFolder() };
+        const SettingsWindow::Services services { m_settings, *m_keychain, *m_pricing, *m_catalogDatabase, *m_images,
+            *m_sync, m_persistence->container(), *m_updateService, AppPaths::applicationFolder() };
         m_settingsWindow = new SettingsWindow(services);
     }
     m_settingsWindow->show();
@@ -250,7 +281,7 @@ void KestrovaApp::showUpdateCheck()
     //% "Kestrova is updated by the package manager that installed it; newer versions arrive with its updates."
     box->setInformativeText(qtTrId("updates.check.source"));
     box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(box, &QMessageBox::finished, m_updateService, &AppUpdateService::endCheck);
+    connect(box, &QMessageBox::finished, m_updateService.get(), &AppUpdateService::endCheck);
     box->show();
 }
 
@@ -273,12 +304,12 @@ void KestrovaApp::shutDownServices()
     m_shutDown = true;
     if (m_settingsWindow)
         m_settingsWindow->close();
-    CatalogDatabaseService::shared().cancelUpdate();
-    CatalogSyncService::shared().cancelAll();
-    ImageCacheService::shared().shutdown();
-    LegoInstructionsService::shared().shutdown();
+    m_catalogDatabase->cancelUpdate();
+    m_sync->cancelAll();
+    m_images->shutdown();
+    m_instructions->shutdown();
     // A credential typed just before the quit is saved, not lost.
-    KeychainService::shared().waitForBackgroundWork();
+    m_keychain->waitForBackgroundWork();
 }
 
 } // namespace Kestrova

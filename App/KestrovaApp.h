@@ -11,6 +11,8 @@
 
 #include <KestrovaCore/Version.h>
 
+#include <memory>
+
 class QMessageBox;
 class QWidget;
 
@@ -21,19 +23,30 @@ class Container;
 class CatalogDatabaseService;
 class CatalogSyncService;
 class Context;
+class ImageCacheService;
+class KeychainService;
+class LegoInstructionsService;
 class MainWindow;
 class NetworkMonitor;
+class NotificationCenter;
 class PartsChecklistWindow;
 class PersistenceController;
+class PricingProviderRegistry;
+class Settings;
 class SettingsWindow;
 
-// The application: brings up the process-wide services in a fixed order, writes the first-launch
-// settings, and makes the three kinds of windows (main windows, one parts-checklist window per owned
-// copy, the settings window).
+// The application, and the one composition root: it makes the services in a fixed order, hands each
+// what it depends on (the settings, the notification centre, the catalog reader's slot as a provider,
+// the keychain, the price providers, the store), writes the first-launch settings, and makes the three
+// kinds of windows (main windows, one parts-checklist window per owned copy, the settings window), which
+// receive the services by reference. Only this object reaches the process-wide slots (Settings::shared(),
+// NotificationCenter::shared(), PersistenceController::shared(), RebrickableCatalog::shared()).
 //
 // Construction, in this order: the collection store (PersistenceController::shared(): the process stops
 // in an orderly way when the store cannot be loaded), the network monitor, the catalog-setup flag (false),
-// the updater (AppUpdateService::shared(), started), the first-launch settings (registerDefaults()).
+// the updater (started), the first-launch settings (registerDefaults()), then the image cache, the booklet
+// service, the keychain, the price providers, the catalog sync and the catalog database service. The
+// services live as long as the application object; they stop their work when the application quits.
 //
 // Whenever a main window comes on screen, the application makes sure a usable catalog database is open
 // (none, or one of schema version 1 or less, sets showCatalogSetup, which every main window shows as its
@@ -64,13 +77,21 @@ public:
 
     // At the first launch (no "hasRegisteredDefaults" true): stores the locale's currency under
     // "preferredCurrency" when it is one of the accepted ones, else "USD"; then "hasRegisteredDefaults".
-    static void registerDefaults(const QLocale &locale = QLocale());
+    static void registerDefaults(Settings &settings, const QLocale &locale = QLocale());
     // The accepted currency of a locale: its ISO code when accepted, else "USD".
     static QString preferredCurrency(const QLocale &locale);
 
+    Settings &settings() const { return m_settings; }
+    NotificationCenter &notifications() const { return m_notifications; }
     PersistenceController &persistenceController() const { return *m_persistence; }
     NetworkMonitor &networkMonitor() const { return *m_networkMonitor; }
     AppUpdateService &updateService() const { return *m_updateService; }
+    ImageCacheService &imageCache() const { return *m_images; }
+    LegoInstructionsService &instructionsService() const { return *m_instructions; }
+    KeychainService &keychain() const { return *m_keychain; }
+    PricingProviderRegistry &pricingProviders() const { return *m_pricing; }
+    CatalogSyncService &syncService() const { return *m_sync; }
+    CatalogDatabaseService &catalogDatabaseService() const { return *m_catalogDatabase; }
 
     // A new main window, shown.
     MainWindow *newMainWindow();
@@ -107,10 +128,18 @@ private:
     void showUpdateCheck();
     void shutDownServices();
 
+    Settings &m_settings;
+    NotificationCenter &m_notifications;
     PersistenceController *m_persistence;
-    NetworkMonitor *m_networkMonitor;
+    std::unique_ptr<NetworkMonitor> m_networkMonitor;
     bool m_showCatalogSetup;
-    AppUpdateService *m_updateService;
+    std::unique_ptr<AppUpdateService> m_updateService;
+    std::unique_ptr<ImageCacheService> m_images;
+    std::unique_ptr<LegoInstructionsService> m_instructions;
+    std::unique_ptr<KeychainService> m_keychain;
+    std::unique_ptr<PricingProviderRegistry> m_pricing;
+    std::unique_ptr<CatalogSyncService> m_sync;
+    std::unique_ptr<CatalogDatabaseService> m_catalogDatabase;
     QList<QPointer<MainWindow>> m_mainWindows;
     QPointer<SettingsWindow> m_settingsWindow;
     QHash<QUrl, QPointer<PartsChecklistWindow>> m_checklistWindows;

@@ -5,8 +5,10 @@
 
 namespace Kestrova {
 
-// The process-wide notification centre. post() may be called from any thread;
-// the signals are always delivered on the GUI thread.
+// The notification centre. post() may be called from any thread; the signals
+// are always delivered on the centre's thread (the GUI thread). The
+// application object makes the process-wide one (shared()) and hands it to
+// what posts or listens; a test may make its own.
 class NotificationCenter : public QObject
 {
     Q_OBJECT
@@ -15,7 +17,10 @@ public:
     // Posted after every successful catalog rebuild (no object).
     static inline const QString catalogDatabaseDidUpdateName = QStringLiteral("CatalogDatabaseDidUpdate");
 
+    // The process-wide centre; reached only by the application object.
     static NotificationCenter &shared();
+
+    explicit NotificationCenter(QObject *parent = nullptr);
 
     void post(const QString &name);
 
@@ -24,7 +29,6 @@ signals:
     void catalogDatabaseDidUpdate();
 
 private:
-    explicit NotificationCenter(QObject *parent = nullptr);
     void deliver(const QString &name);
 };
 

@@ -10,11 +10,6 @@ namespace Kestrova {
 
 namespace {
 
-QSettings store()
-{
-    return QSettings(QStringLiteral("Kestrova"), QStringLiteral("Kestrova"));
-}
-
 // Before the first write: an empty settings file with owner-only access (and its folder, 0700). QSettings
 // replaces the file on every write and keeps the permissions of the file it replaces.
 void makePrivateFile(const QSettings &settings)
@@ -31,6 +26,19 @@ void makePrivateFile(const QSettings &settings)
 Settings::Settings(QObject *parent)
     : QObject(parent)
 {
+}
+
+Settings::Settings(const QString &filePath, QObject *parent)
+    : QObject(parent)
+    , m_filePath(filePath)
+{
+}
+
+QSettings Settings::store() const
+{
+    if (m_filePath.isEmpty())
+        return QSettings(QStringLiteral("Kestrova"), QStringLiteral("Kestrova"));
+    return QSettings(m_filePath, QSettings::IniFormat);
 }
 
 Settings &Settings::shared()

@@ -16,12 +16,20 @@ namespace Kestrova {
 //
 // GUI thread for writes and for the signal; reads are safe from any thread
 // (QSettings is reentrant and each read makes its own instance).
+//
+// The application object makes the one instance over the user's settings
+// (shared()) and hands it to what reads settings; a test may make its own over
+// a file of its own.
 class Settings : public QObject
 {
     Q_OBJECT
 
 public:
+    // The user's settings; reached only by the application object.
     static Settings &shared();
+
+    // Settings kept in the INI file `filePath` (made on the first write).
+    explicit Settings(const QString &filePath, QObject *parent = nullptr);
 
     QVariant value(const QString &key, const QVariant &defaultValue = {}) const;
     bool contains(const QString &key) const;
@@ -43,6 +51,9 @@ signals:
 
 private:
     explicit Settings(QObject *parent = nullptr);
+    QSettings store() const;
+
+    QString m_filePath; // empty: the user's settings
 };
 
 } // namespace Kestrova

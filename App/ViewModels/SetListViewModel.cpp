@@ -4,6 +4,7 @@
 #include "Foundation/Settings.h"
 #include "Models/BrickSet.h"
 #include "Store/KeyPath.h"
+#include "ViewModels/OwnedSetsModel.h"
 #include "ViewModels/SidebarViewModel.h"
 
 #include <KestrovaCore/SearchTokenizer.h>
@@ -217,7 +218,15 @@ void SetListViewModel::setSearchText(const QString &text)
         return;
     m_searchText = text;
     emit searchTextChanged();
+    // The owned list has refetched on the signal: a single copy left is selected.
+    if (!isCatalogMode() && !m_searchText.isEmpty() && m_ownedResults && m_ownedResults->rowCount() == 1)
+        emit searchSelectedOwnedCopy(m_ownedResults->index(0, 0).data(OwnedSetsModel::ObjectIDRole).value<ObjectID>());
     scheduleCatalogRefresh();
+}
+
+void SetListViewModel::setOwnedResults(const OwnedSetsModel *results)
+{
+    m_ownedResults = results;
 }
 
 void SetListViewModel::setSearchFocusTrigger(bool value)
@@ -465,8 +474,15 @@ void SetListViewModel::setCatalogResults(const std::vector<CatalogSetResult> &re
 {
     if (m_catalogResults == results)
         return;
+    const bool countChanged = results.size() != m_catalogResults.size();
     m_catalogResults = results;
     emit catalogResultsChanged();
+    if (!countChanged)
+        return;
+    if (m_catalogResults.size() == 1 && !m_searchText.isEmpty())
+        emit searchSelectedCatalogSet(m_catalogResults.front());
+    else if (m_catalogResults.empty())
+        emit searchSelectedCatalogSet(std::nullopt);
 }
 
 void SetListViewModel::setCurrentCatalogThemeID(const std::optional<qint64> &themeID)

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 
@@ -22,6 +23,8 @@ class QTimer;
 
 namespace Kestrova {
 
+class ObjectID;
+class OwnedSetsModel;
 class SidebarViewModel;
 
 // The middle column of one main window: the search text, the sort settings of the collection list and of
@@ -163,6 +166,13 @@ public:
     std::chrono::milliseconds catalogDebounceInterval() const { return m_debounceInterval; }
     void setCatalogDebounceInterval(std::chrono::milliseconds interval);
 
+    // A search with a single result selects it. In catalog mode, whenever the number of results changes,
+    // a single result of a non-empty search text is selected (searchSelectedCatalogSet with the set) and no
+    // result clears the catalog selection (with none). Otherwise, after each new non-empty search text, a
+    // single copy left in `results` (the list's owned copies, refetched on the text change) is selected
+    // (searchSelectedOwnedCopy). The window binds both signals to its selection. `results` is not owned.
+    void setOwnedResults(const OwnedSetsModel *results);
+
     // A theme's name: from the cache, else looked up in the catalog ("—" when unknown or no catalog) and
     // cached. The cache only grows.
     QString themeName(qint64 themeID);
@@ -187,6 +197,9 @@ signals:
     // A catalog search started (refreshCatalog), and a search delivered its results.
     void catalogSearchStarted();
     void catalogSearchFinished();
+    // What a search with a single result selects (see setOwnedResults()).
+    void searchSelectedCatalogSet(const std::optional<Kestrova::RebrickableCatalog::CatalogSetResult> &set);
+    void searchSelectedOwnedCopy(const Kestrova::ObjectID &copy);
 
 private:
     ViewModelEnvironment m_environment;
@@ -209,6 +222,7 @@ private:
     QSet<QString> m_ownedSetNumbers;
     std::chrono::milliseconds m_debounceInterval = defaultCatalogDebounce;
     QTimer *m_debounceTimer;
+    QPointer<const OwnedSetsModel> m_ownedResults;
 };
 
 } // namespace Kestrova

@@ -392,6 +392,11 @@
         <source>%1 copies</source>
         <translation>%1 copies</translation>
     </message>
+    <message id="accessibility.condition.%@">
+        <source>Condition: %1</source>
+        <extracomment>VoiceOver description for set condition badge</extracomment>
+        <translation>Condition: %1</translation>
+    </message>
     <message id="accessibility.copyCount.%lld">
         <source>%1 copies owned</source>
         <extracomment>VoiceOver label for number of copies owned</extracomment>

@@ -11,6 +11,7 @@
 // saved). A second refresh on the same adapter, after every guide was made stale, shows the store's part
 // without the download. Target: exactly one table request and under 2 seconds.
 
+#include <Foundation/Settings.h>
 #include <Models/BrickSet.h>
 #include <Models/CachedPriceGuide.h>
 #include <Models/CatalogSet.h>
@@ -160,7 +161,8 @@ int main(int argc, char **argv)
     }
     auto adapter = std::make_shared<KestrovaAPI::RapidAPIAdapter>(loadKey, [&] { return host; });
     CatalogSyncService service(
-        **container, [] { return nullptr; }, [&](bool) { return adapter; });
+        **container, [] { return nullptr; }, [&](bool) { return adapter; },
+        [] { return Settings::catalogHostDefault; });
 
     QElapsedTimer timer;
     timer.start();

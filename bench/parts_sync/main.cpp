@@ -12,6 +12,7 @@
 // line across the ten sizes mean time grows linearly with the lines. Target: the largest inventory in
 // under 300 ms. Skips with a message when the dumps are absent.
 
+#include <Foundation/Settings.h>
 #include <Models/CatalogSetPart.h>
 #include <Models/CollectionModel.h>
 #include <Services/Catalog/RebrickableCatalog.h>
@@ -172,7 +173,7 @@ double catalogReadMs(const RebrickableCatalog &catalog, const QString &setNumber
     timer.start();
     QSet<QString> parts;
     QSet<qint64> colors;
-    for (const auto &line : catalog.fetchInventoryParts(setNumber)) {
+    for (const auto &line : catalog.fetchInventoryParts(setNumber, Settings::catalogHostDefault)) {
         if (!parts.contains(line.partNum)) {
             parts.insert(line.partNum);
             (void)catalog.lookupPart(line.partNum);
@@ -270,7 +271,8 @@ int main(int argc, char **argv)
         return 1;
     }
     CatalogSyncService service(
-        **container, [&] { return catalog; }, [](bool) { return nullptr; });
+        **container, [&] { return catalog; }, [](bool) { return nullptr; },
+        [] { return Settings::catalogHostDefault; });
 
     double firstLargest = 0, againLargest = 0;
     if (!syncPass("first sync into a fresh store (inserts)", service, *catalog, sets, &firstLargest))

@@ -11,10 +11,12 @@
 // Target: the window on screen in under 100 ms; the disk usage never measured on the GUI thread.
 
 #include "Foundation/AppPaths.h"
+#include "Foundation/NotificationCenter.h"
 #include "Foundation/Settings.h"
 #include "KestrovaApp.h"
 #include "Models/CollectionModel.h"
 #include "Services/Catalog/CatalogDatabaseService.h"
+#include "Services/Catalog/RebrickableCatalog.h"
 #include "Services/Collection/CatalogSyncService.h"
 #include "Services/Images/ImageCacheService.h"
 #include "Services/Keychain/KeychainService.h"
@@ -162,7 +164,8 @@ int main(int argc, char **argv)
     // The data on disk.
     QElapsedTimer setup;
     setup.start();
-    CatalogDatabaseService catalogDatabase;
+    CatalogDatabaseService catalogDatabase(Settings::shared(), NotificationCenter::shared(),
+        { [] { return RebrickableCatalog::shared(); }, &RebrickableCatalog::setShared });
     const QString catalogFile = QDir(catalogDatabase.supportDirectory()).filePath(QStringLiteral("rebrickable.sqlite"));
     if (!writeFile(catalogFile, kCatalogBytes)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(catalogFile));
@@ -190,7 +193,8 @@ int main(int argc, char **argv)
     }
     CatalogSyncService sync(
         **container, [] { return std::shared_ptr<RebrickableCatalog>(); },
-        [](bool) { return std::shared_ptr<KestrovaAPI::PricingProvider>(); });
+        [](bool) { return std::shared_ptr<KestrovaAPI::PricingProvider>(); },
+        [] { return Settings::shared().catalogHost(); });
     KeychainService keychain(std::make_unique<MemorySecretStore>());
     PricingProviderRegistry registry(
         keychain, [](const std::string &, const std::string &) { return std::string("127.0.0.1:9"); });

@@ -38,15 +38,6 @@ QString fromStd(const std::string &text)
     return QString::fromStdString(text);
 }
 
-// The dump's Last-Modified value stored by the last build, or none.
-std::optional<std::string> storedLastModifiedValue()
-{
-    const QVariant stored = Settings::shared().value(CatalogDatabaseService::lastModifiedKey);
-    if (!stored.isValid())
-        return std::nullopt;
-    return stored.toString().toStdString();
-}
-
 CatalogDatabaseService::State buildPhaseState(const Ostrande::RebrickableDatabaseBuilder::BuildPhase &phase)
 {
     using Kind = Ostrande::RebrickableDatabaseBuilder::BuildPhase::Kind;
@@ -95,14 +86,12 @@ QString CatalogDatabaseService::description(BuildError error, const QString &tab
     return {};
 }
 
-CatalogDatabaseService &CatalogDatabaseService::shared()
-{
-    static CatalogDatabaseService *instance = new CatalogDatabaseService;
-    return *instance;
-}
-
-CatalogDatabaseService::CatalogDatabaseService(QObject *parent)
+CatalogDatabaseService::CatalogDatabaseService(
+    Settings &settings, NotificationCenter &notifications, CatalogSlot catalog, QObject *parent)
     : QObject(parent)
+    , m_settings(settings)
+    , m_notifications(notifications)
+    , m_catalog(std::move(catalog))
     , m_downloadDeadline(Ostrande::RebrickableDownloader::defaultDeadline)
 {
 }
@@ -112,6 +101,15 @@ CatalogDatabaseService::~CatalogDatabaseService()
     m_worker.request_stop();
 }
 
+// The dump's Last-Modified value stored by the last build, or none.
+std::optional<std::string> CatalogDatabaseService::storedLastModified() const
+{
+    const QVariant stored = m_settings.value(lastModifiedKey);
+    if (!stored.isValid())
+        return std::nullopt;
+    return stored.toString().toStdString();
+}
+
 QString CatalogDatabaseService::supportDirectory() const
 {
     return AppPaths::applicationFolder();
@@ -119,7 +117,7 @@ QString CatalogDatabaseService::supportDirectory() const
 
 std::optional<QDateTime> CatalogDatabaseService::lastBuildDate() const
 {
-    const QVariant value = Settings::shared().value(lastBuildDateKey);
+    const QVariant value = m_settings.value(lastBuildDateKey);
     const QDateTime date = value.toDateTime();
     if (!date.isValid())
         return std::nullopt;
@@ -168,14 +166,14 @@ void CatalogDatabaseService::checkForUpdates(QObject *context, std::function<voi
     m_checkWaiters.push_back(std::move(answer));
     setState(State::working(QStringLiteral("Checking for updates..."), 0));
     const QString csvFolder = QDir(supportDirectory()).filePath(kDumpFolderName);
-    const std::optional<std::string> storedLastModified = storedLastModifiedValue();
-    const std::string host = Settings::shared().catalogHost().toStdString();
+    const std::optional<std::string> stored = storedLastModified();
+    const std::string host = m_settings.catalogHost().toStdString();
 
     if (m_checkWorker.joinable())
         m_checkWorker.join(); // the previous check has answered: this returns at once
-    m_checkWorker = std::jthread([this, csvFolder, storedLastModified, host](std::stop_token stop) mutable {
+    m_checkWorker = std::jthread([this, csvFolder, stored, host](std::stop_token stop) mutable {
         Ostrande::RebrickableDownloader downloader(toPath(csvFolder), host);
-        auto result = downloader.checkForUpdates(storedLastModified, stop);
+        auto result = downloader.checkForUpdates(stored, stop);
         std::optional<bool> hasUpdates;
         QString error;
         if (result)
@@ -202,10 +200,10 @@ void CatalogDatabaseService::startUpdate()
     m_running = true;
     if (m_worker.joinable())
         m_worker.join(); // the previous update has ended: this returns at once
-    const std::optional<std::string> storedLastModified = storedLastModifiedValue();
-    const std::string host = Settings::shared().catalogHost().toStdString();
-    m_worker = std::jthread([this, storedLastModified, host, deadline = m_downloadDeadline](
-                                std::stop_token stop) { runUpdate(stop, storedLastModified, host, deadline); });
+    const std::optional<std::string> stored = storedLastModified();
+    const std::string host = m_settings.catalogHost().toStdString();
+    m_worker = std::jthread([this, stored, host, deadline = m_downloadDeadline](
+                                std::stop_token stop) { runUpdate(stop, stored, host, deadline); });
 }
 
 void CatalogDatabaseService::cancelUpdate()
@@ -349,15 +347,16 @@ void CatalogDatabaseService::finishUpdate(const Outcome &outcome)
     if (outcome.kind == Outcome::Kind::success) {
         // The new file is in place; the settings record it only once it opens
         // and holds sets, so that a failure here is tried again by the next check.
-        RebrickableCatalog::setShared(RebrickableCatalog::loadCatalog());
-        const auto catalog = RebrickableCatalog::shared();
+        if (m_catalog.replace)
+            m_catalog.replace(RebrickableCatalog::loadCatalog());
+        const auto catalog = m_catalog.current ? m_catalog.current() : nullptr;
         const qint64 count = catalog ? catalog->countSets() : 0;
         if (!catalog || count == 0) {
             const BuildError error = catalog ? BuildError::emptyDatabase : BuildError::databaseNotLoadable;
             finishUpdate({ Outcome::Kind::failed, description(error), {} });
             return;
         }
-        Settings &settings = Settings::shared();
+        Settings &settings = m_settings;
         if (outcome.lastModified)
             settings.setValue(lastModifiedKey, fromStd(*outcome.lastModified));
         else
@@ -366,7 +365,7 @@ void CatalogDatabaseService::finishUpdate(const Outcome &outcome)
         qCInfo(Logger::catalogDB(), "Catalog validated: %lld sets loaded", static_cast<long long>(count));
         setState(State::working(QStringLiteral("Done"), 1.0));
         qCInfo(Logger::catalogDB(), "Catalog database updated and reloaded");
-        NotificationCenter::shared().post(NotificationCenter::catalogDatabaseDidUpdateName);
+        m_notifications.post(NotificationCenter::catalogDatabaseDidUpdateName);
         setState(State::completed());
     } else if (outcome.kind == Outcome::Kind::cancelled) {
         qCInfo(Logger::catalogDB(), "Catalog build cancelled");
@@ -388,12 +387,12 @@ void CatalogDatabaseService::removeBuildLeftovers() const
 
 void CatalogDatabaseService::dailyCatalogUpdateCheck(const QDateTime &now)
 {
-    if (!RebrickableCatalog::shared())
+    if (!m_catalog.current || !m_catalog.current())
         return;
-    const QDateTime last = Settings::shared().value(lastUpdateCheckKey).toDateTime();
+    const QDateTime last = m_settings.value(lastUpdateCheckKey).toDateTime();
     if (last.isValid() && last.toLocalTime().date() == now.toLocalTime().date())
         return;
-    Settings::shared().setValue(lastUpdateCheckKey, now);
+    m_settings.setValue(lastUpdateCheckKey, now);
     checkForUpdates(this, [this](bool hasUpdates) {
         if (hasUpdates)
             startUpdate();

@@ -14,10 +14,14 @@
 
 namespace Kestrova {
 
+class NotificationCenter;
+class RebrickableCatalog;
+class Settings;
+
 // Keeps the local catalog database present and current: downloads the twelve
 // catalogue dumps, builds "rebrickable.sqlite.building" from them, validates the
 // new file (it opens, has the current schema, and every table holds rows), puts
-// it in place of "rebrickable.sqlite", reopens the shared catalog reader, and
+// it in place of "rebrickable.sqlite", puts a new catalog reader in its slot, and
 // only then records the dump's Last-Modified value and the build date, removes
 // the downloads and posts "CatalogDatabaseDidUpdate". A failed update leaves
 // the live catalog and the stored Last-Modified value as they were, so the next
@@ -66,9 +70,18 @@ public:
     static inline const QString lastBuildDateKey = QStringLiteral("catalog.lastBuildDate");
     static inline const QString lastUpdateCheckKey = QStringLiteral("catalog.lastUpdateCheck");
 
-    static CatalogDatabaseService &shared();
+    // The catalog reader's slot: the reader open now (null when none), and how a
+    // finished rebuild puts its new reader in place. Called on the GUI thread.
+    struct CatalogSlot
+    {
+        std::function<std::shared_ptr<RebrickableCatalog>()> current;
+        std::function<void(std::shared_ptr<RebrickableCatalog>)> replace;
+    };
 
-    explicit CatalogDatabaseService(QObject *parent = nullptr);
+    // Reads and records "catalogHost" and the keys above in `settings`, and
+    // posts "CatalogDatabaseDidUpdate" to `notifications`; both must outlive it.
+    CatalogDatabaseService(
+        Settings &settings, NotificationCenter &notifications, CatalogSlot catalog, QObject *parent = nullptr);
     ~CatalogDatabaseService() override;
 
     State state() const { return m_state; }
@@ -117,7 +130,11 @@ private:
         const std::string &catalogHost, std::chrono::seconds deadline);
     void finishUpdate(const Outcome &outcome);
     void removeBuildLeftovers() const;
+    std::optional<std::string> storedLastModified() const;
 
+    Settings &m_settings;
+    NotificationCenter &m_notifications;
+    CatalogSlot m_catalog;
     State m_state;
     bool m_running = false;
     bool m_checking = false;

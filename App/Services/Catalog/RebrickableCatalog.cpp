@@ -2,7 +2,6 @@
 
 #include "Foundation/AppPaths.h"
 #include "Foundation/Logging.h"
-#include "Foundation/Settings.h"
 #include "Services/Network/WebAddress.h"
 
 #include "KestrovaCore/SearchTokenizer.h"
@@ -214,9 +213,9 @@ void RebrickableCatalog::setShared(std::shared_ptr<RebrickableCatalog> catalog)
     // never happens while others wait for the slot.
 }
 
-QString RebrickableCatalog::partImageURLPrefix()
+QString RebrickableCatalog::partImageURLPrefix(const QString &catalogHost)
 {
-    return WebAddress::https(Settings::shared().catalogHost(), QStringLiteral("/media/parts/")).value_or(QString());
+    return WebAddress::https(catalogHost, QStringLiteral("/media/parts/")).value_or(QString());
 }
 
 std::optional<RebrickableCatalog::CatalogThemeResult> RebrickableCatalog::lookupTheme(qint64 id) const
@@ -268,9 +267,9 @@ qint64 RebrickableCatalog::countSets() const
 }
 
 std::vector<RebrickableCatalog::CatalogInventoryPartResult> RebrickableCatalog::fetchInventoryParts(
-    const QString &setNum) const
+    const QString &setNum, const QString &catalogHost) const
 {
-    const std::string prefix = partImageURLPrefix().toStdString();
+    const std::string prefix = partImageURLPrefix(catalogHost).toStdString();
     const auto parts = readOr(m_lock, "inventory", std::vector<Ostrande::InventoryPart>(),
         [&] { return m_database->inventoryPartsWithImages(setNum.toStdString()); });
     std::vector<CatalogInventoryPartResult> lines;

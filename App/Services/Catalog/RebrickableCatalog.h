@@ -22,9 +22,11 @@ namespace Kestrova {
 // text) and is logged.
 //
 // The process-wide slot shared() holds the current handle (or none when no
-// catalog opens). Callers read it once per operation and keep their reference
-// only for that operation, so a rebuild reaches everybody at their next
-// operation while work under way finishes on the handle it started with.
+// catalog opens). Only the application object reaches it: it hands the slot to
+// the rest as a provider (a function answering the current handle). Callers
+// ask the provider once per operation and keep their reference only for that
+// operation, so a rebuild reaches everybody at their next operation while work
+// under way finishes on the handle it started with.
 class RebrickableCatalog final
 {
 public:
@@ -123,13 +125,15 @@ public:
     // The process-wide slot. The first read runs loadCatalog() (once, even when
     // several threads read at once) and remembers its result, none included.
     static std::shared_ptr<RebrickableCatalog> shared();
-    // Only the catalog database service replaces the slot, after a rebuild.
+    // Replaces the slot's handle: the catalog database service does, through
+    // the application object, after a rebuild.
     static void setShared(std::shared_ptr<RebrickableCatalog> catalog);
 
-    // "https://" + the catalogHost setting + "/media/parts/": what the builder
-    // cut from part-image addresses and what fetchInventoryParts puts back.
-    // Empty when the setting is not "host[:port]": such parts then have no image.
-    static QString partImageURLPrefix();
+    // "https://" + catalogHost (the "catalogHost" setting) + "/media/parts/":
+    // what the builder cut from part-image addresses and what
+    // fetchInventoryParts puts back. Empty when catalogHost is not
+    // "host[:port]": such parts then have no image.
+    static QString partImageURLPrefix(const QString &catalogHost);
 
     ~RebrickableCatalog();
     RebrickableCatalog(const RebrickableCatalog &) = delete;
@@ -147,8 +151,10 @@ public:
     std::optional<CatalogSetResult> lookupSet(const QString &setNum) const;
     qint64 countSets() const;
 
-    // The lines of the set's inventory with the highest version, by part number.
-    std::vector<CatalogInventoryPartResult> fetchInventoryParts(const QString &setNum) const;
+    // The lines of the set's inventory with the highest version, by part number;
+    // stored part-image addresses completed with partImageURLPrefix(catalogHost).
+    std::vector<CatalogInventoryPartResult> fetchInventoryParts(
+        const QString &setNum, const QString &catalogHost) const;
 
     // Root themes in name order (byte-wise), each with its children; themes with
     // no sets and no kept children are dropped.

@@ -6,9 +6,7 @@
 #include "Models/CatalogPart.h"
 #include "Models/CatalogSet.h"
 #include "Models/CatalogSetPart.h"
-#include "Models/PersistenceController.h"
 #include "Services/Catalog/RebrickableCatalog.h"
-#include "Services/Pricing/PricingProviderRegistry.h"
 #include "Store/Container.h"
 #include "Store/Context.h"
 #include "Store/KeyPath.h"
@@ -327,9 +325,11 @@ void adoptSetFacts(CatalogSet &set, const PriceResult &result)
     }
 }
 
-void logNoProvider()
+QString noProvider()
 {
-    qCCritical(Logger::sync(), "No pricing provider with valid credentials configured");
+    const QString text = QStringLiteral("No pricing provider with valid credentials configured");
+    qCCritical(Logger::sync(), "%s", qUtf8Printable(text));
+    return text;
 }
 
 } // namespace
@@ -354,23 +354,12 @@ QString CatalogSyncService::describe(const Failure &failure)
     return storeErrorText(std::get<StoreError>(failure));
 }
 
-CatalogSyncService &CatalogSyncService::shared()
-{
-    static CatalogSyncService instance(PersistenceController::shared().container(), &RebrickableCatalog::shared,
-        [](bool preferBulk) { return PricingProviderRegistry::shared().firstConfiguredProvider(preferBulk); });
-    static const bool hooked = [] {
-        if (QCoreApplication *app = QCoreApplication::instance())
-            QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { instance.cancelAll(); });
-        return true;
-    }();
-    Q_UNUSED(hooked);
-    return instance;
-}
-
-CatalogSyncService::CatalogSyncService(Container &container, CatalogSource catalog, ProviderSource provider)
+CatalogSyncService::CatalogSyncService(
+    Container &container, CatalogSource catalog, ProviderSource provider, HostSource catalogHost)
     : m_container(container)
     , m_catalog(std::move(catalog))
     , m_provider(std::move(provider))
+    , m_catalogHost(std::move(catalogHost))
     , m_locks(std::make_unique<KeyedLocks>())
 {
     m_setPool.setObjectName(QStringLiteral("com.kestrova.sync.sets"));
@@ -435,21 +424,28 @@ void CatalogSyncService::syncSet(
     });
 }
 
-void CatalogSyncService::syncPrices(
-    const QString &setNumber, const ObjectID &setID, QObject *context, std::function<void()> done, std::stop_token stop)
+void CatalogSyncService::syncPrices(const QString &setNumber, const ObjectID &setID, QObject *context,
+    std::function<void(const PriceError &)> done, std::stop_token stop)
 {
     startCall(
         m_pricePool, context, std::move(stop), [this, setNumber, setID, done = std::move(done)](std::stop_token token) {
-            runSyncPrices(setNumber, setID, token);
-            return done;
+            const PriceError error = runSyncPrices(setNumber, setID, token);
+            return std::function<void()>([done, error] {
+                if (done)
+                    done(error);
+            });
         });
 }
 
-void CatalogSyncService::refreshAllPrices(QObject *context, std::function<void()> done, std::stop_token stop)
+void CatalogSyncService::refreshAllPrices(
+    QObject *context, std::function<void(const PriceError &)> done, std::stop_token stop)
 {
     startCall(m_pricePool, context, std::move(stop), [this, done = std::move(done)](std::stop_token token) {
-        runRefreshAllPrices(token);
-        return done;
+        const PriceError error = runRefreshAllPrices(token);
+        return std::function<void()>([done, error] {
+            if (done)
+                done(error);
+        });
     });
 }
 
@@ -459,16 +455,17 @@ CatalogSyncService::SetResult CatalogSyncService::syncSetAndWait(const QString &
     return runSyncSet(setNumber, linked.token());
 }
 
-void CatalogSyncService::syncPricesAndWait(const QString &setNumber, const ObjectID &setID, std::stop_token stop)
+CatalogSyncService::PriceError CatalogSyncService::syncPricesAndWait(
+    const QString &setNumber, const ObjectID &setID, std::stop_token stop)
 {
     const KestrovaCore::LinkedStopSource linked(std::move(stop), shutdownToken());
-    runSyncPrices(setNumber, setID, linked.token());
+    return runSyncPrices(setNumber, setID, linked.token());
 }
 
-void CatalogSyncService::refreshAllPricesAndWait(std::stop_token stop)
+CatalogSyncService::PriceError CatalogSyncService::refreshAllPricesAndWait(std::stop_token stop)
 {
     const KestrovaCore::LinkedStopSource linked(std::move(stop), shutdownToken());
-    runRefreshAllPrices(linked.token());
+    return runRefreshAllPrices(linked.token());
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -527,7 +524,7 @@ void CatalogSyncService::syncParts(const QString &setNumber, const ObjectID &set
         qCCritical(Logger::sync(), "Catalog unavailable for parts sync of %s", qUtf8Printable(setNumber));
         return;
     }
-    const auto lines = catalog->fetchInventoryParts(setNumber);
+    const auto lines = catalog->fetchInventoryParts(setNumber, m_catalogHost ? m_catalogHost() : QString());
     const CatalogFacts facts(*catalog, lines);
 
     const std::lock_guard partsLock(m_partsMutex);
@@ -555,38 +552,41 @@ void CatalogSyncService::syncParts(const QString &setNumber, const ObjectID &set
 // ---------------------------------------------------------------------------------------------------------
 // Prices
 
-void CatalogSyncService::runSyncPrices(const QString &setNumber, const ObjectID &setID, std::stop_token stop)
+CatalogSyncService::PriceError CatalogSyncService::runSyncPrices(
+    const QString &setNumber, const ObjectID &setID, std::stop_token stop)
 {
     if (stop.stop_requested())
-        return;
+        return std::nullopt;
     const std::shared_ptr<PricingProvider> provider = m_provider ? m_provider(false) : nullptr;
-    if (!provider) {
-        logNoProvider();
-        return;
-    }
+    if (!provider)
+        return noProvider();
     const auto results = provider->fetchPrices(setNumber.toStdString(), stop);
     if (!results) {
-        if (!KestrovaAPI::isCancellation(results.error()))
-            qCCritical(Logger::sync(), "Failed to sync prices for %s: %s", qUtf8Printable(setNumber),
-                KestrovaAPI::describe(results.error()).c_str());
-        return;
+        if (KestrovaAPI::isCancellation(results.error()))
+            return std::nullopt;
+        const QString error = QString::fromStdString(KestrovaAPI::describe(results.error()));
+        qCCritical(
+            Logger::sync(), "Failed to sync prices for %s: %s", qUtf8Printable(setNumber), qUtf8Printable(error));
+        return error;
     }
     if (stop.stop_requested())
-        return;
+        return std::nullopt;
     const std::string &providerId = provider->info().id;
-    persistPriceResults(*results, providerId, setID);
+    if (PriceError error = persistPriceResults(*results, providerId, setID))
+        return error;
     qCInfo(Logger::sync(), "Synced %lld price guides for %s via %s", qlonglong(results->size()),
         qUtf8Printable(setNumber), providerId.c_str());
+    return std::nullopt;
 }
 
-void CatalogSyncService::persistPriceResults(
+CatalogSyncService::PriceError CatalogSyncService::persistPriceResults(
     const std::vector<PriceResult> &results, const std::string &providerId, const ObjectID &setID)
 {
     const KeyedLocks::Hold hold(*m_locks, guidesLockKey(setID));
     const std::unique_ptr<Context> context = m_container.newBackgroundContext();
     auto *set = context->existingObject<CatalogSet>(setID);
     if (!set)
-        return;
+        return std::nullopt;
     const QString provider = QString::fromStdString(providerId);
     for (CachedPriceGuide *guide : set->cachedPriceGuides()) {
         const auto name = guide->providerName();
@@ -597,20 +597,26 @@ void CatalogSyncService::persistPriceResults(
         CachedPriceGuide::make(result, set, *context);
         adoptSetFacts(*set, result);
     }
-    if (auto saved = context->save(); !saved)
-        qCCritical(
-            Logger::sync(), "Failed to persist price results: %s", qUtf8Printable(storeErrorText(saved.error())));
+    if (auto saved = context->save(); !saved) {
+        const QString error = storeErrorText(saved.error());
+        qCCritical(Logger::sync(), "Failed to persist price results: %s", qUtf8Printable(error));
+        return error;
+    }
+    return std::nullopt;
 }
 
-std::vector<CatalogSyncService::StaleSet> CatalogSyncService::staleSets()
+KestrovaCore::Expected<std::vector<CatalogSyncService::StaleSet>, QString> CatalogSyncService::staleSets()
 {
     const std::unique_ptr<Context> context = m_container.newBackgroundContext();
     FetchRequest request = CatalogSet::fetchRequest();
     request.setPredicate(count(QStringLiteral("brickSets")) > 0);
     request.setRelationshipsToPrefetch({ QStringLiteral("cachedPriceGuides") });
     const auto sets = context->fetch<CatalogSet>(request);
-    if (!sets)
-        return {};
+    if (!sets) {
+        const QString error = storeErrorText(sets.error());
+        qCCritical(Logger::sync(), "Failed to read the sets to refresh: %s", qUtf8Printable(error));
+        return unexpected(error);
+    }
     const QDateTime cutoff = QDateTime::currentDateTimeUtc().addSecs(-stalenessSeconds);
     std::vector<StaleSet> stale;
     for (CatalogSet *set : *sets) {
@@ -625,32 +631,33 @@ std::vector<CatalogSyncService::StaleSet> CatalogSyncService::staleSets()
     return stale;
 }
 
-void CatalogSyncService::runRefreshAllPrices(std::stop_token stop)
+CatalogSyncService::PriceError CatalogSyncService::runRefreshAllPrices(std::stop_token stop)
 {
     if (stop.stop_requested())
-        return;
-    const std::vector<StaleSet> stale = staleSets();
-    if (stale.empty() || stop.stop_requested())
-        return;
+        return std::nullopt;
+    auto stale = staleSets();
+    if (!stale)
+        return stale.error();
+    if (stale->empty() || stop.stop_requested())
+        return std::nullopt;
     const std::shared_ptr<PricingProvider> provider = m_provider ? m_provider(true) : nullptr;
-    if (!provider) {
-        logNoProvider();
-        return;
-    }
-    if (provider->info().capabilities.contains(PricingCapability::bulk)) {
-        refreshInBulk(*provider, stale, stop);
-        return;
-    }
-    for (const StaleSet &set : stale) {
+    if (!provider)
+        return noProvider();
+    if (provider->info().capabilities.contains(PricingCapability::bulk))
+        return refreshInBulk(*provider, *stale, stop);
+    PriceError last;
+    for (const StaleSet &set : *stale) {
         if (stop.stop_requested())
-            return;
-        runSyncPrices(set.setNumber, set.id, stop);
+            return std::nullopt;
+        if (PriceError error = runSyncPrices(set.setNumber, set.id, stop))
+            last = error;
     }
+    return last;
 }
 
 // Results whose set number was not asked for are dropped; a set number held by two stored sets (after
 // overlapping first syncs elsewhere) gets the results on each.
-void CatalogSyncService::refreshInBulk(
+CatalogSyncService::PriceError CatalogSyncService::refreshInBulk(
     PricingProvider &provider, const std::vector<StaleSet> &stale, std::stop_token stop)
 {
     std::vector<std::string> numbers;
@@ -661,19 +668,24 @@ void CatalogSyncService::refreshInBulk(
     }
     const auto results = provider.fetchBulkPrices(numbers, stop);
     if (!results) {
-        if (!KestrovaAPI::isCancellation(results.error()))
-            qCCritical(Logger::sync(), "Bulk price refresh failed: %s", KestrovaAPI::describe(results.error()).c_str());
-        return;
+        if (KestrovaAPI::isCancellation(results.error()))
+            return std::nullopt;
+        const QString error = QString::fromStdString(KestrovaAPI::describe(results.error()));
+        qCCritical(Logger::sync(), "Bulk price refresh failed: %s", qUtf8Printable(error));
+        return error;
     }
     std::map<std::string, std::vector<PriceResult>> groups;
     for (const PriceResult &result : *results)
         groups[result.setNumber].push_back(result);
+    PriceError last;
     for (const auto &[number, group] : groups) {
         if (stop.stop_requested())
-            return;
+            return std::nullopt;
         for (const ObjectID &id : idsByNumber.value(QString::fromStdString(number)))
-            persistPriceResults(group, provider.info().id, id);
+            if (PriceError error = persistPriceResults(group, provider.info().id, id))
+                last = error;
     }
+    return last;
 }
 
 } // namespace Kestrova

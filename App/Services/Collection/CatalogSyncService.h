@@ -33,8 +33,8 @@ class RebrickableCatalog;
 // fetches market prices and stores them as the set's CachedPriceGuide rows.
 //
 // Every call takes fresh background contexts and holds no store objects after it returns; results cross
-// threads as ObjectIDs. Failures of the parts copy and of everything about prices never reach the caller:
-// they are logged under "sync".
+// threads as ObjectIDs. Failures of the parts copy never reach the caller: they are logged under "sync".
+// A price sync or refresh logs its failure too and answers it as a PriceError, so a view model can show it.
 //
 // Threads: the asynchronous calls run on the service's own worker threads, never the global pool: set syncs
 // on one pool (4 threads), price syncs on another (4 threads; a rate limiter's wait may sit on one), so
@@ -71,18 +71,21 @@ public:
 
     // The current catalog reader, or null when no catalog opens.
     using CatalogSource = std::function<std::shared_ptr<RebrickableCatalog>()>;
+    // The "catalogHost" setting ("host[:port]"), read at each parts copy: it completes part-image addresses.
+    using HostSource = std::function<QString()>;
     // The first configured price provider (a bulk-capable one first with preferBulk), or null. May block.
     using ProviderSource = std::function<std::shared_ptr<KestrovaAPI::PricingProvider>(bool preferBulk)>;
 
     // A guide fetched longer ago than this (seconds), or without fetch date, makes refreshAllPrices fetch anew.
     static constexpr qint64 stalenessSeconds = 604800;
 
-    // The process-wide service over PersistenceController::shared(), RebrickableCatalog::shared() and
-    // PricingProviderRegistry::shared(), made on first use; cancelAll() runs on QCoreApplication::aboutToQuit
-    // (first use must come after the application object is made).
-    static CatalogSyncService &shared();
+    // How a price sync or refresh ended: none when it stored what it fetched, had nothing to fetch or was
+    // cancelled; else the text to show (no configured provider, the provider's error, the store's error). A
+    // refresh of several sets one by one goes on after a failed set and answers the last failure.
+    using PriceError = std::optional<QString>;
 
-    CatalogSyncService(Container &container, CatalogSource catalog, ProviderSource provider);
+    // The application object makes the service and calls cancelAll() when it quits.
+    CatalogSyncService(Container &container, CatalogSource catalog, ProviderSource provider, HostSource catalogHost);
     // Cancels and waits for the calls running on the service's threads.
     ~CatalogSyncService();
     CatalogSyncService(const CatalogSyncService &) = delete;
@@ -91,9 +94,9 @@ public:
     // Asynchronous forms.
     void syncSet(const QString &setNumber, QObject *context, std::function<void(const SetResult &)> done,
         std::stop_token stop = {});
-    void syncPrices(const QString &setNumber, const ObjectID &setID, QObject *context, std::function<void()> done,
-        std::stop_token stop = {});
-    void refreshAllPrices(QObject *context, std::function<void()> done, std::stop_token stop = {});
+    void syncPrices(const QString &setNumber, const ObjectID &setID, QObject *context,
+        std::function<void(const PriceError &)> done, std::stop_token stop = {});
+    void refreshAllPrices(QObject *context, std::function<void(const PriceError &)> done, std::stop_token stop = {});
 
     // Cancels every running and queued call (also blocking ones on other threads) and waits for those on the
     // service's threads to end. Later calls run normally. The application calls it when it quits.
@@ -112,19 +115,19 @@ public:
 
     // Asks the first configured provider for the set's prices and replaces its guides of the set (and those
     // without provider name) with them; keeps the guides on any failure.
-    void syncPricesAndWait(const QString &setNumber, const ObjectID &setID, std::stop_token stop = {});
+    PriceError syncPricesAndWait(const QString &setNumber, const ObjectID &setID, std::stop_token stop = {});
 
     // Replaces the set's guides of `providerId`, and those without provider name, with one guide per result,
     // and writes the first retail price with currency and the first readable retirement date ("yyyy-MM-dd",
     // start of that day in local time) onto the set while it has none. One context, one save; a set that no
     // longer exists drops the results.
-    void persistPriceResults(
+    PriceError persistPriceResults(
         const std::vector<KestrovaAPI::PriceResult> &results, const std::string &providerId, const ObjectID &setID);
 
     // Fetches prices for every set with an owned copy (trashed ones included) that has no guide, or a guide
     // without fetch date or older than stalenessSeconds: in one bulk request when the provider has its own
     // bulk fetch, else one set after the other.
-    void refreshAllPricesAndWait(std::stop_token stop = {});
+    PriceError refreshAllPricesAndWait(std::stop_token stop = {});
 
 private:
     class KeyedLocks;
@@ -135,15 +138,16 @@ private:
 
     SetResult runSyncSet(const QString &setNumber, std::stop_token stop);
     SetResult saveSetFacts(const RebrickableCatalog &catalog, const QString &number);
-    void runSyncPrices(const QString &setNumber, const ObjectID &setID, std::stop_token stop);
-    void runRefreshAllPrices(std::stop_token stop);
-    void refreshInBulk(
+    PriceError runSyncPrices(const QString &setNumber, const ObjectID &setID, std::stop_token stop);
+    PriceError runRefreshAllPrices(std::stop_token stop);
+    PriceError refreshInBulk(
         KestrovaAPI::PricingProvider &provider, const std::vector<StaleSet> &stale, std::stop_token stop);
-    std::vector<StaleSet> staleSets();
+    KestrovaCore::Expected<std::vector<StaleSet>, QString> staleSets();
 
     Container &m_container;
     CatalogSource m_catalog;
     ProviderSource m_provider;
+    HostSource m_catalogHost;
     std::unique_ptr<KeyedLocks> m_locks;
     std::mutex m_partsMutex; // one parts copy at a time
     mutable std::mutex m_shutdownMutex;

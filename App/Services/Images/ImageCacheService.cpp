@@ -1,6 +1,5 @@
 #include "ImageCacheService.h"
 
-#include "Foundation/AppPaths.h"
 #include "Foundation/Logging.h"
 #include "Foundation/Settings.h"
 #include "Services/Network/WebAddress.h"
@@ -97,13 +96,6 @@ std::optional<double> parseSeconds(const QByteArray &bytes)
 }
 
 } // namespace
-
-ImageCacheService &ImageCacheService::shared()
-{
-    static ImageCacheService *instance
-        = new ImageCacheService(Configuration { AppPaths::applicationFolder(), {}, {}, {} });
-    return *instance;
-}
 
 ImageCacheService::ImageCacheService(Configuration configuration)
     : m_configuration(std::move(configuration))
@@ -209,14 +201,15 @@ QString ImageCacheService::catalogHost() const
 {
     if (!m_configuration.catalogHost.isEmpty())
         return m_configuration.catalogHost;
-    return Settings::shared().catalogHost();
+    return m_configuration.settings ? m_configuration.settings->catalogHost() : Settings::catalogHostDefault;
 }
 
 QString ImageCacheService::brickLinkImageHost() const
 {
     if (!m_configuration.brickLinkImageHost.isEmpty())
         return m_configuration.brickLinkImageHost;
-    return Settings::shared().string(brickLinkHostKey, brickLinkHostDefault);
+    return m_configuration.settings ? m_configuration.settings->string(brickLinkHostKey, brickLinkHostDefault)
+                                    : brickLinkHostDefault;
 }
 
 void ImageCacheService::createFolders() const

@@ -19,6 +19,8 @@
 
 namespace Kestrova {
 
+class Settings;
+
 // Turns the text of an image address into a decoded image, for every remote
 // picture the application shows (set and part pictures, booklet covers, table
 // thumbnails).
@@ -72,15 +74,15 @@ public:
         Clock clock; // the system clock when empty
         // "host[:port]" of the catalogue's image server and of the BrickLink
         // image server; when empty, the settings "catalogHost" and
-        // "images.bricklinkHost" are read at each use.
+        // "images.bricklinkHost" of `settings` are read at each use (their
+        // defaults without settings).
         QString catalogHost;
         QString brickLinkImageHost;
+        const Settings *settings = nullptr; // must outlive the service
     };
 
-    // The process-wide service over AppPaths::applicationFolder(), created on
-    // first use. It lives until the process ends; call shutdown() at quit.
-    static ImageCacheService &shared();
-
+    // The application object makes the service over its folder and settings,
+    // and calls shutdown() at quit.
     explicit ImageCacheService(Configuration configuration);
     // Cancels what runs and waits for the workers to finish.
     ~ImageCacheService();

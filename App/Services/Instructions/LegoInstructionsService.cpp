@@ -171,17 +171,17 @@ QString LegoInstructionsService::Instruction::title() const
     return QStringLiteral("Book %1 of %2").arg(bookNumber).arg(totalBooks);
 }
 
-LegoInstructionsService &LegoInstructionsService::shared()
-{
-    static LegoInstructionsService *instance = new LegoInstructionsService;
-    return *instance;
-}
-
 LegoInstructionsService::LegoInstructionsService(QString host)
     : m_host(std::move(host))
 {
     m_pool.setObjectName(QStringLiteral("LegoInstructions"));
     m_pool.setMaxThreadCount(poolThreads);
+}
+
+LegoInstructionsService::LegoInstructionsService(const Settings &settings)
+    : LegoInstructionsService(QString())
+{
+    m_settings = &settings;
 }
 
 LegoInstructionsService::~LegoInstructionsService()
@@ -197,7 +197,7 @@ void LegoInstructionsService::shutdown()
 
 std::optional<QString> LegoInstructionsService::endpointURL() const
 {
-    const QString host = m_host.isEmpty() ? Settings::shared().string(hostKey, hostDefault) : m_host;
+    const QString host = m_settings ? m_settings->string(hostKey, hostDefault) : m_host;
     return WebAddress::https(host, QLatin1String(endpointPath));
 }
 

@@ -11,6 +11,8 @@
 
 namespace Kestrova {
 
+class Settings;
+
 // Asks the toy maker's building-instructions service (a GraphQL endpoint) which
 // booklets exist for a set. Keeps nothing: every call sends one request, and
 // callers store the answer (CachedInstructionURL rows).
@@ -64,12 +66,12 @@ public:
 
     static constexpr const char *endpointPath = "/api/graphql/getBuildingInstructionsForSet";
 
-    // The process-wide service, host from the setting "instructions.legoHost"
-    // (default "www.lego.com"), read at each call. Call shutdown() at quit.
-    static LegoInstructionsService &shared();
-
-    // `host` is "host[:port]"; empty: the setting, read at each call.
-    explicit LegoInstructionsService(QString host = {});
+    // The host from the setting "instructions.legoHost" of `settings` (default
+    // "www.lego.com"), read at each call; `settings` must outlive the service.
+    // The application object makes it and calls shutdown() at quit.
+    explicit LegoInstructionsService(const Settings &settings);
+    // A fixed host, "host[:port]".
+    explicit LegoInstructionsService(QString host);
     // Cancels running requests and waits for them.
     ~LegoInstructionsService();
     LegoInstructionsService(const LegoInstructionsService &) = delete;
@@ -94,6 +96,7 @@ private:
     Result fetch(const QString &setNumber, std::stop_token stop) const;
 
     const QString m_host;
+    const Settings *m_settings = nullptr;
     std::stop_source m_quit;
     QThreadPool m_pool;
 };

@@ -1,7 +1,6 @@
 #include "KeychainService.h"
 
 #include "SecretStore.h"
-#include "SecretStoreQtKeychain.h"
 
 #include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
@@ -51,12 +50,6 @@ QString KeychainService::KeychainError::description() const
         break;
     }
     return QStringLiteral("Failed to load from Keychain (status: %1)").arg(status);
-}
-
-KeychainService &KeychainService::shared()
-{
-    static KeychainService instance(std::make_unique<SecretStoreQtKeychain>());
-    return instance;
 }
 
 KeychainService::KeychainService(std::unique_ptr<SecretStore> store)

@@ -53,9 +53,8 @@ public:
 
     template <typename T> using Result = KestrovaCore::Expected<T, KeychainError>;
 
-    // The process-wide instance on the platform's keychain, made on first use.
-    static KeychainService &shared();
-
+    // The application object makes the one instance on the platform's keychain
+    // (SecretStoreQtKeychain).
     explicit KeychainService(std::unique_ptr<SecretStore> store);
     ~KeychainService();
     KeychainService(const KeychainService &) = delete;

@@ -21,17 +21,6 @@ std::unique_ptr<NetworkPathSource> makeSource(NetworkMonitor::Backend backend)
 
 } // namespace
 
-NetworkMonitor &NetworkMonitor::shared()
-{
-    static NetworkMonitor *instance = [] {
-        auto *monitor = new NetworkMonitor;
-        if (auto *app = QCoreApplication::instance())
-            monitor->moveToThread(app->thread());
-        return monitor;
-    }();
-    return *instance;
-}
-
 NetworkMonitor::NetworkMonitor(Backend backend, QObject *parent)
     : NetworkMonitor(makeSource(backend), parent)
 {

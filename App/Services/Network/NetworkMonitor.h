@@ -32,10 +32,7 @@ public:
         kernel,
     };
 
-    // The process-wide monitor, created on first use on the GUI thread; lives
-    // until the process ends.
-    static NetworkMonitor &shared();
-
+    // The application object makes the one monitor, on the GUI thread.
     explicit NetworkMonitor(Backend backend = Backend::automatic, QObject *parent = nullptr);
     // Takes ownership of `source` and starts it.
     explicit NetworkMonitor(std::unique_ptr<NetworkPathSource> source, QObject *parent = nullptr);

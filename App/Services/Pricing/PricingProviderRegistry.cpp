@@ -1,6 +1,5 @@
 #include "PricingProviderRegistry.h"
 
-#include "Foundation/Settings.h"
 #include "Services/Keychain/KeychainService.h"
 
 #include <KestrovaAPI/BrickEconomyAdapter.h>
@@ -91,17 +90,6 @@ PricingProviderRegistry::ProviderList applicationProviders(
 }
 
 } // namespace
-
-PricingProviderRegistry &PricingProviderRegistry::shared()
-{
-    static PricingProviderRegistry instance(KeychainService::shared(),
-        [settings = &Settings::shared()](const std::string &providerId, const std::string &defaultHost) {
-            return settings
-                ->string(QString::fromStdString(hostSettingKey(providerId)), QString::fromStdString(defaultHost))
-                .toStdString();
-        });
-    return instance;
-}
 
 std::string PricingProviderRegistry::hostSettingKey(const std::string &providerId)
 {

@@ -43,10 +43,6 @@ public:
     // The setting key of a provider's host: "pricing.<id>.host".
     static std::string hostSettingKey(const std::string &providerId);
 
-    // The process-wide instance over KeychainService::shared() and the settings,
-    // made on first use.
-    static PricingProviderRegistry &shared();
-
     // The registry with the application's adapters; `hosts` is asked for every request.
     PricingProviderRegistry(KeychainService &keychain, HostSetting hosts);
     // The registry with the price adapters that `makeProviders` returns, and the

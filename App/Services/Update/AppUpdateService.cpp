@@ -4,16 +4,6 @@
 
 namespace Kestrova {
 
-AppUpdateService &AppUpdateService::shared()
-{
-    static AppUpdateService *instance = [] {
-        auto *service = new AppUpdateService;
-        service->startUpdater();
-        return service;
-    }();
-    return *instance;
-}
-
 AppUpdateService::AppUpdateService(QObject *parent)
     : QObject(parent)
 {

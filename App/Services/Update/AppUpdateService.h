@@ -21,9 +21,7 @@ class AppUpdateService : public QObject
     Q_PROPERTY(bool canCheckForUpdates READ canCheckForUpdates NOTIFY canCheckForUpdatesChanged)
 
 public:
-    // The process-wide service, created and started on first use (the application's construction).
-    static AppUpdateService &shared();
-
+    // The application object makes the one service and starts it.
     // A service whose updater is not started yet.
     explicit AppUpdateService(QObject *parent = nullptr);
 

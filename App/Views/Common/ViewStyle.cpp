@@ -99,6 +99,11 @@ QColor green()
     return QColor(0x2e, 0xa0, 0x43);
 }
 
+QColor blue()
+{
+    return QColor(0x2f, 0x7d, 0xe1);
+}
+
 QColor yellow()
 {
     return QColor(0xf5, 0xb7, 0x00);

@@ -29,6 +29,7 @@ QColor controlBackground(const QPalette &palette);
 QColor green();
 QColor yellow();
 QColor orange();
+QColor blue();
 // Texts of failures.
 QColor red();
 

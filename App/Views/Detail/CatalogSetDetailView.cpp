@@ -52,7 +52,8 @@ QPushButton *actionButton(const QString &text, const QString &symbol, QWidget *p
 
 } // namespace
 
-CatalogSetDetailView::CatalogSetDetailView(CatalogSetDetailViewModel *viewModel, QWidget *parent)
+CatalogSetDetailView::CatalogSetDetailView(
+    CatalogSetDetailViewModel *viewModel, ImageCacheService &images, QWidget *parent)
     : QWidget(parent)
     , m_viewModel(viewModel)
 {
@@ -62,7 +63,7 @@ CatalogSetDetailView::CatalogSetDetailView(CatalogSetDetailViewModel *viewModel,
     setObjectName(QStringLiteral("catalogSetDetail"));
     setWindowTitle(set.name);
 
-    m_hero = new HeroImageView(this);
+    m_hero = new HeroImageView(images, this);
     m_hero->setURL(set.imgURL);
     //: VoiceOver description for catalog set hero image
     //% "Picture of %1"

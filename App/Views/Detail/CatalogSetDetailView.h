@@ -14,6 +14,7 @@ class QScrollArea;
 
 namespace Kestrova {
 
+class ImageCacheService;
 class HeroImageView;
 class ImagePreview;
 class ObjectSelection;
@@ -35,8 +36,8 @@ class CatalogSetDetailView : public QWidget
 public:
     using CatalogSetResult = RebrickableCatalog::CatalogSetResult;
 
-    // Takes ownership of the view model.
-    explicit CatalogSetDetailView(CatalogSetDetailViewModel *viewModel, QWidget *parent = nullptr);
+    // Takes ownership of the view model; the picture comes from `images`.
+    CatalogSetDetailView(CatalogSetDetailViewModel *viewModel, ImageCacheService &images, QWidget *parent = nullptr);
     ~CatalogSetDetailView() override;
 
     CatalogSetDetailViewModel &viewModel() const { return *m_viewModel; }

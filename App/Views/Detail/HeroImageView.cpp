@@ -21,11 +21,6 @@ constexpr int kSymbolSize = 48;
 
 } // namespace
 
-HeroImageView::HeroImageView(QWidget *parent)
-    : HeroImageView(ImageCacheService::shared(), parent)
-{
-}
-
 HeroImageView::HeroImageView(ImageCacheService &images, QWidget *parent)
     : QWidget(parent)
     , m_images(images)

@@ -24,8 +24,7 @@ public:
     static constexpr int blockHeight = 300;
     static constexpr int imageHeight = 280;
 
-    explicit HeroImageView(QWidget *parent = nullptr);
-    HeroImageView(ImageCacheService &images, QWidget *parent = nullptr);
+    explicit HeroImageView(ImageCacheService &images, QWidget *parent = nullptr);
 
     void setURL(const std::optional<QString> &url);
     const std::optional<QString> &url() const { return m_url; }

@@ -1,17 +1,11 @@
 #include "CollectionFileExchange.h"
 
-#include "Foundation/Logging.h"
-#include "Models/BrickSet.h"
-#include "Models/WishlistItem.h"
 #include "Services/Exchange/CSVDocument.h"
-#include "Store/Container.h"
-#include "Store/Context.h"
-#include "Store/KeyPath.h"
+#include "ViewModels/CollectionExchangeViewModel.h"
 #include "Views/Main/MainWindow.h"
 
 #include <QAction>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -21,20 +15,15 @@ namespace {
 
 const QString kDefaultFileName = QStringLiteral("Kestrova-Inventory.csv");
 
-template <typename T> QList<T *> fetchOrEmpty(Context &context, FetchRequest request)
-{
-    auto objects = context.fetch<T>(request);
-    return objects ? *objects : QList<T *>();
-}
-
 } // namespace
 
-CollectionFileExchange::CollectionFileExchange(MainWindow &window, Container &container, CatalogProvider catalog)
+CollectionFileExchange::CollectionFileExchange(MainWindow &window, CollectionExchangeViewModel *viewModel)
     : QObject(&window)
     , m_window(window)
-    , m_container(container)
-    , m_catalog(std::move(catalog))
+    , m_viewModel(viewModel)
 {
+    Q_ASSERT(viewModel);
+    viewModel->setParent(this);
     connect(&window, &MainWindow::showingExporterChanged, this, [this](bool showing) {
         if (showing)
             showExporter();
@@ -43,26 +32,40 @@ CollectionFileExchange::CollectionFileExchange(MainWindow &window, Container &co
         if (showing)
             showImporter();
     });
+    connect(viewModel, &CollectionExchangeViewModel::isImportingChanged, this, &CollectionFileExchange::setImporting);
+    connect(viewModel, &CollectionExchangeViewModel::importFinished, this, &CollectionFileExchange::showImportOutcome);
 }
 
 CollectionFileExchange::~CollectionFileExchange() = default;
 
+const std::optional<CollectionFileExchange::ImportResult> &CollectionFileExchange::importResult() const
+{
+    return m_viewModel->importResult();
+}
+
+const std::optional<QString> &CollectionFileExchange::importError() const
+{
+    return m_viewModel->importError();
+}
+
+const std::optional<QString> &CollectionFileExchange::exportError() const
+{
+    return m_viewModel->exportError();
+}
+
+bool CollectionFileExchange::isImporting() const
+{
+    return m_viewModel->isImporting();
+}
+
+QString CollectionFileExchange::importResultMessage(const ImportResult &result)
+{
+    return CollectionExchangeViewModel::importResultMessage(result);
+}
+
 QFileDialog *CollectionFileExchange::fileDialog() const
 {
     return m_dialog;
-}
-
-QString CollectionFileExchange::exportText() const
-{
-    Context &view = m_container.viewContext();
-    FetchRequest copies = BrickSet::fetchRequest();
-    copies.setPredicate(key(QStringLiteral("isTrashed")) == false);
-    copies.setSortDescriptors({ SortDescriptor(QStringLiteral("catalogSet.setNumber")) });
-    copies.setRelationshipsToPrefetch({ QStringLiteral("catalogSet") });
-    FetchRequest wishlist = WishlistItem::fetchRequest();
-    wishlist.setSortDescriptors({ SortDescriptor(QStringLiteral("dateAdded"), SortDescriptor::Order::descending) });
-    return CSVExportImportService::exportCSV(
-        fetchOrEmpty<BrickSet>(view, copies), fetchOrEmpty<WishlistItem>(view, wishlist));
 }
 
 QFileDialog *CollectionFileExchange::makeDialog(bool save)
@@ -86,14 +89,20 @@ QFileDialog *CollectionFileExchange::makeDialog(bool save)
 
 void CollectionFileExchange::showExporter()
 {
-    // The text is taken when the dialog opens, as the lists are then.
-    const CSVDocument document(exportText());
+    // The text is taken when the dialog opens, as the lists are then; lists that cannot be read are told
+    // instead of a dialog.
+    const auto text = m_viewModel->exportText();
+    if (!text) {
+        m_window.setShowingExporter(false);
+        showExportError();
+        return;
+    }
     QFileDialog *dialog = makeDialog(true);
-    connect(dialog, &QFileDialog::finished, this, [this, dialog, document](int result) {
+    connect(dialog, &QFileDialog::finished, this, [this, dialog, text = *text](int result) {
         const QStringList files = dialog->selectedFiles();
         m_window.setShowingExporter(false);
-        if (result == QDialog::Accepted && !files.isEmpty())
-            writeExport(document, files.first());
+        if (result == QDialog::Accepted && !files.isEmpty() && !m_viewModel->writeExport(text, files.first()))
+            showExportError();
     });
     dialog->open();
 }
@@ -110,51 +119,13 @@ void CollectionFileExchange::showImporter()
     dialog->open();
 }
 
-void CollectionFileExchange::writeExport(const CSVDocument &document, const QString &path)
-{
-    auto written = document.write(path);
-    if (written)
-        return;
-    const QString description = written.error().description();
-    qCCritical(Logger::general()).noquote() << QStringLiteral("CSV export failed: %1").arg(description);
-    m_exportError = description;
-    showAlert(QMessageBox::Warning, "export.failed.title", description, &CollectionFileExchange::clearExportError);
-}
-
 void CollectionFileExchange::importCSVFile(const QString &path)
 {
-    if (m_importing)
-        return;
-    m_importResult.reset();
-    m_importError.reset();
-    const QFileInfo file(path);
-    if (!file.exists() || !file.isReadable()) {
-        m_importError = qtTrId("import.error.fileAccess");
-    } else if (auto document = CSVDocument::read(path); !document) {
-        m_importError = document.error().description();
-    } else {
-        // The import runs on the store's pool; the window stays responsive and shows it is busy until the
-        // outcome comes back here.
-        setImporting(true);
-        CSVExportImportService::startImport(document->csv(), m_container, m_catalog(), this,
-            [this](const CSVExportImportService::ImportOutcome &outcome) {
-                setImporting(false);
-                if (outcome)
-                    m_importResult = *outcome;
-                else
-                    m_importError = CSVExportImportService::description(outcome.error());
-                showImportOutcome();
-            });
-        return;
-    }
-    showImportOutcome();
+    m_viewModel->importFile(path);
 }
 
 void CollectionFileExchange::setImporting(bool importing)
 {
-    if (importing == m_importing)
-        return;
-    m_importing = importing;
     m_window.importAction()->setEnabled(!importing);
     if (importing)
         m_window.setCursor(Qt::BusyCursor);
@@ -165,16 +136,24 @@ void CollectionFileExchange::setImporting(bool importing)
 
 void CollectionFileExchange::showImportOutcome()
 {
-    if (m_importResult)
-        showAlert(QMessageBox::Information, "import.complete.title", importResultMessage(*m_importResult),
-            &CollectionFileExchange::clearImportResult);
-    else if (m_importError)
+    if (const auto &result = m_viewModel->importResult())
+        showAlert(QMessageBox::Information, "import.complete.title",
+            CollectionExchangeViewModel::importResultMessage(*result),
+            &CollectionExchangeViewModel::dismissImportOutcome);
+    else if (const auto &error = m_viewModel->importError())
         showAlert(
-            QMessageBox::Warning, "import.failed.title", *m_importError, &CollectionFileExchange::clearImportError);
+            QMessageBox::Warning, "import.failed.title", *error, &CollectionExchangeViewModel::dismissImportOutcome);
 }
 
-void CollectionFileExchange::showAlert(
-    QMessageBox::Icon icon, const char *titleKey, const QString &message, void (CollectionFileExchange::*clear)())
+void CollectionFileExchange::showExportError()
+{
+    if (const auto &error = m_viewModel->exportError())
+        showAlert(
+            QMessageBox::Warning, "export.failed.title", *error, &CollectionExchangeViewModel::dismissExportError);
+}
+
+void CollectionFileExchange::showAlert(QMessageBox::Icon icon, const char *titleKey, const QString &message,
+    void (CollectionExchangeViewModel::*dismiss)())
 {
     auto *alert = new QMessageBox(&m_window);
     alert->setAttribute(Qt::WA_DeleteOnClose);
@@ -183,29 +162,12 @@ void CollectionFileExchange::showAlert(
     alert->setWindowTitle(qtTrId(titleKey));
     alert->setTextFormat(Qt::PlainText); // the message may carry texts from the file
     alert->setText(message);
+    //% "OK"
     alert->addButton(qtTrId("general.ok"), QMessageBox::AcceptRole);
-    connect(alert, &QMessageBox::finished, this, [this, clear] { (this->*clear)(); });
+    connect(alert, &QMessageBox::finished, m_viewModel, dismiss);
     m_alert = alert;
     alert->open();
     emit alertShown(alert);
-}
-
-QString CollectionFileExchange::importResultMessage(const CSVExportImportService::ImportResult &result)
-{
-    // Counts are written as plain digits (%n, not %Ln); the string catalog picks the plural form.
-    QStringList parts;
-    if (result.created >= 1)
-        //% "%n set(s) added"
-        parts.append(qtTrId("import.result.setsAdded", result.created));
-    if (result.updated >= 1)
-        //% "%n set(s) updated"
-        parts.append(qtTrId("import.result.setsUpdated", result.updated));
-    if (!result.errors.isEmpty())
-        //% "%n row(s) skipped"
-        parts.append(qtTrId("import.result.rowsSkipped", int(result.errors.size())));
-    if (parts.isEmpty())
-        return qtTrId("import.result.noChanges");
-    return parts.join(QStringLiteral(", ")) + u'.';
 }
 
 } // namespace Kestrova

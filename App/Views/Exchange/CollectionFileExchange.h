@@ -6,63 +6,56 @@
 #include <QObject>
 #include <QPointer>
 
-#include <functional>
-#include <memory>
 #include <optional>
 
 class QFileDialog;
 
 namespace Kestrova {
 
-class CSVDocument;
-class Container;
+class CollectionExchangeViewModel;
 class MainWindow;
-class RebrickableCatalog;
 
-// The collection CSV file exchange of one main window. It follows the window's two flags that the File
-// menu's Export… and Import… commands set: while showingExporter is true it shows a save dialog for the
-// text of the window's lists (the copies not in the trash by set number, then the wishlist, newest
-// first), proposing "Kestrova-Inventory.csv"; while showingImporter is true an open dialog for one CSV
-// file, which is read as strict UTF-8 and imported in a background context of the container on the
-// store's pool. While it runs the window stays responsive, shows the busy cursor and its Import… command
-// is disabled (isImporting); the outcome comes back to the GUI thread. Closing a dialog sets its flag back
-// to false.
+// The collection CSV file exchange of one main window: its dialogs and alerts, bound to a
+// CollectionExchangeViewModel that reads, writes and imports. It follows the window's two flags that the
+// File menu's Export… and Import… commands set: while showingExporter is true it shows a save dialog for
+// the text of the window's lists (taken when the dialog opens), proposing "Kestrova-Inventory.csv"; while
+// showingImporter is true an open dialog for one CSV file, which the view model imports. While an import
+// runs the window stays responsive, shows the busy cursor and its Import… command is disabled
+// (isImporting). Closing a dialog sets its flag back to false.
 //
 // Outcomes are told in one window-modal alert at a time, titled by a key, its message as plain text,
 // with one button, "general.ok": the import result ("import.complete.title"), a failed import
-// ("import.failed.title") or a failed export write ("export.failed.title", also logged under "general"
-// as "CSV export failed: <error>"). Dismissing an alert in any way clears its state.
+// ("import.failed.title") or a failed export ("export.failed.title"). Dismissing an alert in any way
+// clears its outcome in the view model.
 //
-// GUI thread only. A child of the window; the container must outlive it.
+// GUI thread only. A child of the window; it owns the view model.
 class CollectionFileExchange : public QObject
 {
     Q_OBJECT
 
 public:
-    using CatalogProvider = std::function<std::shared_ptr<RebrickableCatalog>()>;
+    using ImportResult = CSVExportImportService::ImportResult;
 
-    // `catalog` gives the catalog reader for the import's set lookups at each import (none: no lookups).
-    CollectionFileExchange(MainWindow &window, Container &container, CatalogProvider catalog);
+    // Takes ownership of the view model.
+    CollectionFileExchange(MainWindow &window, CollectionExchangeViewModel *viewModel);
     ~CollectionFileExchange() override;
 
-    const std::optional<CSVExportImportService::ImportResult> &importResult() const { return m_importResult; }
-    const std::optional<QString> &importError() const { return m_importError; }
-    const std::optional<QString> &exportError() const { return m_exportError; }
+    CollectionExchangeViewModel &viewModel() const { return *m_viewModel; }
+    const std::optional<ImportResult> &importResult() const;
+    const std::optional<QString> &importError() const;
+    const std::optional<QString> &exportError() const;
 
     // The open save or open dialog, or null.
     QFileDialog *fileDialog() const;
     // The alert shown, or null.
     QMessageBox *alert() const { return m_alert; }
 
-    // The export text of the window's lists as they are now.
-    QString exportText() const;
-    // Reads one file and starts its import; returns at once. The outcome is shown when the import ends.
+    // Starts the import of one file, as the open dialog does; the outcome is shown when the import ends.
     // Nothing happens while an import runs.
     void importCSVFile(const QString &path);
-    bool isImporting() const { return m_importing; }
+    bool isImporting() const;
 
-    // "3 <setsAdded>, 1 <rowsSkipped>." from the nonzero counts, or the "import.result.noChanges" text.
-    static QString importResultMessage(const CSVExportImportService::ImportResult &result);
+    static QString importResultMessage(const ImportResult &result);
 
 signals:
     // An alert came on screen (tests answer it).
@@ -75,22 +68,14 @@ private:
     QFileDialog *makeDialog(bool save);
     void setImporting(bool importing);
     void showImportOutcome();
-    void writeExport(const CSVDocument &document, const QString &path);
-    void showAlert(
-        QMessageBox::Icon icon, const char *titleKey, const QString &message, void (CollectionFileExchange::*clear)());
-    void clearImportResult() { m_importResult.reset(); }
-    void clearImportError() { m_importError.reset(); }
-    void clearExportError() { m_exportError.reset(); }
+    void showExportError();
+    void showAlert(QMessageBox::Icon icon, const char *titleKey, const QString &message,
+        void (CollectionExchangeViewModel::*dismiss)());
 
     MainWindow &m_window;
-    Container &m_container;
-    CatalogProvider m_catalog;
+    CollectionExchangeViewModel *m_viewModel;
     QPointer<QFileDialog> m_dialog;
     QPointer<QMessageBox> m_alert;
-    std::optional<CSVExportImportService::ImportResult> m_importResult;
-    std::optional<QString> m_importError;
-    std::optional<QString> m_exportError;
-    bool m_importing = false;
 };
 
 } // namespace Kestrova

@@ -52,6 +52,8 @@ ContentView::ContentView(Container &container, CatalogSyncService &sync, ImageCa
     , m_container(container)
     , m_context(container.viewContext())
     , m_sync(sync)
+    , m_images(images)
+    , m_catalog(environment.catalog)
     , m_sidebarViewModel(new SidebarViewModel(&m_context, environment, this))
     , m_listViewModel(new SetListViewModel(environment, this))
     , m_selection(new WindowSelection(m_context, this))
@@ -206,9 +208,8 @@ void ContentView::updateDetail()
             m_detail->removeWidget(m_catalogDetail);
             m_catalogDetail->deleteLater();
         }
-        m_catalogDetail = new CatalogSetDetailView(new CatalogSetDetailViewModel(*catalogSet, m_container, m_sync,
-                                                       [] { return RebrickableCatalog::shared(); }),
-            m_detail);
+        m_catalogDetail = new CatalogSetDetailView(
+            new CatalogSetDetailViewModel(*catalogSet, m_container, m_sync, m_catalog), m_images, m_detail);
         connect(m_catalogDetail, &CatalogSetDetailView::viewInCollectionRequested, this,
             &ContentView::showCopyInCollection);
         connect(m_catalogDetail, &CatalogSetDetailView::dismissRequested, this, &ContentView::dismissCatalogDetail);

@@ -92,6 +92,8 @@ private:
     Container &m_container;
     Context &m_context;
     CatalogSyncService &m_sync;
+    ImageCacheService &m_images;
+    ViewModelEnvironment::CatalogProvider m_catalog;
     SidebarViewModel *m_sidebarViewModel;
     SetListViewModel *m_listViewModel;
     WindowSelection *m_selection;

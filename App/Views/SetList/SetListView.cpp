@@ -58,7 +58,16 @@ SetListView::SetListView(Context &context, SetListViewModel &viewModel, WindowSe
     layout->addWidget(makeHeader());
     layout->addWidget(m_stack, 1);
 
-    // The model re-applies its fetch on a new search text first; the single-match rule reads its rows.
+    // A search with a single result selects it: the view model decides, the window's selection follows.
+    m_viewModel.setOwnedResults(m_ownedModel);
+    connect(&m_viewModel, &SetListViewModel::searchSelectedOwnedCopy, this,
+        [this](const ObjectID &copy) { m_selection.ownedCopy().setObjectID(copy); });
+    connect(&m_viewModel, &SetListViewModel::searchSelectedCatalogSet, this,
+        [this](const std::optional<SetListViewModel::CatalogSetResult> &set) {
+            m_selection.setCatalogSet(set);
+            if (set)
+                m_selection.ownedCopy().clear();
+        });
     connect(&m_viewModel, &SetListViewModel::searchTextChanged, this, &SetListView::onSearchTextChanged);
     connect(&m_viewModel, &SetListViewModel::searchFocusTriggerChanged, this, [this] {
         if (isVisible()) {
@@ -66,7 +75,7 @@ SetListView::SetListView(Context &context, SetListViewModel &viewModel, WindowSe
             m_searchField->selectAll();
         }
     });
-    connect(&m_viewModel, &SetListViewModel::catalogResultsChanged, this, &SetListView::onCatalogResultsChanged);
+    connect(&m_viewModel, &SetListViewModel::catalogResultsChanged, this, &SetListView::updatePage);
     // A table's row highlight starts empty whenever the table is shown; the window's selection stays.
     connect(&m_viewModel, &SetListViewModel::isGridViewChanged, this, [this] {
         for (SetTableView *table : { m_ownedTable, m_catalogTable }) {
@@ -86,7 +95,6 @@ SetListView::SetListView(Context &context, SetListViewModel &viewModel, WindowSe
     connect(
         &m_selection, &WindowSelection::catalogSetChanged, m_catalogGrid->viewport(), qOverload<>(&QWidget::update));
 
-    m_catalogResultCount = int(m_viewModel.catalogResults().size());
     updateModeTexts();
     updatePage();
 }
@@ -322,28 +330,8 @@ void SetListView::onSearchTextChanged()
     // text it then hands back equals the model's, which ignores it.
     if (m_searchField->text() != m_viewModel.searchText())
         m_searchField->setText(m_viewModel.searchText());
-    if (m_viewModel.isCatalogMode()) {
+    if (m_viewModel.isCatalogMode())
         updatePage();
-        return;
-    }
-    if (m_ownedModel->rowCount() == 1 && !m_viewModel.searchText().isEmpty())
-        m_selection.ownedCopy().setObjectID(objectIDAt(m_ownedModel->index(0, 0)));
-}
-
-void SetListView::onCatalogResultsChanged()
-{
-    const int count = int(m_viewModel.catalogResults().size());
-    const bool countChanged = count != m_catalogResultCount;
-    m_catalogResultCount = count;
-    updatePage();
-    if (!countChanged)
-        return;
-    if (count == 1 && !m_viewModel.searchText().isEmpty()) {
-        m_selection.setCatalogSet(m_viewModel.catalogResults().front());
-        m_selection.ownedCopy().clear();
-    } else if (count == 0) {
-        m_selection.setCatalogSet(std::nullopt);
-    }
 }
 
 void SetListView::onOwnedTableRowSelected()

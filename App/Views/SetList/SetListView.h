@@ -69,7 +69,6 @@ private:
     void updatePage();
     void updateModeTexts();
     void onSearchTextChanged();
-    void onCatalogResultsChanged();
     void onOwnedTableRowSelected();
     void onCatalogTableRowSelected();
     void followOwnedSelection();
@@ -92,7 +91,6 @@ private:
     SetGridView *m_catalogGrid = nullptr;
     SetTableView *m_ownedTable = nullptr;
     SetTableView *m_catalogTable = nullptr;
-    int m_catalogResultCount = 0;
     bool m_syncingTable = false;
     bool m_removingRows = false;
     bool m_shownInCatalogMode = false;

@@ -1,6 +1,7 @@
 #include "SetTableView.h"
 
 #include "TileImageCache.h"
+#include "Views/Common/ConditionBadge.h"
 #include "Views/Common/Symbols.h"
 #include "Views/Common/ViewStyle.h"
 
@@ -18,11 +19,6 @@ namespace {
 
 constexpr int kRowHeight = 40;
 const QSize kThumbnailSize(40, 30);
-
-QColor conditionColor(KestrovaCore::OverallCondition condition)
-{
-    return condition == KestrovaCore::OverallCondition::new_ ? ViewStyle::green() : QColor(0x2f, 0x7d, 0xe1);
-}
 
 class SetTableCellDelegate : public QStyledItemDelegate
 {
@@ -133,25 +129,9 @@ private:
         if (!condition)
             return false;
         paintBackground(painter, option, index);
-        const QString text = QString::fromUtf8(KestrovaCore::displayName(*condition));
-        QFont font = ViewStyle::caption();
-        font.setBold(true);
-        const QFontMetricsF metrics(font);
-        const QSizeF size(metrics.horizontalAdvance(text) + 14, metrics.height() + 4);
-        const QRectF capsule(
-            option.rect.left() + 4, option.rect.center().y() - size.height() / 2, size.width(), size.height());
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        const QColor color = conditionColor(*condition);
-        QColor fill = color;
-        fill.setAlphaF(0.16);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(fill);
-        painter->drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
-        painter->setFont(font);
-        painter->setPen(color.darker(115));
-        painter->drawText(capsule, Qt::AlignCenter | Qt::TextSingleLine, text);
-        painter->restore();
+        const QSizeF size = ConditionBadge::badgeSize(*condition);
+        ConditionBadge::paint(
+            painter, QPointF(option.rect.left() + 4, option.rect.center().y() - size.height() / 2), *condition);
         return true;
     }
 

@@ -85,7 +85,7 @@ APIKeysSettingsTab::APIKeysSettingsTab(
         ViewStyle::standardMargin, ViewStyle::standardMargin, ViewStyle::standardMargin, ViewStyle::standardMargin);
 
     //% "Prices come from the services below. Enter the keys of the services you have an account with; they are kept in
-    //the desktop's keychain."
+    // the desktop's keychain."
     auto *description = new PlainLabel(qtTrId("settings.apiKeys.description"));
     description->setWordWrap(true);
     description->setFont(ViewStyle::callout());

@@ -170,7 +170,7 @@ TEST(EndToEndTest, FirstStartChild)
     screenshot(sheet, QStringLiteral("e2e-setup-sheet"));
     sheet->findChild<QPushButton *>(QStringLiteral("startButton"))->click();
     ASSERT_TRUE(waitUntil([&] { return !app.showCatalogSetup(); }, 120000))
-        << qPrintable(CatalogDatabaseService::shared().state().message);
+        << qPrintable(app.catalogDatabaseService().state().message);
     ASSERT_TRUE(RebrickableCatalog::shared());
     EXPECT_GT(RebrickableCatalog::shared()->schemaVersion(), 1);
 

@@ -9,6 +9,7 @@
 #include "QtPrinters.h"
 
 #include <QLocale>
+#include <QThread>
 
 using namespace Kestrova;
 using namespace KestrovaTest;
@@ -31,21 +32,24 @@ TEST(FirstLaunchDefaultsTest, PreferredCurrencyComesFromTheLocaleOnce)
         { QLocale::c(), "USD" }, // no currency at all
         { QLocale(QLocale::Esperanto), "USD" },
     };
+    TempDir folder;
+    int run = 0;
     for (const auto &c : cases) {
-        clearAllSettings();
-        KestrovaApp::registerDefaults(c.locale);
-        EXPECT_EQ(Settings::shared().string(KestrovaApp::preferredCurrencyKey), QLatin1String(c.currency))
+        // A first launch: settings of their own, in a file not yet made.
+        Settings settings(QString::fromStdString(folder.file("run" + std::to_string(++run) + ".conf").string()));
+        KestrovaApp::registerDefaults(settings, c.locale);
+        EXPECT_EQ(settings.string(KestrovaApp::preferredCurrencyKey), QLatin1String(c.currency))
             << qPrintable(c.locale.name());
-        EXPECT_TRUE(Settings::shared().value(KestrovaApp::hasRegisteredDefaultsKey).toBool());
+        EXPECT_TRUE(settings.value(KestrovaApp::hasRegisteredDefaultsKey).toBool());
         // A later launch in another locale changes nothing.
-        KestrovaApp::registerDefaults(QLocale(QLocale::English, QLocale::UnitedKingdom));
-        EXPECT_EQ(Settings::shared().string(KestrovaApp::preferredCurrencyKey), QLatin1String(c.currency));
+        KestrovaApp::registerDefaults(settings, QLocale(QLocale::English, QLocale::UnitedKingdom));
+        EXPECT_EQ(settings.string(KestrovaApp::preferredCurrencyKey), QLatin1String(c.currency));
+
+        // Deleting the marker writes them again.
+        settings.remove(KestrovaApp::hasRegisteredDefaultsKey);
+        KestrovaApp::registerDefaults(settings, QLocale(QLocale::English, QLocale::UnitedKingdom));
+        EXPECT_EQ(settings.string(KestrovaApp::preferredCurrencyKey), QStringLiteral("GBP"));
     }
-    // Deleting the marker writes them again.
-    Settings::shared().remove(KestrovaApp::hasRegisteredDefaultsKey);
-    KestrovaApp::registerDefaults(QLocale(QLocale::English, QLocale::UnitedKingdom));
-    EXPECT_EQ(Settings::shared().string(KestrovaApp::preferredCurrencyKey), QStringLiteral("GBP"));
-    clearAllSettings();
 }
 
 // The application itself, over the process's shared services; the catalogue source is a loopback server.
@@ -101,7 +105,7 @@ protected:
     bool waitForCheck(int requests)
     {
         return waitUntil(
-            [&] { return setsRequests() >= requests && !CatalogDatabaseService::shared().state().isWorking(); });
+            [&] { return setsRequests() >= requests && !m_app->catalogDatabaseService().state().isWorking(); });
     }
 
     TempDir m_dir;
@@ -116,7 +120,8 @@ TEST_F(StartupTest, ConstructionRegistersDefaultsAndStartsTheUpdater)
     EXPECT_TRUE(Settings::shared().contains(KestrovaApp::preferredCurrencyKey));
     EXPECT_TRUE(m_app->updateService().isStarted());
     EXPECT_TRUE(m_app->updateService().canCheckForUpdates());
-    EXPECT_EQ(&m_app->networkMonitor(), &NetworkMonitor::shared());
+    EXPECT_EQ(m_app->networkMonitor().thread(), QThread::currentThread());
+    EXPECT_EQ(&m_app->settings(), &Settings::shared());
     EXPECT_FALSE(m_app->showCatalogSetup());
 }
 

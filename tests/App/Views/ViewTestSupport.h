@@ -72,6 +72,15 @@ inline void testItemModels(QObject *root)
 #endif
 }
 
+inline Kestrova::ImageCacheService::Configuration imageConfiguration(const TempDir &folder)
+{
+    Kestrova::ImageCacheService::Configuration configuration;
+    configuration.applicationFolder = QString::fromStdString(folder.path().string());
+    configuration.brickLinkImageHost = QStringLiteral("127.0.0.1:9");
+    configuration.settings = &Kestrova::Settings::shared();
+    return configuration;
+}
+
 // A fresh store, catalog and settings for each test; the translations loaded.
 class ViewFixture : public ::testing::Test
 {
@@ -86,7 +95,8 @@ protected:
         m_catalog = std::make_unique<SharedCatalog>(viewCatalogRows());
         m_sync = std::make_unique<Kestrova::CatalogSyncService>(
             *m_container, [] { return Kestrova::RebrickableCatalog::shared(); },
-            [](bool) { return std::shared_ptr<KestrovaAPI::PricingProvider>(); });
+            [](bool) { return std::shared_ptr<KestrovaAPI::PricingProvider>(); },
+            [] { return Kestrova::Settings::shared().catalogHost(); });
     }
 
     void TearDown() override
@@ -104,7 +114,7 @@ protected:
     Kestrova::MainWindow *makeWindow()
     {
         const Kestrova::MainWindow::Services services { *m_container, *m_sync, m_catalogDatabase, m_updater,
-            Kestrova::Settings::shared(), Kestrova::ImageCacheService::shared(), testEnvironment() };
+            Kestrova::Settings::shared(), m_imageCache, testEnvironment() };
         auto window = std::make_unique<Kestrova::MainWindow>(services);
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         testItemModels(window.get());
@@ -144,8 +154,13 @@ protected:
     std::unique_ptr<Kestrova::Container> m_container;
     std::unique_ptr<SharedCatalog> m_catalog;
     std::unique_ptr<Kestrova::CatalogSyncService> m_sync;
-    Kestrova::CatalogDatabaseService m_catalogDatabase;
+    Kestrova::CatalogDatabaseService m_catalogDatabase { Kestrova::Settings::shared(),
+        Kestrova::NotificationCenter::shared(),
+        { [] { return Kestrova::RebrickableCatalog::shared(); }, &Kestrova::RebrickableCatalog::setShared } };
     Kestrova::AppUpdateService m_updater;
+    // The windows' own image cache: a folder of the test, and a BrickLink host where nothing answers.
+    TempDir m_imageFolder;
+    Kestrova::ImageCacheService m_imageCache { imageConfiguration(m_imageFolder) };
     std::vector<std::unique_ptr<Kestrova::MainWindow>> m_windows;
 };
 

@@ -22,6 +22,7 @@
 #include <thread>
 
 using Kestrova::CatalogDatabaseService;
+using Kestrova::NotificationCenter;
 using Kestrova::RebrickableCatalog;
 using Kestrova::Settings;
 using State = CatalogDatabaseService::State;
@@ -54,23 +55,22 @@ protected:
     {
         // Every test gets its own application folder.
         setenv("XDG_DATA_HOME", home.path().c_str(), 1);
-        Settings::shared().remove(CatalogDatabaseService::lastModifiedKey);
-        Settings::shared().remove(CatalogDatabaseService::lastBuildDateKey);
-        Settings::shared().remove(CatalogDatabaseService::lastUpdateCheckKey);
         source.setLastModified(std::string(kLastModified));
         source.start();
-        Settings::shared().setValue(Settings::catalogHostKey, QString::fromStdString(source.host()));
-        RebrickableCatalog::setShared(nullptr);
-        service = std::make_unique<CatalogDatabaseService>();
+        settings.setValue(Settings::catalogHostKey, QString::fromStdString(source.host()));
+        service = makeService(settings);
         QObject::connect(service.get(), &CatalogDatabaseService::stateChanged,
             [this](const State &state) { states.push_back(state); });
     }
 
-    void TearDown() override
+    void TearDown() override { service.reset(); }
+
+    // A service over `serviceSettings`, the test's notification centre and its catalog slot.
+    std::unique_ptr<CatalogDatabaseService> makeService(Settings &serviceSettings)
     {
-        service.reset();
-        RebrickableCatalog::setShared(nullptr);
-        Settings::shared().remove(Settings::catalogHostKey);
+        return std::make_unique<CatalogDatabaseService>(serviceSettings, notifications,
+            CatalogDatabaseService::CatalogSlot { [this] { return catalogSlot; },
+                [this](std::shared_ptr<RebrickableCatalog> catalog) { catalogSlot = std::move(catalog); } });
     }
 
     fs::path support() const { return fs::path(service->supportDirectory().toStdString()); }
@@ -109,6 +109,10 @@ protected:
     }
 
     TempDir home;
+    // The test's own settings, notification centre and catalog slot.
+    Settings settings { QString::fromStdString((home.path() / "Kestrova.conf").string()) };
+    NotificationCenter notifications;
+    std::shared_ptr<RebrickableCatalog> catalogSlot;
     DumpSource source;
     std::unique_ptr<CatalogDatabaseService> service;
     std::vector<State> states;
@@ -116,8 +120,7 @@ protected:
 
 TEST_F(CatalogDatabaseServiceTest, FirstBuildDownloadsBuildsAndAnnounces)
 {
-    QSignalSpy announced(
-        &Kestrova::NotificationCenter::shared(), &Kestrova::NotificationCenter::catalogDatabaseDidUpdate);
+    QSignalSpy announced(&notifications, &Kestrova::NotificationCenter::catalogDatabaseDidUpdate);
     ASSERT_TRUE(runUpdate());
 
     EXPECT_EQ(service->state(), State::completed());
@@ -132,13 +135,13 @@ TEST_F(CatalogDatabaseServiceTest, FirstBuildDownloadsBuildsAndAnnounces)
     EXPECT_EQ(requests.front(), "GET themes");
     EXPECT_EQ(requests.back(), "HEAD sets");
 
-    EXPECT_EQ(Settings::shared().string(CatalogDatabaseService::lastModifiedKey), QString(kLastModified));
+    EXPECT_EQ(settings.string(CatalogDatabaseService::lastModifiedKey), QString(kLastModified));
     ASSERT_TRUE(service->lastBuildDate());
     EXPECT_LE(service->lastBuildDate()->secsTo(QDateTime::currentDateTimeUtc()), 60);
     ASSERT_TRUE(service->databaseFileSize());
     EXPECT_GT(*service->databaseFileSize(), 0);
 
-    const auto catalog = RebrickableCatalog::shared();
+    const auto catalog = catalogSlot;
     ASSERT_TRUE(catalog);
     EXPECT_EQ(catalog->countSets(), 5);
     EXPECT_EQ(catalog->path(), QString::fromStdString(livePath().string()));
@@ -148,7 +151,7 @@ TEST_F(CatalogDatabaseServiceTest, FirstBuildDownloadsBuildsAndAnnounces)
 
 TEST_F(CatalogDatabaseServiceTest, RebuildWithAStoredValueChecksFirstAndStillRebuilds)
 {
-    Settings::shared().setValue(CatalogDatabaseService::lastModifiedKey, QString(kLastModified));
+    settings.setValue(CatalogDatabaseService::lastModifiedKey, QString(kLastModified));
     const std::string before = installLiveCatalog();
     ASSERT_TRUE(runUpdate());
 
@@ -159,7 +162,7 @@ TEST_F(CatalogDatabaseServiceTest, RebuildWithAStoredValueChecksFirstAndStillReb
     EXPECT_EQ(countOf(requests, "HEAD sets"), 1) << "the value from the first check is kept";
     EXPECT_EQ(countOf(requests, "GET inventory_parts"), 1);
     EXPECT_NE(readFile(livePath()), before) << "the new build replaced the live file";
-    EXPECT_EQ(RebrickableCatalog::shared()->countSets(), 5);
+    EXPECT_EQ(catalogSlot->countSets(), 5);
     expectProgressNeverDecreases();
 }
 
@@ -196,12 +199,12 @@ class CatalogDatabaseServiceFailure : public CatalogDatabaseServiceTest,
 
 TEST_P(CatalogDatabaseServiceFailure, LeavesTheLiveCatalogAndSettingsUntouched)
 {
-    Settings::shared().setValue(CatalogDatabaseService::lastModifiedKey, QStringLiteral("older"));
+    settings.setValue(CatalogDatabaseService::lastModifiedKey, QStringLiteral("older"));
     const QDateTime builtBefore = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
-    Settings::shared().setValue(CatalogDatabaseService::lastBuildDateKey, builtBefore);
+    settings.setValue(CatalogDatabaseService::lastBuildDateKey, builtBefore);
     const std::string before = installLiveCatalog();
-    RebrickableCatalog::setShared(RebrickableCatalog::loadCatalog());
-    const auto liveHandle = RebrickableCatalog::shared();
+    catalogSlot = RebrickableCatalog::loadCatalog();
+    const auto liveHandle = catalogSlot;
     GetParam().arrange(source);
 
     service->setDownloadDeadline(std::chrono::seconds(2));
@@ -211,9 +214,9 @@ TEST_P(CatalogDatabaseServiceFailure, LeavesTheLiveCatalogAndSettingsUntouched)
     ASSERT_EQ(service->state().kind, State::Kind::failed);
     GetParam().checkMessage(service->state().message);
     EXPECT_EQ(readFile(livePath()), before) << "the live file is byte-identical";
-    EXPECT_EQ(Settings::shared().string(CatalogDatabaseService::lastModifiedKey), QStringLiteral("older"));
+    EXPECT_EQ(settings.string(CatalogDatabaseService::lastModifiedKey), QStringLiteral("older"));
     EXPECT_EQ(service->lastBuildDate(), builtBefore);
-    EXPECT_EQ(RebrickableCatalog::shared(), liveHandle) << "the reader keeps the live catalog";
+    EXPECT_EQ(catalogSlot, liveHandle) << "the reader keeps the live catalog";
     expectNoLeftovers();
 
     // The stored value still differs from the source's: the next check tries again.
@@ -360,9 +363,9 @@ TEST_F(CatalogDatabaseServiceTest, CheckForUpdatesComparesLastModifiedAndReturns
     for (const Case &c :
         { Case { std::nullopt, true }, Case { QString(kLastModified), false }, Case { "older", true } }) {
         if (c.stored)
-            Settings::shared().setValue(CatalogDatabaseService::lastModifiedKey, *c.stored);
+            settings.setValue(CatalogDatabaseService::lastModifiedKey, *c.stored);
         else
-            Settings::shared().remove(CatalogDatabaseService::lastModifiedKey);
+            settings.remove(CatalogDatabaseService::lastModifiedKey);
         std::optional<bool> answer;
         service->checkForUpdates(nullptr, [&](bool a) { answer = a; });
         EXPECT_EQ(service->state(), State::working("Checking for updates...", 0));
@@ -411,17 +414,16 @@ TEST_F(CatalogDatabaseServiceTest, DailyCheckRunsAtMostOncePerCalendarDay)
     auto heads = [&] { return countOf(source.requests(), "HEAD sets"); };
 
     service->dailyCatalogUpdateCheck(morning);
-    EXPECT_FALSE(Settings::shared().contains(CatalogDatabaseService::lastUpdateCheckKey))
-        << "no catalog: nothing is stored";
+    EXPECT_FALSE(settings.contains(CatalogDatabaseService::lastUpdateCheckKey)) << "no catalog: nothing is stored";
     EXPECT_EQ(heads(), 0);
 
     installLiveCatalog();
-    RebrickableCatalog::setShared(RebrickableCatalog::loadCatalog());
-    Settings::shared().setValue(CatalogDatabaseService::lastModifiedKey, QString(kLastModified));
+    catalogSlot = RebrickableCatalog::loadCatalog();
+    settings.setValue(CatalogDatabaseService::lastModifiedKey, QString(kLastModified));
 
     service->dailyCatalogUpdateCheck(morning);
     ASSERT_TRUE(waitFor([&] { return heads() == 1 && !service->state().isWorking(); }));
-    EXPECT_EQ(Settings::shared().value(CatalogDatabaseService::lastUpdateCheckKey).toDateTime(), morning);
+    EXPECT_EQ(settings.value(CatalogDatabaseService::lastUpdateCheckKey).toDateTime(), morning);
 
     service->dailyCatalogUpdateCheck(morning.addSecs(10 * 3600));
     QCoreApplication::processEvents();
@@ -433,8 +435,34 @@ TEST_F(CatalogDatabaseServiceTest, DailyCheckRunsAtMostOncePerCalendarDay)
     service->dailyCatalogUpdateCheck(morning.addDays(1));
     ASSERT_TRUE(waitFor([&] { return finished.count() > 0; }));
     EXPECT_EQ(service->state(), State::completed());
-    EXPECT_EQ(Settings::shared().string(CatalogDatabaseService::lastModifiedKey),
-        QStringLiteral("Thu, 02 Apr 2026 04:10:12 GMT"));
+    EXPECT_EQ(
+        settings.string(CatalogDatabaseService::lastModifiedKey), QStringLiteral("Thu, 02 Apr 2026 04:10:12 GMT"));
+}
+
+// Two services over settings of their own: each asks its own dump host and records its own checks.
+TEST_F(CatalogDatabaseServiceTest, ServicesWithTheirOwnSettingsShareNoState)
+{
+    TempDir otherHome;
+    Settings other(QString::fromStdString((otherHome.path() / "Kestrova.conf").string()));
+    other.setValue(Settings::catalogHostKey, QStringLiteral("127.0.0.1:9")); // nothing answers there
+    const auto second = makeService(other);
+    settings.setValue(CatalogDatabaseService::lastModifiedKey, QStringLiteral("older"));
+
+    std::optional<bool> firstAnswer, secondAnswer;
+    service->checkForUpdates(nullptr, [&](bool a) { firstAnswer = a; });
+    second->checkForUpdates(nullptr, [&](bool a) { secondAnswer = a; });
+    ASSERT_TRUE(waitFor([&] { return firstAnswer && secondAnswer; }));
+    EXPECT_TRUE(*firstAnswer) << "the first service's host has newer data";
+    EXPECT_FALSE(*secondAnswer) << "the second service asked its own host, which does not answer";
+    EXPECT_EQ(countOf(source.requests(), "HEAD sets"), 1);
+
+    installLiveCatalog();
+    catalogSlot = RebrickableCatalog::loadCatalog();
+    const QDateTime morning(QDate(2026, 12, 14), QTime(8, 0));
+    second->dailyCatalogUpdateCheck(morning);
+    EXPECT_EQ(other.value(CatalogDatabaseService::lastUpdateCheckKey).toDateTime(), morning);
+    EXPECT_FALSE(settings.contains(CatalogDatabaseService::lastUpdateCheckKey));
+    ASSERT_TRUE(waitFor([&] { return !second->state().isWorking(); }));
 }
 
 } // namespace

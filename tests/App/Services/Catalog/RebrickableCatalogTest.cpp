@@ -30,16 +30,16 @@ std::vector<QString> setNumbers(const std::vector<RebrickableCatalog::CatalogSet
     return numbers;
 }
 
+const QString kImageHost = QStringLiteral("img.test:8443");
+
 class RebrickableCatalogTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        Kestrova::Settings::shared().setValue(QStringLiteral("catalogHost"), QStringLiteral("img.test:8443"));
         catalog = RebrickableCatalog::open(qpath(makeCatalogFile(dir.path(), kSmallCatalogRows)));
         ASSERT_TRUE(catalog);
     }
-    void TearDown() override { Kestrova::Settings::shared().remove(QStringLiteral("catalogHost")); }
 
     TempDir dir;
     std::shared_ptr<RebrickableCatalog> catalog;
@@ -92,7 +92,7 @@ TEST_F(RebrickableCatalogTest, LookupsReadRowsAndMissAsNone)
 
 TEST_F(RebrickableCatalogTest, InventoryTakesTheHighestVersionAndRestoresImagePrefix)
 {
-    const auto lines = catalog->fetchInventoryParts("60246-1");
+    const auto lines = catalog->fetchInventoryParts("60246-1", kImageHost);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].partNum, QStringLiteral("3001"));
     EXPECT_EQ(lines[0].imgURL, QStringLiteral("https://other.example/3001.png"));
@@ -103,9 +103,9 @@ TEST_F(RebrickableCatalogTest, InventoryTakesTheHighestVersionAndRestoresImagePr
     EXPECT_EQ(lines[2].imgURL, QStringLiteral("https://img.test:8443/media/parts/3003.jpg"));
     EXPECT_EQ(lines[2].quantity, 4);
 
-    EXPECT_EQ(catalog->fetchInventoryParts("75192-1")[0].imgURL,
+    EXPECT_EQ(catalog->fetchInventoryParts("75192-1", kImageHost)[0].imgURL,
         QStringLiteral("https://img.test:8443/media/parts/elements/300126.jpg"));
-    EXPECT_TRUE(catalog->fetchInventoryParts("12345-1").empty());
+    EXPECT_TRUE(catalog->fetchInventoryParts("12345-1", kImageHost).empty());
 }
 
 TEST_F(RebrickableCatalogTest, ThemeTreeKeepsByteOrderAndDropsEmptyBranches)

@@ -49,7 +49,7 @@ TEST_F(SyncServicePriceTest, replacesTheProvidersGuidesAndThoseWithoutProvider)
             priceResult(number, PricingCondition::used, "80") };
     };
     SyncLog log;
-    service->syncPricesAndWait(QStringLiteral("60246-1"), id);
+    EXPECT_EQ(service->syncPricesAndWait(QStringLiteral("60246-1"), id), std::nullopt);
 
     EXPECT_EQ(provider->asked(), std::vector<std::string> { "60246-1" });
     EXPECT_FALSE(lastPreferBulk);
@@ -83,7 +83,9 @@ TEST_F(SyncServicePriceTest, aFailedFetchKeepsTheGuides)
         return KestrovaCore::unexpected(KestrovaAPI::PricingError(KestrovaAPI::HTTPError::httpError(503, {})));
     };
     SyncLog log;
-    service->syncPricesAndWait(QStringLiteral("60246-1"), id);
+    const CatalogSyncService::PriceError error = service->syncPricesAndWait(QStringLiteral("60246-1"), id);
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->contains(QStringLiteral("HTTP error 503"))) << qPrintable(*error);
     EXPECT_EQ(guidesOf(id), QStringList { "brickeconomy:new" });
     EXPECT_TRUE(log.contains(QStringLiteral("Failed to sync prices for 60246-1: ")));
 }
@@ -97,7 +99,9 @@ TEST_F(SyncServicePriceTest, aFailedSaveKeepsTheOldGuides)
     provider->answer
         = [](const std::string &number, std::stop_token) { return std::vector<PriceResult> { priceResult(number) }; };
     SyncLog log;
-    service->syncPricesAndWait(QStringLiteral("60246-1"), id);
+    const CatalogSyncService::PriceError error = service->syncPricesAndWait(QStringLiteral("60246-1"), id);
+    ASSERT_TRUE(error) << "a refused save is a failure of the sync";
+    EXPECT_TRUE(error->contains(QStringLiteral("refused"))) << qPrintable(*error);
     EXPECT_EQ(guidesOf(id), QStringList { "brickeconomy:new" });
     EXPECT_TRUE(log.contains(QStringLiteral("Failed to persist price results: ")));
 }
@@ -108,11 +112,22 @@ TEST_F(SyncServicePriceTest, withoutProviderNothingIsFetchedOrChanged)
     storeGuide(id, QStringLiteral("brickeconomy"), 30);
     provider = nullptr;
     SyncLog log;
-    service->syncPricesAndWait(QStringLiteral("60246-1"), id);
-    service->refreshAllPricesAndWait();
-    EXPECT_EQ(log.lines().filter(QStringLiteral("No pricing provider with valid credentials configured")).size(), 2);
+    const QString noProvider = QStringLiteral("No pricing provider with valid credentials configured");
+    EXPECT_EQ(service->syncPricesAndWait(QStringLiteral("60246-1"), id), noProvider);
+    EXPECT_EQ(service->refreshAllPricesAndWait(), noProvider);
+    EXPECT_EQ(log.lines().filter(noProvider).size(), 2);
     EXPECT_EQ(guidesOf(id), QStringList { "brickeconomy:new" });
     EXPECT_TRUE(lastPreferBulk); // the refresh of all prices asks for a bulk provider first
+
+    // The asynchronous forms hand the failure to their caller on the GUI thread.
+    QObject context;
+    std::optional<CatalogSyncService::PriceError> refreshed, synced;
+    service->refreshAllPrices(&context, [&](const CatalogSyncService::PriceError &error) { refreshed = error; });
+    service->syncPrices(
+        QStringLiteral("60246-1"), id, &context, [&](const CatalogSyncService::PriceError &error) { synced = error; });
+    ASSERT_TRUE(waitUntil([&] { return refreshed && synced; }));
+    EXPECT_EQ(*refreshed, noProvider);
+    EXPECT_EQ(*synced, noProvider);
 }
 
 TEST_F(SyncServicePriceTest, retailPriceAndRetirementDateAreWrittenOnlyWhileAbsent)
@@ -246,7 +261,9 @@ TEST_F(RefreshAllPricesTest, aFailedBulkFetchUpdatesNothing)
         return KestrovaCore::unexpected(KestrovaAPI::PricingError(KestrovaAPI::HTTPError::httpError(500, {})));
     };
     SyncLog log;
-    service->refreshAllPricesAndWait();
+    const CatalogSyncService::PriceError error = service->refreshAllPricesAndWait();
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->contains(QStringLiteral("HTTP error 500"))) << qPrintable(*error);
     EXPECT_TRUE(log.contains(QStringLiteral("Bulk price refresh failed: ")));
     EXPECT_EQ(guidesOf(bare), QStringList());
     EXPECT_EQ(guidesOf(old), sorted({ "brickeconomy:new", "rapidapi:new" }));
@@ -278,7 +295,11 @@ TEST_F(RefreshAllPricesTest, cancelAllEndsAWaitingRefresh)
     };
     QObject context;
     bool done = false;
-    service->refreshAllPrices(&context, [&] { done = true; });
+    CatalogSyncService::PriceError doneError;
+    service->refreshAllPrices(&context, [&](const CatalogSyncService::PriceError &error) {
+        done = true;
+        doneError = error;
+    });
     ASSERT_TRUE(waitUntil([&] { return waiting.load(); }));
     const auto start = std::chrono::steady_clock::now();
     service->cancelAll();
@@ -287,11 +308,12 @@ TEST_F(RefreshAllPricesTest, cancelAllEndsAWaitingRefresh)
     EXPECT_EQ(provider->asked().size(), 1u); // no further set after the stop
     EXPECT_EQ(guidesOf(bare), QStringList());
     ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_EQ(doneError, std::nullopt) << "a cancelled refresh is no failure to show";
 
     // The service works on after a cancel.
     provider->answer = nullptr;
     bool again = false;
-    service->syncPrices(QStringLiteral("4-1"), bare, &context, [&] { again = true; });
+    service->syncPrices(QStringLiteral("4-1"), bare, &context, [&](const auto &) { again = true; });
     ASSERT_TRUE(waitUntil([&] { return again; }));
     EXPECT_EQ(provider->asked().size(), 2u);
 }
@@ -325,18 +347,20 @@ TEST_F(RefreshAllPricesTest, theRapidAPITableServesTheWholeRefreshWithOneRequest
     };
     std::shared_ptr<KestrovaAPI::RapidAPIAdapter> adapter = makeAdapter();
     CatalogSyncService bulk(
-        *container, [this] { return catalog; }, [&](bool) { return adapter; });
+        *container, [this] { return catalog; }, [&](bool) { return adapter; },
+        [] { return Settings::catalogHostDefault; });
 
     status = 401;
     SyncLog log;
-    bulk.refreshAllPricesAndWait();
+    const CatalogSyncService::PriceError refused = bulk.refreshAllPricesAndWait();
+    EXPECT_TRUE(refused && refused->startsWith(QStringLiteral("HTTP error 401")));
     EXPECT_TRUE(log.contains(QStringLiteral("Bulk price refresh failed: HTTP error 401")));
     EXPECT_EQ(guidesOf(old), sorted({ "brickeconomy:new", "rapidapi:new" }));
 
     status = 200;
     adapter = makeAdapter();
     requests = 0;
-    bulk.refreshAllPricesAndWait();
+    EXPECT_EQ(bulk.refreshAllPricesAndWait(), std::nullopt);
     EXPECT_EQ(requests, 1);
     EXPECT_EQ(guidesOf(old), sorted({ "brickeconomy:new", "rapidapi:new", "rapidapi:used" }));
     EXPECT_EQ(guidesOf(bare), QStringList { "rapidapi:new" });
@@ -360,7 +384,7 @@ TEST_F(SyncServicePriceTest, aSetSyncDoesNotQueueBehindWaitingPriceSyncs)
     QObject context;
     constexpr int kWaitingPriceSyncs = 8; // more than either pool has threads
     for (int i = 0; i < kWaitingPriceSyncs; ++i)
-        service->syncPrices(QStringLiteral("60246-1"), id, &context, [] {});
+        service->syncPrices(QStringLiteral("60246-1"), id, &context, [](const auto &) {});
     ASSERT_TRUE(waitUntil([&] { return waiting.load() >= 4; }));
 
     std::optional<CatalogSyncService::SetResult> synced;

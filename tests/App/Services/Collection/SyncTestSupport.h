@@ -6,6 +6,8 @@
 #include "Services/Catalog/CatalogFixture.h"
 #include "Store/StoreTestSupport.h" // waitUntil
 
+#include <Foundation/Settings.h>
+
 #include <Models/BrickSet.h>
 #include <Models/CachedPriceGuide.h>
 #include <Models/CatalogColor.h>
@@ -189,7 +191,8 @@ protected:
                 ++providerLookups;
                 lastPreferBulk = preferBulk;
                 return provider;
-            });
+            },
+            [] { return Kestrova::Settings::catalogHostDefault; });
     }
 
     void TearDown() override { service.reset(); }

@@ -1,5 +1,6 @@
 #include "Services/Images/ImageCacheService.h"
 
+#include "Foundation/Settings.h"
 #include "TestSupport.h"
 
 #include <QBuffer>
@@ -254,6 +255,40 @@ TEST(ImageCacheFallback, OnlyCatalogueSetPicturesFallBackToBrickLink)
     };
     for (const auto &[url, expected] : cases)
         EXPECT_EQ(ImageCacheService::brickLinkFallbackURL(url, catalog, brickLink), expected) << url.toStdString();
+}
+
+// Each service reads the host settings it was given, at each use; without settings, their defaults.
+TEST(ImageCacheFallback, EachServiceReadsItsOwnHostSettings)
+{
+    KestrovaTest::TempDir folder;
+    const auto settingsIn = [&](const char *name) {
+        return std::make_unique<Kestrova::Settings>(QString::fromStdString(folder.file(name).string()));
+    };
+    const auto first = settingsIn("first.conf");
+    const auto second = settingsIn("second.conf");
+    first->setValue(QStringLiteral("catalogHost"), QStringLiteral("cdn.one.test"));
+    first->setValue(QStringLiteral("images.bricklinkHost"), QStringLiteral("img.one.test:8443"));
+    const auto serviceOver = [&](const Kestrova::Settings *settings, const char *name) {
+        ImageCacheService::Configuration configuration;
+        configuration.applicationFolder = QString::fromStdString(folder.file(name).string());
+        configuration.settings = settings;
+        return std::make_unique<ImageCacheService>(configuration);
+    };
+    const auto one = serviceOver(first.get(), "one");
+    const auto two = serviceOver(second.get(), "two");
+    const auto none = serviceOver(nullptr, "none");
+
+    const QString onePicture = "https://cdn.one.test/media/sets/6080-1.jpg";
+    const QString defaultPicture = "https://cdn.rebrickable.com/media/sets/6080-1.jpg";
+    EXPECT_EQ(one->brickLinkFallbackURL(onePicture), "https://img.one.test:8443/ItemImage/SN/0/6080-1.png");
+    EXPECT_EQ(one->brickLinkFallbackURL(defaultPicture), std::nullopt);
+    EXPECT_EQ(two->brickLinkFallbackURL(onePicture), std::nullopt);
+    EXPECT_EQ(two->brickLinkFallbackURL(defaultPicture), "https://img.bricklink.com/ItemImage/SN/0/6080-1.png");
+    EXPECT_EQ(none->brickLinkFallbackURL(defaultPicture), "https://img.bricklink.com/ItemImage/SN/0/6080-1.png");
+
+    second->setValue(QStringLiteral("catalogHost"), QStringLiteral("cdn.one.test"));
+    EXPECT_EQ(two->brickLinkFallbackURL(onePicture), "https://img.bricklink.com/ItemImage/SN/0/6080-1.png")
+        << "a changed setting counts at the next use";
 }
 
 TEST(ImageCacheThumbnail, ScalesToFitEightyBySixty)

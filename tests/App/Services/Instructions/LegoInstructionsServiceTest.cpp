@@ -1,5 +1,6 @@
 #include "Services/Instructions/LegoInstructionsService.h"
 
+#include "Foundation/Settings.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,8 @@
 #include <mutex>
 
 using Kestrova::LegoInstructionsService;
+using Kestrova::Settings;
+using KestrovaTest::TempDir;
 using Result = LegoInstructionsService::Result;
 using Kind = LegoInstructionsService::Error::Kind;
 
@@ -276,6 +279,23 @@ TEST(LegoInstructionsDecoding, LinksAreHttpsWithoutUserInformation)
     EXPECT_EQ(result.instructions[0].coverImageURL, QString("https://x/1.png"));
     EXPECT_EQ(result.instructions[1].bookNumber, 3);
     EXPECT_FALSE(result.instructions[1].coverImageURL.has_value());
+}
+
+// A service over settings reads "instructions.legoHost" of its own settings at each call.
+TEST_F(LegoInstructions, ItsOwnHostSettingIsReadAtEachCall)
+{
+    TempDir folder;
+    Settings settings(QString::fromStdString(folder.file("Kestrova.conf").string()));
+    LegoInstructionsService fromSettings(settings);
+    EXPECT_EQ(
+        fromSettings.endpointURL(), QStringLiteral("https://www.lego.com") + LegoInstructionsService::endpointPath);
+
+    settings.setValue(QStringLiteral("instructions.legoHost"), server.host());
+    EXPECT_EQ(
+        fromSettings.endpointURL(), QStringLiteral("https://") + server.host() + LegoInstructionsService::endpointPath);
+    const auto before = server.requests().size();
+    EXPECT_TRUE(await(fromSettings.fetchInstructions("421-1")).ok());
+    EXPECT_EQ(server.requests().size(), before + 1);
 }
 
 TEST_F(LegoInstructions, HostSettingThatIsNotHostAndPortSendsNothing)

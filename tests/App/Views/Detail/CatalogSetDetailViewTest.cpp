@@ -34,7 +34,7 @@ protected:
     std::unique_ptr<CatalogSetDetailView> makeDetail(const RebrickableCatalog::CatalogSetResult &result)
     {
         auto detail = std::make_unique<CatalogSetDetailView>(
-            new CatalogSetDetailViewModel(result, *m_container, *m_sync, [] { return RebrickableCatalog::shared(); }));
+            new CatalogSetDetailViewModel(result, *m_container, *m_sync, testEnvironment().catalog), m_imageCache);
         detail->resize(460, 900);
         detail->show();
         drainEvents();
@@ -221,8 +221,9 @@ protected:
         ASSERT_TRUE(opened.has_value());
         m_container = std::move(*opened);
         m_sync = std::make_unique<CatalogSyncService>(
-            *m_container, [] { return RebrickableCatalog::shared(); },
-            [](bool) { return std::shared_ptr<KestrovaAPI::PricingProvider>(); });
+            *m_container, testEnvironment().catalog,
+            [](bool) { return std::shared_ptr<KestrovaAPI::PricingProvider>(); },
+            [] { return Settings::catalogHostDefault; });
     }
 
     QString storePath() const { return QString::fromStdString(m_dir.file("Kestrova.sqlite").string()); }

@@ -141,7 +141,7 @@ TEST_F(ImagePreviewTest, OpenedWhileTheHeroLoadsItEndsWithThePicture)
     set.numParts = 3696;
     set.imgURL = m_server.url("/gate.png");
     CatalogSetDetailView detail(
-        new CatalogSetDetailViewModel(set, *m_container, *m_sync, [] { return RebrickableCatalog::shared(); }));
+        new CatalogSetDetailViewModel(set, *m_container, *m_sync, testEnvironment().catalog), *m_images);
     detail.resize(460, 900);
     detail.show();
     drainEvents();

@@ -5,8 +5,10 @@
 
 #include "Views/ViewTestSupport.h"
 
+#include <Ostrande/SQLiteConnection.h>
 #include <Services/Catalog/RebrickableCatalog.h>
 #include <Services/Exchange/CSVDocument.h>
+#include <ViewModels/CollectionExchangeViewModel.h>
 #include <Views/Exchange/CollectionFileExchange.h>
 
 #include <QAbstractButton>
@@ -38,10 +40,12 @@ protected:
         ASSERT_TRUE(container);
         m_container = std::move(*container);
         m_sync = std::make_unique<CatalogSyncService>(
-            *m_container, [] { return RebrickableCatalog::shared(); },
-            [](bool) { return std::shared_ptr<KestrovaAPI::PricingProvider>(); });
+            *m_container, testEnvironment().catalog,
+            [](bool) { return std::shared_ptr<KestrovaAPI::PricingProvider>(); },
+            [] { return Settings::catalogHostDefault; });
         m_window = makeWindow();
-        m_exchange = new CollectionFileExchange(*m_window, *m_container, [] { return RebrickableCatalog::shared(); });
+        m_exchange = new CollectionFileExchange(
+            *m_window, new CollectionExchangeViewModel(*m_container, testEnvironment().catalog));
     }
 
     void TearDown() override
@@ -126,6 +130,36 @@ TEST_F(CollectionFileExchangeTest, ExportSavesTheCopiesOutsideTheTrashThenTheWis
     EXPECT_TRUE(lines[4].startsWith(QStringLiteral(",wish-2,")));
     EXPECT_TRUE(lines[5].startsWith(QStringLiteral(",wish-1,")));
     EXPECT_FALSE(lines.join(u'\n').contains(trashed->id().toString(QUuid::WithoutBraces).toUpper()));
+}
+
+// Lists that cannot be read are told at once, instead of a save dialog for a file that would lack them.
+TEST_F(CollectionFileExchangeTest, ListsThatCannotBeReadAreShownInsteadOfTheSaveDialog)
+{
+    auto other = Ostrande::SQLiteConnection::open(
+        m_dir.file("Kestrova.sqlite").string(), Ostrande::SQLiteConnection::OpenMode::readWrite, {});
+    ASSERT_TRUE(other) << other.error().description();
+    ASSERT_TRUE((*other)->execute(R"(ALTER TABLE "WishlistItem" RENAME TO "Away")"));
+    LogCapture log;
+    m_window->exportAction()->trigger();
+    drainEvents();
+    ASSERT_TRUE((*other)->execute(R"(ALTER TABLE "Away" RENAME TO "WishlistItem")"));
+
+    EXPECT_FALSE(m_exchange->fileDialog());
+    EXPECT_FALSE(m_window->showingExporter());
+    QMessageBox *alert = m_exchange->alert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->windowTitle(), qtTrId("export.failed.title"));
+    ASSERT_TRUE(m_exchange->exportError());
+    EXPECT_EQ(alert->text(), *m_exchange->exportError());
+    EXPECT_EQ(log.lines().filter(QStringLiteral("com.kestrova.app.general: CSV export failed: ")).size(), 1);
+    dismiss(alert);
+    EXPECT_FALSE(m_exchange->exportError());
+
+    // Readable again: the next export opens its dialog.
+    m_window->exportAction()->trigger();
+    ASSERT_TRUE(m_exchange->fileDialog());
+    static_cast<QDialog *>(m_exchange->fileDialog())->reject();
+    drainEvents();
 }
 
 TEST_F(CollectionFileExchangeTest, FailedExportWriteIsShownAndLogged)

@@ -505,7 +505,8 @@ protected:
         m_container = std::move(*opened);
         m_sync = std::make_unique<CatalogSyncService>(
             *m_container, [] { return RebrickableCatalog::shared(); },
-            [](bool) { return std::shared_ptr<KestrovaAPI::PricingProvider>(); });
+            [](bool) { return std::shared_ptr<KestrovaAPI::PricingProvider>(); },
+            [] { return Settings::shared().catalogHost(); });
 
         CatalogSet *kept = catalogSet(QStringLiteral("10001-1"), QStringLiteral("Kept Set"));
         auto *guide = context().insert<CachedPriceGuide>();
