@@ -241,8 +241,11 @@ void KestrovaApp::raiseMainWindow()
 
 SettingsWindow *KestrovaApp::showSettings()
 {
-    if (!m_settingsWindow)
-        m_settingsWindow = new SettingsWindow;
+    if (!m_settingsWindow) {
+        const SettingsWindow::Services services { m_settings, *m_keychain, *m_pricing, *m_catalogDatabase, *m_images,
+            *m_sync, m_persistence->container(), *m_updateService, AppPaths::applicationFolder() };
+        m_settingsWindow = new SettingsWindow(services);
+    }
     m_settingsWindow->show();
     m_settingsWindow->raise();
     m_settingsWindow->activateWindow();
@@ -320,10 +323,14 @@ void KestrovaApp::shutDownServices()
     if (m_shutDown)
         return;
     m_shutDown = true;
+    if (m_settingsWindow)
+        m_settingsWindow->close();
     m_catalogDatabase->cancelUpdate();
     m_sync->cancelAll();
     m_images->shutdown();
     m_instructions->shutdown();
+    // A credential typed just before the quit is saved, not lost.
+    m_keychain->waitForBackgroundWork();
 }
 
 } // namespace Kestrova

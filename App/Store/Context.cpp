@@ -1164,13 +1164,21 @@ Expected<void, StoreError> Context::refresh(ManagedObject *object, bool mergeCha
 
 Expected<QList<ObjectID>, StoreError> Context::executeBatchDelete(const FetchRequest &request)
 {
-    const EntityDescription &entity = request.entity();
-    auto prepared = prepareRequest(request);
-    if (!prepared)
-        return unexpected(prepared.error());
-    const ResolvedPredicate *predicate = &prepared->predicate;
-    const std::vector<ResolvedSort> *sorts = &prepared->sorts;
-    SQLiteConnection *db = prepared->db;
+    return executeBatchDelete(QList<FetchRequest> { request });
+}
+
+Expected<QList<ObjectID>, StoreError> Context::executeBatchDelete(const QList<FetchRequest> &requests)
+{
+    std::vector<PreparedRequest> preparedRequests;
+    for (const FetchRequest &request : requests) {
+        auto prepared = prepareRequest(request);
+        if (!prepared)
+            return unexpected(prepared.error());
+        preparedRequests.push_back(std::move(*prepared));
+    }
+    if (preparedRequests.empty())
+        return QList<ObjectID>();
+    SQLiteConnection *db = preparedRequests.front().db;
 
     auto changes = std::make_shared<SavedChanges>();
     const QUuid store = storeIdentifier();
@@ -1248,20 +1256,24 @@ Expected<QList<ObjectID>, StoreError> Context::executeBatchDelete(const FetchReq
         if (!transaction.begin())
             return unexpected(databaseError("begin batch delete"));
         changes->sequence = m_coordinator->nextWriteSequence();
-        KeySet keys;
-        {
-            const SqlQuery query
-                = renderSelect(entity, *predicate, *sorts, nullptr, request.fetchLimit(), SelectKind::keys);
-            auto statement = db->cached(query.sql);
-            if (!statement)
-                return unexpected(databaseError("batch delete", statement.error()));
-            bindParameters(**statement, query.parameters);
-            const auto read = eachRow(**statement, [&](const SQLiteStatement &row) { keys.insert(row.int64(0)); });
-            if (!read)
-                return unexpected(databaseError("batch delete", read.error()));
+        for (qsizetype i = 0; i < requests.size(); ++i) {
+            const FetchRequest &request = requests[i];
+            const PreparedRequest &prepared = preparedRequests[size_t(i)];
+            KeySet keys;
+            {
+                const SqlQuery query = renderSelect(request.entity(), prepared.predicate, prepared.sorts, nullptr,
+                    request.fetchLimit(), SelectKind::keys);
+                auto statement = db->cached(query.sql);
+                if (!statement)
+                    return unexpected(databaseError("batch delete", statement.error()));
+                bindParameters(**statement, query.parameters);
+                const auto read = eachRow(**statement, [&](const SQLiteStatement &row) { keys.insert(row.int64(0)); });
+                if (!read)
+                    return unexpected(databaseError("batch delete", read.error()));
+            }
+            if (auto deleted = deleteRows(request.entity(), keys); !deleted)
+                return unexpected(deleted.error());
         }
-        if (auto deleted = deleteRows(entity, keys); !deleted)
-            return unexpected(deleted.error());
         if (!transaction.commit())
             return unexpected(databaseError("commit batch delete"));
     }

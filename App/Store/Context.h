@@ -113,6 +113,9 @@ public:
     // deleted (cascaded ones included). Pending changes of this context are not considered. This context
     // and every automatically merging one drop the deleted objects.
     KestrovaCore::Expected<QList<ObjectID>, StoreError> executeBatchDelete(const FetchRequest &request);
+    // The batch deletes of several requests, in their order, in one transaction: either every row goes or,
+    // when any step fails, none does. The IDs of all of them.
+    KestrovaCore::Expected<QList<ObjectID>, StoreError> executeBatchDelete(const QList<FetchRequest> &requests);
     // Drops the objects of these IDs (deleted elsewhere) from this context.
     void mergeDeletedObjects(const QList<ObjectID> &ids);
 

@@ -308,10 +308,6 @@
         <source>Settings</source>
         <translation>Settings</translation>
     </message>
-    <message id="settings.window.notYetThere">
-        <source>Settings come in a later version of Kestrova.</source>
-        <translation>Settings come in a later version of Kestrova.</translation>
-    </message>
     <message id="sidebar.allSets">
         <source>All Sets</source>
         <translation>All Sets</translation>
@@ -1043,6 +1039,202 @@
     <message id="detail.inventory.notes">
         <source>Notes</source>
         <translation>Notes</translation>
+    </message>
+    <message id="settings.tab.general">
+        <source>General</source>
+        <translation>General</translation>
+    </message>
+    <message id="settings.tab.apiKeys">
+        <source>API Keys</source>
+        <translation>API Keys</translation>
+    </message>
+    <message id="settings.tab.sidebar">
+        <source>Sidebar</source>
+        <translation>Sidebar</translation>
+    </message>
+    <message id="settings.tab.cache">
+        <source>Cache</source>
+        <translation>Cache</translation>
+    </message>
+    <message id="settings.tab.about">
+        <source>About</source>
+        <translation>About</translation>
+    </message>
+    <message id="settings.general.currency">
+        <source>Currency</source>
+        <translation>Currency</translation>
+    </message>
+    <message id="settings.general.defaultCurrency">
+        <source>Default currency</source>
+        <translation>Default currency</translation>
+    </message>
+    <message id="settings.general.currencyHint">
+        <source>The currency proposed for new prices, such as the price paid for a set.</source>
+        <translation>The currency proposed for new prices, such as the price paid for a set.</translation>
+    </message>
+    <message id="settings.sidebar.visibility">
+        <source>Smart Lists</source>
+        <translation>Smart Lists</translation>
+    </message>
+    <message id="settings.sidebar.visibilityHint">
+        <source>Choose which smart lists the sidebar shows. Every open window follows at once.</source>
+        <translation>Choose which smart lists the sidebar shows. Every open window follows at once.</translation>
+    </message>
+    <message id="app.title">
+        <source>Kestrova</source>
+        <translation>Kestrova</translation>
+    </message>
+    <message id="settings.about.version.%@">
+        <source>Version %1</source>
+        <translation>Version %1</translation>
+    </message>
+    <message id="settings.about.copyright">
+        <source>A home for your LEGO collection.</source>
+        <translation>A home for your LEGO collection.</translation>
+    </message>
+    <message id="settings.about.dataSources">
+        <source>Data Sources</source>
+        <translation>Data Sources</translation>
+    </message>
+    <message id="settings.about.source.rebrickable">
+        <source>The catalogue of sets, parts and colours.</source>
+        <translation>The catalogue of sets, parts and colours.</translation>
+    </message>
+    <message id="settings.about.source.lego.name">
+        <source>LEGO</source>
+        <translation>LEGO</translation>
+    </message>
+    <message id="settings.about.source.lego">
+        <source>Building-instruction booklets.</source>
+        <translation>Building-instruction booklets.</translation>
+    </message>
+    <message id="settings.apiKeys.description">
+        <source>Prices come from the services below. Enter the keys of the services you have an account with; they are kept in the desktop's keychain, never in a file.</source>
+        <translation>Prices come from the services below. Enter the keys of the services you have an account with; they are kept in the desktop's keychain, never in a file.</translation>
+    </message>
+    <message id="settings.apiKeys.soldData">
+        <source>Sold data</source>
+        <translation>Sold data</translation>
+    </message>
+    <message id="settings.apiKeys.listingsOnly">
+        <source>Listings only</source>
+        <translation>Listings only</translation>
+    </message>
+    <message id="settings.apiKeys.bulk">
+        <source>Bulk</source>
+        <translation>Bulk</translation>
+    </message>
+    <message id="settings.apiKeys.newAndUsed">
+        <source>New and used</source>
+        <translation>New and used</translation>
+    </message>
+    <message id="settings.apiKeys.newOnly">
+        <source>New only</source>
+        <translation>New only</translation>
+    </message>
+    <message id="settings.apiKeys.usedOnly">
+        <source>Used only</source>
+        <translation>Used only</translation>
+    </message>
+    <message id="settings.apiKeys.saveFailed.%@">
+        <source>A key could not be saved: %1</source>
+        <translation>A key could not be saved: %1</translation>
+    </message>
+    <message id="settings.cache.rebrickableCatalog">
+        <source>Rebrickable Catalog</source>
+        <translation>Rebrickable Catalog</translation>
+    </message>
+    <message id="settings.cache.database">
+        <source>Database</source>
+        <translation>Database</translation>
+    </message>
+    <message id="settings.cache.notDownloaded">
+        <source>Not downloaded</source>
+        <translation>Not downloaded</translation>
+    </message>
+    <message id="settings.cache.databaseSizeAndDate.%@.%@">
+        <source>%1, built %2</source>
+        <translation>%1, built %2</translation>
+    </message>
+    <message id="settings.cache.cancel">
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message id="settings.cache.stopping">
+        <source>Stopping…</source>
+        <translation>Stopping…</translation>
+    </message>
+    <message id="settings.cache.upToDate">
+        <source>The catalog is up to date.</source>
+        <translation>The catalog is up to date.</translation>
+    </message>
+    <message id="settings.cache.checkForUpdates">
+        <source>Check for Updates</source>
+        <translation>Check for Updates</translation>
+    </message>
+    <message id="settings.cache.rebuildDatabase">
+        <source>Rebuild Database</source>
+        <translation>Rebuild Database</translation>
+    </message>
+    <message id="settings.cache.imageCache">
+        <source>Image Cache</source>
+        <translation>Image Cache</translation>
+    </message>
+    <message id="settings.cache.diskUsage">
+        <source>Disk usage</source>
+        <translation>Disk usage</translation>
+    </message>
+    <message id="settings.cache.clearImageCache">
+        <source>Clear Image Cache</source>
+        <translation>Clear Image Cache</translation>
+    </message>
+    <message id="settings.cache.storage">
+        <source>Storage</source>
+        <translation>Storage</translation>
+    </message>
+    <message id="settings.cache.showInFinder">
+        <source>Show Data Folder</source>
+        <translation>Show Data Folder</translation>
+    </message>
+    <message id="settings.cache.data">
+        <source>Data</source>
+        <translation>Data</translation>
+    </message>
+    <message id="settings.cache.refreshAllPrices">
+        <source>Refresh All Prices</source>
+        <translation>Refresh All Prices</translation>
+    </message>
+    <message id="settings.cache.exportData">
+        <source>Export Data…</source>
+        <translation>Export Data…</translation>
+    </message>
+    <message id="settings.cache.resetCollection">
+        <source>Reset Collection…</source>
+        <translation>Reset Collection…</translation>
+    </message>
+    <message id="settings.cache.resetCollectionHelp">
+        <source>Deletes every owned set with its part counts, the trash and the wishlist. The catalog, prices and settings stay.</source>
+        <translation>Deletes every owned set with its part counts, the trash and the wishlist. The catalog, prices and settings stay.</translation>
+    </message>
+    <message id="settings.cache.resetConfirmTitle">
+        <source>Reset the Collection?</source>
+        <translation>Reset the Collection?</translation>
+    </message>
+    <message id="settings.cache.resetConfirmMessage">
+        <source>Every owned set, its part counts and the wishlist are deleted. This cannot be undone.</source>
+        <translation>Every owned set, its part counts and the wishlist are deleted. This cannot be undone.</translation>
+    </message>
+    <message id="settings.cache.exportDataFirst">
+        <source>Export Data First…</source>
+        <translation>Export Data First…</translation>
+    </message>
+    <message id="settings.cache.exportFailed">
+        <source>The Export Failed</source>
+        <translation>The Export Failed</translation>
+    </message>
+    <message id="settings.cache.resetFailed">
+        <source>The Collection Could Not Be Reset</source>
+        <translation>The Collection Could Not Be Reset</translation>
     </message>
 </context>
 </TS>

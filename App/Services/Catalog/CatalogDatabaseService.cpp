@@ -152,11 +152,18 @@ void CatalogDatabaseService::checkForUpdates(QObject *context, std::function<voi
         if (done && (!hasContext || guard))
             done(result);
     };
-    if (m_running || m_checking) {
+    if (m_checking) {
+        // One check at a time: a second asker joins the running one and gets its answer.
+        m_checkWaiters.push_back(std::move(answer));
+        return;
+    }
+    if (m_running) {
+        qCInfo(Logger::catalogDB(), "Update check not started: a catalog update is running");
         answer(false);
         return;
     }
     m_checking = true;
+    m_checkWaiters.push_back(std::move(answer));
     setState(State::working(QStringLiteral("Checking for updates..."), 0));
     const QString csvFolder = QDir(supportDirectory()).filePath(kDumpFolderName);
     const std::optional<std::string> stored = storedLastModified();
@@ -164,7 +171,7 @@ void CatalogDatabaseService::checkForUpdates(QObject *context, std::function<voi
 
     if (m_checkWorker.joinable())
         m_checkWorker.join(); // the previous check has answered: this returns at once
-    m_checkWorker = std::jthread([this, csvFolder, stored, host, answer](std::stop_token stop) mutable {
+    m_checkWorker = std::jthread([this, csvFolder, stored, host](std::stop_token stop) mutable {
         Ostrande::RebrickableDownloader downloader(toPath(csvFolder), host);
         auto result = downloader.checkForUpdates(stored, stop);
         std::optional<bool> hasUpdates;
@@ -173,13 +180,15 @@ void CatalogDatabaseService::checkForUpdates(QObject *context, std::function<voi
             hasUpdates = result->hasUpdates;
         else
             error = fromStd(result.error().description());
-        post([this, hasUpdates, error, answer] {
+        post([this, hasUpdates, error] {
             m_checking = false;
             if (!hasUpdates)
                 qCCritical(Logger::catalogDB(), "Failed to check for updates: %s", qUtf8Printable(error));
             if (m_state.isWorking())
                 setState(State::idle());
-            answer(hasUpdates.value_or(false));
+            const auto waiters = std::exchange(m_checkWaiters, {});
+            for (const auto &answer : waiters)
+                answer(hasUpdates.value_or(false));
         });
     });
 }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <stop_token>
 #include <thread>
+#include <vector>
 
 namespace Kestrova {
 
@@ -100,8 +101,9 @@ public:
 
     // Asks the dump source whether the sets dump changed since the last build.
     // `done` runs on the GUI thread with the answer (false on any error) unless
-    // `context` is gone by then. Refused (answers false at once, state
-    // untouched) while an update runs.
+    // `context` is gone by then. A check asked while another runs joins it and
+    // gets its answer. Refused (answers false at once, state untouched, logged)
+    // while an update runs.
     void checkForUpdates(QObject *context, std::function<void(bool)> done);
 
     // Starts a download and build unless one is running. Returns at once.
@@ -149,6 +151,7 @@ private:
     State m_state;
     bool m_running = false;
     bool m_checking = false;
+    std::vector<std::function<void(bool)>> m_checkWaiters; // the askers of the running check
     std::chrono::seconds m_downloadDeadline;
 
     struct SearchPool : QThreadPool

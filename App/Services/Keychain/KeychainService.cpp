@@ -3,6 +3,7 @@
 #include "SecretStore.h"
 
 #include <QStringDecoder>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace Kestrova {
 
@@ -40,17 +41,38 @@ QString KeychainService::rawValue(KeychainKey key)
 
 QString KeychainService::KeychainError::description() const
 {
-    const QString text = code == Code::saveFailed ? QStringLiteral("Failed to save to Keychain (status: %1)")
-                                                  : QStringLiteral("Failed to load from Keychain (status: %1)");
-    return text.arg(status);
+    switch (code) {
+    case Code::saveFailed:
+        return QStringLiteral("Failed to save to Keychain (status: %1)").arg(status);
+    case Code::deleteFailed:
+        return QStringLiteral("Failed to delete from Keychain (status: %1)").arg(status);
+    case Code::loadFailed:
+        break;
+    }
+    return QStringLiteral("Failed to load from Keychain (status: %1)").arg(status);
 }
 
 KeychainService::KeychainService(std::unique_ptr<SecretStore> store)
     : m_store(std::move(store))
 {
+    m_background.setMaxThreadCount(1);
+    m_background.setObjectName(QStringLiteral("com.kestrova.keychain.jobs"));
 }
 
-KeychainService::~KeychainService() = default;
+KeychainService::~KeychainService()
+{
+    m_background.waitForDone();
+}
+
+QFuture<void> KeychainService::runInBackground(std::function<void()> work)
+{
+    return QtConcurrent::run(&m_background, std::move(work));
+}
+
+void KeychainService::waitForBackgroundWork()
+{
+    m_background.waitForDone();
+}
 
 KeychainService::Result<std::optional<QString>> KeychainService::loadFromStore(const QString &account)
 {
@@ -87,6 +109,21 @@ KeychainService::Result<void> KeychainService::save(const QString &account, cons
         return unexpected(KeychainError { KeychainError::Code::saveFailed, status });
     m_cache.insert(account, text);
     return {};
+}
+
+KeychainService::Result<void> KeychainService::remove(const QString &account)
+{
+    std::lock_guard lock(m_mutex);
+    const qint32 status = m_store->remove(QString::fromLatin1(servicePrefix), account);
+    if (status != SecretStore::statusSuccess && status != SecretStore::statusNotFound)
+        return unexpected(KeychainError { KeychainError::Code::deleteFailed, status });
+    m_cache.remove(account);
+    return {};
+}
+
+KeychainService::Result<void> KeychainService::removeKey(KeychainKey key)
+{
+    return remove(rawValue(key));
 }
 
 } // namespace Kestrova

@@ -2,9 +2,12 @@
 
 #include <KestrovaCore/Expected.h>
 
+#include <QFuture>
 #include <QHash>
 #include <QString>
+#include <QThreadPool>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,11 +42,12 @@ public:
 
     struct KeychainError
     {
-        enum class Code { saveFailed, loadFailed };
+        enum class Code { saveFailed, loadFailed, deleteFailed };
         Code code = Code::loadFailed;
         qint32 status = 0; // the store's status code
 
-        // "Failed to save to Keychain (status: -5)" / "Failed to load from Keychain (status: -5)"
+        // "Failed to save to Keychain (status: -5)" / "Failed to load from Keychain (status: -5)" /
+        // "Failed to delete from Keychain (status: -5)"
         QString description() const;
     };
 
@@ -69,12 +73,27 @@ public:
     // and caches it. On failure the old item and the cache stay as they were.
     Result<void> save(const QString &account, const QString &text);
 
+    // Deletes the item of the account (and its cached text); an account without an item is no failure.
+    Result<void> remove(const QString &account);
+    // Deletes the item of an older account, so that no loader falls back to it again.
+    Result<void> removeKey(KeychainKey key);
+
+    // Runs `work` (which calls the members above) on the service's own background thread, one job at a
+    // time in the order they were asked for, so that the GUI thread never blocks on the store. Jobs are not
+    // cancelled: a save asked for runs even when its caller has gone. Any thread.
+    QFuture<void> runInBackground(std::function<void()> work);
+    // Blocks until every background job has run: the application calls it as it quits, so that a
+    // credential typed just before is stored.
+    void waitForBackgroundWork();
+
 private:
     Result<std::optional<QString>> loadFromStore(const QString &account);
 
     std::unique_ptr<SecretStore> m_store;
     std::mutex m_mutex;
     QHash<QString, QString> m_cache;
+    // Declared last: its destructor waits for the jobs before the rest goes.
+    QThreadPool m_background;
 };
 
 } // namespace Kestrova

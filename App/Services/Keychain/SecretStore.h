@@ -33,6 +33,9 @@ public:
     // Stores `data` under (service, account), replacing an existing item in one
     // write: when the write fails, the old item is still there.
     virtual qint32 write(const QString &service, const QString &account, const QByteArray &data) = 0;
+
+    // Deletes the item of (service, account); statusNotFound when there is none.
+    virtual qint32 remove(const QString &service, const QString &account) = 0;
 };
 
 } // namespace Kestrova

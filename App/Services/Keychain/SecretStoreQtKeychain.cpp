@@ -129,4 +129,16 @@ qint32 SecretStoreQtKeychain::write(const QString &service, const QString &accou
     return status;
 }
 
+qint32 SecretStoreQtKeychain::remove(const QString &service, const QString &account)
+{
+    qint32 status = QKeychain::OtherError;
+    KeychainThread::instance().run([&] {
+        auto *job = new QKeychain::DeletePasswordJob(service);
+        job->setKey(account);
+        const auto outcome = runJob(job, m_jobTimeout);
+        status = outcome->finished ? outcome->error : QKeychain::OtherError;
+    });
+    return status;
+}
+
 } // namespace Kestrova

@@ -25,6 +25,7 @@ public:
 
     ReadResult read(const QString &service, const QString &account) override;
     qint32 write(const QString &service, const QString &account, const QByteArray &data) override;
+    qint32 remove(const QString &service, const QString &account) override;
 
 private:
     std::chrono::milliseconds m_jobTimeout;

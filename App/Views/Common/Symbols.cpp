@@ -501,6 +501,60 @@ const QHash<QString, Glyph> &glyphs()
                     p.drawPolyline(QPolygonF({ QPointF(3, 12), QPointF(12, 16.5), QPointF(21, 12) }));
                     p.drawPolyline(QPolygonF({ QPointF(3, 16.5), QPointF(12, 21), QPointF(21, 16.5) }));
                 } } },
+        { QStringLiteral("gearshape"),
+            { QStringLiteral("preferences-system"),
+                [](QPainter &p, const QColor &c) {
+                    outline(p, c);
+                    for (int i = 0; i < 8; ++i) {
+                        const qreal angle = i * M_PI / 4;
+                        p.drawLine(QPointF(12 + 6.5 * qCos(angle), 12 + 6.5 * qSin(angle)),
+                            QPointF(12 + 9.5 * qCos(angle), 12 + 9.5 * qSin(angle)));
+                    }
+                    p.drawEllipse(QPointF(12, 12), 6.5, 6.5);
+                    p.drawEllipse(QPointF(12, 12), 2.5, 2.5);
+                } } },
+        { QStringLiteral("key"),
+            { QStringLiteral("dialog-password"),
+                [](QPainter &p, const QColor &c) {
+                    outline(p, c);
+                    p.drawEllipse(QPointF(7.5, 12), 4.5, 4.5);
+                    p.drawPolyline(QPolygonF({ QPointF(12, 12), QPointF(21, 12), QPointF(21, 15.5) }));
+                    p.drawLine(QPointF(17.5, 12), QPointF(17.5, 15));
+                } } },
+        { QStringLiteral("sidebar.left"),
+            { QStringLiteral("view-split-left-right"),
+                [](QPainter &p, const QColor &c) {
+                    outline(p, c);
+                    p.drawRoundedRect(QRectF(3, 5, 18, 14), 2.5, 2.5);
+                    p.drawLine(QPointF(9, 5), QPointF(9, 19));
+                } } },
+        { QStringLiteral("internaldrive"),
+            { QStringLiteral("drive-harddisk"),
+                [](QPainter &p, const QColor &c) {
+                    outline(p, c);
+                    p.drawRoundedRect(QRectF(2.5, 7, 19, 10), 2.5, 2.5);
+                    filled(p, c);
+                    p.drawEllipse(QPointF(17.5, 12), 1.2, 1.2);
+                } } },
+        { QStringLiteral("info.circle"),
+            { QStringLiteral("help-about"),
+                [](QPainter &p, const QColor &c) {
+                    outline(p, c);
+                    p.drawEllipse(QPointF(12, 12), 9, 9);
+                    p.setPen(strokePen(c, 2.0));
+                    p.drawLine(QPointF(12, 11), QPointF(12, 16.5));
+                    p.drawPoint(QPointF(12, 7.8));
+                } } },
+        { QStringLiteral("arrow.down.circle.fill"),
+            { QStringLiteral("go-down"),
+                [](QPainter &p, const QColor &c) {
+                    filled(p, c);
+                    p.drawEllipse(QPointF(12, 12), 10, 10);
+                    p.setPen(strokePen(knockout(p), 2.0));
+                    p.setBrush(Qt::NoBrush);
+                    p.drawLine(QPointF(12, 7), QPointF(12, 16.5));
+                    p.drawPolyline(QPolygonF({ QPointF(8.3, 12.8), QPointF(12, 16.5), QPointF(15.7, 12.8) }));
+                } } },
         { QStringLiteral("exclamationmark.triangle.fill"),
             { QStringLiteral("dialog-warning"),
                 [](QPainter &p, const QColor &c) {

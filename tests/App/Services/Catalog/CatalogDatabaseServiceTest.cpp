@@ -380,6 +380,34 @@ TEST_F(CatalogDatabaseServiceTest, CheckForUpdatesComparesLastModifiedAndReturns
     EXPECT_FALSE(*answer) << "errors answer false";
 }
 
+TEST_F(CatalogDatabaseServiceTest, ACheckAskedWhileAnotherRunsJoinsIt)
+{
+    std::atomic<bool> release { false };
+    source.answer("sets", [&](const httplib::Request &, httplib::Response &r) {
+        for (int i = 0; i < 500 && !release; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        r.set_header("Last-Modified", kLastModified);
+        r.status = 200;
+    });
+    std::optional<bool> first;
+    std::optional<bool> second;
+    std::optional<bool> gone;
+    service->checkForUpdates(nullptr, [&](bool a) { first = a; });
+    service->checkForUpdates(nullptr, [&](bool a) { second = a; });
+    {
+        QObject shortLived;
+        service->checkForUpdates(&shortLived, [&](bool a) { gone = a; });
+    }
+    EXPECT_FALSE(second.has_value()) << "the second asker waits instead of hearing \"no updates\"";
+    release = true;
+    ASSERT_TRUE(waitFor([&] { return first.has_value() && second.has_value(); }));
+    EXPECT_TRUE(*first);
+    EXPECT_TRUE(*second);
+    EXPECT_FALSE(gone.has_value()) << "an asker that went away is not answered";
+    EXPECT_EQ(countOf(source.requests(), "HEAD sets"), 1);
+    EXPECT_EQ(service->state(), State::idle());
+}
+
 TEST_F(CatalogDatabaseServiceTest, DailyCheckRunsAtMostOncePerCalendarDay)
 {
     const QDateTime morning(QDate(2026, 12, 14), QTime(8, 0));

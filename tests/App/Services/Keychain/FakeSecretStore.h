@@ -9,7 +9,7 @@
 
 namespace KestrovaTest {
 
-// An in-memory SecretStore whose statuses a test sets: readStatus/writeStatus,
+// An in-memory SecretStore whose statuses a test sets: readStatus/writeStatus/removeStatus,
 // when not success, fail the next calls (a failed write keeps the old item).
 // Counts the calls that reach it.
 class FakeSecretStore : public Kestrova::SecretStore
@@ -39,11 +39,22 @@ public:
         return statusSuccess;
     }
 
+    qint32 remove(const QString &service, const QString &account) override
+    {
+        std::lock_guard lock(m_mutex);
+        ++removes;
+        if (removeStatus != statusSuccess)
+            return removeStatus;
+        return items.remove({ service, account }) ? statusSuccess : statusNotFound;
+    }
+
     QHash<Key, QByteArray> items;
     qint32 readStatus = statusSuccess;
     qint32 writeStatus = statusSuccess;
+    qint32 removeStatus = statusSuccess;
     int reads = 0;
     int writes = 0;
+    int removes = 0;
 
 private:
     std::mutex m_mutex;

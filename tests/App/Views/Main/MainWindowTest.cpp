@@ -12,6 +12,7 @@
 #include "Views/SetList/SetGridView.h"
 #include "Views/SetList/SetListView.h"
 #include "Views/Settings/SettingsWindow.h"
+#include "Views/SettingsWindowSupport.h"
 #include "Views/Setup/CatalogSetupView.h"
 #include "Views/Sidebar/SidebarView.h"
 
@@ -278,7 +279,9 @@ TEST_F(MainWindowTest, ExportAndImportCommandsActOnTheFocusedWindow)
     EXPECT_TRUE(second->showingImporter());
     EXPECT_FALSE(first->showingImporter());
 
-    SettingsWindow settings;
+    SettingsServices settingsServices;
+    SettingsWindow settings(settingsServices.services(*m_container, *m_sync, m_catalogDatabase, m_updater));
+    settings.setAttribute(Qt::WA_DeleteOnClose, false);
     settings.show();
     settings.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <KestrovaAPI/PricingCapability.h>
+
+#include <QHash>
+#include <QList>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+
+namespace Kestrova {
+
+class KeychainService;
+class PricingProviderRegistry;
+class SettingsViewModel;
+
+// The settings window's API keys tab: a description, then one section per provider that the registry
+// offers for configuration (its display name as the header), with one field per credential the provider
+// declares (masked when the credential is secret, labelled with its display name) bound to the tab's own
+// SettingsViewModel, and the provider's capability line. Every time the tab is shown, the stored
+// credentials are loaded again. A failed save is shown under the description.
+// GUI thread only; the keychain service and the registry must outlive the tab.
+class APIKeysSettingsTab : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct CapabilityItem
+    {
+        QString textKey; // a string-catalog key
+        QString symbol; // a symbol name; empty for the closing text
+        friend bool operator==(const CapabilityItem &, const CapabilityItem &) = default;
+    };
+    // The capability line of a provider, left to right: sold data (or, without it, listings only), bulk,
+    // then always the conditions text ("settings.apiKeys.newAndUsed", "...newOnly", "...usedOnly", or an
+    // empty key when neither condition is covered).
+    static QList<CapabilityItem> capabilityLine(KestrovaAPI::PricingCapability capabilities);
+
+    APIKeysSettingsTab(KeychainService &keychain, const PricingProviderRegistry &registry, QWidget *parent = nullptr);
+
+    SettingsViewModel &viewModel() const { return *m_viewModel; }
+    // The field of a credential id ("pricing.brickeconomy.api_token"), or null.
+    QLineEdit *field(const QString &credentialID) const { return m_fields.value(credentialID); }
+    // The capability line's widget of a provider id, or null.
+    QWidget *capabilityLineWidget(const QString &providerID) const { return m_lines.value(providerID); }
+    QLabel *errorLabel() const { return m_error; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void showCredentials();
+    void showSaveError();
+
+    SettingsViewModel *m_viewModel;
+    QHash<QString, QLineEdit *> m_fields;
+    QHash<QString, QWidget *> m_lines;
+    QLabel *m_error;
+};
+
+} // namespace Kestrova

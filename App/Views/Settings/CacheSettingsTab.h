@@ -1,0 +1,113 @@
+#pragma once
+
+#include <ViewModels/CacheSettingsViewModel.h>
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace Kestrova {
+
+class CatalogSyncService;
+class Container;
+class ImageCacheService;
+class KeychainService;
+class PricingProviderRegistry;
+class SettingsViewModel;
+
+// The settings window's cache tab: four sections. The catalog database: its size and build date, the
+// status of a running check or build (a progress bar with the service's status line, or a failure in
+// red), and either the cancel button (disabled and saying it is stopping once pressed, until the build has
+// wound down) or the check and rebuild buttons with the up-to-date line after a check found nothing
+// newer. The image cache: its disk usage ("Calculating..." until measured off the GUI thread, each time the
+// tab is shown) and a button that clears it. The data folder, opened in the file manager. The data:
+// refresh every price, export everything to a CSV file, and reset the collection after a confirmation
+// (reset, export first, cancel). "Export first" resets nothing; when the export succeeded the confirmation
+// comes back, so the reset only ever follows a written export. A failed export or reset is told in an
+// alert with its reason.
+//
+// GUI thread only; the services must outlive the tab.
+class CacheSettingsTab : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct Services
+    {
+        CatalogDatabaseService &catalogDatabase;
+        ImageCacheService &images;
+        CatalogSyncService &sync;
+        Container &container;
+    };
+
+    CacheSettingsTab(const Services &services, KeychainService &keychain, const PricingProviderRegistry &registry,
+        QString dataFolder, QWidget *parent = nullptr);
+
+    CacheSettingsViewModel &viewModel() const { return *m_model; }
+    SettingsViewModel &settingsViewModel() const { return *m_settings; }
+
+    QLabel *databaseLabel() const { return m_database; }
+    QLabel *failureLabel() const { return m_failure; }
+    QLabel *statusLabel() const { return m_status; }
+    QProgressBar *progressBar() const { return m_progress; }
+    QPushButton *cancelButton() const { return m_cancel; }
+    QWidget *upToDateRow() const { return m_upToDate; }
+    QPushButton *checkButton() const { return m_check; }
+    QPushButton *rebuildButton() const { return m_rebuild; }
+    QLabel *diskUsageLabel() const { return m_diskUsage; }
+    QPushButton *clearImagesButton() const { return m_clearImages; }
+    QPushButton *showFolderButton() const { return m_showFolder; }
+    QPushButton *refreshPricesButton() const { return m_refreshPrices; }
+    QPushButton *exportButton() const { return m_export; }
+    QPushButton *resetButton() const { return m_reset; }
+
+    // The open confirmation, save dialog or alert, or null.
+    QMessageBox *resetConfirmation() const { return m_confirmation; }
+    QFileDialog *exportDialog() const { return m_exportDialog; }
+    QMessageBox *alert() const { return m_alert; }
+
+    // The confirmation's buttons.
+    static inline const char *resetChoice = "resetChoice";
+    static inline const char *exportFirstChoice = "exportFirstChoice";
+
+signals:
+    void alertShown(QMessageBox *alert);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void showCatalog();
+    void requestReset();
+    void exportData(bool thenConfirmReset);
+    void showAlert(const QString &title, const QString &message);
+
+    SettingsViewModel *m_settings;
+    CacheSettingsViewModel *m_model;
+    QString m_dataFolder;
+    QLabel *m_database;
+    QLabel *m_failure;
+    QLabel *m_status;
+    QProgressBar *m_progress;
+    QPushButton *m_cancel;
+    QWidget *m_upToDate;
+    QWidget *m_buttons;
+    QPushButton *m_check;
+    QPushButton *m_rebuild;
+    QLabel *m_diskUsage;
+    QPushButton *m_clearImages;
+    QPushButton *m_showFolder;
+    QPushButton *m_refreshPrices;
+    QPushButton *m_export;
+    QPushButton *m_reset;
+    QPointer<QMessageBox> m_confirmation;
+    QPointer<QFileDialog> m_exportDialog;
+    QPointer<QMessageBox> m_alert;
+};
+
+} // namespace Kestrova
