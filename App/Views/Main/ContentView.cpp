@@ -2,31 +2,32 @@
 
 #include "Views/Checklist/PartsTab.h"
 #include "Views/Common/EmptyStateView.h"
-#include "Views/Detail/Inventory/InventoryTab.h"
 #include "Views/Detail/CatalogSetDetailView.h"
-#include "Views/Inventory/InventorySpreadsheetView.h"
+#include "Views/Detail/Inventory/InventoryTab.h"
 #include "Views/Detail/SetDetailView.h"
+#include "Views/Inventory/InventorySpreadsheetView.h"
 #include "Views/SetList/SetListView.h"
 #include "Views/Sidebar/InventoryFilterView.h"
 #include "Views/Sidebar/SidebarView.h"
+#include "Views/ThemeBrowser/ThemeBrowserView.h"
 #include "Views/Trash/TrashDetailView.h"
 #include "Views/Trash/TrashListView.h"
-#include "Views/ThemeBrowser/ThemeBrowserView.h"
 #include "Views/Wishlist/WishlistListView.h"
 #include "WindowSelection.h"
 
 #include <Models/BrickSet.h>
 #include <Models/CatalogSet.h>
 #include <Store/Container.h>
+#include <Store/Context.h>
 #include <ViewModels/CatalogSetDetailViewModel.h>
 #include <ViewModels/InventorySpreadsheetViewModel.h>
 #include <ViewModels/SetDetailViewModel.h>
 #include <ViewModels/SetListViewModel.h>
 #include <ViewModels/SidebarCountsViewModel.h>
 #include <ViewModels/SidebarViewModel.h>
+#include <ViewModels/ThemeBrowserViewModel.h>
 #include <ViewModels/TrashDetailViewModel.h>
 #include <ViewModels/TrashListViewModel.h>
-#include <ViewModels/ThemeBrowserViewModel.h>
 #include <ViewModels/WishlistModel.h>
 
 #include <QHBoxLayout>
@@ -42,21 +43,6 @@ using Kind = SidebarItem::Kind;
 bool isKind(const std::optional<SidebarItem> &item, Kind kind)
 {
     return item && item->kind() == kind;
-}
-
-QString notYetThereDescription()
-{
-    //% "This part of Kestrova comes in a later version."
-    return qtTrId("placeholder.notYetThere.description");
-}
-
-// The name an owned copy is shown by: its set's name, else its set number, else "Unknown Set".
-QString displayName(const BrickSet *copy)
-{
-    const CatalogSet *set = copy ? copy->catalogSet() : nullptr;
-    if (!set)
-        return QStringLiteral("Unknown Set");
-    return set->name().value_or(set->setNumber());
 }
 
 // Takes a view out of its column and deletes it.
@@ -178,11 +164,6 @@ void ContentView::onSidebarSelectionChanged()
 void ContentView::updateContent()
 {
     const auto &item = m_sidebarViewModel->selectedItem();
-    auto showPlaceholder = [this](ContentKind kind, const QString &symbol, const QString &title) {
-        m_contentKind = kind;
-        m_contentPlaceholder->setContent(symbol, title, notYetThereDescription());
-        m_content->setCurrentWidget(m_contentPlaceholder);
-    };
     if (isKind(item, Kind::inventory)) {
         m_contentKind = ContentKind::inventoryFilter;
         m_content->setCurrentWidget(m_inventoryFilter);
@@ -246,11 +227,10 @@ void ContentView::showSetDetail(const ObjectID &copy)
     const auto *brickSet = m_context.existingObject<BrickSet>(copy);
     const CatalogSet *catalogSet = brickSet ? brickSet->catalogSet() : nullptr;
     const QString setNum = catalogSet ? catalogSet->setNumber() : QString();
-    auto partsTab = [this, setNum](QWidget *parent) -> QWidget * {
-        return new PartsTab(setNum, m_environment, m_images, parent);
-    };
-    m_setDetail = new SetDetailView(new SetDetailViewModel(copy, m_context, m_sync, m_instructions), m_images,
-        inventoryTab, partsTab, m_detail);
+    auto partsTab = [this, setNum](
+                        QWidget *parent) -> QWidget * { return new PartsTab(setNum, m_environment, m_images, parent); };
+    m_setDetail = new SetDetailView(
+        new SetDetailViewModel(copy, m_context, m_sync, m_instructions), m_images, inventoryTab, partsTab, m_detail);
     m_detail->addWidget(m_setDetail);
     m_detail->setCurrentWidget(m_setDetail);
 }

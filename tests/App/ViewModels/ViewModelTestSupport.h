@@ -96,16 +96,6 @@ inline void clearViewModelSettings()
         Kestrova::Settings::shared().remove(QString::fromLatin1(key));
 }
 
-// Runs SQL on a store file through a connection of its own (a trigger that refuses a save, and the like).
-inline void execOnStoreFile(const QString &path, const char *sql)
-{
-    sqlite3 *db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
-    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    ASSERT_EQ(rc, SQLITE_OK) << sql;
-}
-
 inline std::unique_ptr<Kestrova::Container> openMemoryStore()
 {
     auto container = Kestrova::Container::openInMemory(Kestrova::CollectionModel::model());

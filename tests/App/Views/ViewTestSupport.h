@@ -110,16 +110,6 @@ protected:
             [] { return Kestrova::Settings::shared().catalogHost(); });
     }
 
-    // Runs SQL on a store file through a connection of its own (a trigger that refuses saves, ...).
-    static void execOnStoreFile(const QString &path, const char *sql)
-    {
-        sqlite3 *db = nullptr;
-        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
-        const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-        sqlite3_close(db);
-        ASSERT_EQ(rc, SQLITE_OK) << sql;
-    }
-
     void TearDown() override
     {
         m_windows.clear();
@@ -195,16 +185,6 @@ inline QList<QLabel *> richTextLabels(QWidget *root)
         if (label->textFormat() != Qt::PlainText && !label->text().isEmpty())
             found.append(label);
     return found;
-}
-
-// Runs SQL straight on a store file (a trigger that makes the store refuse a save, say).
-inline void execOnStoreFile(const QString &path, const char *sql)
-{
-    sqlite3 *db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
-    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    ASSERT_EQ(rc, SQLITE_OK) << sql;
 }
 
 // Saves a picture of the widget as <name>.png in the working folder (the build tree) for reviewers.

@@ -529,14 +529,7 @@ protected:
 
     QString storePath() const { return QString::fromStdString(dir.file("Kestrova.sqlite").string()); }
 
-    void execOnStore(const char *sql)
-    {
-        sqlite3 *db = nullptr;
-        ASSERT_EQ(sqlite3_open(storePath().toUtf8().constData(), &db), SQLITE_OK);
-        const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-        sqlite3_close(db);
-        ASSERT_EQ(rc, SQLITE_OK) << sql;
-    }
+    void execOnStore(const char *sql) { KestrovaTest::execOnStoreFile(storePath(), sql); }
 
     struct Counts
     {
