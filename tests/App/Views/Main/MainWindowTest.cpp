@@ -2,10 +2,13 @@
 
 #include "ViewModels/CatalogResultsModel.h"
 #include "ViewModels/OwnedSetsModel.h"
+#include "ViewModels/PartsTabViewModel.h"
 #include "ViewModels/SetListViewModel.h"
 #include "ViewModels/SidebarViewModel.h"
+#include "Views/Checklist/PartsTab.h"
 #include "Views/Common/EmptyStateView.h"
 #include "Views/Detail/CatalogSetDetailView.h"
+#include "Views/Detail/Inventory/InventoryTab.h"
 #include "Views/Detail/SetDetailView.h"
 #include "Views/Main/ContentView.h"
 #include "Views/Main/WindowSelection.h"
@@ -22,7 +25,9 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTreeView>
 #include <QWindow>
 
@@ -119,6 +124,34 @@ TEST_F(MainWindowTest, DetailColumnFollowsTheSelections)
     EXPECT_EQ(view.detailKind(), Detail::ownedSetDetail);
     ASSERT_TRUE(view.setDetail());
     EXPECT_EQ(view.setDetail()->title(), QStringLiteral("Police Station"));
+}
+
+TEST_F(MainWindowTest, TheOwnedCopysDetailHostsItsInventoryAndPartsTabs)
+{
+    BrickSet *copy = copyOf(catalogSet(QStringLiteral("60246-1"), QStringLiteral("Police Station")));
+    save();
+    MainWindow *window = makeWindow();
+    ContentView &view = content(window);
+    view.selection().ownedCopy().setObject(copy);
+    ASSERT_TRUE(view.setDetail());
+    QTabWidget *tabs = view.setDetail()->tabs();
+    ASSERT_EQ(tabs->count(), 3);
+
+    tabs->setCurrentIndex(1);
+    drainEvents();
+    auto *inventory = tabs->widget(1)->findChild<InventoryTab *>();
+    ASSERT_TRUE(inventory);
+    tabs->setCurrentIndex(2);
+    drainEvents();
+    auto *parts = tabs->widget(2)->findChild<PartsTab *>();
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(parts->viewModel().setNum(), QStringLiteral("60246-1"));
+
+    // The inventory tab's checklist request reaches the window, which the application opens.
+    QSignalSpy asked(window, &MainWindow::partsChecklistRequested);
+    emit inventory->checklistRequested(copy->objectID());
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.front().front().value<ObjectID>(), copy->objectID());
 }
 
 TEST_F(MainWindowTest, ChangingTheSidebarClearsBothSetSelections)
