@@ -16,7 +16,7 @@ using namespace KestrovaTest;
 
 namespace {
 
-struct CopySpec
+struct CopyFields
 {
     QString label; // the copy's notes, to tell copies apart in expectations
     std::optional<QString> number; // none: no catalog set
@@ -47,15 +47,15 @@ protected:
         return set;
     }
 
-    BrickSet *makeCopy(const CopySpec &spec)
+    BrickSet *makeCopy(const CopyFields &fields)
     {
         auto *copy = context().insert<BrickSet>();
         copy->setId(QUuid::createUuid());
         copy->setDateAdded(QDateTime::currentDateTimeUtc());
-        copy->setNotes(spec.label);
-        copy->setIsDisposed(spec.disposed);
-        if (spec.number)
-            copy->setCatalogSet(setFor(*spec.number, spec.name));
+        copy->setNotes(fields.label);
+        copy->setIsDisposed(fields.disposed);
+        if (fields.number)
+            copy->setCatalogSet(setFor(*fields.number, fields.name));
         copies.append(copy);
         return copy;
     }
@@ -76,7 +76,7 @@ protected:
 // One collection, filtered by status and search text.
 TEST_F(InventoryRowsTest, StatusAndSearch)
 {
-    for (const CopySpec &spec : std::vector<CopySpec> {
+    for (const CopyFields &fields : std::vector<CopyFields> {
              { "castle", "6080-1", "King's Castle" },
              { "station", "60246-1", "Police Station", true },
              { "cafe", "10182-1", QStringLiteral("Caf\u00E9 Corner") },
@@ -85,7 +85,7 @@ TEST_F(InventoryRowsTest, StatusAndSearch)
              { "unlinked", std::nullopt, std::nullopt },
              { "nameless", "40000-1", std::nullopt },
          })
-        makeCopy(spec);
+        makeCopy(fields);
 
     struct Case
     {

@@ -18,7 +18,7 @@ using Kind = SidebarItem::Kind;
 const QDateTime kNow = QDateTime(QDate(2024, 6, 1), QTime(12, 0), Qt::UTC);
 constexpr qint64 kWeekMs = SidebarCountsViewModel::outdatedAfterMs;
 
-struct CopySpec
+struct CopyFields
 {
     bool trashed = false;
     bool favorite = false;
@@ -50,16 +50,16 @@ protected:
         return made;
     }
 
-    static BrickSet *copy(Context &in, CatalogSet *set, const CopySpec &spec = {})
+    static BrickSet *copy(Context &in, CatalogSet *set, const CopyFields &fields = {})
     {
         auto *made = in.insert<BrickSet>();
         made->setId(QUuid::createUuid());
         made->setDateAdded(kNow.addDays(-100));
         made->setCatalogSet(set);
-        made->setIsTrashed(spec.trashed);
-        made->setIsFavorite(spec.favorite);
-        made->setAcquisitionType(spec.acquisition);
-        made->setOverallCondition(spec.condition);
+        made->setIsTrashed(fields.trashed);
+        made->setIsFavorite(fields.favorite);
+        made->setAcquisitionType(fields.acquisition);
+        made->setOverallCondition(fields.condition);
         return made;
     }
 

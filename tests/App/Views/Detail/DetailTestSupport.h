@@ -147,7 +147,7 @@ private:
     QtMessageHandler m_previous;
 };
 
-struct GuideSpec
+struct GuideFields
 {
     const char *provider; // null: none
     const char *condition;
@@ -168,25 +168,25 @@ inline std::optional<KestrovaCore::Decimal> decimalOf(const char *text)
 }
 
 inline Kestrova::CachedPriceGuide *addGuide(
-    Kestrova::Context &context, Kestrova::CatalogSet *set, const GuideSpec &spec)
+    Kestrova::Context &context, Kestrova::CatalogSet *set, const GuideFields &fields)
 {
     auto *guide = context.insert<Kestrova::CachedPriceGuide>();
-    if (spec.provider)
-        guide->setProviderName(QString::fromLatin1(spec.provider));
-    guide->setConditionType(QString::fromLatin1(spec.condition));
-    guide->setGuideType(QString::fromLatin1(spec.type));
-    guide->setAvgPrice(decimalOf(spec.avg));
-    guide->setMinPrice(decimalOf(spec.min));
-    guide->setMaxPrice(decimalOf(spec.max));
-    guide->setQuantitySold(spec.sold);
-    if (spec.growthJSON)
-        guide->setGrowthRatesJSON(QString::fromLatin1(spec.growthJSON));
-    if (spec.forecastJSON)
-        guide->setForecastsJSON(QString::fromLatin1(spec.forecastJSON));
-    if (spec.currency)
-        guide->setCurrency(QString::fromLatin1(spec.currency));
-    if (spec.fetchedSecondsAgo >= 0)
-        guide->setLastFetchDate(QDateTime::currentDateTimeUtc().addSecs(-spec.fetchedSecondsAgo));
+    if (fields.provider)
+        guide->setProviderName(QString::fromLatin1(fields.provider));
+    guide->setConditionType(QString::fromLatin1(fields.condition));
+    guide->setGuideType(QString::fromLatin1(fields.type));
+    guide->setAvgPrice(decimalOf(fields.avg));
+    guide->setMinPrice(decimalOf(fields.min));
+    guide->setMaxPrice(decimalOf(fields.max));
+    guide->setQuantitySold(fields.sold);
+    if (fields.growthJSON)
+        guide->setGrowthRatesJSON(QString::fromLatin1(fields.growthJSON));
+    if (fields.forecastJSON)
+        guide->setForecastsJSON(QString::fromLatin1(fields.forecastJSON));
+    if (fields.currency)
+        guide->setCurrency(QString::fromLatin1(fields.currency));
+    if (fields.fetchedSecondsAgo >= 0)
+        guide->setLastFetchDate(QDateTime::currentDateTimeUtc().addSecs(-fields.fetchedSecondsAgo));
     guide->setCatalogSet(set);
     return guide;
 }
