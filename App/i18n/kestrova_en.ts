@@ -172,10 +172,6 @@
         <source>Download Catalog</source>
         <translation>Download Catalog</translation>
     </message>
-    <message id="placeholder.notYetThere.description">
-        <source>This part of Kestrova comes in a later version.</source>
-        <translation>This part of Kestrova comes in a later version.</translation>
-    </message>
     <message id="trash.placeholder.title">
         <source>No Set Selected</source>
         <translation>No Set Selected</translation>
@@ -183,10 +179,6 @@
     <message id="trash.placeholder.description">
         <source>Select a set in the trash to restore it or delete it for good.</source>
         <translation>Select a set in the trash to restore it or delete it for good.</translation>
-    </message>
-    <message id="placeholder.ownedSetDetail.description">
-        <source>The full detail of owned sets comes in a later version of Kestrova.</source>
-        <translation>The full detail of owned sets comes in a later version of Kestrova.</translation>
     </message>
     <message id="detail.placeholder.selectTheme">
         <source>Select a Theme</source>

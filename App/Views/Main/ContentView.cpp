@@ -85,14 +85,12 @@ ContentView::ContentView(Container &container, CatalogSyncService &sync, ImageCa
     m_content = new QStackedWidget(m_splitter);
     m_setList = new SetListView(m_context, *m_listViewModel, *m_selection, images, m_content);
     m_inventoryFilter = new InventoryFilterView(environment.settings, m_content);
-    m_contentPlaceholder = new EmptyStateView(QString(), QString(), QString(), m_content);
     m_wishlist = new WishlistListView(*m_wishlistModel, *m_listViewModel, *m_selection, images, m_content);
     m_themeBrowser = new ThemeBrowserView(*m_themeBrowserViewModel, m_content);
     m_content->addWidget(m_setList);
     m_content->addWidget(m_inventoryFilter);
     m_content->addWidget(m_wishlist);
     m_content->addWidget(m_themeBrowser);
-    m_content->addWidget(m_contentPlaceholder);
     m_detail = new QStackedWidget(m_splitter);
     m_detailPlaceholder = new EmptyStateView(QString(), QString(), QString(), m_detail);
     m_detail->addWidget(m_detailPlaceholder);

@@ -138,7 +138,6 @@ private:
     InventoryFilterView *m_inventoryFilter;
     WishlistListView *m_wishlist;
     ThemeBrowserView *m_themeBrowser;
-    EmptyStateView *m_contentPlaceholder;
     QStackedWidget *m_detail;
     EmptyStateView *m_detailPlaceholder;
     CatalogSetDetailView *m_catalogDetail = nullptr;
