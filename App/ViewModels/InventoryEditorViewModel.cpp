@@ -6,8 +6,8 @@
 #include "Models/CatalogSet.h"
 #include "Store/Container.h"
 #include "Store/Context.h"
+#include "Store/PendingChanges.h"
 
-#include <QCoreApplication>
 #include <QStringList>
 
 #include <memory>
@@ -42,12 +42,6 @@ QString keyText(const QDateTime &date)
     return date.toUTC().toString(Qt::ISODate);
 }
 
-QString copyName(BrickSet *copy)
-{
-    const CatalogSet *set = copy->catalogSet();
-    return set ? set->setNumber() : copy->id().toString(QUuid::WithoutBraces);
-}
-
 QString saveFailedText(const QString &reason)
 {
     //% "Your changes to this copy could not be saved: %1"
@@ -60,6 +54,45 @@ QString trashFailedText(const QString &reason)
     return qtTrId("detail.inventory.trashFailed").arg(reason);
 }
 
+// A copy's edit while it waits in the pending changes: what the form shows when it comes back to the copy.
+struct PendingForm
+{
+    InventoryEditorViewModel::Form form;
+    bool hasAcquisitionDate = false;
+};
+
+// Writes the form's values into the copy; nothing when the copy is gone (the trash emptied).
+void writeForm(BrickSet &copy, const InventoryEditorViewModel::Form &f, bool writeDate)
+{
+    copy.setAcquisitionTypeValue(f.acquisitionType);
+    copy.setAcquisitionDate(writeDate ? std::optional<QDateTime>(f.acquisitionDate) : std::nullopt);
+    copy.setAcquisitionSource(unlessEmpty(f.source));
+    copy.setPricePaid(parsedPrice(f.pricePaidText));
+    copy.setPriceCurrency(unlessEmpty(f.priceCurrency));
+    copy.setOverallConditionValue(f.overallCondition);
+    copy.setCompletenessValue(f.completeness);
+    copy.setBoxConditionValue(f.boxCondition);
+    copy.setInstructionsConditionValue(f.instructionsCondition);
+    copy.setBuiltStatusValue(f.builtStatus);
+    copy.setStickerStatusValue(f.stickerStatus);
+    copy.setIsDisposed(f.isDisposed);
+    if (f.isDisposed) {
+        copy.setDisposalTypeValue(f.disposalType);
+        copy.setDisposalDate(f.disposalDate);
+        copy.setDisposalPrice(parsedPrice(f.disposalPriceText));
+        copy.setDisposalCurrency(unlessEmpty(f.disposalCurrency));
+        copy.setDisposalNotes(unlessEmpty(f.disposalNotes));
+    } else {
+        // The form keeps its disposal values: switching the flag on again shows and stores them again.
+        copy.setDisposalType(std::nullopt);
+        copy.setDisposalDate(std::nullopt);
+        copy.setDisposalPrice(std::nullopt);
+        copy.setDisposalCurrency(std::nullopt);
+        copy.setDisposalNotes(std::nullopt);
+    }
+    copy.setNotes(unlessEmpty(f.notes));
+}
+
 } // namespace
 
 InventoryEditorViewModel::InventoryEditorViewModel(Container &container, Settings &settings, QObject *parent)
@@ -70,17 +103,23 @@ InventoryEditorViewModel::InventoryEditorViewModel(Container &container, Setting
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(saveDelayMs);
     // A failure is shown through error() and hasUnsavedChanges().
-    connect(&m_saveTimer, &QTimer::timeout, this, [this] { [[maybe_unused]] const auto stored = save(); });
-    // A quit within the wait stores the edit before the store closes.
-    if (QCoreApplication *app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, [this] { [[maybe_unused]] const auto stored = flush(); });
+    connect(&m_saveTimer, &QTimer::timeout, this, &InventoryEditorViewModel::save);
+    // The quit hands a waiting edit in before it counts what is not stored.
+    PendingChanges &changes = m_container.pendingChanges();
+    connect(&changes, &PendingChanges::flushRequested, this, &InventoryEditorViewModel::flush);
+    connect(&changes, &PendingChanges::changed, this, &InventoryEditorViewModel::pendingChanged);
     m_lastKey = changeKey();
 }
 
 InventoryEditorViewModel::~InventoryEditorViewModel()
 {
-    // Nobody is left to show a failure: it is logged.
-    [[maybe_unused]] const auto stored = flush();
+    // The edit stays pending after this model: nobody is left to show a failure, so it is logged.
+    flush();
+}
+
+QString InventoryEditorViewModel::pendingKey(const ObjectID &copyID)
+{
+    return PendingChanges::key(QStringLiteral("copy"), copyID.uriRepresentation().toString());
 }
 
 QString InventoryEditorViewModel::preferredCurrency() const
@@ -88,24 +127,20 @@ QString InventoryEditorViewModel::preferredCurrency() const
     return m_settings.string(preferredCurrencyKey, QStringLiteral("USD"));
 }
 
-InventoryEditorViewModel::ActionResult InventoryEditorViewModel::setCopy(const std::optional<ObjectID> &copyID)
+void InventoryEditorViewModel::setCopy(const std::optional<ObjectID> &copyID)
 {
     if (copyID == m_copyID)
-        return {};
-    if (auto flushed = flush(); !flushed)
-        return flushed;
+        return;
+    flush();
     m_copyID = copyID;
     load();
     emit copyChanged();
-    return {};
 }
 
-InventoryEditorViewModel::ActionResult InventoryEditorViewModel::reload()
+void InventoryEditorViewModel::reload()
 {
-    if (auto flushed = flush(); !flushed)
-        return flushed;
+    flush();
     load();
-    return {};
 }
 
 void InventoryEditorViewModel::load()
@@ -146,11 +181,17 @@ void InventoryEditorViewModel::load()
         form.disposalNotes = copy->disposalNotes().value_or(QString());
         form.notes = copy->notes().value_or(QString());
     }
+    const PendingChanges &changes = m_container.pendingChanges();
+    const auto *pending = m_copyID ? changes.payload<PendingForm>(pendingKey(*m_copyID)) : nullptr;
+    if (pending) {
+        form = pending->form;
+        m_hasAcquisitionDate = pending->hasAcquisitionDate;
+    }
     m_form = form;
     m_lastKey = changeKey();
     m_loading = false;
-    setUnsaved(false);
-    setError(QString());
+    setUnsaved(pending != nullptr);
+    setError(m_copyID ? changes.errorText(pendingKey(*m_copyID)) : QString());
     emit formChanged();
 }
 
@@ -279,88 +320,62 @@ void InventoryEditorViewModel::setNotes(const QString &value)
     edit(m_form.notes, value);
 }
 
-InventoryEditorViewModel::ActionResult InventoryEditorViewModel::flush()
+void InventoryEditorViewModel::flush()
 {
-    if (!m_unsaved)
-        return {};
-    return save();
+    if (m_saveTimer.isActive())
+        save();
 }
 
-InventoryEditorViewModel::ActionResult InventoryEditorViewModel::save()
+void InventoryEditorViewModel::save()
 {
     m_saveTimer.stop();
-    if (!m_copyID) {
-        setUnsaved(false);
-        return {};
-    }
-    const std::unique_ptr<Context> context = m_container.newBackgroundContext();
-    auto *copy = context->existingObject<BrickSet>(*m_copyID);
-    if (!copy) {
-        // Deleted elsewhere (the trash emptied): there is nothing left to write the edit into.
-        qCWarning(Logger::persistence(), "The edited copy is gone; its last edit is dropped");
-        setUnsaved(false);
-        return {};
-    }
-    const Form &f = m_form;
+    if (!m_copyID)
+        return;
     using KestrovaCore::AcquisitionType;
-    copy->setAcquisitionTypeValue(f.acquisitionType);
-    const bool writeDate = f.acquisitionType != AcquisitionType::unknown || m_hasAcquisitionDate;
-    copy->setAcquisitionDate(writeDate ? std::optional<QDateTime>(f.acquisitionDate) : std::nullopt);
-    copy->setAcquisitionSource(unlessEmpty(f.source));
-    copy->setPricePaid(parsedPrice(f.pricePaidText));
-    copy->setPriceCurrency(unlessEmpty(f.priceCurrency));
-    copy->setOverallConditionValue(f.overallCondition);
-    copy->setCompletenessValue(f.completeness);
-    copy->setBoxConditionValue(f.boxCondition);
-    copy->setInstructionsConditionValue(f.instructionsCondition);
-    copy->setBuiltStatusValue(f.builtStatus);
-    copy->setStickerStatusValue(f.stickerStatus);
-    copy->setIsDisposed(f.isDisposed);
-    if (f.isDisposed) {
-        copy->setDisposalTypeValue(f.disposalType);
-        copy->setDisposalDate(f.disposalDate);
-        copy->setDisposalPrice(parsedPrice(f.disposalPriceText));
-        copy->setDisposalCurrency(unlessEmpty(f.disposalCurrency));
-        copy->setDisposalNotes(unlessEmpty(f.disposalNotes));
-    } else {
-        // The form keeps its disposal values: switching the flag on again shows and stores them again.
-        copy->setDisposalType(std::nullopt);
-        copy->setDisposalDate(std::nullopt);
-        copy->setDisposalPrice(std::nullopt);
-        copy->setDisposalCurrency(std::nullopt);
-        copy->setDisposalNotes(std::nullopt);
-    }
-    copy->setNotes(unlessEmpty(f.notes));
-    if (auto stored = context->save(); !stored) {
-        qCCritical(Logger::persistence()).noquote()
-            << QStringLiteral("Failed to save the edit of a copy of %1: %2 %3")
-                   .arg(copyName(copy), stored.error().description(), stored.error().userInfoText());
-        const QString text = saveFailedText(stored.error().userText());
-        setError(text);
-        setUnsaved(true);
-        return unexpected(text);
-    }
+    const bool writeDate = m_form.acquisitionType != AcquisitionType::unknown || m_hasAcquisitionDate;
     m_hasAcquisitionDate = writeDate;
-    setError(QString());
-    setUnsaved(false);
-    emit saved();
-    return {};
+    const ObjectID copyID = *m_copyID;
+    const Form form = m_form;
+    auto write = [copyID, form, writeDate](Context &context) -> ActionResult {
+        auto *copy = context.existingObject<BrickSet>(copyID);
+        if (!copy)
+            //% "The copy is no longer in the collection."
+            return unexpected(qtTrId("detail.inventory.copyGone"));
+        writeForm(*copy, form, writeDate);
+        return {};
+    };
+    setUnsaved(true);
+    m_container.pendingChanges().submit(pendingKey(copyID), QStringLiteral("the edit of a copy"), std::move(write),
+        PendingChanges::Retry::untilStored, PendingForm { form, writeDate }, this,
+        [this, copyID](const ActionResult &outcome) {
+            if (copyID != m_copyID)
+                return;
+            if (outcome)
+                emit saved();
+        });
 }
 
-InventoryEditorViewModel::ActionResult InventoryEditorViewModel::moveToTrash()
+void InventoryEditorViewModel::pendingChanged(const QString &key)
+{
+    if (!m_copyID || key != pendingKey(*m_copyID))
+        return;
+    const PendingChanges &changes = m_container.pendingChanges();
+    const bool pending = changes.isPending(key);
+    const QString error = changes.errorText(key);
+    setError(error.isEmpty() ? QString() : saveFailedText(error));
+    setUnsaved(pending || m_saveTimer.isActive());
+}
+
+void InventoryEditorViewModel::moveToTrash()
 {
     if (!m_copyID)
-        return {};
-    // The edit is stored first; should that fail, the move still runs and the edit stays shown as unsaved.
-    [[maybe_unused]] const auto stored = flush();
-    const QString saveError = m_error;
-    auto moved = moveCopyToTrash(m_container, *m_copyID);
-    if (!moved) {
-        setError(moved.error());
-        return moved;
-    }
-    setError(saveError);
-    return {};
+        return;
+    // The edit is handed in first: it stays pending until stored, whatever the move does.
+    flush();
+    moveCopyToTrash(m_container, *m_copyID, this, [this](const ActionResult &moved) {
+        if (!moved)
+            setError(moved.error());
+    });
 }
 
 QString InventoryEditorViewModel::filterPriceText(const QString &text, bool keepLeadingMinus)
@@ -382,25 +397,24 @@ QString InventoryEditorViewModel::filterPriceText(const QString &text, bool keep
     return filtered;
 }
 
-InventoryEditorViewModel::ActionResult InventoryEditorViewModel::moveCopyToTrash(
-    Container &container, const ObjectID &copyID)
+void InventoryEditorViewModel::moveCopyToTrash(Container &container, const ObjectID &copyID, const QObject *receiver,
+    std::function<void(const ActionResult &)> done)
 {
-    const std::unique_ptr<Context> context = container.newBackgroundContext();
-    auto *copy = context->existingObject<BrickSet>(copyID);
-    if (!copy) {
-        qCWarning(Logger::persistence(), "The copy to move to the trash is gone");
-        //% "The copy is no longer in the collection."
-        return unexpected(trashFailedText(qtTrId("detail.inventory.copyGone")));
-    }
-    copy->setIsTrashed(true);
-    copy->setTrashedDate(QDateTime::currentDateTimeUtc());
-    if (auto stored = context->save(); !stored) {
-        qCCritical(Logger::persistence()).noquote()
-            << QStringLiteral("Failed to move a copy of %1 to the trash: %2 %3")
-                   .arg(copyName(copy), stored.error().description(), stored.error().userInfoText());
-        return unexpected(trashFailedText(stored.error().userText()));
-    }
-    return {};
+    auto write = [copyID](Context &context) -> ActionResult {
+        auto *copy = context.existingObject<BrickSet>(copyID);
+        if (!copy)
+            return unexpected(qtTrId("detail.inventory.copyGone"));
+        copy->setIsTrashed(true);
+        copy->setTrashedDate(QDateTime::currentDateTimeUtc());
+        return {};
+    };
+    container.pendingChanges().submit(
+        PendingChanges::key(QStringLiteral("trash"), copyID.uriRepresentation().toString()),
+        QStringLiteral("the move of a copy to the trash"), std::move(write), PendingChanges::Retry::never, {}, receiver,
+        [done = std::move(done)](const ActionResult &moved) {
+            if (done)
+                done(moved ? moved : ActionResult(unexpected(trashFailedText(moved.error()))));
+        });
 }
 
 void InventoryEditorViewModel::setError(const QString &error)

@@ -71,9 +71,9 @@ QString saveOne(KeychainService &keychain, const QString &id, const QString &val
     }
     if (result)
         return {};
-    const QString error = result.error().description();
-    qCCritical(Logger::general(), "Failed to save credential %s: %s", qUtf8Printable(id), qUtf8Printable(error));
-    return error;
+    qCCritical(Logger::general(), "Failed to save credential %s: %s", qUtf8Printable(id),
+        qUtf8Printable(result.error().description()));
+    return result.error().userText();
 }
 
 } // namespace

@@ -52,6 +52,27 @@ QString KeychainService::KeychainError::description() const
     return QStringLiteral("Failed to load from Keychain (status: %1)").arg(status);
 }
 
+QString KeychainService::KeychainError::userText() const
+{
+    switch (status) {
+    case SecretStore::statusNoBackend:
+    case SecretStore::statusOtherError:
+        //% "The desktop's password store (the Secret Service, such as GNOME Keyring or KWallet) is not running or did
+        //not answer. Start it, or log in to a desktop session that runs it, then try again."
+        return qtTrId("keychain.failure.noSecretService");
+    case SecretStore::statusAccessDenied:
+    case SecretStore::statusAccessDeniedByUser:
+        //% "The desktop's password store refused access. Unlock it (it may ask for your login password), then try
+        //again."
+        return qtTrId("keychain.failure.accessDenied");
+    default:
+        break;
+    }
+    //% "The desktop's password store could not keep the key. Try again; if it keeps failing, restart the password
+    //store."
+    return qtTrId("keychain.failure.other");
+}
+
 KeychainService::KeychainService(std::unique_ptr<SecretStore> store)
     : m_store(std::move(store))
 {

@@ -228,7 +228,7 @@ void ContentView::showSetDetail(const ObjectID &copy)
     auto partsTab = [this, setNum](
                         QWidget *parent) -> QWidget * { return new PartsTab(setNum, m_environment, m_images, parent); };
     m_setDetail = new SetDetailView(
-        new SetDetailViewModel(copy, m_context, m_sync, m_instructions), m_images, inventoryTab, partsTab, m_detail);
+        new SetDetailViewModel(copy, m_container, m_sync, m_instructions), m_images, inventoryTab, partsTab, m_detail);
     m_detail->addWidget(m_setDetail);
     m_detail->setCurrentWidget(m_setDetail);
 }

@@ -84,7 +84,7 @@ protected:
     PartsChecklistWindow *open(const QString &setNumber, QSize size = PartsChecklistWindow::defaultSize)
     {
         BrickSet *copy = makeCopy(context(), setNumber);
-        auto vm = std::make_unique<PartsChecklistViewModel>(*copy, context(), testEnvironment());
+        auto vm = std::make_unique<PartsChecklistViewModel>(*copy, *m_container, testEnvironment());
         auto window
             = std::make_unique<PartsChecklistWindow>(copy->objectID().uriRepresentation(), std::move(vm), *m_images);
         window->setAttribute(Qt::WA_DeleteOnClose, false);

@@ -289,7 +289,7 @@ TEST_F(CatalogSetDetailSaveFailureTest, AFailedCopySaveIsShownAndLeavesNothingPe
     EXPECT_TRUE(detail->addButton()->isVisible());
     EXPECT_TRUE(detail->addButton()->isEnabled());
     EXPECT_TRUE(detail->errorLabel()->isVisible());
-    EXPECT_TRUE(detail->errorLabel()->text().contains(QStringLiteral("disk full")));
+    EXPECT_TRUE(detail->errorLabel()->text().contains(StoreError::causeText(StoreError::Cause::writeRefused)));
     EXPECT_EQ(detail->viewModel().error(), detail->errorLabel()->text());
 
     // Once the cause is gone, the next add works and clears the failure.
@@ -309,10 +309,9 @@ TEST_F(CatalogSetDetailSaveFailureTest, AFailedWishlistSaveKeepsTheStoredState)
     execOnStore(R"(CREATE TRIGGER refuse BEFORE INSERT ON "WishlistItem" BEGIN SELECT RAISE(ABORT, 'disk full'); END)");
     auto detail = makeDetail(QStringLiteral("60246-1"));
     QSignalSpy dismissed(detail.get(), &CatalogSetDetailView::dismissRequested);
-    const auto added = detail->viewModel().toggleWishlist();
+    detail->viewModel().toggleWishlist();
+    ASSERT_TRUE(waitUntil([&] { return !detail->viewModel().error().isEmpty(); }));
     drainEvents();
-    ASSERT_FALSE(added.has_value());
-    EXPECT_EQ(added.error(), detail->viewModel().error());
     EXPECT_EQ(storedCount(WishlistItem::fetchRequest()), 0);
     EXPECT_TRUE(wishlist().isEmpty());
     EXPECT_FALSE(context().hasChanges());
@@ -326,14 +325,14 @@ TEST_F(CatalogSetDetailSaveFailureTest, AFailedWishlistSaveKeepsTheStoredState)
     EXPECT_FALSE(detail->errorLabel()->isVisible());
 
     execOnStore(R"(CREATE TRIGGER refuse BEFORE DELETE ON "WishlistItem" BEGIN SELECT RAISE(ABORT, 'disk full'); END)");
-    const auto removed = detail->viewModel().toggleWishlist();
+    detail->viewModel().toggleWishlist();
+    ASSERT_TRUE(waitUntil([&] { return !detail->viewModel().error().isEmpty(); }));
     drainEvents();
-    EXPECT_FALSE(removed.has_value());
     EXPECT_EQ(storedCount(WishlistItem::fetchRequest()), 1);
     EXPECT_FALSE(context().hasChanges());
     EXPECT_EQ(dismissed.count(), 0);
     EXPECT_EQ(detail->wishlistButton()->text(), qtTrId("catalog.detail.removeFromWishlist"));
-    EXPECT_TRUE(detail->errorLabel()->text().contains(QStringLiteral("disk full")));
+    EXPECT_TRUE(detail->errorLabel()->text().contains(StoreError::causeText(StoreError::Cause::writeRefused)));
 }
 
 } // namespace

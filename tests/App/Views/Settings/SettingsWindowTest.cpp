@@ -624,11 +624,11 @@ TEST_F(CacheTabDataTest, AFailureDuringTheResetLeavesTheStoreUnchanged)
     QSignalSpy finished(&tab->viewModel(), &CacheSettingsViewModel::resetFinished);
     choose(confirm(tab), CacheSettingsTab::resetChoice);
     ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
-    EXPECT_TRUE(finished.front().front().toString().contains(QStringLiteral("disk full")));
+    EXPECT_TRUE(finished.front().front().toString().contains(StoreError::causeText(StoreError::Cause::writeRefused)));
     EXPECT_EQ(stored(), before) << "the part counts and copies deleted first came back with the rollback";
     ASSERT_TRUE(tab->alert());
     EXPECT_EQ(tab->alert()->text(), qtTrId("settings.cache.resetFailed"));
-    EXPECT_TRUE(tab->alert()->informativeText().contains(QStringLiteral("disk full")));
+    EXPECT_TRUE(tab->alert()->informativeText().contains(StoreError::causeText(StoreError::Cause::writeRefused)));
     auto copies = context().fetch(BrickSet::fetchRequest());
     ASSERT_TRUE(copies);
     EXPECT_EQ(copies->size(), 2);

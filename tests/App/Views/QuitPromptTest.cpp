@@ -1,0 +1,114 @@
+// Quitting with changes the store has not taken: the quit tries them once more, then asks (Try Again, Quit
+// Anyway, Cancel) with their number; once the store takes writes again, the quit stores them and ends
+// without asking. The prompt's picture is saved as quit-prompt.png in the working folder.
+
+#include "ViewModels/ChecklistFixture.h"
+#include "Views/ViewTestSupport.h"
+
+#include "KestrovaApp.h"
+#include "Models/PersistenceController.h"
+#include "Store/PendingChanges.h"
+#include "ViewModels/SetDetailViewModel.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace Kestrova;
+using namespace KestrovaTest;
+
+namespace {
+
+// Answers the next quit prompt with the button of that object name (empty: Cancel), once it is on screen;
+// the prompt's text is kept, and its picture saved under `screenshot` when given.
+struct PromptAnswer
+{
+    QString button;
+    QString screenshot;
+    QString text;
+    int seen = 0;
+
+    void armFor(QObject *owner)
+    {
+        auto *poll = new QTimer(owner);
+        poll->setInterval(20);
+        QObject::connect(poll, &QTimer::timeout, owner, [this, poll] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            ++seen;
+            text = box->text();
+            if (!screenshot.isEmpty())
+                box->grab().save(screenshot);
+            QAbstractButton *answer
+                = button.isEmpty() ? box->button(QMessageBox::Cancel) : box->findChild<QPushButton *>(button);
+            ASSERT_TRUE(answer);
+            answer->click();
+        });
+        poll->start();
+    }
+};
+
+TEST(QuitPromptTest, AQuitWithChangesTheStoreRefusesAsksAndOneAfterRecoveryStoresThem)
+{
+    KestrovaApp::installTranslations();
+    clearAllSettings();
+    Settings::shared().setValue(Settings::catalogHostKey, QStringLiteral("127.0.0.1:9"));
+    SharedCatalog catalog(kChecklistCatalogRows);
+    {
+        KestrovaApp app;
+        Container &container = app.persistenceController().container();
+        BrickSet *copy = makeCopy(container.viewContext(), QStringLiteral("1000-1"));
+        const ObjectID copyID = copy->objectID();
+        const QString path = PersistenceController::storePath();
+        execOnStoreFile(
+            path, R"(CREATE TRIGGER refuse BEFORE UPDATE ON "BrickSet" BEGIN SELECT RAISE(ABORT, 'refused'); END)");
+        SetDetailViewModel detail(copyID, container, app.syncService(), app.instructionsService());
+        detail.toggleFavorite();
+        PendingChanges &changes = container.pendingChanges();
+        ASSERT_TRUE(waitUntil([&] { return !detail.saveError().isEmpty(); }));
+        ASSERT_EQ(changes.pendingCount(), 1);
+
+        // Cancel: Kestrova stays, the change stays pending.
+        PromptAnswer cancel { QString(), QStringLiteral("quit-prompt.png") };
+        cancel.armFor(&app);
+        app.quit();
+        ASSERT_TRUE(waitUntil([&] { return cancel.seen == 1; }));
+        drainEvents();
+        EXPECT_EQ(cancel.text, qtTrId("quit.unsaved.message", 1));
+        EXPECT_TRUE(cancel.text.contains(QStringLiteral("1 change"))) << cancel.text.toStdString();
+        EXPECT_TRUE(QImage(QStringLiteral("quit-prompt.png")).width() > 0);
+        EXPECT_EQ(changes.pendingCount(), 1);
+
+        // Try Again while the store still refuses: the prompt comes back; Quit Anyway then ends the quit.
+        PromptAnswer retry { QStringLiteral("tryAgain") };
+        retry.armFor(&app);
+        app.quit();
+        ASSERT_TRUE(waitUntil([&] { return retry.seen == 1; }));
+        PromptAnswer drop { QStringLiteral("quitAnyway") };
+        drop.armFor(&app);
+        ASSERT_TRUE(waitUntil([&] { return drop.seen == 1; }));
+        drainEvents();
+
+        // The store takes writes again: the quit stores the change and asks nothing.
+        execOnStoreFile(path, "DROP TRIGGER refuse");
+        PromptAnswer none { QString() };
+        none.armFor(&app);
+        app.quit();
+        ASSERT_TRUE(waitUntil([&] { return changes.pendingCount() == 0; }));
+        drainEvents();
+        EXPECT_EQ(none.seen, 0);
+        auto reader = container.newBackgroundContext();
+        const BrickSet *stored = reader->existingObject<BrickSet>(copyID);
+        ASSERT_TRUE(stored);
+        EXPECT_TRUE(stored->isFavorite());
+    }
+    clearAllSettings();
+}
+
+} // namespace
