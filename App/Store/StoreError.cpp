@@ -68,15 +68,13 @@ QString StoreError::causeText(Cause cause)
 {
     switch (cause) {
     case Cause::busy:
-        //% "The collection is busy or locked by another program. Wait a moment or close the other program that uses it,
-        //then try again."
+        //% "The collection is busy or locked by another program. Wait or close that program, then try again."
         return qtTrId("store.failure.busy");
     case Cause::diskFull:
         //% "The disk is full. Free some space on the disk that holds your collection, then try again."
         return qtTrId("store.failure.diskFull");
     case Cause::writeRefused:
-        //% "The collection file refused the change (it may be read-only). Check that you may write to it, then try
-        //again."
+        //% "The collection file refused the change (it may be read-only). Check its permissions, then try again."
         return qtTrId("store.failure.writeRefused");
     case Cause::diskError:
         //% "The disk that holds your collection could not be read or written. Check the disk, then try again."

@@ -7,7 +7,9 @@
 #include "Store/Container.h"
 #include "Store/Context.h"
 #include "Store/KeyPath.h"
+#include "Store/PendingChanges.h"
 #include "ViewModels/CatalogSetDetailViewModel.h"
+#include "ViewModels/PartsChecklistViewModel.h"
 
 #include <QHash>
 
@@ -107,6 +109,10 @@ InventoryViewModel::InventoryViewModel(
     m_copies = std::make_unique<InventoryCopiesModel>(container.viewContext(), m_setNumber);
     m_lastCount = m_copies->rowCount();
     connect(m_copies.get(), &FetchedResultsModel::resultsChanged, this, &InventoryViewModel::listChanged);
+    connect(&container.pendingChanges(), &PendingChanges::changed, this, [this](const QString &key) {
+        if (key.startsWith(PartsChecklistViewModel::pendingKindPrefix()))
+            emit rowsChanged();
+    });
 }
 
 InventoryViewModel::~InventoryViewModel() = default;
@@ -119,7 +125,13 @@ int InventoryViewModel::count() const
 InventoryRowData InventoryViewModel::rowData(int row) const
 {
     auto *copy = static_cast<BrickSet *>(m_copies->objectAt(row));
-    return copy ? InventoryRowData::of(*copy) : InventoryRowData();
+    if (!copy)
+        return InventoryRowData();
+    InventoryRowData data = InventoryRowData::of(*copy);
+    const PendingChanges &changes = m_container.pendingChanges();
+    const QString key = PartsChecklistViewModel::pendingKey(copy->objectID());
+    data.countsUnsaved = changes.isPending(key) && !changes.errorText(key).isEmpty();
+    return data;
 }
 
 std::optional<ObjectID> InventoryViewModel::selectedCopy() const

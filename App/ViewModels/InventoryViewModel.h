@@ -47,6 +47,8 @@ struct InventoryRowData
     bool isDisposed = false;
     // None while no part of the copy is counted, or while the set's parts are not known.
     std::optional<Progress> progress;
+    // Part counts of the copy wait to be stored after a failed save (progress shows the stored ones).
+    bool countsUnsaved = false;
 
     static InventoryRowData of(const BrickSet &copy);
 };
@@ -124,6 +126,8 @@ signals:
     void errorChanged();
     // The host opens the parts checklist of this copy.
     void checklistRequested(const Kestrova::ObjectID &copyID);
+    // What rowData() gives for the rows changed without a change of the list (pending part counts).
+    void rowsChanged();
     // addCopy() stored the copy and selected it.
     void copyAdded(const Kestrova::ObjectID &copyID);
 

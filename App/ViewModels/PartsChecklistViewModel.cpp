@@ -115,7 +115,7 @@ PartsChecklistViewModel::PartsChecklistViewModel(
     , m_catalog(environment.catalog)
     , m_catalogHost(environment.settings.catalogHost())
     , m_partImageBase(RebrickableCatalog::partImageURLPrefix(m_catalogHost))
-    , m_pendingKey(PendingChanges::key(QStringLiteral("counts"), brickSet.objectID().uriRepresentation().toString()))
+    , m_pendingKey(pendingKey(brickSet.objectID()))
 {
     connect(&container.pendingChanges(), &PendingChanges::changed, this, &PartsChecklistViewModel::pendingChanged);
     // A stored reset deletes entries in the view context: none is held past its deletion.
@@ -124,6 +124,16 @@ PartsChecklistViewModel::PartsChecklistViewModel(
             loadEntries();
     });
     m_saveError = savedStateError();
+}
+
+QString PartsChecklistViewModel::pendingKey(const ObjectID &copyID)
+{
+    return PendingChanges::key(QStringLiteral("counts"), copyID.uriRepresentation().toString());
+}
+
+QString PartsChecklistViewModel::pendingKindPrefix()
+{
+    return PendingChanges::key(QStringLiteral("counts"), QString());
 }
 
 QString PartsChecklistViewModel::savedStateError() const
@@ -462,8 +472,8 @@ void PartsChecklistViewModel::increment(const ChecklistItem &item)
     const qint32 current = ownedCount(item);
     if (current >= item.quantity)
         return;
-    setCounts({ { &item, current + 1 } }, false);
-    raiseRevision({ item.id });
+    if (setCounts({ { &item, current + 1 } }, false))
+        raiseRevision({ item.id });
 }
 
 void PartsChecklistViewModel::decrement(const ChecklistItem &item)
@@ -471,8 +481,8 @@ void PartsChecklistViewModel::decrement(const ChecklistItem &item)
     const qint32 current = ownedCount(item);
     if (current < 1)
         return;
-    setCounts({ { &item, current - 1 } }, false);
-    raiseRevision({ item.id });
+    if (setCounts({ { &item, current - 1 } }, false))
+        raiseRevision({ item.id });
 }
 
 void PartsChecklistViewModel::markAllComplete()
@@ -490,13 +500,14 @@ void PartsChecklistViewModel::resetAll()
     raiseRevision({});
 }
 
-void PartsChecklistViewModel::setCounts(const QList<std::pair<const ChecklistItem *, qint32>> &counts, bool resetAll)
+bool PartsChecklistViewModel::setCounts(const QList<std::pair<const ChecklistItem *, qint32>> &counts, bool resetAll)
 {
     PendingChanges &changes = m_container.pendingChanges();
     PendingCounts pending;
     if (const auto *earlier = changes.payload<PendingCounts>(m_pendingKey); earlier && !resetAll)
         pending = *earlier;
     pending.resetAll = pending.resetAll || resetAll;
+    bool changed = resetAll;
     const bool canCreate = m_brickSet.catalogSet() != nullptr;
     for (const auto &[item, count] : counts) {
         // Without a catalog set only the lines that have an entry can change.
@@ -504,13 +515,17 @@ void PartsChecklistViewModel::setCounts(const QList<std::pair<const ChecklistIte
             qCCritical(Logger::persistence()).noquote() << noCatalogSetMessage;
             continue;
         }
+        changed = true;
         pending.lines.insert(item->id, *item);
         pending.counts.insert(item->id, count);
     }
     auto write
         = [copyID = m_brickSet.objectID(), pending](Context &context) { return writeCounts(context, copyID, pending); };
+    if (!changed)
+        return false;
     changes.submit(m_pendingKey, QStringLiteral("the part counts of a copy"), std::move(write),
         PendingChanges::Retry::untilStored, pending);
+    return true;
 }
 
 PartInventoryEntry *PartsChecklistViewModel::findOrCreateEntry(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PartLine.h"
+#include "Store/ObjectID.h"
 #include "ViewModels/ViewModelEnvironment.h"
 
 #include <QHash>
@@ -79,6 +80,9 @@ public:
     ~PartsChecklistViewModel() override;
 
     BrickSet &brickSet() const { return m_brickSet; }
+    // The key of a copy's pending counts ("counts <copy URI>"), and the start every such key has.
+    static QString pendingKey(const ObjectID &copyID);
+    static QString pendingKindPrefix();
     // The copy's catalog set name, else its set number, else "Unknown Set".
     QString title() const;
 
@@ -168,7 +172,8 @@ signals:
 
 private:
     void loadEntries();
-    void setCounts(const QList<std::pair<const ChecklistItem *, qint32>> &counts, bool resetAll);
+    // Hands the counts to the pending changes; false when none could change (no catalog set).
+    bool setCounts(const QList<std::pair<const ChecklistItem *, qint32>> &counts, bool resetAll);
     qint32 ownedCount(const QString &key) const;
     QString savedStateError() const;
     void pendingChanged(const QString &key);

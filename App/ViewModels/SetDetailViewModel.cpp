@@ -76,6 +76,9 @@ SetDetailViewModel::SetDetailViewModel(const ObjectID &brickSet, Container &cont
 {
     connect(&container.pendingChanges(), &PendingChanges::changed, this, &SetDetailViewModel::pendingChanged);
     m_brickSet->setObjectID(brickSet);
+    // A favourite left pending by an earlier detail of the copy shows its failure here too.
+    const QString pendingError = container.pendingChanges().errorText(favoriteKey());
+    m_saveError = pendingError.isEmpty() ? QString() : saveFailedText(pendingError);
     connect(m_brickSet.get(), &ObjectSelection::changed, this, &SetDetailViewModel::brickSetChanged);
     connect(&m_context, &Context::objectsDidChange, this, [this](const ObjectChanges &changes) {
         if (!changes.isEmpty())

@@ -5,7 +5,7 @@
     <name></name>
     <message id="app.displayName">
         <source>Kestrova</source>
-        <translation type="vanished">Kestrova</translation>
+        <translation>Kestrova</translation>
     </message>
     <message id="table.column.setNumber">
         <source>Set Number</source>
@@ -73,9 +73,7 @@
     </message>
     <message id="accessibility.setImage.%@">
         <source>Picture of %1</source>
-        <extracomment>VoiceOver description for catalog set hero image
-----------
-VoiceOver description for set hero image</extracomment>
+        <extracomment>VoiceOver description for catalog set hero image</extracomment>
         <translation>Picture of %1</translation>
     </message>
     <message id="catalog.detail.pieces %@">
@@ -159,20 +157,16 @@ VoiceOver description for set hero image</extracomment>
         <translation>The catalog update failed: %1</translation>
     </message>
     <message id="catalogSetup.rebuild.description">
-        <source>The catalog on this computer is from an older version of Kestrova and has to be rebuilt. This downloads
-</source>
-        <oldsource>The catalog on this computer is from an older version of Kestrova and has to be rebuilt. This downloads the latest catalogue data (about 100 MB).</oldsource>
-        <translation type="unfinished">The catalog on this computer is from an older version of Kestrova and has to be rebuilt. This downloads the latest catalogue data (about 100 MB).</translation>
+        <source>The catalog on this computer is from an older version of Kestrova and has to be rebuilt. This downloads the latest catalogue data (about 100 MB).</source>
+        <translation>The catalog on this computer is from an older version of Kestrova and has to be rebuilt. This downloads the latest catalogue data (about 100 MB).</translation>
     </message>
     <message id="catalogSetup.rebuild.button">
         <source>Rebuild Catalog</source>
         <translation>Rebuild Catalog</translation>
     </message>
     <message id="catalogSetup.download.description">
-        <source>Kestrova needs a local catalog of all LEGO sets to browse and search them. This downloads the latest
-</source>
-        <oldsource>Kestrova needs a local catalog of all LEGO sets to browse and search them. This downloads the latest catalogue data (about 100 MB) and builds the catalog.</oldsource>
-        <translation type="unfinished">Kestrova needs a local catalog of all LEGO sets to browse and search them. This downloads the latest catalogue data (about 100 MB) and builds the catalog.</translation>
+        <source>Kestrova needs a local catalog of all LEGO sets to browse and search them. This downloads the latest catalogue data (about 100 MB) and builds the catalog.</source>
+        <translation>Kestrova needs a local catalog of all LEGO sets to browse and search them. This downloads the latest catalogue data (about 100 MB) and builds the catalog.</translation>
     </message>
     <message id="catalogSetup.download.button">
         <source>Download Catalog</source>
@@ -383,9 +377,9 @@ VoiceOver description for set hero image</extracomment>
         <translation>%1 copies</translation>
     </message>
     <message id="accessibility.condition.%@">
-        <source></source>
-        <oldsource>Condition: %1</oldsource>
-        <translation type="unfinished">Condition: %1</translation>
+        <source>Condition: %1</source>
+        <extracomment>VoiceOver description for set condition badge</extracomment>
+        <translation>Condition: %1</translation>
     </message>
     <message id="accessibility.copyCount.%lld">
         <source>%1 copies owned</source>
@@ -394,11 +388,11 @@ VoiceOver description for set hero image</extracomment>
     </message>
     <message id="import.complete.title">
         <source>Import Complete</source>
-        <translation type="vanished">Import Complete</translation>
+        <translation>Import Complete</translation>
     </message>
     <message id="import.failed.title">
         <source>Import Failed</source>
-        <translation type="vanished">Import Failed</translation>
+        <translation>Import Failed</translation>
     </message>
     <message id="import.result.setsAdded" numerus="yes">
         <source>%n set(s) added</source>
@@ -431,7 +425,7 @@ VoiceOver description for set hero image</extracomment>
     </message>
     <message id="export.failed.title">
         <source>Export Failed</source>
-        <translation type="vanished">Export Failed</translation>
+        <translation>Export Failed</translation>
     </message>
     <message id="general.ok">
         <source>OK</source>
@@ -1075,9 +1069,8 @@ VoiceOver description for set hero image</extracomment>
         <translation>Smart Lists</translation>
     </message>
     <message id="settings.sidebar.visibilityHint">
-        <source>Choose which smart lists the sidebar shows in every window.</source>
-        <oldsource>Choose which smart lists the sidebar shows. Every open window follows at once.</oldsource>
-        <translation type="unfinished">Choose which smart lists the sidebar shows. Every open window follows at once.</translation>
+        <source>Choose which smart lists the sidebar shows. Every open window follows at once.</source>
+        <translation>Choose which smart lists the sidebar shows. Every open window follows at once.</translation>
     </message>
     <message id="app.title">
         <source>Kestrova</source>
@@ -1100,20 +1093,16 @@ VoiceOver description for set hero image</extracomment>
         <translation>The catalogue of sets, parts and colours.</translation>
     </message>
     <message id="settings.about.source.lego.name">
-        <source>LEGOBuilding-instruction booklets.</source>
-        <oldsource>LEGO</oldsource>
-        <translation type="unfinished">LEGO</translation>
+        <source>LEGO</source>
+        <translation>LEGO</translation>
     </message>
     <message id="settings.about.source.lego">
-        <source></source>
-        <oldsource>Building-instruction booklets.</oldsource>
-        <translation type="unfinished">Building-instruction booklets.</translation>
+        <source>Building-instruction booklets.</source>
+        <translation>Building-instruction booklets.</translation>
     </message>
     <message id="settings.apiKeys.description">
-        <source>Prices come from the services below. Enter the keys of the services you have an account with; they are kept in
-</source>
-        <oldsource>Prices come from the services below. Enter the keys of the services you have an account with; they are kept in the desktop&apos;s keychain, never in a file.</oldsource>
-        <translation type="unfinished">Prices come from the services below. Enter the keys of the services you have an account with; they are kept in the desktop&apos;s keychain, never in a file.</translation>
+        <source>Prices come from the services below. Enter the keys of the services you have an account with; they are kept in the desktop's keychain, never in a file.</source>
+        <translation>Prices come from the services below. Enter the keys of the services you have an account with; they are kept in the desktop's keychain, never in a file.</translation>
     </message>
     <message id="settings.apiKeys.soldData">
         <source>Sold data</source>
@@ -1216,9 +1205,8 @@ VoiceOver description for set hero image</extracomment>
         <translation>Reset Collection…</translation>
     </message>
     <message id="settings.cache.resetCollectionHelp">
-        <source>Deletes every owned set and the wishlist. The catalog, prices and settings stay.</source>
-        <oldsource>Deletes every owned set with its part counts, the trash and the wishlist. The catalog, prices and settings stay.</oldsource>
-        <translation type="unfinished">Deletes every owned set with its part counts, the trash and the wishlist. The catalog, prices and settings stay.</translation>
+        <source>Deletes every owned set with its part counts, the trash and the wishlist. The catalog, prices and settings stay.</source>
+        <translation>Deletes every owned set with its part counts, the trash and the wishlist. The catalog, prices and settings stay.</translation>
     </message>
     <message id="settings.cache.resetConfirmTitle">
         <source>Reset the Collection?</source>
@@ -1233,78 +1221,79 @@ VoiceOver description for set hero image</extracomment>
         <translation>Export Data First…</translation>
     </message>
     <message id="settings.cache.exportFailed">
-        <source></source>
-        <oldsource>The Export Failed</oldsource>
-        <translation type="unfinished">The Export Failed</translation>
+        <source>The Export Failed</source>
+        <translation>The Export Failed</translation>
     </message>
     <message id="settings.cache.resetFailed">
-        <source></source>
-        <oldsource>The Collection Could Not Be Reset</oldsource>
-        <translation type="unfinished">The Collection Could Not Be Reset</translation>
-    </message>
-    <message id="quit.unsaved.title">
-        <source>Unsaved Changes</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message id="quit.unsaved.message" numerus="yes">
-        <source>%n change(s) could not be saved.</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
-        </translation>
-    </message>
-    <message id="quit.unsaved.detail">
-        <source>The collection is busy, locked or cannot be written just now. Try again, or quit and lose these changes.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message id="quit.unsaved.tryAgain">
-        <source>Try Again</source>
-        <translation type="unfinished">Try Again</translation>
-    </message>
-    <message id="quit.unsaved.quitAnyway">
-        <source>Quit Anyway</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message id="keychain.failure.noSecretService">
-        <source>The desktop&apos;s password store (the Secret Service, such as GNOME Keyring or KWallet) is not running or did
-</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message id="keychain.failure.accessDenied">
-        <source>The desktop&apos;s password store refused access. Unlock it (it may ask for your login password), then try
-</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message id="keychain.failure.other">
-        <source>The desktop&apos;s password store could not keep the key. Try again; if it keeps failing, restart the password
-</source>
-        <translation type="unfinished"></translation>
+        <source>The Collection Could Not Be Reset</source>
+        <translation>The Collection Could Not Be Reset</translation>
     </message>
     <message id="store.failure.busy">
-        <source>The collection is busy or locked by another program. Wait a moment or close the other program that uses it,
-</source>
-        <translation type="unfinished"></translation>
+        <source>The collection is busy or locked by another program. Wait or close that program, then try again.</source>
+        <translation>The collection is busy or locked by another program. Wait or close that program, then try again.</translation>
     </message>
     <message id="store.failure.diskFull">
         <source>The disk is full. Free some space on the disk that holds your collection, then try again.</source>
-        <translation type="unfinished"></translation>
+        <translation>The disk is full. Free some space on the disk that holds your collection, then try again.</translation>
     </message>
     <message id="store.failure.writeRefused">
-        <source>The collection file refused the change (it may be read-only). Check that you may write to it, then try
-</source>
-        <translation type="unfinished"></translation>
+        <source>The collection file refused the change (it may be read-only). Check its permissions, then try again.</source>
+        <translation>The collection file refused the change (it may be read-only). Check its permissions, then try again.</translation>
     </message>
     <message id="store.failure.diskError">
         <source>The disk that holds your collection could not be read or written. Check the disk, then try again.</source>
-        <translation type="unfinished"></translation>
+        <translation>The disk that holds your collection could not be read or written. Check the disk, then try again.</translation>
     </message>
     <message id="store.failure.other">
         <source>The collection could not be read or written. Try again; if it keeps failing, restart Kestrova.</source>
-        <translation type="unfinished"></translation>
+        <translation>The collection could not be read or written. Try again; if it keeps failing, restart Kestrova.</translation>
+    </message>
+    <message id="keychain.failure.noSecretService">
+        <source>The Secret Service (the desktop&apos;s password store) is not running. Start it, then try again.</source>
+        <translation>The Secret Service (the desktop&apos;s password store) is not running. Start it, then try again.</translation>
+    </message>
+    <message id="keychain.failure.accessDenied">
+        <source>The desktop&apos;s password store refused access. Unlock it, then try again.</source>
+        <translation>The desktop&apos;s password store refused access. Unlock it, then try again.</translation>
+    </message>
+    <message id="keychain.failure.other">
+        <source>The desktop&apos;s password store could not keep the key. Try again.</source>
+        <translation>The desktop&apos;s password store could not keep the key. Try again.</translation>
+    </message>
+    <message id="quit.unsaved.title">
+        <source>Unsaved Changes</source>
+        <translation>Unsaved Changes</translation>
+    </message>
+    <message id="quit.unsaved.detail">
+        <source>The collection is busy, locked or cannot be written just now. Try again, or quit and lose these changes.</source>
+        <translation>The collection is busy, locked or cannot be written just now. Try again, or quit and lose these changes.</translation>
+    </message>
+    <message id="quit.unsaved.tryAgain">
+        <source>Try Again</source>
+        <translation>Try Again</translation>
+    </message>
+    <message id="quit.unsaved.quitAnyway">
+        <source>Quit Anyway</source>
+        <translation>Quit Anyway</translation>
     </message>
     <message id="detail.parts.ownedUnsaved">
         <source>%1 (unsaved)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 (unsaved)</translation>
+    </message>
+    <message id="app.lockFileFailed">
+        <source>Kestrova could not create its lock file.</source>
+        <translation>Kestrova could not create its lock file.</translation>
+    </message>
+    <message id="app.lockFileFailed.detail">
+        <source>The disk may be full or the folder cannot be written. Free space or fix its permissions, then restart.</source>
+        <translation>The disk may be full or the folder cannot be written. Free space or fix its permissions, then restart.</translation>
+    </message>
+    <message id="quit.unsaved.message" numerus="yes">
+        <source>%n change(s) could not be saved.</source>
+        <translation>
+            <numerusform>%n change could not be saved.</numerusform>
+            <numerusform>%n changes could not be saved.</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

@@ -57,19 +57,16 @@ QString KeychainService::KeychainError::userText() const
     switch (status) {
     case SecretStore::statusNoBackend:
     case SecretStore::statusOtherError:
-        //% "The desktop's password store (the Secret Service, such as GNOME Keyring or KWallet) is not running or did
-        //not answer. Start it, or log in to a desktop session that runs it, then try again."
+        //% "The Secret Service (the desktop's password store) is not running. Start it, then try again."
         return qtTrId("keychain.failure.noSecretService");
     case SecretStore::statusAccessDenied:
     case SecretStore::statusAccessDeniedByUser:
-        //% "The desktop's password store refused access. Unlock it (it may ask for your login password), then try
-        //again."
+        //% "The desktop's password store refused access. Unlock it, then try again."
         return qtTrId("keychain.failure.accessDenied");
     default:
         break;
     }
-    //% "The desktop's password store could not keep the key. Try again; if it keeps failing, restart the password
-    //store."
+    //% "The desktop's password store could not keep the key. Try again."
     return qtTrId("keychain.failure.other");
 }
 

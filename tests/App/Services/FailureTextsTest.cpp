@@ -48,7 +48,7 @@ TEST(FailureTextsTest, StoreFailuresNameTheCauseInWords)
         { 13, "database or disk is full", StoreError::Cause::diskFull, "disk is full" },
         { 8, "attempt to write a readonly database", StoreError::Cause::writeRefused, "refused" },
         { 1032, "attempt to write a readonly database", StoreError::Cause::writeRefused, "read-only" },
-        { 19, "refused", StoreError::Cause::writeRefused, "refused" }, // a trigger's RAISE(ABORT)
+        { 19, "no writes today", StoreError::Cause::writeRefused, "refused" }, // a trigger's RAISE(ABORT)
         { 10, "disk I/O error", StoreError::Cause::diskError, "disk" },
         { 1, "no such table: BrickSet", StoreError::Cause::other, "restart Kestrova" },
     };

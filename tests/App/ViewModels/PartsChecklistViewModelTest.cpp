@@ -289,7 +289,7 @@ TEST_F(PartsChecklistViewModelTest, MarkAllAndResetAllActOnEveryLine)
     EXPECT_EQ(vm->completedCount(), 7);
     EXPECT_EQ(vm->totalOwned(), vm->totalRequired());
     EXPECT_EQ(vm->completionPercent(), 100);
-    EXPECT_EQ(storedEntries(), 7);
+    EXPECT_EQ(storedEntries(), 6) << "no entry for the line of quantity 0";
     ASSERT_EQ(counts.count(), 1);
     EXPECT_TRUE(counts.front().front().toStringList().isEmpty());
     EXPECT_TRUE(vm->filteredItems().isEmpty());
@@ -629,11 +629,11 @@ TEST(PartsChecklistSaveTest, RefusedCountsStayPendingAndAreStoredOnceTheStoreRec
     exec("DROP TRIGGER refuse");
     ASSERT_TRUE(waitUntil([&] { return changes.pendingCount() == 0; }));
     drainEvents();
-    EXPECT_EQ(storedEntries(), 7);
+    EXPECT_EQ(storedEntries(), 6) << "every line but the one of quantity 0";
     EXPECT_FALSE(vm->hasUnsavedCounts());
     EXPECT_TRUE(vm->saveError().isEmpty());
     EXPECT_EQ(vm->completionPercent(), 100);
-    EXPECT_EQ(vm->entriesByKey().size(), 7);
+    EXPECT_EQ(vm->entriesByKey().size(), 6);
 }
 
 } // namespace

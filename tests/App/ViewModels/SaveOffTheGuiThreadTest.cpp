@@ -87,7 +87,7 @@ TEST(SaveOffTheGuiThreadTest, AnEditWhileAnotherProgramHoldsTheWriteLockIsStored
     EXPECT_LT(longestCall, 50) << "a call of the GUI thread waited on the store";
     // Generous for a loaded machine; a save on the GUI thread would hold the loop for the whole 5 s.
     EXPECT_LT(longestGap, 1000) << "the event loop stood still";
-    EXPECT_EQ(container->pendingChanges().pendingCount(), 0);
+    EXPECT_TRUE(waitUntil([&] { return container->pendingChanges().pendingCount() == 0; }));
     EXPECT_FALSE(editor.hasUnsavedChanges());
 }
 

@@ -26,6 +26,12 @@ namespace {
 // the prompt's text is kept, and its picture saved under `screenshot` when given.
 struct PromptAnswer
 {
+    explicit PromptAnswer(QString answer, QString picture = QString())
+        : button(std::move(answer))
+        , screenshot(std::move(picture))
+    {
+    }
+
     QString button;
     QString screenshot;
     QString text;
@@ -75,7 +81,7 @@ TEST(QuitPromptTest, AQuitWithChangesTheStoreRefusesAsksAndOneAfterRecoveryStore
         ASSERT_EQ(changes.pendingCount(), 1);
 
         // Cancel: Kestrova stays, the change stays pending.
-        PromptAnswer cancel { QString(), QStringLiteral("quit-prompt.png") };
+        PromptAnswer cancel(QString(), QStringLiteral("quit-prompt.png"));
         cancel.armFor(&app);
         app.quit();
         ASSERT_TRUE(waitUntil([&] { return cancel.seen == 1; }));
@@ -86,11 +92,11 @@ TEST(QuitPromptTest, AQuitWithChangesTheStoreRefusesAsksAndOneAfterRecoveryStore
         EXPECT_EQ(changes.pendingCount(), 1);
 
         // Try Again while the store still refuses: the prompt comes back; Quit Anyway then ends the quit.
-        PromptAnswer retry { QStringLiteral("tryAgain") };
+        PromptAnswer retry(QStringLiteral("tryAgain"));
         retry.armFor(&app);
         app.quit();
         ASSERT_TRUE(waitUntil([&] { return retry.seen == 1; }));
-        PromptAnswer drop { QStringLiteral("quitAnyway") };
+        PromptAnswer drop(QStringLiteral("quitAnyway"));
         drop.armFor(&app);
         ASSERT_TRUE(waitUntil([&] { return drop.seen == 1; }));
         drainEvents();

@@ -140,6 +140,8 @@ InventoryTab::InventoryTab(Container &container, Settings &settings, const Objec
     connect(&model, &QAbstractItemModel::modelReset, this, [this] { makeRows(0, m_viewModel->count() - 1); });
     connect(&model, &QAbstractItemModel::dataChanged, this,
         [this](const QModelIndex &from, const QModelIndex &to) { updateRows(from.row(), to.row()); });
+    connect(m_viewModel.get(), &InventoryViewModel::rowsChanged, this,
+        [this] { updateRows(0, m_viewModel->copies().rowCount() - 1); });
     connect(
         m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &InventoryTab::listSelectionChanged);
     connect(m_list, &QWidget::customContextMenuRequested, this, &InventoryTab::showContextMenu);

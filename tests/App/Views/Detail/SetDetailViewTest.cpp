@@ -286,7 +286,7 @@ TEST_F(SetDetailSaveFailureTest, ARefusedFavouriteStaysPendingAndIsStoredOnceThe
     execOnStore("DROP TRIGGER refuse");
     ASSERT_TRUE(waitUntil([&] { return storedFavorite(copy->objectID()); }));
     ASSERT_TRUE(waitUntil([&] { return !again->saveErrorLabel()->isVisible(); }));
-    EXPECT_EQ(m_container->pendingChanges().pendingCount(), 0);
+    ASSERT_TRUE(waitUntil([&] { return m_container->pendingChanges().pendingCount() == 0; }));
     EXPECT_FALSE(again->findChild<QLabel *>(QStringLiteral("unsavedMark"))->isVisible());
     EXPECT_EQ(Symbols::symbolOf(again->favoriteButton()), QStringLiteral("star.fill"));
     EXPECT_FALSE(context().hasChanges());
