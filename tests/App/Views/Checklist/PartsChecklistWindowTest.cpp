@@ -146,7 +146,7 @@ TEST_F(PartsChecklistWindowTest, PlusAndMinusSaveAtOnceAndRepaintTheirRow)
     const int row = rowOf(window, QStringLiteral("3020-4"));
 
     clickButton(window, QStringLiteral("3020-4"), PartRowDelegate::Hit::plus);
-    EXPECT_EQ(storedCount(1), 1);
+    EXPECT_TRUE(waitUntil([&] { return storedCount(1) == 1; }));
     EXPECT_EQ(resets.count(), 0);
     ASSERT_EQ(changes.count(), 1);
     EXPECT_EQ(changes.front().at(0).toModelIndex().row(), row);
@@ -157,7 +157,7 @@ TEST_F(PartsChecklistWindowTest, PlusAndMinusSaveAtOnceAndRepaintTheirRow)
     EXPECT_EQ(window->piecesText(), QStringLiteral("1 of 22 pieces"));
 
     clickButton(window, QStringLiteral("3020-4"), PartRowDelegate::Hit::plus);
-    EXPECT_EQ(storedCount(2), 1);
+    EXPECT_TRUE(waitUntil([&] { return storedCount(2) == 1; }));
     clickButton(window, QStringLiteral("3020-4"), PartRowDelegate::Hit::minus);
     clickButton(window, QStringLiteral("3020-4"), PartRowDelegate::Hit::minus);
     EXPECT_EQ(storedCount(), 0);

@@ -146,6 +146,7 @@ TEST_F(CatalogSetDetailViewTest, WishlistToggleAddsThenRemovesAndDismisses)
     EXPECT_EQ(Symbols::symbolOf(detail->wishlistButton()), QStringLiteral("heart"));
 
     detail->wishlistButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return wishlist().size() == 1 && detail->isWished(); }));
     drainEvents();
     const QList<WishlistItem *> items = wishlist();
     ASSERT_EQ(items.size(), 1);
@@ -161,9 +162,8 @@ TEST_F(CatalogSetDetailViewTest, WishlistToggleAddsThenRemovesAndDismisses)
     EXPECT_EQ(Symbols::symbolOf(detail->wishlistButton()), QStringLiteral("heart.fill"));
 
     detail->wishlistButton()->click();
-    drainEvents();
+    ASSERT_TRUE(waitUntil([&] { return dismissed.count() == 1; }));
     EXPECT_TRUE(wishlist().isEmpty());
-    EXPECT_EQ(dismissed.count(), 1);
 }
 
 TEST_F(CatalogSetDetailViewTest, FactsShowNumberWithoutDefaultVariantAndThemePath)

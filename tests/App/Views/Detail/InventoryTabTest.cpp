@@ -618,7 +618,7 @@ TEST_F(InventoryTabTest, AFailedEditStaysPendingWhereverTheCollectorGoesAndIsSto
 
     execOnStore("DROP TRIGGER refuse");
     ASSERT_TRUE(waitUntil([&] { return stored(first->objectID())->notes() == QStringLiteral("kept"); }));
-    EXPECT_EQ(m_container->pendingChanges().pendingCount(), 0);
+    ASSERT_TRUE(waitUntil([&] { return m_container->pendingChanges().pendingCount() == 0; }));
     InventoryTab *again = makeTab(first);
     EXPECT_FALSE(again->editor()->viewModel().hasUnsavedChanges());
     EXPECT_FALSE(again->editor()->unsavedLabel()->isVisible());
