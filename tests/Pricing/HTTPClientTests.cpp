@@ -27,6 +27,18 @@ struct Sample
     }
 };
 
+// A text that holds one member "extra" nested `levels` deep in arrays or objects.
+std::string nestedAnswer(int levels, bool objects)
+{
+    std::string text;
+    for (int i = 0; i < levels; ++i)
+        text += objects ? R"({"a":)" : "[";
+    text += objects ? "1" : "";
+    for (int i = 0; i < levels; ++i)
+        text += objects ? "}" : "]";
+    return R"({"name":"x","extra":)" + text + "}";
+}
+
 class HTTPClientTest : public ::testing::Test
 {
 protected:
@@ -113,14 +125,19 @@ TEST_F(HTTPClientTest, UnreadableBodiesAreDecodingErrors)
 {
     struct Case
     {
-        const char *body;
+        std::string body;
         const char *messagePart;
     };
+    // Deep nesting is refused as soon as the parser reaches the level past the limit.
+    const char *tooDeep = "the JSON text nests deeper than 64 levels";
     const Case cases[] = {
         { "", "parse error" },
         { "<html>oops</html>", "parse error" },
         { R"({"name":"s3cr3t-token)", "parse error at byte " }, // the text never quotes the body
         { "[1,2]", "expected an object" },
+        { nestedAnswer(5000, false), tooDeep },
+        { nestedAnswer(5000, true), tooDeep },
+        { std::string(5000, '['), tooDeep },
         { R"({"count":1})", "\"name\"" },
         { R"({"name":null})", "\"name\"" },
         { R"({"name":5})", "expected a string" },
@@ -146,50 +163,12 @@ TEST_F(HTTPClientTest, UnreadableBodiesAreDecodingErrors)
     }
 }
 
-// Answers nested deeper than maxJSONDepth levels are refused as soon as the
-// parser reaches the level past it; the limit itself is read.
-TEST_F(HTTPClientTest, DeeplyNestedAnswersAreRefusedAtTheNestingLimit)
+// The nesting limit itself is read; one level past it is refused.
+TEST(JSONNesting, AnswersUpToTheLimitAreRead)
 {
-    const auto nested = [](int levels, const std::string &open, const std::string &close) {
-        std::string text;
-        for (int i = 0; i < levels; ++i)
-            text += open;
-        text += open == "[" ? "" : "1";
-        for (int i = 0; i < levels; ++i)
-            text += close;
-        return R"({"name":"x","extra":)" + text + "}";
-    };
-    const struct
-    {
-        const char *name;
-        std::string body;
-        bool read;
-    } cases[] = {
-        { "arrays to the limit", nested(maxJSONDepth - 1, "[", "]"), true },
-        { "objects to the limit", nested(maxJSONDepth - 1, R"({"a":)", "}"), true },
-        { "arrays one past the limit", nested(maxJSONDepth, "[", "]"), false },
-        { "thousands of arrays", nested(5000, "[", "]"), false },
-        { "thousands of objects", nested(5000, R"({"a":)", "}"), false },
-        { "thousands of unclosed arrays", std::string(5000, '['), false },
-    };
-    server.server().Get(R"(/(\d+))", [&](const httplib::Request &req, httplib::Response &res) {
-        res.set_content(cases[std::stoi(req.matches[1])].body, "application/json");
-    });
-    server.start();
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
-        HTTPRequest request;
-        request.url = server.baseUrl() + "/" + std::to_string(i);
-        const auto result = HTTPClient().send<Sample>(request);
-        if (cases[i].read) {
-            ASSERT_TRUE(result) << cases[i].name;
-            EXPECT_EQ(result->name, "x");
-            continue;
-        }
-        ASSERT_FALSE(result) << cases[i].name;
-        const auto &e = std::get<HTTPError>(result.error());
-        EXPECT_EQ(e.code, HTTPError::Code::decodingError) << cases[i].name;
-        EXPECT_EQ(e.description(), "Failed to decode response: the JSON text nests deeper than 64 levels")
-            << cases[i].name;
+    for (const bool objects : { false, true }) {
+        EXPECT_NO_THROW((void)parseJSON(nestedAnswer(maxJSONDepth - 1, objects))) << objects;
+        EXPECT_THROW((void)parseJSON(nestedAnswer(maxJSONDepth, objects)), JSONDecodeError) << objects;
     }
 }
 
