@@ -232,7 +232,9 @@ TEST_F(TrashViewModelTest, FailedSavesChangeNothingAndSayWhy)
         const QString error = c.error();
         EXPECT_TRUE(error.startsWith(qtTrId(c.key).section(QStringLiteral("%1"), 0, 0)))
             << c.what << ": " << qPrintable(error);
-        EXPECT_TRUE(error.contains("disk full")) << c.what << ": " << qPrintable(error);
+        // The cause in words, not the store's own text.
+        EXPECT_TRUE(error.contains(QStringLiteral("refused the change"))) << c.what << ": " << qPrintable(error);
+        EXPECT_FALSE(error.contains("disk full")) << c.what << ": " << qPrintable(error);
         drainEvents();
         EXPECT_EQ(list.count(), 3) << c.what;
         EXPECT_EQ(storedCopies(), 4) << c.what;

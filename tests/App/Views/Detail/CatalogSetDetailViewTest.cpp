@@ -257,11 +257,16 @@ TEST_F(CatalogSetDetailSaveFailureTest, AReadOnlyStoreIsToldAtStartAndEveryActio
     detail->addButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !detail->isAdding(); }));
     EXPECT_FALSE(detail->isOwned());
-    EXPECT_TRUE(detail->errorLabel()->text().contains(QStringLiteral("readonly")))
+    // The cause in words, not the store's own text.
+    EXPECT_TRUE(detail->errorLabel()->text().contains(QStringLiteral("read-only")))
         << qPrintable(detail->errorLabel()->text());
+    EXPECT_FALSE(detail->errorLabel()->text().contains(QStringLiteral("readonly")));
 
     detail->wishlistButton()->click();
-    drainEvents();
+    // The save runs off the GUI thread: its failure is handed back.
+    EXPECT_TRUE(waitUntil([&] {
+        return detail->errorLabel()->text().startsWith(qtTrId("catalog.detail.wishlistFailed").arg(QString()));
+    })) << qPrintable(detail->errorLabel()->text());
     EXPECT_FALSE(detail->isWished());
     EXPECT_EQ(detail->wishlistButton()->text(), qtTrId("catalog.detail.addToWishlist"));
     EXPECT_TRUE(detail->errorLabel()->text().startsWith(qtTrId("catalog.detail.wishlistFailed").arg(QString())));

@@ -428,7 +428,8 @@ TEST_F(InventoryTabTest, DisposalOffClearsItsFiveFieldsAndOnAgainStoresThemAgain
     editor->disposedBox()->click();
     EXPECT_FALSE(editor->isFieldShown(editor->disposalTypeBox()));
     EXPECT_FALSE(editor->isFieldShown(editor->disposalNotesField()));
-    waitPastSaveDelay();
+    // Stored after the editor's save delay, off the GUI thread.
+    ASSERT_TRUE(waitUntil([&] { return !stored(copy->objectID())->isDisposed(); }));
     {
         const auto s = stored(copy->objectID());
         EXPECT_FALSE(s->isDisposed());
@@ -442,7 +443,7 @@ TEST_F(InventoryTabTest, DisposalOffClearsItsFiveFieldsAndOnAgainStoresThemAgain
     editor->disposedBox()->click();
     EXPECT_EQ(editor->disposalNotesField()->text(), QStringLiteral("to my niece"));
     EXPECT_EQ(editor->disposalTypeBox()->currentData().toString(), QStringLiteral("gifted"));
-    waitPastSaveDelay();
+    ASSERT_TRUE(waitUntil([&] { return stored(copy->objectID())->isDisposed(); }));
     const auto s = stored(copy->objectID());
     EXPECT_TRUE(s->isDisposed());
     EXPECT_EQ(s->disposalType(), QStringLiteral("gifted"));

@@ -10,6 +10,7 @@
 #include "QtPrinters.h"
 #include "Services/Exchange/CSVDocument.h"
 #include "Services/Exchange/CSVExportImportService.h"
+#include "Services/Keychain/KeychainService.h"
 #include "ViewModels/CacheSettingsViewModel.h"
 #include "ViewModels/Formatters.h"
 #include "ViewModels/SettingsViewModel.h"
@@ -260,7 +261,11 @@ TEST_F(SettingsWindowTest, AFailedSaveIsShownUntilASaveSucceeds)
     QTest::keyClicks(token, QStringLiteral("abc"));
     ASSERT_TRUE(waitUntil([&] { return saved.count() == 1; }));
     EXPECT_TRUE(tab->errorLabel()->isVisible());
-    EXPECT_TRUE(tab->errorLabel()->text().contains(QStringLiteral("Failed to save to Keychain (status: -25293)")));
+    using KeychainError = KeychainService::KeychainError;
+    EXPECT_TRUE(
+        tab->errorLabel()->text().contains(KeychainError { KeychainError::Code::saveFailed, -25293 }.userText()))
+        << qPrintable(tab->errorLabel()->text());
+    EXPECT_FALSE(tab->errorLabel()->text().contains(QStringLiteral("status"))) << "the cause in words, not a code";
     EXPECT_EQ(token->text(), QStringLiteral("abc")) << "the typed value stays";
 
     services.secrets->writeStatus = SecretStore::statusSuccess;
@@ -337,7 +342,8 @@ TEST_F(SettingsWindowTest, ClearingAFieldRemovesTheKeyAndItsOlderAccount)
     services.secrets->removeStatus = -5;
     model.setCredential(QStringLiteral("pricing.brickeconomy.api_token"), QString());
     ASSERT_TRUE(waitUntil([&] { return saved.count() == 2; }));
-    EXPECT_EQ(model.saveError(), QStringLiteral("Failed to delete from Keychain (status: -5)"));
+    using KeychainError = KeychainService::KeychainError;
+    EXPECT_EQ(model.saveError(), (KeychainError { KeychainError::Code::deleteFailed, -5 }.userText()));
     EXPECT_TRUE(services.secrets->items.contains(item("pricing.brickeconomy.api_token")));
 }
 
