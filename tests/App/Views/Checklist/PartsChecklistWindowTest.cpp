@@ -325,8 +325,8 @@ TEST_F(PartsChecklistWindowTest, AFailedSaveIsShownInTheWindow)
     PartsChecklistWindow *window = open(QStringLiteral("1000-1"));
     auto *label = window->findChild<QLabel *>(QStringLiteral("saveError"));
     EXPECT_FALSE(label->isVisibleTo(window));
-    execOnStoreFile(
-        path, R"(CREATE TRIGGER refuse BEFORE INSERT ON "PartInventoryEntry" BEGIN SELECT RAISE(ABORT, 'refused'); END)");
+    execOnStoreFile(path,
+        R"(CREATE TRIGGER refuse BEFORE INSERT ON "PartInventoryEntry" BEGIN SELECT RAISE(ABORT, 'refused'); END)");
     clickButton(window, QStringLiteral("3020-4"), PartRowDelegate::Hit::plus);
     // The save runs off the GUI thread: its failure is handed back and shown.
     EXPECT_TRUE(waitUntil([&] { return label->isVisibleTo(window); }));
