@@ -78,10 +78,20 @@ WishlistListView::WishlistListView(WishlistModel &model, SetListViewModel &listV
     table.isSortable = [](int) { return false; };
     m_table = new SetTableView(table, images, m_stack);
     m_table->setObjectName(QStringLiteral("wishlistTable"));
-    // A removed row takes its highlight with it; that is no pick of the user's.
-    connect(&m_model, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { m_removingRows = true; });
+    // Rows the store removes, inserts or moves take their highlight with them (a set put on the wishlist from
+    // the catalog while this view is hidden too); that is no pick of the user's. Set before the table hears
+    // of a change, cleared after it has.
+    const auto changing = [this] { m_changingRows = true; };
+    const auto changed = [this] { m_changingRows = false; };
+    connect(&m_model, &QAbstractItemModel::rowsAboutToBeRemoved, this, changing);
+    connect(&m_model, &QAbstractItemModel::rowsAboutToBeInserted, this, changing);
+    connect(&m_model, &QAbstractItemModel::rowsAboutToBeMoved, this, changing);
+    connect(&m_model, &QAbstractItemModel::layoutAboutToBeChanged, this, changing);
     m_table->setModel(&m_model);
-    connect(&m_model, &QAbstractItemModel::rowsRemoved, this, [this] { m_removingRows = false; });
+    connect(&m_model, &QAbstractItemModel::rowsRemoved, this, changed);
+    connect(&m_model, &QAbstractItemModel::rowsInserted, this, changed);
+    connect(&m_model, &QAbstractItemModel::rowsMoved, this, changed);
+    connect(&m_model, &QAbstractItemModel::layoutChanged, this, changed);
     m_table->setSortingEnabled(false);
     m_table->horizontalHeader()->setSortIndicatorShown(false);
     m_table->horizontalHeader()->setSectionsClickable(false);
@@ -168,7 +178,7 @@ void WishlistListView::clearTableHighlight()
 
 void WishlistListView::onTableRowSelected()
 {
-    if (m_removingRows || m_syncingTable)
+    if (m_changingRows || m_syncingTable)
         return;
     const QModelIndexList rows = m_table->selectionModel()->selectedRows();
     m_selection.setCatalogSet(rows.isEmpty() ? std::nullopt : m_model.resultAt(rows.first().row()));

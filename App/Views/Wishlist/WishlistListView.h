@@ -65,7 +65,7 @@ private:
     EmptyStateView *m_emptyState;
     SetGridView *m_grid;
     SetTableView *m_table;
-    bool m_removingRows = false;
+    bool m_changingRows = false;
     bool m_syncingTable = false;
 };
 

@@ -47,7 +47,7 @@ protected:
 
 TEST_F(RebrickableCatalogTest, OpensReadOnlyAndProbesVersionAndFullText)
 {
-    EXPECT_EQ(catalog->schemaVersion(), 2);
+    EXPECT_EQ(catalog->schemaVersion(), Ostrande::CatalogDatabaseFile::userVersion);
     EXPECT_TRUE(catalog->hasFTS());
 
     TempDir other;
@@ -186,8 +186,11 @@ TEST(RebrickableCatalogFTSQuery, BuildsTermsAndYears)
         { "1948 2101", "{set_num}: 1948* AND {set_num}: 2101*", {} },
         { "*", std::nullopt, {} },
         { "fal*con (ucs)", "{set_num name}: falcon* AND {set_num name}: ucs*", {} },
+        // Apostrophes go, as they went from the names of the index; the letters join.
+        { "king's", "{set_num name}: kings*", {} },
+        { "King\xE2\x80\x99s castle", "{set_num name}: Kings* AND {set_num name}: castle*", {} },
+        { "' \xE2\x80\x99", std::nullopt, {} },
         // Words that are no FTS5 barewords become quoted prefix phrases.
-        { "king's", "{set_num name}: \"king's\"*", {} },
         { "st. AND", "{set_num name}: \"st.\"* AND {set_num name}: \"AND\"*", {} },
         { "r2/d2 & c-3po",
             "{set_num name}: \"r2/d2\"* AND {set_num name}: \"&\"* AND {set_num name}: c* AND "
@@ -202,6 +205,17 @@ TEST(RebrickableCatalogFTSQuery, BuildsTermsAndYears)
     }
 }
 
+// Against a file whose index splits names at apostrophes, a word keeps its apostrophe and is matched as the
+// phrase it makes there.
+TEST(RebrickableCatalogFTSQuery, KeepsApostrophesForAnOlderIndex)
+{
+    using Apostrophes = RebrickableCatalog::Apostrophes;
+    EXPECT_EQ(RebrickableCatalog::apostrophesOf(2), Apostrophes::kept);
+    EXPECT_EQ(RebrickableCatalog::apostrophesOf(Ostrande::CatalogDatabaseFile::userVersion), Apostrophes::dropped);
+    EXPECT_EQ(RebrickableCatalog::buildFTSQuery("king's castle", Apostrophes::kept).expression,
+        "{set_num name}: \"king's\"* AND {set_num name}: castle*");
+}
+
 TEST_F(RebrickableCatalogTest, SearchUsesFullTextYearsOrLike)
 {
     struct Case
@@ -213,7 +227,12 @@ TEST_F(RebrickableCatalogTest, SearchUsesFullTextYearsOrLike)
     const Case cases[] = {
         { "millennium falcon", { "75192-1", "75257-1" }, false },
         { "sian", { "42115-1" }, true }, // diacritics folded
-        { "king's", { "6080-1" }, true }, // apostrophe quoted
+        // With or without the apostrophe, straight or curly.
+        { "king's", { "6080-1" }, true },
+        { "kings castle", { "6080-1" }, true },
+        { "king's castle", { "6080-1" }, true },
+        { "King\xE2\x80\x99s Castle", { "6080-1" }, true },
+        { "lion knights castle", { "10305-1" }, true },
         { "castle 1984", { "6080-1" }, true }, // year filter
         { "2020", { "42115-1", "60246-1" }, true }, // year only: by name within the year
         { "421", { "421-1", "42115-1" }, false }, // set-number prefix
@@ -233,6 +252,19 @@ TEST_F(RebrickableCatalogTest, SearchUsesFullTextYearsOrLike)
         EXPECT_EQ(found, expected) << '"' << c.text << '"';
     }
     EXPECT_EQ(catalog->searchSets(QString(), 3).size(), 3u) << "the limit cuts in the database";
+}
+
+// A catalog of schema version 2 (names indexed with their apostrophes as word breaks) still finds a name
+// typed with its apostrophe until the next build replaces it.
+TEST(RebrickableCatalogVersions, AnOlderFileStillAnswersWithTheApostrophe)
+{
+    TempDir dir;
+    auto older = RebrickableCatalog::open(qpath(makeCatalogFile(dir.path(), kSmallCatalogRows, true, 2)));
+    ASSERT_TRUE(older);
+    ASSERT_EQ(older->schemaVersion(), 2);
+    EXPECT_EQ(setNumbers(older->searchSets("king's castle", 1000)), std::vector<QString> { "6080-1" });
+    EXPECT_EQ(setNumbers(older->searchSets("lion knights' castle", 1000)), std::vector<QString> { "10305-1" });
+    EXPECT_EQ(setNumbers(older->searchSets("castle 1984", 1000)), std::vector<QString> { "6080-1" });
 }
 
 TEST_F(RebrickableCatalogTest, SearchInThemeCoversDescendants)

@@ -5,6 +5,7 @@
 #include "ViewModels/PartsTabViewModel.h"
 #include "ViewModels/SetListViewModel.h"
 #include "ViewModels/SidebarViewModel.h"
+#include "ViewModels/WishlistModel.h"
 #include "Views/Checklist/PartsTab.h"
 #include "Views/Common/EmptyStateView.h"
 #include "Views/Detail/CatalogSetDetailView.h"
@@ -14,10 +15,12 @@
 #include "Views/Main/WindowSelection.h"
 #include "Views/SetList/SetGridView.h"
 #include "Views/SetList/SetListView.h"
+#include "Views/SetList/SetTableView.h"
 #include "Views/Settings/SettingsWindow.h"
 #include "Views/SettingsWindowSupport.h"
 #include "Views/Setup/CatalogSetupView.h"
 #include "Views/Sidebar/SidebarView.h"
+#include "Views/Wishlist/WishlistListView.h"
 
 #include "QtPrinters.h"
 
@@ -208,6 +211,50 @@ TEST_F(MainWindowTest, AddFromAThemeThenViewTheCopyInTheCollection)
     EXPECT_EQ(view.detailKind(), ContentView::DetailKind::ownedSetDetail);
     // The new copy is listed in All Sets.
     EXPECT_EQ(view.setListView()->ownedModel()->rowCount(), 1);
+}
+
+// The wishlist's table keeps the row the user picked while the window shows the catalog; a set put on the
+// wishlist there moves that row, which is no pick of the user's: the detail stays on the set whose button was
+// pressed, and the list's highlight with it.
+TEST_F(MainWindowTest, AddingToTheWishlistKeepsTheDetailOnItsSet)
+{
+    MainWindow *window = makeWindow();
+    ContentView &view = content(window);
+    view.listViewModel().setGridView(false);
+    select(window, SidebarItem(Kind::catalogAll));
+    ASSERT_TRUE(waitForCatalogResults(window));
+    view.selection().setCatalogSet(RebrickableCatalog::shared()->lookupSet(QStringLiteral("60215-1")));
+    ASSERT_TRUE(view.catalogSetDetail());
+    view.catalogSetDetail()->wishlistButton()->click();
+    drainEvents();
+
+    // The wishlist, its one row picked in the table, then back to the catalog.
+    select(window, SidebarItem(Kind::wishlist));
+    SetTableView *wished = view.wishlistView()->table();
+    ASSERT_TRUE(wished->isVisible());
+    click(wished, view.wishlistModel().index(0, WishlistModel::nameColumn));
+    ASSERT_EQ(view.selection().catalogSet()->setNum, QStringLiteral("60215-1"));
+    select(window, SidebarItem(Kind::catalogAll));
+    ASSERT_TRUE(waitForCatalogResults(window));
+
+    SetTableView *catalog = view.setListView()->catalogTable();
+    ASSERT_TRUE(catalog->isVisible());
+    const int row = view.setListView()->catalogModel()->rowOf(QStringLiteral("60246-1"));
+    click(catalog, catalog->model()->index(row, CatalogResultsModel::nameColumn));
+    ASSERT_TRUE(view.catalogSetDetail());
+    ASSERT_EQ(view.catalogSetDetail()->catalogSet().setNum, QStringLiteral("60246-1"));
+
+    view.catalogSetDetail()->wishlistButton()->click();
+    drainEvents();
+    ASSERT_EQ(view.wishlistModel().rowCount(), 2);
+    ASSERT_TRUE(view.selection().catalogSet().has_value());
+    EXPECT_EQ(view.selection().catalogSet()->setNum, QStringLiteral("60246-1"));
+    ASSERT_TRUE(view.catalogSetDetail());
+    EXPECT_EQ(view.catalogSetDetail()->catalogSet().setNum, QStringLiteral("60246-1"));
+    EXPECT_TRUE(view.catalogSetDetail()->isWished());
+    const QModelIndexList highlighted = catalog->selectionModel()->selectedRows();
+    ASSERT_EQ(highlighted.size(), 1);
+    EXPECT_EQ(highlighted.front().data(CatalogResultsModel::SetNumberRole).toString(), QStringLiteral("60246-1"));
 }
 
 TEST_F(MainWindowTest, ViewInCollectionFromACollectionItemKeepsTheSidebar)
