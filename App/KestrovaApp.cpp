@@ -23,6 +23,7 @@
 #include <ViewModels/PartsChecklistViewModel.h>
 #include <ViewModels/ViewModelEnvironment.h>
 #include <Views/Checklist/PartsChecklistWindow.h>
+#include <Views/Common/ViewStyle.h>
 #include <Views/Exchange/CollectionFileExchange.h>
 #include <Views/Main/MainWindow.h>
 #include <Views/Settings/SettingsWindow.h>
@@ -47,6 +48,8 @@ KestrovaApp::KestrovaApp()
     , m_notifications(NotificationCenter::shared())
 {
     installTranslations();
+    // Every window of the application shows Kestrova's own icon.
+    QApplication::setWindowIcon(ViewStyle::applicationIcon());
     // The order is fixed: nothing goes on without the store.
     m_persistence = &PersistenceController::shared();
     m_networkMonitor = std::make_unique<NetworkMonitor>();
@@ -76,6 +79,7 @@ KestrovaApp::KestrovaApp()
         CatalogDatabaseService::CatalogSlot { &currentCatalog, &RebrickableCatalog::setShared });
 
     connect(m_updateService.get(), &AppUpdateService::checkStarted, this, &KestrovaApp::showUpdateCheck);
+    connect(m_updateService.get(), &AppUpdateService::checkRaised, this, &KestrovaApp::showUpdateCheck);
     if (auto *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &KestrovaApp::shutDownServices);
 }
@@ -293,6 +297,12 @@ void KestrovaApp::showAbout(QWidget *parent)
 
 void KestrovaApp::showUpdateCheck()
 {
+    if (m_updateCheckWindow) {
+        m_updateCheckWindow->show();
+        m_updateCheckWindow->raise();
+        m_updateCheckWindow->activateWindow();
+        return;
+    }
     auto *box = new QMessageBox(QMessageBox::Information,
         //% "Software Update"
         qtTrId("updates.check.title"),
@@ -303,6 +313,7 @@ void KestrovaApp::showUpdateCheck()
     box->setInformativeText(qtTrId("updates.check.source"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QMessageBox::finished, m_updateService.get(), &AppUpdateService::endCheck);
+    m_updateCheckWindow = box;
     box->show();
 }
 

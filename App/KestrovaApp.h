@@ -146,6 +146,7 @@ private:
     std::unique_ptr<CatalogDatabaseService> m_catalogDatabase;
     QList<QPointer<MainWindow>> m_mainWindows;
     QPointer<SettingsWindow> m_settingsWindow;
+    QPointer<QMessageBox> m_updateCheckWindow; // the open update check session's window
     QHash<QUrl, QPointer<PartsChecklistWindow>> m_checklistWindows;
     bool m_shutDown = false;
     bool m_toldReadOnly = false;

@@ -145,10 +145,10 @@ void CatalogDatabaseService::post(std::function<void()> fn)
     QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
 }
 
-void CatalogDatabaseService::checkForUpdates(QObject *context, std::function<void(bool)> done)
+void CatalogDatabaseService::checkForUpdates(QObject *context, std::function<void(const UpdateCheck &)> done)
 {
     QPointer<QObject> guard(context);
-    auto answer = [guard, hasContext = context != nullptr, done = std::move(done)](bool result) {
+    auto answer = [guard, hasContext = context != nullptr, done = std::move(done)](const UpdateCheck &result) {
         if (done && (!hasContext || guard))
             done(result);
     };
@@ -159,7 +159,7 @@ void CatalogDatabaseService::checkForUpdates(QObject *context, std::function<voi
     }
     if (m_running) {
         qCInfo(Logger::catalogDB(), "Update check not started: a catalog update is running");
-        answer(false);
+        answer({ false, QStringLiteral("A catalog update is running.") });
         return;
     }
     m_checking = true;
@@ -186,9 +186,10 @@ void CatalogDatabaseService::checkForUpdates(QObject *context, std::function<voi
                 qCCritical(Logger::catalogDB(), "Failed to check for updates: %s", qUtf8Printable(error));
             if (m_state.isWorking())
                 setState(State::idle());
+            const UpdateCheck check { hasUpdates.value_or(false), hasUpdates ? QString() : error };
             const auto waiters = std::exchange(m_checkWaiters, {});
             for (const auto &answer : waiters)
-                answer(hasUpdates.value_or(false));
+                answer(check);
         });
     });
 }
@@ -377,6 +378,7 @@ void CatalogDatabaseService::finishUpdate(const Outcome &outcome)
         setState(State::failed(outcome.message));
     }
     m_running = false;
+    m_lastUpdateCancelled = outcome.kind == Outcome::Kind::cancelled;
     emit updateFinished();
 }
 
@@ -395,8 +397,8 @@ void CatalogDatabaseService::dailyCatalogUpdateCheck(const QDateTime &now)
     if (last.isValid() && last.toLocalTime().date() == now.toLocalTime().date())
         return;
     m_settings.setValue(lastUpdateCheckKey, now);
-    checkForUpdates(this, [this](bool hasUpdates) {
-        if (hasUpdates)
+    checkForUpdates(this, [this](const UpdateCheck &check) {
+        if (check.hasUpdates)
             startUpdate();
     });
 }

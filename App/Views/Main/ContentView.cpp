@@ -32,7 +32,9 @@
 
 #include <QHBoxLayout>
 #include <QSplitter>
+
 #include <QStackedWidget>
+#include <utility>
 
 namespace Kestrova {
 
@@ -184,7 +186,43 @@ void ContentView::updateContent()
     }
     if (m_contentKind != ContentKind::trashList)
         discard(m_content, m_trashList);
+    fitColumns(m_contentKind == ContentKind::inventoryFilter);
     emit titleChanged(title());
+}
+
+QList<int> ContentView::columnSizes() const
+{
+    return m_sizesOutsideInventory.isEmpty() ? m_splitter->sizes() : m_sizesOutsideInventory;
+}
+
+void ContentView::setColumnSizes(const QList<int> &sizes)
+{
+    const bool inventory = !m_sizesOutsideInventory.isEmpty();
+    m_sizesOutsideInventory.clear();
+    m_splitter->setSizes(sizes);
+    fitColumns(inventory);
+}
+
+void ContentView::fitColumns(bool inventory)
+{
+    if (inventory == !m_sizesOutsideInventory.isEmpty())
+        return;
+    if (!inventory) {
+        m_content->setMaximumWidth(QWIDGETSIZE_MAX);
+        m_splitter->setSizes(std::exchange(m_sizesOutsideInventory, {}));
+        return;
+    }
+    QList<int> sizes = m_splitter->sizes();
+    m_sizesOutsideInventory = sizes;
+    // The filter column stays as narrow as its rows also when the window grows.
+    const int filter = m_inventoryFilter->sizeHint().width();
+    m_content->setMaximumWidth(filter);
+    if (sizes.size() != 3 || sizes[1] <= 0)
+        return;
+    const int width = std::min(sizes[1], filter);
+    sizes[2] += sizes[1] - width;
+    sizes[1] = width;
+    m_splitter->setSizes(sizes);
 }
 
 void ContentView::showDetailPlaceholder(

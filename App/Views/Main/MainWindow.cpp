@@ -40,7 +40,7 @@ MainWindow::MainWindow(const Services &services, QWidget *parent)
     layout->addWidget(m_updateNotice);
     layout->addWidget(m_content, 1);
     setCentralWidget(central);
-    resize(1320, 820);
+    resize(defaultSize);
     setMinimumSize(900, 560);
     restoreFrame();
     setWindowTitle(m_content->title());
@@ -188,8 +188,7 @@ void MainWindow::restoreFrame()
 void MainWindow::restoreColumns()
 {
     const QVariantList stored = m_services.settings.value(splitterSizesKey).toList();
-    QSplitter *splitter = m_content->splitter();
-    if (stored.size() != splitter->count())
+    if (stored.size() != m_content->splitter()->count())
         return;
     QList<int> sizes;
     for (const QVariant &value : stored) {
@@ -200,7 +199,7 @@ void MainWindow::restoreColumns()
             return;
         sizes.append(size);
     }
-    splitter->setSizes(sizes);
+    m_content->setColumnSizes(sizes);
 }
 
 void MainWindow::storeFrame()
@@ -212,7 +211,7 @@ void MainWindow::storeFrame()
     settings.setValue(geometryKey, maximized ? normalGeometry() : geometry());
     settings.setValue(maximizedKey, maximized);
     QVariantList sizes;
-    for (int size : m_content->splitter()->sizes())
+    for (int size : m_content->columnSizes())
         sizes.append(size);
     settings.setValue(splitterSizesKey, sizes);
 }

@@ -7,6 +7,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QSize>
 
 class QAction;
 
@@ -42,6 +43,9 @@ class MainWindow : public QMainWindow
     Q_PROPERTY(bool showingImporter READ showingImporter WRITE setShowingImporter NOTIFY showingImporterChanged)
 
 public:
+    // The size of a window that has no stored frame.
+    static constexpr QSize defaultSize { 1320, 820 };
+
     struct Services
     {
         Container &container; // the collection store; its view context is the window's

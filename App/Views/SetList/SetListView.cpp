@@ -29,6 +29,13 @@ namespace Kestrova {
 
 namespace {
 
+// A search as an empty state quotes it: a long one cut short with an ellipsis.
+QString shownSearch(const QString &text)
+{
+    constexpr qsizetype limit = 60;
+    return text.size() > limit ? text.first(limit) + QChar(0x2026) : text;
+}
+
 ObjectID objectIDAt(const QModelIndex &index)
 {
     return index.data(OwnedSetsModel::ObjectIDRole).value<ObjectID>();
@@ -283,7 +290,7 @@ void SetListView::updatePage()
                 //% "No Results"
                 qtTrId("catalog.noResults.title"),
                 //% "No sets match “%1”."
-                qtTrId("catalog.noResults.description.%@").arg(m_viewModel.searchText()));
+                qtTrId("catalog.noResults.description.%@").arg(shownSearch(m_viewModel.searchText())));
             m_stack->setCurrentWidget(m_emptyState);
         } else {
             m_stack->setCurrentWidget(grid ? static_cast<QWidget *>(m_catalogGrid) : m_catalogTable);
@@ -297,7 +304,7 @@ void SetListView::updatePage()
                 //% "No Matches"
                 qtTrId("setList.noMatches.title"),
                 //% "No sets in this list match “%1”."
-                qtTrId("setList.noMatches.description.%@").arg(m_viewModel.searchText()));
+                qtTrId("setList.noMatches.description.%@").arg(shownSearch(m_viewModel.searchText())));
         } else if (item && item->kind() != SidebarItem::Kind::allSets) {
             m_emptyState->setContent(QStringLiteral("square.grid.2x2.fill"),
                 //% "No Sets in This List"

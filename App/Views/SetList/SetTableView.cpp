@@ -109,8 +109,10 @@ private:
             return false;
         paintBackground(painter, option, index);
         const QSizeF size = ConditionBadge::badgeSize(*condition);
-        ConditionBadge::paint(
-            painter, QPointF(option.rect.left() + 4, option.rect.center().y() - size.height() / 2), *condition);
+        const bool selected = option.state.testFlag(QStyle::State_Selected);
+        ConditionBadge::paint(painter, QPointF(option.rect.left() + 4, option.rect.center().y() - size.height() / 2),
+            *condition,
+            selected ? std::optional<QColor>(option.palette.color(QPalette::HighlightedText)) : std::nullopt);
         return true;
     }
 

@@ -25,6 +25,9 @@ public:
     QString statusFilter() const;
     QListWidget *list() const { return m_list; }
 
+    // As wide as its title and rows need, no wider: the spreadsheet beside it takes the rest.
+    QSize sizeHint() const override;
+
 private:
     void followSetting();
 

@@ -1,5 +1,6 @@
 #include "SidebarView.h"
 
+#include "Views/Common/PlainLabel.h"
 #include "Views/Common/Symbols.h"
 #include "Views/Common/ViewStyle.h"
 
@@ -11,6 +12,7 @@
 #include <QHeaderView>
 #include <QLocale>
 #include <QPainter>
+#include <QPushButton>
 #include <QScopedValueRollback>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
@@ -227,6 +229,27 @@ SidebarView::SidebarView(
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(m_tree);
 
+    // Below the list while the counts cannot be read: why, and a way to read them again.
+    m_countsError = new QWidget(this);
+    m_countsError->setObjectName(QStringLiteral("countsError"));
+    auto *errorLayout = new QVBoxLayout(m_countsError);
+    errorLayout->setContentsMargins(6, 4, 6, 4);
+    m_countsErrorLabel = new PlainLabel(m_countsError);
+    m_countsErrorLabel->setObjectName(QStringLiteral("countsErrorLabel"));
+    m_countsErrorLabel->setWordWrap(true);
+    m_countsErrorLabel->setTextFormat(Qt::PlainText);
+    m_countsErrorLabel->setFont(ViewStyle::caption());
+    ViewStyle::setTextColor(m_countsErrorLabel, ViewStyle::red());
+    errorLayout->addWidget(m_countsErrorLabel);
+    //% "Try Again"
+    m_countsRetry = new QPushButton(qtTrId("sidebar.counts.retry"), m_countsError);
+    m_countsRetry->setObjectName(QStringLiteral("countsRetryButton"));
+    errorLayout->addWidget(m_countsRetry, 0, Qt::AlignLeading);
+    layout->addWidget(m_countsError);
+    connect(m_countsRetry, &QPushButton::clicked, &m_counts, &SidebarCountsViewModel::reload);
+    connect(&m_counts, &SidebarCountsViewModel::errorTextChanged, this, &SidebarView::showCountsError);
+    showCountsError();
+
     rebuildCollectionSection();
     rebuildCatalogSection();
     m_tree->expand(m_collectionSection->index());
@@ -353,6 +376,14 @@ void SidebarView::userSelected()
     // changes come while m_syncing is set. Here the user cleared the highlight (a Ctrl+click).
     m_viewModel.setSelectedItem(
         rows.isEmpty() ? std::nullopt : std::optional(rows.first().data(itemRole).value<SidebarItem>()));
+}
+
+void SidebarView::showCountsError()
+{
+    const QString error = m_counts.errorText();
+    //% "The counts could not be read: %1"
+    m_countsErrorLabel->setText(error.isEmpty() ? QString() : qtTrId("sidebar.counts.failed").arg(error));
+    m_countsError->setVisible(!error.isEmpty());
 }
 
 void SidebarView::updateCounts()

@@ -8,7 +8,9 @@
 
 #include "QtPrinters.h"
 
+#include <QIcon>
 #include <QLocale>
+#include <QMessageBox>
 #include <QThread>
 
 using namespace Kestrova;
@@ -225,6 +227,51 @@ TEST_F(StartupTest, ChecklistAndSettingsWindowsAreOneEach)
     EXPECT_EQ(checklist->size(), PartsChecklistWindow::defaultSize);
     EXPECT_EQ(checklist->windowTitle(), qtTrId("menu.partsChecklist"));
     EXPECT_EQ(m_app->showSettings(), m_app->showSettings());
+}
+
+// Every window shows Kestrova's own icon, in the sizes the desktop asks for.
+TEST_F(StartupTest, WindowsShowKestrovasOwnIcon)
+{
+    useCatalog(2);
+    m_app = std::make_unique<KestrovaApp>();
+    MainWindow *window = m_app->newMainWindow();
+    const QIcon icon = window->windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    for (int size : { 16, 32, 48, 64, 128, 256 }) {
+        const QImage image = icon.pixmap(size, size).toImage();
+        EXPECT_EQ(image.size(), QSize(size, size)) << size;
+        EXPECT_EQ(image.pixelColor(size / 2, size * 3 / 4).alpha(), 255) << size << ": drawn, not blank";
+    }
+    EXPECT_EQ(m_app->showSettings()->windowIcon().cacheKey(), icon.cacheKey());
+}
+
+// "Check for Updates…" while the check's window is open brings that window forward: one window, never two.
+TEST_F(StartupTest, ASecondUpdateCheckBringsTheOpenCheckWindowForward)
+{
+    m_app = std::make_unique<KestrovaApp>();
+    auto checkWindows = [] {
+        QList<QMessageBox *> boxes;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<QMessageBox *>(widget);
+                box && box->isVisible() && box->windowTitle() == qtTrId("updates.check.title"))
+                boxes.append(box);
+        return boxes;
+    };
+    m_app->updateService().checkForUpdates();
+    drainEvents();
+    const QList<QMessageBox *> first = checkWindows();
+    ASSERT_EQ(first.size(), 1);
+    QWidget *settings = m_app->showSettings();
+    settings->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == settings; }));
+    m_app->updateService().checkForUpdates();
+    EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == first.front(); }))
+        << "the check's window came forward";
+    EXPECT_EQ(checkWindows(), first);
+    EXPECT_TRUE(m_app->updateService().isChecking());
+    first.front()->accept();
+    drainEvents();
+    EXPECT_FALSE(m_app->updateService().isChecking());
 }
 
 } // namespace

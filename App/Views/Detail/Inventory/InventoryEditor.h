@@ -9,6 +9,7 @@ class QFormLayout;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 
 namespace Kestrova {
 
@@ -54,6 +55,8 @@ public:
 
     // Whether the row of a field is shown in its section.
     bool isFieldShown(QWidget *field) const;
+    // The width the form needs to show every field whole, its scroll bar's room included.
+    int formWidth() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -67,6 +70,7 @@ private:
     void moveToTrash();
 
     InventoryEditorViewModel &m_viewModel;
+    QScrollArea *m_scroll = nullptr;
     QFormLayout *m_acquisitionForm = nullptr;
     QFormLayout *m_disposalForm = nullptr;
     QComboBox *m_acquisitionType = nullptr;

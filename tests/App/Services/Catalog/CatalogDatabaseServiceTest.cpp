@@ -224,7 +224,8 @@ TEST_P(CatalogDatabaseServiceFailure, LeavesTheLiveCatalogAndSettingsUntouched)
     // The stored value still differs from the source's: the next check tries again.
     if (GetParam().checkStillAnswers) {
         std::optional<bool> hasUpdates;
-        service->checkForUpdates(nullptr, [&](bool answer) { hasUpdates = answer; });
+        service->checkForUpdates(
+            nullptr, [&](const CatalogDatabaseService::UpdateCheck &check) { hasUpdates = check.hasUpdates; });
         ASSERT_TRUE(waitFor([&] { return hasUpdates.has_value(); }));
         EXPECT_TRUE(*hasUpdates);
     }
@@ -346,6 +347,7 @@ TEST_F(CatalogDatabaseServiceTest, CancelDuringDownloadsEndsIdleAndRemovesLeftov
     EXPECT_EQ(readFile(livePath()), before);
     expectNoLeftovers();
     EXPECT_FALSE(service->isUpdateRunning());
+    EXPECT_TRUE(service->lastUpdateWasCancelled());
 }
 
 TEST_F(CatalogDatabaseServiceTest, ASecondStartIsRefusedEvenBeforeTheFirstReport)
@@ -355,7 +357,8 @@ TEST_F(CatalogDatabaseServiceTest, ASecondStartIsRefusedEvenBeforeTheFirstReport
     EXPECT_TRUE(service->isUpdateRunning());
     service->startUpdate();
     bool checkAnswer = true;
-    service->checkForUpdates(nullptr, [&](bool answer) { checkAnswer = answer; });
+    service->checkForUpdates(
+        nullptr, [&](const CatalogDatabaseService::UpdateCheck &check) { checkAnswer = check.hasUpdates; });
     EXPECT_FALSE(checkAnswer) << "a check is refused while an update runs";
     ASSERT_TRUE(waitFor([&] { return finished.count() > 0; }));
     EXPECT_EQ(countOf(source.requests(), "GET themes"), 1);
@@ -376,17 +379,20 @@ TEST_F(CatalogDatabaseServiceTest, CheckForUpdatesComparesLastModifiedAndReturns
         else
             settings.remove(CatalogDatabaseService::lastModifiedKey);
         std::optional<bool> answer;
-        service->checkForUpdates(nullptr, [&](bool a) { answer = a; });
+        service->checkForUpdates(
+            nullptr, [&](const CatalogDatabaseService::UpdateCheck &check) { answer = check.hasUpdates; });
         EXPECT_EQ(service->state(), State::working("Checking for updates...", 0));
         ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
         EXPECT_EQ(*answer, c.expected);
         EXPECT_EQ(service->state(), State::idle());
     }
     source.answer("sets", [](const httplib::Request &, httplib::Response &r) { r.status = 404; });
-    std::optional<bool> answer;
-    service->checkForUpdates(nullptr, [&](bool a) { answer = a; });
-    ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
-    EXPECT_FALSE(*answer) << "errors answer false";
+    std::optional<CatalogDatabaseService::UpdateCheck> failed;
+    service->checkForUpdates(nullptr, [&](const CatalogDatabaseService::UpdateCheck &check) { failed = check; });
+    ASSERT_TRUE(waitFor([&] { return failed.has_value(); }));
+    EXPECT_FALSE(failed->hasUpdates) << "a failed check finds nothing newer";
+    EXPECT_FALSE(failed->failure.isEmpty()) << "and says why";
+    EXPECT_EQ(service->state(), State::idle());
 }
 
 TEST_F(CatalogDatabaseServiceTest, ACheckAskedWhileAnotherRunsJoinsIt)
@@ -401,11 +407,14 @@ TEST_F(CatalogDatabaseServiceTest, ACheckAskedWhileAnotherRunsJoinsIt)
     std::optional<bool> first;
     std::optional<bool> second;
     std::optional<bool> gone;
-    service->checkForUpdates(nullptr, [&](bool a) { first = a; });
-    service->checkForUpdates(nullptr, [&](bool a) { second = a; });
+    service->checkForUpdates(
+        nullptr, [&](const CatalogDatabaseService::UpdateCheck &check) { first = check.hasUpdates; });
+    service->checkForUpdates(
+        nullptr, [&](const CatalogDatabaseService::UpdateCheck &check) { second = check.hasUpdates; });
     {
         QObject shortLived;
-        service->checkForUpdates(&shortLived, [&](bool a) { gone = a; });
+        service->checkForUpdates(
+            &shortLived, [&](const CatalogDatabaseService::UpdateCheck &check) { gone = check.hasUpdates; });
     }
     EXPECT_FALSE(second.has_value()) << "the second asker waits instead of hearing \"no updates\"";
     release = true;
@@ -458,8 +467,10 @@ TEST_F(CatalogDatabaseServiceTest, ServicesWithTheirOwnSettingsShareNoState)
     settings.setValue(CatalogDatabaseService::lastModifiedKey, QStringLiteral("older"));
 
     std::optional<bool> firstAnswer, secondAnswer;
-    service->checkForUpdates(nullptr, [&](bool a) { firstAnswer = a; });
-    second->checkForUpdates(nullptr, [&](bool a) { secondAnswer = a; });
+    service->checkForUpdates(
+        nullptr, [&](const CatalogDatabaseService::UpdateCheck &check) { firstAnswer = check.hasUpdates; });
+    second->checkForUpdates(
+        nullptr, [&](const CatalogDatabaseService::UpdateCheck &check) { secondAnswer = check.hasUpdates; });
     ASSERT_TRUE(waitFor([&] { return firstAnswer && secondAnswer; }));
     EXPECT_TRUE(*firstAnswer) << "the first service's host has newer data";
     EXPECT_FALSE(*secondAnswer) << "the second service asked its own host, which does not answer";

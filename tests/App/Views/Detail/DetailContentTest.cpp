@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFrame>
 #include <QGroupBox>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -419,6 +420,44 @@ TEST_F(DetailContentTest, OnlyWebLinksAreOpenedAndTheGridHasAtMostFourColumns)
     RecordedLinks recorded;
     EXPECT_FALSE(LinkOpener::open(QUrl(QStringLiteral("file:///etc/passwd"))));
     EXPECT_TRUE(recorded.links().isEmpty());
+}
+
+// When the desktop cannot open a booklet or the instructions page (no browser), the user is told, with the
+// address to copy.
+TEST_F(DetailContentTest, ALinkTheDesktopCannotOpenIsToldWithItsAddress)
+{
+    InstructionsSection section(m_imageCache, { QStringLiteral("Title"), QStringLiteral("Link"), QStringLiteral("…") });
+    section.setBooklets({ { QStringLiteral("Book 1"), QStringLiteral("https://127.0.0.1:9/b1.pdf"), std::nullopt } });
+    section.setPageURL(QStringLiteral("https://127.0.0.1:9/en-us/service/building-instructions/10497"));
+    section.show();
+    drainEvents();
+    auto shownAlert = [&]() -> QMessageBox * {
+        for (QMessageBox *box : section.findChildren<QMessageBox *>())
+            if (box->isVisible())
+                return box;
+        return nullptr;
+    };
+    RecordedLinks nothingOpens(false);
+    for (QPushButton *button : { qobject_cast<QPushButton *>(section.cells()[0]), section.pageLink() }) {
+        ASSERT_TRUE(button);
+        button->click();
+        drainEvents();
+        QMessageBox *alert = shownAlert();
+        ASSERT_TRUE(alert);
+        EXPECT_TRUE(alert->isVisible());
+        EXPECT_EQ(alert->text(), qtTrId("link.openFailed.title"));
+        EXPECT_TRUE(alert->informativeText().endsWith(nothingOpens.links().last().toString()))
+            << qPrintable(alert->informativeText());
+        EXPECT_TRUE(alert->textInteractionFlags() & Qt::TextSelectableByMouse) << "the address can be copied";
+        alert->accept();
+        drainEvents();
+    }
+    EXPECT_EQ(nothingOpens.links().size(), 2);
+
+    RecordedLinks opens;
+    section.pageLink()->click();
+    drainEvents();
+    EXPECT_FALSE(shownAlert()) << "an address that opened needs no word";
 }
 
 // The catalog detail keeps its booklets in its own state: none found, the next showing asks again.

@@ -155,6 +155,29 @@ TEST_F(InventoryTabTest, ListsCopiesOutsideTheTrashOldestFirstAndSelectsTheOldes
     EXPECT_TRUE(richTextLabels(tab.get()).isEmpty());
 }
 
+// The selected row's "Used" badge takes the highlight's text colour (it is blue like the highlight); the
+// other rows keep the badge's own colour.
+TEST_F(InventoryTabTest, TheSelectedRowsBadgeStaysReadable)
+{
+    BrickSet *first = storedCopy(2, [](BrickSet *c) { c->setOverallCondition(QStringLiteral("used")); });
+    storedCopy(1, [](BrickSet *c) { c->setOverallCondition(QStringLiteral("used")); });
+    save();
+    auto tab = std::make_unique<InventoryTab>(*m_container, Settings::shared(), first->objectID());
+    tab->show();
+    ASSERT_TRUE(waitUntil([&] { return tab->isEditorReady(); }));
+    drainEvents();
+    const QColor onHighlight = tab->listView()->palette().color(QPalette::HighlightedText);
+    ASSERT_EQ(tab->listView()->selectionModel()->selectedRows().value(0).row(), 0);
+    EXPECT_EQ(tab->rowWidget(0)->conditionBadge()->onSelection(), std::optional<QColor>(onHighlight));
+    EXPECT_EQ(tab->rowWidget(1)->conditionBadge()->onSelection(), std::nullopt);
+
+    tab->listView()->selectionModel()->setCurrentIndex(
+        tab->viewModel().copies().index(1, 0), QItemSelectionModel::ClearAndSelect);
+    drainEvents();
+    EXPECT_EQ(tab->rowWidget(0)->conditionBadge()->onSelection(), std::nullopt);
+    EXPECT_EQ(tab->rowWidget(1)->conditionBadge()->onSelection(), std::optional<QColor>(onHighlight));
+}
+
 // Rows show the price label whenever a price is stored (0 included), the built capsule and the disposed
 // marker; how far the parts are counted is judged against every line of the set but its spares.
 TEST_F(InventoryTabTest, RowsShowPriceStatesAndPartsCountedAgainstEveryNonSpareLine)

@@ -9,8 +9,10 @@
 #include "Views/Checklist/PartsTab.h"
 #include "Views/Common/EmptyStateView.h"
 #include "Views/Detail/CatalogSetDetailView.h"
+#include "Views/Detail/Inventory/InventoryEditor.h"
 #include "Views/Detail/Inventory/InventoryTab.h"
 #include "Views/Detail/SetDetailView.h"
+#include "Views/Inventory/InventorySpreadsheetView.h"
 #include "Views/Main/ContentView.h"
 #include "Views/Main/WindowSelection.h"
 #include "Views/SetList/SetGridView.h"
@@ -28,9 +30,12 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTreeView>
 #include <QWindow>
 
@@ -66,6 +71,39 @@ protected:
         return numbers;
     }
 };
+
+// At 1600 by 1000 the inventory spreadsheet gets the width: the filter column narrows to its three rows,
+// every column of the table shows whole, and leaving the inventory gives the columns their widths back.
+TEST_F(MainWindowTest, TheInventorySpreadsheetGetsTheWidth)
+{
+    for (int i = 0; i < 12; ++i)
+        copyOf(catalogSet(QStringLiteral("%1-1").arg(10000 + i), QStringLiteral("A set with a long name %1").arg(i)));
+    save();
+    MainWindow *window = makeWindow();
+    window->resize(1600, 1000);
+    drainEvents();
+    ContentView &view = content(window);
+    const QList<int> before = view.splitter()->sizes();
+
+    select(window, SidebarItem(Kind::inventory));
+    drainEvents();
+    const QList<int> sizes = view.splitter()->sizes();
+    InventorySpreadsheetView *spreadsheet = view.inventorySpreadsheet();
+    ASSERT_TRUE(spreadsheet);
+    EXPECT_LE(sizes[1], 260) << "the filter column narrows to its content";
+    EXPECT_GT(sizes[2], 2 * sizes[1]);
+    QTableView *table = spreadsheet->table();
+    int columns = 0;
+    for (int c = 0; c < table->model()->columnCount(); ++c)
+        columns += table->columnWidth(c);
+    EXPECT_LE(columns, table->viewport()->width()) << "no column is cut";
+    EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
+    saveScreenshot(window, QStringLiteral("inventory-spreadsheet-1600x1000"));
+
+    EXPECT_EQ(view.columnSizes(), before) << "what the window stores: the widths outside the inventory";
+    select(window, SidebarItem(Kind::allSets));
+    EXPECT_EQ(view.splitter()->sizes(), before);
+}
 
 TEST_F(MainWindowTest, StartsOnAllSetsWithTheGeneralPlaceholder)
 {
@@ -155,6 +193,33 @@ TEST_F(MainWindowTest, TheOwnedCopysDetailHostsItsInventoryAndPartsTabs)
     emit inventory->checklistRequested(copy->objectID());
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked.front().front().value<ObjectID>(), copy->objectID());
+}
+
+// At the window's default size the copy editor's form fits: no field is cut and nothing needs a splitter
+// dragged first.
+TEST_F(MainWindowTest, TheCopyEditorFitsAtTheDefaultWindowSize)
+{
+    BrickSet *copy = copyOf(catalogSet(QStringLiteral("60246-1"), QStringLiteral("Police Station")));
+    save();
+    MainWindow *window = makeWindow();
+    window->resize(MainWindow::defaultSize);
+    drainEvents();
+    ContentView &view = content(window);
+    view.selection().ownedCopy().setObject(copy);
+    ASSERT_TRUE(view.setDetail());
+    QTabWidget *tabs = view.setDetail()->tabs();
+    tabs->setCurrentIndex(1);
+    auto *inventory = tabs->widget(1)->findChild<InventoryTab *>();
+    ASSERT_TRUE(inventory);
+    ASSERT_TRUE(waitUntil([&] { return inventory->editor()->isVisible(); }));
+    drainEvents();
+    auto *scroll = inventory->editor()->findChild<QScrollArea *>();
+    ASSERT_TRUE(scroll);
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    EXPECT_LE(scroll->widget()->minimumSizeHint().width(), scroll->viewport()->width())
+        << "the form is as wide as it needs";
+    EXPECT_GE(inventory->listView()->height(), 60) << "the copies stay in view";
+    saveScreenshot(window, QStringLiteral("copy-editor-default-size"));
 }
 
 TEST_F(MainWindowTest, ChangingTheSidebarClearsBothSetSelections)

@@ -311,6 +311,52 @@ TEST_F(SetListViewTest, TheConditionBadgeIsDrawnWithoutPlainTextUnderIt)
         QStringList { QStringLiteral("King's Castle") });
 }
 
+// On a selected row the "Used" badge (blue, like the highlight) is drawn in the highlight's text colour, so
+// it stays readable.
+TEST_F(SetListViewTest, TheUsedBadgeStaysReadableOnASelectedRow)
+{
+    Settings::shared().setValue(SetListViewModel::isGridViewKey, false);
+    BrickSet *police = copyOf(catalogSet(QStringLiteral("60246-1"), QStringLiteral("Police Station")));
+    police->setOverallCondition(QStringLiteral("used"));
+    save();
+    open(SidebarItem(Kind::allSets));
+    SetTableView *table = list().ownedTable();
+    OwnedSetsModel *model = list().ownedModel();
+    ASSERT_EQ(model->rowCount(), 1);
+    table->horizontalHeader()->resizeSection(OwnedSetsModel::conditionColumn, 120);
+    table->selectRow(0);
+    drainEvents();
+    const QRect cell = table->visualRect(model->index(0, OwnedSetsModel::conditionColumn));
+    const QImage image = table->viewport()->grab(cell).toImage();
+    const QColor text = table->palette().color(QPalette::HighlightedText);
+    int textPixels = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - text.red()) + std::abs(pixel.green() - text.green())
+                    + std::abs(pixel.blue() - text.blue())
+                < 60)
+                ++textPixels;
+        }
+    EXPECT_GT(textPixels, 10) << "the badge's word is drawn in the highlight's text colour";
+}
+
+// A search of many thousand characters is not repeated in full by the empty state: it is cut short.
+TEST_F(SetListViewTest, TheEmptyStateCutsALongSearchShort)
+{
+    copyOf(catalogSet(QStringLiteral("60246-1"), QStringLiteral("Police Station")));
+    save();
+    open(SidebarItem(Kind::allSets));
+    const QString search(32000, u'z');
+    list().searchField()->setText(search);
+    drainEvents();
+    ASSERT_EQ(list().page(), Page::collectionEmpty);
+    const QString description = list().emptyState()->description();
+    EXPECT_LT(description.size(), 200) << "not 32,000 characters";
+    EXPECT_TRUE(description.contains(QChar(0x2026))) << qPrintable(description);
+    EXPECT_TRUE(description.contains(QStringLiteral("zzzz")));
+}
+
 // The catalog table's highlight starts empty each time the table is shown: a row highlighted before a tile
 // click elsewhere must not stay lit beside another set's detail, and clicking that row selects it again.
 TEST_F(SetListViewTest, CatalogTableHighlightStartsEmptyWhenShownAgain)
