@@ -208,7 +208,28 @@ private:
     int m_fields = 0;
 };
 
-void writeCopy(QString &out, BrickSet *copy)
+// The calendar-date texts of one export by moment: the local-time conversion reads the time-zone rules,
+// and copies of one set share its retired date.
+class CalendarDates
+{
+public:
+    QString text(const std::optional<QDateTime> &date)
+    {
+        if (!date || !date->isValid())
+            return {};
+        const qint64 ms = date->toMSecsSinceEpoch();
+        auto it = m_texts.constFind(ms);
+        if (it == m_texts.cend())
+            it = m_texts.insert(
+                ms, CSVExportImportService::formatDate(date, CSVExportImportService::DateForm::calendarDate));
+        return *it;
+    }
+
+private:
+    QHash<qint64, QString> m_texts;
+};
+
+void writeCopy(QString &out, BrickSet *copy, CalendarDates &calendarDates)
 {
     using Form = CSVExportImportService::DateForm;
     const auto format = &CSVExportImportService::formatDate;
@@ -233,7 +254,7 @@ void writeCopy(QString &out, BrickSet *copy)
          << decimalText(copy->disposalPrice()) << copy->disposalCurrency().value_or(QString())
          << copy->disposalNotes().value_or(QString()) << booleanText(copy->isTrashed())
          << format(copy->trashedDate(), Form::internetDateTime)
-         << fromSet([&](const CatalogSet *s) { return format(s->dateLastAvailable(), Form::calendarDate); })
+         << fromSet([&](const CatalogSet *s) { return calendarDates.text(s->dateLastAvailable()); })
          << QStringLiteral("owned");
 }
 
@@ -416,6 +437,12 @@ public:
 
     CSVExportImportService::ImportResult result() const { return m_result; }
 
+    // A line that is not read at all, with the reason.
+    void reject(int lineNumber, const QString &reason)
+    {
+        m_result.errors.append(QStringLiteral("Line %1: %2").arg(lineNumber).arg(reason));
+    }
+
 private:
     // Every object of the entity in the context, by key; of two with the same key the first fetched stays.
     template <typename T, typename Key, typename KeyOf>
@@ -432,10 +459,7 @@ private:
         return {};
     }
 
-    void skip(const Row &row, const QString &reason)
-    {
-        m_result.errors.append(QStringLiteral("Line %1: %2").arg(row.lineNumber()).arg(reason));
-    }
+    void skip(const Row &row, const QString &reason) { reject(row.lineNumber(), reason); }
 
     // Adds "Line n: column "value" reason" to the value notes.
     void note(const Row &row, const QString &column, const QString &reason)
@@ -659,8 +683,9 @@ QString CSVExportImportService::exportCSV(const QList<BrickSet *> &copies, const
 {
     QString out = columnNames().join(u',');
     out.reserve((copies.size() + wishlistItems.size() + 1) * 200);
+    CalendarDates calendarDates;
     for (BrickSet *copy : copies)
-        writeCopy(out, copy);
+        writeCopy(out, copy, calendarDates);
     for (WishlistItem *item : wishlistItems)
         writeWishlistItem(out, item);
     out.squeeze();
@@ -728,8 +753,13 @@ Expected<CSVExportImportService::ImportResult, CSVExportImportService::ImportFai
     ImportRun run(context, catalog);
     if (auto loaded = run.loadExisting(); !loaded)
         return unexpected(ImportFailure(loaded.error()));
-    for (std::size_t i = 1; i < records.size(); ++i)
-        run.importRow(Row(CSVSyntax::splitFields(records[i]), header, int(i + 1)));
+    for (std::size_t i = 1; i < records.size(); ++i) {
+        // A stray quote: the line is reported, not read with its columns shifted or merged with the next.
+        if (CSVSyntax::endsInsideQuotes(records[i]))
+            run.reject(int(i + 1), QStringLiteral("unclosed quote"));
+        else
+            run.importRow(Row(CSVSyntax::splitFields(records[i]), header, int(i + 1)));
+    }
     if (auto saved = context.save(); !saved)
         return unexpected(ImportFailure(saved.error()));
     return run.result();

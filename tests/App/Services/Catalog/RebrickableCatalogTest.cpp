@@ -85,9 +85,28 @@ TEST_F(RebrickableCatalogTest, LookupsReadRowsAndMissAsNone)
     EXPECT_EQ(catalog->lookupSet("60246-1")->imgURL, std::nullopt);
     EXPECT_FALSE(catalog->lookupSet("99999-1"));
     EXPECT_EQ(catalog->countSets(), 11);
+}
 
-    // Out of the 32-bit range: not bound, empty result.
-    EXPECT_FALSE(catalog->lookupTheme(qint64(1) << 40));
+// Ids are bound and read as 64-bit integers: an id beyond the 32-bit range finds its row, whole, and is never
+// cut to a smaller id that may name another row.
+TEST_F(RebrickableCatalogTest, IdsBeyondThirtyTwoBitsFindTheirRows)
+{
+    const qint64 wide = (qint64(1) << 40) + 3; // its low 32 bits name the theme "Police"
+    TempDir other;
+    auto widened = RebrickableCatalog::open(qpath(makeCatalogFile(other.path(),
+        std::string(kSmallCatalogRows) + "INSERT INTO themes VALUES (" + std::to_string(wide) + ", 'Wide', 2);"
+            + "INSERT INTO colors VALUES (" + std::to_string(wide) + ", 'Wide Red', 'FF0000', 0);")));
+    ASSERT_TRUE(widened);
+    const auto theme = widened->lookupTheme(wide);
+    ASSERT_TRUE(theme);
+    EXPECT_EQ(theme->id, wide);
+    EXPECT_EQ(theme->name, QStringLiteral("Wide"));
+    EXPECT_EQ(theme->parentID, 2);
+    const auto color = widened->lookupColor(wide);
+    ASSERT_TRUE(color);
+    EXPECT_EQ(color->id, wide);
+    EXPECT_EQ(color->name, QStringLiteral("Wide Red"));
+    EXPECT_FALSE(widened->lookupTheme(wide + 1));
 }
 
 TEST_F(RebrickableCatalogTest, InventoryTakesTheHighestVersionAndRestoresImagePrefix)

@@ -255,7 +255,7 @@ TEST_F(CSVImportTest, ReadsEachValueFormOfItsColumn)
     EXPECT_FALSE(second->isFavorite());
     EXPECT_EQ(second->rating(), -32768);
     EXPECT_EQ(second->pricePaid(), Decimal::parse("0.1"));
-    EXPECT_EQ(second->notes(), "abc,de");
+    EXPECT_EQ(second->notes(), "ab\"c") << "a quote inside an unquoted field is a character";
     BrickSet *third = copy(3);
     EXPECT_TRUE(third->isFavorite());
     EXPECT_EQ(third->rating(), 0) << "outside 16 bits: the default of a new copy";
@@ -296,19 +296,36 @@ TEST_F(CSVImportTest, CalendarDatesOnDaysWithoutLocalMidnightAreTheStartOfTheDay
     }
 }
 
-TEST_F(CSVImportTest, QuotedLineBreaksStayInTheirFieldAndAStrayQuoteCostsOneLine)
+TEST_F(CSVImportTest, QuotedLineBreaksStayInTheirFieldAndAStrayQuoteCostsOneReportedLine)
 {
     const QString csv = QStringLiteral("id,set_number,notes\n"
                                        "00000000-0000-4000-8000-000000000001,1-1,\"first\nsecond\r\nthird\"\n"
                                        "00000000-0000-4000-8000-000000000002,1-1,\"stray quote\n"
-                                       "00000000-0000-4000-8000-000000000003,1-1,fine\n");
-    EXPECT_EQ(importOrFail(csv), (ImportResult { 3, 0, 0, {}, {} }));
-    auto notes = [&](int n) {
-        return storedCopy(QUuid(QStringLiteral("00000000-0000-4000-8000-00000000000%1").arg(n)))->notes();
-    };
-    EXPECT_EQ(notes(1), "first\nsecond\r\nthird");
-    EXPECT_EQ(notes(2), "stray quote");
-    EXPECT_EQ(notes(3), "fine");
+                                       "00000000-0000-4000-8000-000000000003,1-1,fine\n"
+                                       "00000000-0000-4000-8000-000000000004,1-1,\"a, b\"\n");
+    EXPECT_EQ(importOrFail(csv), (ImportResult { 3, 0, 0, { QStringLiteral("Line 3: unclosed quote") }, {} }));
+    auto copy
+        = [&](int n) { return storedCopy(QUuid(QStringLiteral("00000000-0000-4000-8000-00000000000%1").arg(n))); };
+    EXPECT_EQ(copy(1)->notes(), "first\nsecond\r\nthird");
+    EXPECT_EQ(copy(2), nullptr);
+    EXPECT_EQ(copy(3)->notes(), "fine");
+    EXPECT_EQ(copy(4)->notes(), "a, b");
+}
+
+// Inch marks in notes: each line stays a copy of its own with its notes as written.
+TEST_F(CSVImportTest, QuotesInsideUnquotedNotesMergeNoLines)
+{
+    const QString csv = QStringLiteral("id,set_number,notes\n"
+                                       "00000000-0000-4000-8000-000000000001,1-1,box 5\" wide\n"
+                                       "00000000-0000-4000-8000-000000000002,1-1,plain\n"
+                                       "00000000-0000-4000-8000-000000000003,1-1,box 5\" wide\n"
+                                       "00000000-0000-4000-8000-000000000004,1-1,plain\n");
+    EXPECT_EQ(importOrFail(csv), (ImportResult { 4, 0, 0, {}, {} }));
+    for (int n = 1; n <= 4; ++n) {
+        BrickSet *copy = storedCopy(QUuid(QStringLiteral("00000000-0000-4000-8000-00000000000%1").arg(n)));
+        ASSERT_TRUE(copy) << n;
+        EXPECT_EQ(copy->notes(), n % 2 ? QStringLiteral("box 5\" wide") : QStringLiteral("plain")) << n;
+    }
 }
 
 TEST_F(CSVImportTest, HeaderNamingAColumnTwiceUsesTheFirst)
