@@ -144,9 +144,9 @@ void KestrovaApp::registerDefaults(Settings &settings, const QLocale &locale)
 
 MainWindow *KestrovaApp::newMainWindow()
 {
-    const MainWindow::Services services { m_persistence->container(), *m_sync, *m_catalogDatabase, *m_updateService,
-        m_settings, *m_images, { m_settings, m_notifications, &currentCatalog, m_catalogDatabase->searchPool() },
-        *m_instructions };
+    const MainWindow::Services services { m_persistence->container(), m_persistence->container().viewContext(), *m_sync,
+        *m_catalogDatabase, *m_updateService, m_settings, *m_images,
+        { m_settings, m_notifications, &currentCatalog, m_catalogDatabase->searchPool() }, *m_instructions };
     auto *window = new MainWindow(services);
     new CollectionFileExchange(*window, new CollectionExchangeViewModel(m_persistence->container(), &currentCatalog));
     m_mainWindows.append(window);

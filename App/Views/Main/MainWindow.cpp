@@ -26,8 +26,8 @@ namespace Kestrova {
 MainWindow::MainWindow(const Services &services, QWidget *parent)
     : QMainWindow(parent)
     , m_services(services)
-    , m_content(new ContentView(
-          services.container, services.sync, services.images, services.instructions, services.environment, this))
+    , m_content(new ContentView(services.container, services.viewContext, services.sync, services.images,
+          services.instructions, services.environment, this))
     , m_updateNoticeModel(new CatalogUpdateNoticeModel(services.catalogDatabase, this))
     , m_updateNotice(new CatalogUpdateNotice(*m_updateNoticeModel, this))
 {

@@ -18,6 +18,7 @@ class CatalogUpdateNotice;
 class CatalogUpdateNoticeModel;
 class CatalogSyncService;
 class Container;
+class Context;
 class ContentView;
 class ImageCacheService;
 class LegoInstructionsService;
@@ -44,7 +45,8 @@ class MainWindow : public QMainWindow
 public:
     struct Services
     {
-        Container &container; // the collection store; its view context is the window's
+        Container &container; // the collection store
+        Context &viewContext; // the container's view context, the window's
         CatalogSyncService &sync;
         CatalogDatabaseService &catalogDatabase;
         AppUpdateService &updater;
