@@ -64,7 +64,7 @@ KestrovaApp::KestrovaApp()
     m_pricing = std::make_unique<PricingProviderRegistry>(
         *m_keychain, [settings = &m_settings](const std::string &providerId, const std::string &defaultHost) {
             return settings
-                ->string(QString::fromStdString(PricingProviderRegistry::hostSettingKey(providerId)),
+                ->string(SettingKeys::pricingHostKey(QString::fromStdString(providerId)),
                     QString::fromStdString(defaultHost))
                 .toStdString();
         });
@@ -131,15 +131,15 @@ void KestrovaApp::installTranslations()
 QString KestrovaApp::preferredCurrency(const QLocale &locale)
 {
     const QString code = locale.currencySymbol(QLocale::CurrencyIsoCode);
-    return acceptedCurrencies().contains(code) ? code : fallbackCurrency;
+    return acceptedCurrencies().contains(code) ? code : SettingKeys::preferredCurrency.defaultValue;
 }
 
 void KestrovaApp::registerDefaults(Settings &settings, const QLocale &locale)
 {
-    if (settings.value(hasRegisteredDefaultsKey).toBool())
+    if (settings.value(SettingKeys::hasRegisteredDefaults))
         return;
-    settings.setValue(preferredCurrencyKey, preferredCurrency(locale));
-    settings.setValue(hasRegisteredDefaultsKey, true);
+    settings.setValue(SettingKeys::preferredCurrency, preferredCurrency(locale));
+    settings.setValue(SettingKeys::hasRegisteredDefaults, true);
 }
 
 MainWindow *KestrovaApp::newMainWindow()

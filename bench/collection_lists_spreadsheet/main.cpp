@@ -84,7 +84,7 @@ int main(int argc, char **argv)
     Container &container = **opened;
     fill(container);
     Settings &settings = Settings::shared();
-    settings.setValue(InventoryRows::statusFilterKey, InventoryRows::allFilter);
+    settings.setValue(SettingKeys::inventoryStatusFilter.name, InventoryRows::allFilter);
 
     QElapsedTimer timer;
     timer.start();
@@ -96,7 +96,7 @@ int main(int argc, char **argv)
     std::vector<double> keystrokes;
     const QString typed = QStringLiteral("castle 10");
     for (const QString &status : { InventoryRows::allFilter, InventoryRows::inStockFilter }) {
-        settings.setValue(InventoryRows::statusFilterKey, status);
+        settings.setValue(SettingKeys::inventoryStatusFilter.name, status);
         for (int n = 1; n <= typed.size(); ++n) {
             timer.restart();
             viewModel.setSearchText(typed.left(n));
@@ -114,7 +114,7 @@ int main(int argc, char **argv)
         sorted[sorted.size() / 2], sorted.back());
 
     // A save elsewhere, merged into the view context: the rows are made again from the fetch.
-    settings.setValue(InventoryRows::statusFilterKey, InventoryRows::allFilter);
+    settings.setValue(SettingKeys::inventoryStatusFilter.name, InventoryRows::allFilter);
     const ObjectID edited = viewModel.rows().at(100)->objectID();
     timer.restart();
     container
