@@ -1,10 +1,13 @@
 // The registry of settings keys against the README's settings table, and the typed reads and writes of
 // Settings over a file of its own.
-#include "Services/Keychain/FakeSecretStore.h"
 #include <Foundation/SettingKeys.h>
 #include <Foundation/Settings.h>
-#include <Services/Keychain/KeychainService.h>
-#include <Services/Pricing/PricingProviderRegistry.h>
+#include <KestrovaAPI/BrickEconomyAdapter.h>
+#include <KestrovaAPI/BrickLinkAdapter.h>
+#include <KestrovaAPI/BrickOwlAdapter.h>
+#include <KestrovaAPI/BricksetAdapter.h>
+#include <KestrovaAPI/EBayBrowseAdapter.h>
+#include <KestrovaAPI/RapidAPIAdapter.h>
 
 #include <gtest/gtest.h>
 
@@ -14,7 +17,6 @@
 #include <QTemporaryDir>
 
 #include <map>
-#include <mutex>
 
 using namespace Kestrova;
 
@@ -61,18 +63,18 @@ const SettingDeclaration *declaration(const QString &name)
     return nullptr;
 }
 
-// The default host of each pricing adapter, by provider id, as the registry hands them to its host setting.
+// The default host of each pricing service's adapter, by provider id.
 std::map<QString, QString> adapterDefaultHosts()
 {
-    KeychainService keychain(std::make_unique<KestrovaTest::FakeSecretStore>());
-    std::mutex mutex;
-    std::map<QString, QString> hosts;
-    PricingProviderRegistry registry(keychain, [&](const std::string &id, const std::string &defaultHost) {
-        std::lock_guard lock(mutex);
-        hosts[QString::fromStdString(id)] = QString::fromStdString(defaultHost);
-        return defaultHost;
-    });
-    return hosts;
+    using namespace KestrovaAPI;
+    return {
+        { QStringLiteral("bricklink"), QString::fromLatin1(BrickLinkAdapter::defaultHost) },
+        { QStringLiteral("brickeconomy"), QString::fromLatin1(BrickEconomyAdapter::defaultHost) },
+        { QStringLiteral("rapidapi"), QString::fromLatin1(RapidAPIAdapter::defaultHost) },
+        { QStringLiteral("ebay"), QString::fromLatin1(EBayBrowseAdapter::defaultHost) },
+        { QStringLiteral("brickowl"), QString::fromLatin1(BrickOwlAdapter::defaultHost) },
+        { QStringLiteral("brickset"), QString::fromLatin1(BricksetAdapter::defaultHost) },
+    };
 }
 
 } // namespace
