@@ -151,7 +151,7 @@ void OwnedSetsModel::rebuildRows()
     if (!regroup) {
         // The same rows; their cells may show the edits.
         if (!m_rows.isEmpty())
-            emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, columnCountValue - 1));
+            emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, columnCount() - 1));
         emit resultsChanged();
         return;
     }
@@ -182,7 +182,7 @@ void OwnedSetsModel::rebuildRows()
     // Rows follow by removes, inserts and moves; every cell may show a changed copy count or set.
     RowListDiff::apply(*this, m_rows, rows);
     if (!m_rows.isEmpty())
-        emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, columnCountValue - 1));
+        emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, columnCount() - 1));
     m_viewModel.setOwnedSetNumbers(setNumbers);
     emit resultsChanged();
 }

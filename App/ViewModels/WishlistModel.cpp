@@ -61,7 +61,7 @@ WishlistModel::WishlistModel(Container &container, const ViewModelEnvironment &e
         m_catalogSets.clear();
         m_themeNames.clear();
         if (!m_rows.isEmpty())
-            emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, columnCountValue - 1));
+            emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, columnCount() - 1));
         emit rowsChanged();
     });
     rebuildRows();
@@ -78,7 +78,7 @@ void WishlistModel::rebuildRows()
     RowListDiff::apply(*this, m_rows, rows);
     // A changed item (a new name, an imported year) shows in place.
     if (!m_rows.isEmpty())
-        emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, columnCountValue - 1));
+        emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, columnCount() - 1));
     emit rowsChanged();
 }
 

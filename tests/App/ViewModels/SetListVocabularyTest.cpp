@@ -11,6 +11,7 @@
 #include "ViewModels/WishlistModel.h"
 
 #include <QAbstractItemModelTester>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,30 @@ TEST_F(SetListVocabularyTest, ARoleAListDoesNotHaveReadsAsNothing)
                  SetTableModel::IsFavoriteRole, SetTableModel::ConditionRole, SetTableModel::DateAddedRole })
             EXPECT_FALSE(tile.data(role).isValid()) << role;
     EXPECT_FALSE(wishTile.data(SetTableModel::IsOwnedRole).toBool()) << "a wished-for set is never marked owned";
+}
+
+TEST_F(SetListVocabularyTest, AnEditRepaintsTheColumnsEachListHas)
+{
+    Tester ownedTester(owned.get(), Tester::FailureReportingMode::Fatal);
+    Tester catalogTester(catalog.get(), Tester::FailureReportingMode::Fatal);
+    Tester wishlistTester(wishlist.get(), Tester::FailureReportingMode::Fatal);
+    QSignalSpy ownedChanged(owned.get(), &QAbstractItemModel::dataChanged);
+    QSignalSpy wishlistChanged(wishlist.get(), &QAbstractItemModel::dataChanged);
+
+    Context &context = container->viewContext();
+    owned->brickSetAt(0)->setIsFavorite(true);
+    const auto wishes = context.fetch<WishlistItem>(WishlistItem::fetchRequest());
+    ASSERT_TRUE(wishes.has_value());
+    for (WishlistItem *wish : *wishes)
+        wish->setSetName(QStringLiteral("Falcon"));
+    ASSERT_TRUE(context.save().has_value());
+
+    ASSERT_TRUE(waitUntil([&] { return !ownedChanged.isEmpty() && !wishlistChanged.isEmpty(); }));
+    const auto lastColumn = [](const QSignalSpy &spy) { return spy.last().at(1).value<QModelIndex>().column(); };
+    EXPECT_EQ(lastColumn(ownedChanged), owned->columnCount() - 1);
+    EXPECT_EQ(lastColumn(wishlistChanged), wishlist->columnCount() - 1);
+    EXPECT_TRUE(owned->index(0, 0).data(SetTableModel::IsFavoriteRole).toBool());
+    EXPECT_EQ(wishlist->index(0, 0).data(SetTableModel::NameRole).toString(), QStringLiteral("Falcon"));
 }
 
 } // namespace
