@@ -67,7 +67,7 @@ KestrovaApp::KestrovaApp()
     m_pricing = std::make_unique<PricingProviderRegistry>(
         *m_keychain, [settings = &m_settings](const std::string &providerId, const std::string &defaultHost) {
             return settings
-                ->string(QString::fromStdString(PricingProviderRegistry::hostSettingKey(providerId)),
+                ->string(SettingKeys::pricingHostKey(QString::fromStdString(providerId)),
                     QString::fromStdString(defaultHost))
                 .toStdString();
         });
@@ -135,22 +135,22 @@ void KestrovaApp::installTranslations()
 QString KestrovaApp::preferredCurrency(const QLocale &locale)
 {
     const QString code = locale.currencySymbol(QLocale::CurrencyIsoCode);
-    return acceptedCurrencies().contains(code) ? code : fallbackCurrency;
+    return acceptedCurrencies().contains(code) ? code : SettingKeys::preferredCurrency.defaultValue;
 }
 
 void KestrovaApp::registerDefaults(Settings &settings, const QLocale &locale)
 {
-    if (settings.value(hasRegisteredDefaultsKey).toBool())
+    if (settings.value(SettingKeys::hasRegisteredDefaults))
         return;
-    settings.setValue(preferredCurrencyKey, preferredCurrency(locale));
-    settings.setValue(hasRegisteredDefaultsKey, true);
+    settings.setValue(SettingKeys::preferredCurrency, preferredCurrency(locale));
+    settings.setValue(SettingKeys::hasRegisteredDefaults, true);
 }
 
 MainWindow *KestrovaApp::newMainWindow()
 {
-    const MainWindow::Services services { m_persistence->container(), *m_sync, *m_catalogDatabase, *m_updateService,
-        m_settings, *m_images, { m_settings, m_notifications, &currentCatalog, m_catalogDatabase->searchPool() },
-        *m_instructions };
+    const MainWindow::Services services { m_persistence->container(), m_persistence->container().viewContext(), *m_sync,
+        *m_catalogDatabase, *m_updateService, m_settings, *m_images,
+        { m_settings, m_notifications, &currentCatalog, m_catalogDatabase->searchPool() }, *m_instructions };
     auto *window = new MainWindow(services);
     new CollectionFileExchange(*window, new CollectionExchangeViewModel(m_persistence->container(), &currentCatalog));
     m_mainWindows.append(window);

@@ -61,9 +61,6 @@ class KestrovaApp : public QObject
     Q_PROPERTY(bool showCatalogSetup READ showCatalogSetup WRITE setShowCatalogSetup NOTIFY showCatalogSetupChanged)
 
 public:
-    static inline const QString hasRegisteredDefaultsKey = QStringLiteral("hasRegisteredDefaults");
-    static inline const QString preferredCurrencyKey = QStringLiteral("preferredCurrency");
-    static inline const QString fallbackCurrency = QStringLiteral("USD");
     // The application's version (the project version of the top CMakeLists.txt).
     static inline const QString version = QString::fromLatin1(KestrovaCore::version);
     // The currencies accepted as preferred currency, in this order.

@@ -19,8 +19,6 @@ using KestrovaCore::unexpected;
 
 namespace {
 
-const QString preferredCurrencyKey = QStringLiteral("preferredCurrency");
-
 QString priceText(const std::optional<Decimal> &price)
 {
     return price ? QString::fromStdString(price->toString()) : QString();
@@ -85,7 +83,7 @@ InventoryEditorViewModel::~InventoryEditorViewModel()
 
 QString InventoryEditorViewModel::preferredCurrency() const
 {
-    return m_settings.string(preferredCurrencyKey, QStringLiteral("USD"));
+    return m_settings.preferredCurrency();
 }
 
 InventoryEditorViewModel::ActionResult InventoryEditorViewModel::setCopy(const std::optional<ObjectID> &copyID)

@@ -30,7 +30,7 @@ InventorySpreadsheetViewModel::InventorySpreadsheetViewModel(Context &context, S
     connect(
         m_fetch.get(), &FetchedResultsModel::lastErrorChanged, this, &InventorySpreadsheetViewModel::errorTextChanged);
     connect(&m_settings, &Settings::changed, this, [this](const QString &changedKey) {
-        if (changedKey == InventoryRows::statusFilterKey)
+        if (changedKey == SettingKeys::inventoryStatusFilter.name)
             applyFilter();
     });
     rebuildEntries();
@@ -41,7 +41,7 @@ InventorySpreadsheetViewModel::~InventorySpreadsheetViewModel() = default;
 
 QString InventorySpreadsheetViewModel::statusFilter() const
 {
-    return m_settings.string(InventoryRows::statusFilterKey, InventoryRows::allFilter);
+    return m_settings.value(SettingKeys::inventoryStatusFilter);
 }
 
 void InventorySpreadsheetViewModel::setSearchText(const QString &text)

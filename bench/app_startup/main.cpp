@@ -108,8 +108,8 @@ void pointAtProfile(const fs::path &profile)
 void writeSettings()
 {
     Settings &settings = Settings::shared();
-    settings.setValue(CatalogDatabaseService::lastUpdateCheckKey, QDateTime::currentDateTime());
-    settings.setValue(Settings::catalogHostKey, QStringLiteral("127.0.0.1:9"));
+    settings.setValue(SettingKeys::catalogLastUpdateCheck.name, QDateTime::currentDateTime());
+    settings.setValue(SettingKeys::catalogHost, QStringLiteral("127.0.0.1:9"));
     settings.setValue(QStringLiteral("images.bricklinkHost"), QStringLiteral("127.0.0.1:9"));
 }
 

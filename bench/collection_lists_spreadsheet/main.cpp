@@ -94,7 +94,7 @@ bool measure(int copyCount, bool checkTargets)
     // The view context takes in the fixture's save first: the figures below must not include it.
     QCoreApplication::processEvents();
     Settings &settings = Settings::shared();
-    settings.setValue(InventoryRows::statusFilterKey, InventoryRows::allFilter);
+    settings.setValue(SettingKeys::inventoryStatusFilter.name, InventoryRows::allFilter);
 
     QElapsedTimer timer;
     timer.start();
@@ -111,7 +111,7 @@ bool measure(int copyCount, bool checkTargets)
     std::vector<double> keystrokes;
     const QString typed = QStringLiteral("castle 10");
     for (const QString &status : { InventoryRows::allFilter, InventoryRows::inStockFilter }) {
-        settings.setValue(InventoryRows::statusFilterKey, status);
+        settings.setValue(SettingKeys::inventoryStatusFilter.name, status);
         for (int n = 1; n <= typed.size(); ++n) {
             timer.restart();
             viewModel.setSearchText(typed.left(n));
@@ -132,7 +132,7 @@ bool measure(int copyCount, bool checkTargets)
     std::printf("\n");
 
     // A save elsewhere, merged into the view context: the rows are made again from the fetch.
-    settings.setValue(InventoryRows::statusFilterKey, InventoryRows::allFilter);
+    settings.setValue(SettingKeys::inventoryStatusFilter.name, InventoryRows::allFilter);
     const ObjectID edited = viewModel.rows().at(100)->objectID();
     timer.restart();
     container

@@ -104,7 +104,7 @@ CatalogDatabaseService::~CatalogDatabaseService()
 // The dump's Last-Modified value stored by the last build, or none.
 std::optional<std::string> CatalogDatabaseService::storedLastModified() const
 {
-    const QVariant stored = m_settings.value(lastModifiedKey);
+    const QVariant stored = m_settings.value(SettingKeys::catalogLastModifiedHeader.name);
     if (!stored.isValid())
         return std::nullopt;
     return stored.toString().toStdString();
@@ -117,7 +117,7 @@ QString CatalogDatabaseService::supportDirectory() const
 
 std::optional<QDateTime> CatalogDatabaseService::lastBuildDate() const
 {
-    const QVariant value = m_settings.value(lastBuildDateKey);
+    const QVariant value = m_settings.value(SettingKeys::catalogLastBuildDate.name);
     const QDateTime date = value.toDateTime();
     if (!date.isValid())
         return std::nullopt;
@@ -361,10 +361,10 @@ void CatalogDatabaseService::finishUpdate(const Outcome &outcome)
         }
         Settings &settings = m_settings;
         if (outcome.lastModified)
-            settings.setValue(lastModifiedKey, fromStd(*outcome.lastModified));
+            settings.setValue(SettingKeys::catalogLastModifiedHeader, fromStd(*outcome.lastModified));
         else
-            settings.remove(lastModifiedKey);
-        settings.setValue(lastBuildDateKey, QDateTime::currentDateTimeUtc());
+            settings.remove(SettingKeys::catalogLastModifiedHeader.name);
+        settings.setValue(SettingKeys::catalogLastBuildDate, QDateTime::currentDateTimeUtc());
         qCInfo(Logger::catalogDB(), "Catalog validated: %lld sets loaded", static_cast<long long>(count));
         setState(State::working(QStringLiteral("Done"), 1.0));
         qCInfo(Logger::catalogDB(), "Catalog database updated and reloaded");
@@ -393,10 +393,10 @@ void CatalogDatabaseService::dailyCatalogUpdateCheck(const QDateTime &now)
 {
     if (!m_catalog.current || !m_catalog.current())
         return;
-    const QDateTime last = m_settings.value(lastUpdateCheckKey).toDateTime();
+    const QDateTime last = m_settings.value(SettingKeys::catalogLastUpdateCheck);
     if (last.isValid() && last.toLocalTime().date() == now.toLocalTime().date())
         return;
-    m_settings.setValue(lastUpdateCheckKey, now);
+    m_settings.setValue(SettingKeys::catalogLastUpdateCheck, now);
     checkForUpdates(this, [this](const UpdateCheck &check) {
         if (check.hasUpdates)
             startUpdate();

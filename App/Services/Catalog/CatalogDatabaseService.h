@@ -72,10 +72,6 @@ public:
     // emptyTable names the table in `table`.
     static QString description(BuildError error, const QString &table = {});
 
-    static inline const QString lastModifiedKey = QStringLiteral("catalog.lastModifiedHeader");
-    static inline const QString lastBuildDateKey = QStringLiteral("catalog.lastBuildDate");
-    static inline const QString lastUpdateCheckKey = QStringLiteral("catalog.lastUpdateCheck");
-
     // The catalog reader's slot: the reader open now (null when none), and how a
     // finished rebuild puts its new reader in place. Called on the GUI thread.
     struct CatalogSlot
@@ -84,7 +80,7 @@ public:
         std::function<void(std::shared_ptr<RebrickableCatalog>)> replace;
     };
 
-    // Reads and records "catalogHost" and the keys above in `settings`, and
+    // Reads and records "catalogHost" and the "catalog.*" keys in `settings`, and
     // posts "CatalogDatabaseDidUpdate" to `notifications`; both must outlive it.
     CatalogDatabaseService(
         Settings &settings, NotificationCenter &notifications, CatalogSlot catalog, QObject *parent = nullptr);

@@ -17,8 +17,6 @@
 
 #include <Models/BrickSet.h>
 #include <Models/CatalogSet.h>
-#include <Store/Container.h>
-#include <Store/Context.h>
 #include <ViewModels/CatalogSetDetailViewModel.h>
 #include <ViewModels/InventorySpreadsheetViewModel.h>
 #include <ViewModels/SetDetailViewModel.h>
@@ -59,11 +57,12 @@ template <typename View> void discard(QStackedWidget *column, View *&view)
 
 } // namespace
 
-ContentView::ContentView(Container &container, CatalogSyncService &sync, ImageCacheService &images,
-    LegoInstructionsService &instructions, const ViewModelEnvironment &environment, QWidget *parent)
+ContentView::ContentView(Container &container, Context &viewContext, CatalogSyncService &sync,
+    ImageCacheService &images, LegoInstructionsService &instructions, const ViewModelEnvironment &environment,
+    QWidget *parent)
     : QWidget(parent)
     , m_container(container)
-    , m_context(container.viewContext())
+    , m_context(viewContext)
     , m_sync(sync)
     , m_images(images)
     , m_settings(environment.settings)
@@ -259,14 +258,13 @@ void ContentView::showSetDetail(const ObjectID &copy)
         connect(tab, &InventoryTab::checklistRequested, this, &ContentView::partsChecklistRequested);
         return tab;
     };
+    auto *viewModel = new SetDetailViewModel(copy, m_context, m_sync, m_instructions);
     // The parts tab lists the parts of the copy's catalog set; a copy without one gets an empty set number.
-    const auto *brickSet = m_context.existingObject<BrickSet>(copy);
-    const CatalogSet *catalogSet = brickSet ? brickSet->catalogSet() : nullptr;
+    const CatalogSet *catalogSet = viewModel->catalogSet();
     const QString setNum = catalogSet ? catalogSet->setNumber() : QString();
     auto partsTab = [this, setNum](
                         QWidget *parent) -> QWidget * { return new PartsTab(setNum, m_environment, m_images, parent); };
-    m_setDetail = new SetDetailView(
-        new SetDetailViewModel(copy, m_context, m_sync, m_instructions), m_images, inventoryTab, partsTab, m_detail);
+    m_setDetail = new SetDetailView(viewModel, m_images, inventoryTab, partsTab, m_detail);
     m_detail->addWidget(m_setDetail);
     m_detail->setCurrentWidget(m_setDetail);
 }

@@ -65,7 +65,7 @@ public:
         placeholder,
     };
 
-    ContentView(Container &container, CatalogSyncService &sync, ImageCacheService &images,
+    ContentView(Container &container, Context &viewContext, CatalogSyncService &sync, ImageCacheService &images,
         LegoInstructionsService &instructions, const ViewModelEnvironment &environment, QWidget *parent = nullptr);
     ~ContentView() override;
 

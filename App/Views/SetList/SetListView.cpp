@@ -38,7 +38,7 @@ QString shownSearch(const QString &text)
 
 ObjectID objectIDAt(const QModelIndex &index)
 {
-    return index.data(OwnedSetsModel::ObjectIDRole).value<ObjectID>();
+    return index.data(SetTableModel::ObjectIDRole).value<ObjectID>();
 }
 
 } // namespace
@@ -136,16 +136,7 @@ QWidget *SetListView::makeHeader()
 
 void SetListView::makeGrids()
 {
-    SetTileDelegate::Roles owned;
-    owned.name = OwnedSetsModel::NameRole;
-    owned.setNumber = OwnedSetsModel::SetNumberRole;
-    owned.year = OwnedSetsModel::YearRole;
-    owned.pieceCount = OwnedSetsModel::PieceCountRole;
-    owned.imageURL = OwnedSetsModel::ImageURLRole;
-    owned.copyCount = OwnedSetsModel::CopyCountRole;
-    owned.isFavorite = OwnedSetsModel::IsFavoriteRole;
-    owned.pieceCountText = &ViewTexts::ownedPieceCount;
-    m_ownedGrid = new SetGridView(owned, m_images, m_stack);
+    m_ownedGrid = new SetGridView(&ViewTexts::ownedPieceCount, m_images, m_stack);
     m_ownedGrid->setObjectName(QStringLiteral("ownedGrid"));
     m_ownedGrid->setModel(m_ownedModel);
     m_ownedGrid->setSelectionTest([this](const QModelIndex &index) {
@@ -160,20 +151,12 @@ void SetListView::makeGrids()
             menu->popup(m_ownedGrid->viewport()->mapToGlobal(at));
     });
 
-    SetTileDelegate::Roles catalog;
-    catalog.name = CatalogResultsModel::NameRole;
-    catalog.setNumber = CatalogResultsModel::SetNumberRole;
-    catalog.year = CatalogResultsModel::YearRole;
-    catalog.pieceCount = CatalogResultsModel::PieceCountRole;
-    catalog.imageURL = CatalogResultsModel::ImageURLRole;
-    catalog.isOwned = CatalogResultsModel::IsOwnedRole;
-    catalog.pieceCountText = &ViewTexts::catalogPieceCount;
-    m_catalogGrid = new SetGridView(catalog, m_images, m_stack);
+    m_catalogGrid = new SetGridView(&ViewTexts::catalogPieceCount, m_images, m_stack);
     m_catalogGrid->setObjectName(QStringLiteral("catalogGrid"));
     m_catalogGrid->setModel(m_catalogModel);
     m_catalogGrid->setSelectionTest([this](const QModelIndex &index) {
         const auto &selected = m_selection.catalogSet();
-        return selected && index.data(CatalogResultsModel::SetNumberRole).toString() == selected->setNum;
+        return selected && index.data(SetTableModel::SetNumberRole).toString() == selected->setNum;
     });
     connect(m_catalogGrid, &SetGridView::tileClicked, this, [this](const QModelIndex &index) {
         m_selection.setCatalogSet(m_catalogModel->resultAt(index.row()));
@@ -185,21 +168,7 @@ void SetListView::makeGrids()
 
 void SetListView::makeTables()
 {
-    SetTableView::Configuration owned;
-    owned.imageURLRole = OwnedSetsModel::ImageURLRole;
-    owned.markColumn = OwnedSetsModel::nameColumn;
-    owned.markRole = OwnedSetsModel::IsFavoriteRole;
-    owned.markSymbol = QStringLiteral("star.fill");
-    owned.markColor = ViewStyle::yellow();
-    owned.conditionColumn = OwnedSetsModel::conditionColumn;
-    owned.conditionRole = OwnedSetsModel::ConditionRole;
-    owned.monospacedColumns = { OwnedSetsModel::setNumberColumn };
-    owned.widths
-        = { { 70, 90 }, { 150, 250 }, { 80, 120 }, { 50, 60 }, { 60, 70 }, { 80, 100 }, { 70, 90 }, { 80, 100 } };
-    owned.isSortable = [](int column) { return OwnedSetsModel::sortColumnOf(column).has_value(); };
-    owned.sortIndicator
-        = [this] { return std::pair(m_ownedModel->sortIndicatorColumn(), m_ownedModel->sortIndicatorOrder()); };
-    m_ownedTable = new SetTableView(owned, m_images, m_stack);
+    m_ownedTable = new SetTableView(m_images, m_stack);
     m_ownedTable->setObjectName(QStringLiteral("ownedTable"));
     m_ownedTable->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_ownedTable, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
@@ -225,18 +194,7 @@ void SetListView::makeTables()
     connect(
         &m_viewModel, &SetListViewModel::collectionSortOrderChanged, m_ownedTable, &SetTableView::syncSortIndicator);
 
-    SetTableView::Configuration catalog;
-    catalog.imageURLRole = CatalogResultsModel::ImageURLRole;
-    catalog.markColumn = CatalogResultsModel::setNumberColumn;
-    catalog.markRole = CatalogResultsModel::IsOwnedRole;
-    catalog.markSymbol = QStringLiteral("checkmark.circle.fill");
-    catalog.markColor = ViewStyle::green();
-    catalog.monospacedColumns = { CatalogResultsModel::setNumberColumn };
-    catalog.widths = { { 70, 90 }, { 150, 250 }, { 80, 120 }, { 50, 60 }, { 60, 70 } };
-    catalog.isSortable = [](int column) { return CatalogResultsModel::sortColumnOf(column).has_value(); };
-    catalog.sortIndicator
-        = [this] { return std::pair(m_catalogModel->sortIndicatorColumn(), m_catalogModel->sortIndicatorOrder()); };
-    m_catalogTable = new SetTableView(catalog, m_images, m_stack);
+    m_catalogTable = new SetTableView(m_images, m_stack);
     m_catalogTable->setObjectName(QStringLiteral("catalogTable"));
     m_catalogTable->setModel(m_catalogModel);
     connect(m_catalogTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,

@@ -72,10 +72,10 @@ InventoryFilterView::InventoryFilterView(Settings &settings, QWidget *parent)
             followSetting(); // the selection is required: clicking the selected row away keeps it
             return;
         }
-        m_settings.setValue(settingKey, selected.first()->data(kValueRole).toString());
+        m_settings.setValue(SettingKeys::inventoryStatusFilter, selected.first()->data(kValueRole).toString());
     });
     connect(&m_settings, &Settings::changed, this, [this](const QString &key) {
-        if (key == settingKey)
+        if (key == SettingKeys::inventoryStatusFilter.name)
             followSetting();
     });
     followSetting();
@@ -83,7 +83,7 @@ InventoryFilterView::InventoryFilterView(Settings &settings, QWidget *parent)
 
 QString InventoryFilterView::statusFilter() const
 {
-    return m_settings.string(settingKey, QStringLiteral("all"));
+    return m_settings.value(SettingKeys::inventoryStatusFilter);
 }
 
 void InventoryFilterView::followSetting()

@@ -17,8 +17,6 @@ class InventoryFilterView : public QWidget
     Q_OBJECT
 
 public:
-    static inline const QString settingKey = QStringLiteral("inventoryStatusFilter");
-
     // The settings must outlive the view.
     explicit InventoryFilterView(Settings &settings, QWidget *parent = nullptr);
 

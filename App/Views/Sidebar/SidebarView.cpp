@@ -33,19 +33,19 @@ struct CollectionRow
 {
     Kind kind;
     const char *symbol;
-    const char *flag; // the setting that shows the row; null for rows always shown
+    const SettingKey<bool> *flag; // the setting that shows the row; null for rows always shown
 };
 
 const CollectionRow kCollectionRows[] = {
     { Kind::allSets, "square.grid.2x2", nullptr },
     { Kind::favorites, "star", nullptr },
     { Kind::wishlist, "heart", nullptr },
-    { Kind::recentlyAdded, "clock", "sidebar.show.recentlyAdded" },
-    { Kind::unknownAcquisition, "questionmark.circle", "sidebar.show.unknownAcquisition" },
-    { Kind::unknownCondition, "questionmark.diamond", "sidebar.show.unknownCondition" },
-    { Kind::retired, "tag", "sidebar.show.retired" },
-    { Kind::noPricing, "dollarsign.circle", "sidebar.show.noPricing" },
-    { Kind::outdatedPricing, "clock.badge.exclamationmark", "sidebar.show.outdatedPricing" },
+    { Kind::recentlyAdded, "clock", &SettingKeys::showRecentlyAdded },
+    { Kind::unknownAcquisition, "questionmark.circle", &SettingKeys::showUnknownAcquisition },
+    { Kind::unknownCondition, "questionmark.diamond", &SettingKeys::showUnknownCondition },
+    { Kind::retired, "tag", &SettingKeys::showRetired },
+    { Kind::noPricing, "dollarsign.circle", &SettingKeys::showNoPricing },
+    { Kind::outdatedPricing, "clock.badge.exclamationmark", &SettingKeys::showOutdatedPricing },
     { Kind::inventory, "tablecells", nullptr },
     { Kind::trash, "trash", nullptr },
 };
@@ -100,7 +100,7 @@ QString rowTitle(Kind kind)
 
 bool isShown(const Settings &settings, const CollectionRow &row)
 {
-    return !row.flag || settings.optionalBool(QString::fromLatin1(row.flag)).value_or(true);
+    return !row.flag || settings.value(*row.flag);
 }
 
 bool hasBadge(Kind kind)
@@ -265,7 +265,7 @@ SidebarView::SidebarView(
     connect(&m_viewModel, &SidebarViewModel::themeTreeChanged, this, &SidebarView::rebuildCatalogSection);
     connect(&m_counts, &SidebarCountsViewModel::countsChanged, this, &SidebarView::updateCounts);
     connect(&m_settings, &Settings::changed, this, [this](const QString &key) {
-        if (key.startsWith(QLatin1String("sidebar.show.")))
+        if (key.startsWith(SettingKeys::sidebarShowPrefix))
             rebuildCollectionSection();
     });
     followSelection();

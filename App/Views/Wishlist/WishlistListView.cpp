@@ -38,20 +38,12 @@ WishlistListView::WishlistListView(WishlistModel &model, SetListViewModel &listV
         //% "Sets you add to your wishlist from the catalog appear here."
         qtTrId("wishlist.empty.description"), m_stack);
 
-    SetTileDelegate::Roles roles;
-    roles.name = WishlistModel::NameRole;
-    roles.setNumber = WishlistModel::SetNumberRole;
-    roles.year = WishlistModel::YearRole;
-    roles.pieceCount = WishlistModel::PieceCountRole;
-    roles.imageURL = WishlistModel::ImageURLRole;
-    roles.isOwned = WishlistModel::IsOwnedRole;
-    roles.pieceCountText = &ViewTexts::catalogPieceCount;
-    m_grid = new SetGridView(roles, images, m_stack);
+    m_grid = new SetGridView(&ViewTexts::catalogPieceCount, images, m_stack);
     m_grid->setObjectName(QStringLiteral("wishlistGrid"));
     m_grid->setModel(&m_model);
     m_grid->setSelectionTest([this](const QModelIndex &index) {
         const auto &selected = m_selection.catalogSet();
-        return selected && index.data(WishlistModel::SetNumberRole).toString() == selected->setNum;
+        return selected && index.data(SetTableModel::SetNumberRole).toString() == selected->setNum;
     });
     connect(m_grid, &SetGridView::tileClicked, this,
         [this](const QModelIndex &index) { m_selection.setCatalogSet(m_model.resultAt(index.row())); });
@@ -60,7 +52,7 @@ WishlistListView::WishlistListView(WishlistModel &model, SetListViewModel &listV
         const QModelIndex index = m_grid->indexAt(at);
         if (!index.isValid())
             return;
-        const QString setNum = index.data(WishlistModel::SetNumberRole).toString();
+        const QString setNum = index.data(SetTableModel::SetNumberRole).toString();
         auto *menu = new QMenu(this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         //% "Remove from Wishlist"
@@ -71,12 +63,7 @@ WishlistListView::WishlistListView(WishlistModel &model, SetListViewModel &listV
     });
     connect(&m_selection, &WindowSelection::catalogSetChanged, m_grid->viewport(), qOverload<>(&QWidget::update));
 
-    SetTableView::Configuration table;
-    table.imageURLRole = WishlistModel::ImageURLRole;
-    table.monospacedColumns = { WishlistModel::setNumberColumn };
-    table.widths = { { 70, 90 }, { 150, 250 }, { 80, 120 }, { 50, 60 }, { 60, 70 } };
-    table.isSortable = [](int) { return false; };
-    m_table = new SetTableView(table, images, m_stack);
+    m_table = new SetTableView(images, m_stack);
     m_table->setObjectName(QStringLiteral("wishlistTable"));
     // Rows the store removes, inserts or moves take their highlight with them (a set put on the wishlist from
     // the catalog while this view is hidden too); that is no pick of the user's. Set before the table hears
@@ -187,7 +174,7 @@ void WishlistListView::onTableRowSelected()
 void WishlistListView::removeFromWishlist(const QString &setNum)
 {
     const QModelIndexList rows = m_table->selectionModel()->selectedRows();
-    const bool highlighted = !rows.isEmpty() && rows.first().data(WishlistModel::SetNumberRole).toString() == setNum;
+    const bool highlighted = !rows.isEmpty() && rows.first().data(SetTableModel::SetNumberRole).toString() == setNum;
     const auto &selected = m_selection.catalogSet();
     if (highlighted || (selected && selected->setNum == setNum)) {
         {

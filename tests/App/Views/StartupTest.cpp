@@ -40,17 +40,17 @@ TEST(FirstLaunchDefaultsTest, PreferredCurrencyComesFromTheLocaleOnce)
         // A first launch: settings of their own, in a file not yet made.
         Settings settings(QString::fromStdString(folder.file("run" + std::to_string(++run) + ".conf").string()));
         KestrovaApp::registerDefaults(settings, c.locale);
-        EXPECT_EQ(settings.string(KestrovaApp::preferredCurrencyKey), QLatin1String(c.currency))
+        EXPECT_EQ(settings.string(SettingKeys::preferredCurrency.name), QLatin1String(c.currency))
             << qPrintable(c.locale.name());
-        EXPECT_TRUE(settings.value(KestrovaApp::hasRegisteredDefaultsKey).toBool());
+        EXPECT_TRUE(settings.value(SettingKeys::hasRegisteredDefaults.name).toBool());
         // A later launch in another locale changes nothing.
         KestrovaApp::registerDefaults(settings, QLocale(QLocale::English, QLocale::UnitedKingdom));
-        EXPECT_EQ(settings.string(KestrovaApp::preferredCurrencyKey), QLatin1String(c.currency));
+        EXPECT_EQ(settings.string(SettingKeys::preferredCurrency.name), QLatin1String(c.currency));
 
         // Deleting the marker writes them again.
-        settings.remove(KestrovaApp::hasRegisteredDefaultsKey);
+        settings.remove(SettingKeys::hasRegisteredDefaults.name);
         KestrovaApp::registerDefaults(settings, QLocale(QLocale::English, QLocale::UnitedKingdom));
-        EXPECT_EQ(settings.string(KestrovaApp::preferredCurrencyKey), QStringLiteral("GBP"));
+        EXPECT_EQ(settings.string(SettingKeys::preferredCurrency.name), QStringLiteral("GBP"));
     }
 }
 
@@ -65,8 +65,8 @@ protected:
         const std::string lastModified = "Wed, 01 Jan 2025 00:00:00 GMT";
         m_source.setLastModified(lastModified);
         m_source.start();
-        Settings::shared().setValue(Settings::catalogHostKey, QString::fromStdString(m_source.host()));
-        Settings::shared().setValue(CatalogDatabaseService::lastModifiedKey, QString::fromStdString(lastModified));
+        Settings::shared().setValue(SettingKeys::catalogHost, QString::fromStdString(m_source.host()));
+        Settings::shared().setValue(SettingKeys::catalogLastModifiedHeader.name, QString::fromStdString(lastModified));
         RebrickableCatalog::setShared(nullptr);
     }
 
@@ -118,8 +118,8 @@ protected:
 TEST_F(StartupTest, ConstructionRegistersDefaultsAndStartsTheUpdater)
 {
     m_app = std::make_unique<KestrovaApp>();
-    EXPECT_TRUE(Settings::shared().value(KestrovaApp::hasRegisteredDefaultsKey).toBool());
-    EXPECT_TRUE(Settings::shared().contains(KestrovaApp::preferredCurrencyKey));
+    EXPECT_TRUE(Settings::shared().value(SettingKeys::hasRegisteredDefaults.name).toBool());
+    EXPECT_TRUE(Settings::shared().contains(SettingKeys::preferredCurrency.name));
     EXPECT_TRUE(m_app->updateService().isStarted());
     EXPECT_TRUE(m_app->updateService().canCheckForUpdates());
     EXPECT_EQ(m_app->networkMonitor().thread(), QThread::currentThread());
@@ -139,7 +139,7 @@ TEST_F(StartupTest, WithoutACatalogTheSetupSheetIsShown)
     QTest::keyClick(sheet, Qt::Key_Escape);
     EXPECT_FALSE(sheet->close());
     EXPECT_TRUE(sheet->isVisible());
-    EXPECT_FALSE(Settings::shared().contains(CatalogDatabaseService::lastUpdateCheckKey));
+    EXPECT_FALSE(Settings::shared().contains(SettingKeys::catalogLastUpdateCheck.name));
     EXPECT_EQ(setsRequests(), 0);
 
     MainWindow *second = openWindow();
@@ -161,7 +161,7 @@ TEST_F(StartupTest, AnOldCatalogShowsTheSheetAndStillChecksDaily)
     EXPECT_TRUE(m_app->showCatalogSetup());
     ASSERT_TRUE(window->catalogSetupSheet());
     ASSERT_TRUE(waitForCheck(1));
-    EXPECT_TRUE(Settings::shared().value(CatalogDatabaseService::lastUpdateCheckKey).toDateTime().isValid());
+    EXPECT_TRUE(Settings::shared().value(SettingKeys::catalogLastUpdateCheck.name).toDateTime().isValid());
 }
 
 TEST_F(StartupTest, AUsableCatalogOpensStraightIntoTheMainWindow)
@@ -177,19 +177,19 @@ TEST_F(StartupTest, TheCatalogueCheckRunsAtMostOncePerDay)
 {
     useCatalog(2);
     const QDateTime earlierToday = QDateTime(QDate::currentDate(), QTime(0, 0, 1));
-    Settings::shared().setValue(CatalogDatabaseService::lastUpdateCheckKey, earlierToday);
+    Settings::shared().setValue(SettingKeys::catalogLastUpdateCheck.name, earlierToday);
     openWindow();
     drainEvents();
     EXPECT_EQ(setsRequests(), 0);
-    EXPECT_EQ(Settings::shared().value(CatalogDatabaseService::lastUpdateCheckKey).toDateTime(), earlierToday);
+    EXPECT_EQ(Settings::shared().value(SettingKeys::catalogLastUpdateCheck.name).toDateTime(), earlierToday);
 
     for (const QVariant &stored : { QVariant(QDateTime::currentDateTime().addDays(-1)),
              QVariant(QDateTime::currentDateTime().addDays(2)), QVariant(QStringLiteral("soon")) }) {
-        Settings::shared().setValue(CatalogDatabaseService::lastUpdateCheckKey, stored);
+        Settings::shared().setValue(SettingKeys::catalogLastUpdateCheck.name, stored);
         const int before = setsRequests();
         openWindow();
         ASSERT_TRUE(waitForCheck(before + 1)) << qPrintable(stored.toString());
-        EXPECT_EQ(Settings::shared().value(CatalogDatabaseService::lastUpdateCheckKey).toDateTime().date(),
+        EXPECT_EQ(Settings::shared().value(SettingKeys::catalogLastUpdateCheck.name).toDateTime().date(),
             QDate::currentDate());
         // Another window the same day checks nothing more.
         openWindow();

@@ -357,7 +357,7 @@ TEST_F(RefreshAllPricesTest, theRapidAPITableServesTheWholeRefreshWithOneRequest
     std::shared_ptr<KestrovaAPI::RapidAPIAdapter> adapter = makeAdapter();
     CatalogSyncService bulk(
         *container, [this] { return catalog; }, [&](bool) { return adapter; },
-        [] { return Settings::catalogHostDefault; });
+        [] { return SettingKeys::catalogHost.defaultValue; });
 
     status = 401;
     SyncLog log;

@@ -59,7 +59,7 @@ TEST_F(SyncServiceSetTest, copiesTheSetAndItsNewestInventory)
 
     // The regular and the spare line of 3001 in black make one row holding the line met later.
     const auto catalogLines
-        = catalog->fetchInventoryParts(QStringLiteral("60246-1"), Kestrova::Settings::catalogHostDefault);
+        = catalog->fetchInventoryParts(QStringLiteral("60246-1"), Kestrova::SettingKeys::catalogHost.defaultValue);
     ASSERT_EQ(catalogLines.size(), 4u);
     const auto lastBlack3001 = *std::find_if(catalogLines.rbegin(), catalogLines.rend(),
         [](const auto &line) { return line.partNum == QStringLiteral("3001") && line.colorID == 0; });

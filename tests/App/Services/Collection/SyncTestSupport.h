@@ -192,7 +192,7 @@ protected:
                 lastPreferBulk = preferBulk;
                 return provider;
             },
-            [] { return Kestrova::Settings::catalogHostDefault; });
+            [] { return Kestrova::SettingKeys::catalogHost.defaultValue; });
     }
 
     void TearDown() override { service.reset(); }

@@ -59,7 +59,7 @@ protected:
         KestrovaApp::installTranslations();
         clearAllSettings();
         // Pictures come from a closed loopback port: nothing leaves the machine.
-        Settings::shared().setValue(Settings::catalogHostKey, QStringLiteral("127.0.0.1:9"));
+        Settings::shared().setValue(SettingKeys::catalogHost, QStringLiteral("127.0.0.1:9"));
         m_container = openMemoryStore();
         ASSERT_TRUE(m_container);
         m_catalog = std::make_unique<SharedCatalog>(windowCatalogRows());
@@ -444,7 +444,7 @@ TEST(ChecklistApplicationTest, OpeningTheSameCopyTwiceRaisesOneWindow)
 {
     KestrovaApp::installTranslations();
     clearAllSettings();
-    Settings::shared().setValue(Settings::catalogHostKey, QStringLiteral("127.0.0.1:9"));
+    Settings::shared().setValue(SettingKeys::catalogHost, QStringLiteral("127.0.0.1:9"));
     SharedCatalog catalog(windowCatalogRows());
     KestrovaApp app;
     Context &store = app.persistenceController().container().viewContext();

@@ -42,7 +42,7 @@ protected:
         m_sync = std::make_unique<CatalogSyncService>(
             *m_container, testEnvironment().catalog,
             [](bool) { return std::shared_ptr<KestrovaAPI::PricingProvider>(); },
-            [] { return Settings::catalogHostDefault; });
+            [] { return SettingKeys::catalogHost.defaultValue; });
         m_window = makeWindow();
         m_exchange = new CollectionFileExchange(
             *m_window, new CollectionExchangeViewModel(*m_container, testEnvironment().catalog));

@@ -122,7 +122,7 @@ TEST_F(MainWindowTest, StartsOnAllSetsWithTheGeneralPlaceholder)
 // A theme selected before a restart is the scope of the first catalog search after it.
 TEST_F(MainWindowTest, RestoredThemeScopesTheFirstCatalogSearch)
 {
-    Settings::shared().setValue(SidebarViewModel::lastSelectedItemKey, QStringLiteral("catalog_theme_2"));
+    Settings::shared().setValue(SettingKeys::sidebarLastSelectedItem.name, QStringLiteral("catalog_theme_2"));
     MainWindow *window = makeWindow();
     ASSERT_TRUE(waitForCatalogResults(window));
     EXPECT_EQ(resultNumbers(window), (std::vector<QString> { QStringLiteral("60215-1"), QStringLiteral("60246-1") }));
@@ -270,7 +270,7 @@ TEST_F(MainWindowTest, AddFromAThemeThenViewTheCopyInTheCollection)
     drainEvents();
     ASSERT_TRUE(view.sidebarViewModel().selectedItem().has_value());
     EXPECT_EQ(view.sidebarViewModel().selectedItem()->kind(), Kind::allSets);
-    EXPECT_EQ(Settings::shared().string(SidebarViewModel::lastSelectedItemKey), QStringLiteral("all_sets"));
+    EXPECT_EQ(Settings::shared().string(SettingKeys::sidebarLastSelectedItem.name), QStringLiteral("all_sets"));
     EXPECT_EQ(view.selection().ownedCopy().objectID(), std::optional<ObjectID>(copy->objectID()));
     EXPECT_TRUE(view.listViewModel().catalogResults().empty());
     EXPECT_EQ(view.detailKind(), ContentView::DetailKind::ownedSetDetail);
@@ -470,16 +470,16 @@ TEST_F(MainWindowTest, ANewWindowRestoresTheFrameAndColumnsOfTheLastOneClosed)
     const QList<int> columns = splitter->sizes();
     ASSERT_EQ(columns.size(), 3);
     first->close();
-    EXPECT_EQ(Settings::shared().value(MainWindow::geometryKey).toRect(), first->geometry());
-    EXPECT_EQ(Settings::shared().value(MainWindow::maximizedKey).toBool(), false);
+    EXPECT_EQ(Settings::shared().value(SettingKeys::mainWindowGeometry.name).toRect(), first->geometry());
+    EXPECT_EQ(Settings::shared().value(SettingKeys::mainWindowIsMaximized.name).toBool(), false);
 
     MainWindow *second = makeWindow();
     EXPECT_EQ(second->geometry(), first->geometry());
     EXPECT_EQ(content(second).splitter()->sizes(), columns);
 
     // Off every screen: only the size comes back. A collapsed sidebar: the default columns.
-    Settings::shared().setValue(MainWindow::geometryKey, QRect(QPoint(-50000, -50000), frame.size()));
-    Settings::shared().setValue(MainWindow::splitterSizesKey, QVariantList { 0, 500, 500 });
+    Settings::shared().setValue(SettingKeys::mainWindowGeometry.name, QRect(QPoint(-50000, -50000), frame.size()));
+    Settings::shared().setValue(SettingKeys::mainWindowSplitterSizes.name, QVariantList { 0, 500, 500 });
     MainWindow *third = makeWindow();
     EXPECT_EQ(third->size(), frame.size());
     EXPECT_TRUE(QGuiApplication::screenAt(third->geometry().center()));

@@ -79,7 +79,7 @@ TEST_F(SetListViewTest, PickerSwitchesBothListsAndIsRemembered)
     EXPECT_EQ(Symbols::symbolOf(list().listButton()), QStringLiteral("list.bullet"));
     list().listButton()->click();
     EXPECT_EQ(list().page(), Page::collectionTable);
-    EXPECT_EQ(Settings::shared().value(SetListViewModel::isGridViewKey).toBool(), false);
+    EXPECT_EQ(Settings::shared().value(SettingKeys::collectionIsGridView.name).toBool(), false);
 
     content().sidebarViewModel().setSelectedItem(SidebarItem(Kind::catalogAll));
     ASSERT_TRUE(waitForResults());
@@ -148,11 +148,11 @@ TEST_F(SetListViewTest, ASetNumberFindsItsSetAndSelectsIt)
 // The stored sort shows in the header, and switching sorting on does not write over it.
 TEST_F(SetListViewTest, TableHeadersShowTheStoredSortWithoutOverwritingIt)
 {
-    Settings::shared().setValue(SetListViewModel::collectionSortColumnKey, QStringLiteral("year"));
-    Settings::shared().setValue(SetListViewModel::collectionSortAscendingKey, true);
-    Settings::shared().setValue(SetListViewModel::catalogSortColumnKey, QStringLiteral("pieces"));
-    Settings::shared().setValue(SetListViewModel::catalogSortAscendingKey, true);
-    Settings::shared().setValue(SetListViewModel::isGridViewKey, false);
+    Settings::shared().setValue(SettingKeys::collectionSortColumn.name, QStringLiteral("year"));
+    Settings::shared().setValue(SettingKeys::collectionSortAscending.name, true);
+    Settings::shared().setValue(SettingKeys::catalogSortColumn.name, QStringLiteral("pieces"));
+    Settings::shared().setValue(SettingKeys::catalogSortAscending.name, true);
+    Settings::shared().setValue(SettingKeys::collectionIsGridView.name, false);
     copyOf(catalogSet(QStringLiteral("60246-1"), QStringLiteral("Police Station"), 2020));
     copyOf(catalogSet(QStringLiteral("6080-1"), QStringLiteral("King's Castle"), 1984));
     save();
@@ -163,7 +163,7 @@ TEST_F(SetListViewTest, TableHeadersShowTheStoredSortWithoutOverwritingIt)
     EXPECT_EQ(owned->sortIndicatorSection(), int(OwnedSetsModel::yearColumn));
     EXPECT_EQ(owned->sortIndicatorOrder(), Qt::AscendingOrder);
     EXPECT_EQ(viewModel().collectionSortColumn(), SetListViewModel::SortColumn::year);
-    EXPECT_EQ(Settings::shared().string(SetListViewModel::collectionSortColumnKey), QStringLiteral("year"));
+    EXPECT_EQ(Settings::shared().string(SettingKeys::collectionSortColumn.name), QStringLiteral("year"));
     EXPECT_EQ(
         list().ownedModel()->index(0, OwnedSetsModel::nameColumn).data().toString(), QStringLiteral("King's Castle"));
 
@@ -175,7 +175,7 @@ TEST_F(SetListViewTest, TableHeadersShowTheStoredSortWithoutOverwritingIt)
     QTest::mouseClick(owned->viewport(), Qt::LeftButton, {},
         QPoint(owned->sectionViewportPosition(OwnedSetsModel::yearColumn) + 10, owned->height() / 2));
     EXPECT_FALSE(viewModel().collectionSortAscending());
-    EXPECT_EQ(Settings::shared().value(SetListViewModel::collectionSortAscendingKey).toBool(), false);
+    EXPECT_EQ(Settings::shared().value(SettingKeys::collectionSortAscending.name).toBool(), false);
     EXPECT_EQ(
         list().ownedModel()->index(0, OwnedSetsModel::nameColumn).data().toString(), QStringLiteral("Police Station"));
     saveScreenshot(m_window, QStringLiteral("collection-table"));
@@ -193,7 +193,7 @@ TEST_F(SetListViewTest, TableHeadersShowTheStoredSortWithoutOverwritingIt)
 // ascending, a second click on it descending; a column that cannot sort changes nothing.
 TEST_F(SetListViewTest, CatalogHeaderClicksSortAndMoveTheArrowTogether)
 {
-    Settings::shared().setValue(SetListViewModel::isGridViewKey, false);
+    Settings::shared().setValue(SettingKeys::collectionIsGridView.name, false);
     open(SidebarItem(Kind::catalogAll));
     ASSERT_TRUE(waitUntil([&] { return viewModel().catalogResults().size() > 2; }));
     ASSERT_EQ(list().page(), Page::catalogTable);
@@ -238,7 +238,7 @@ TEST_F(SetListViewTest, CatalogHeaderClicksSortAndMoveTheArrowTogether)
         clickHeader(step.column);
         EXPECT_EQ(header->sortIndicatorSection(), step.shownColumn);
         EXPECT_EQ(header->sortIndicatorOrder(), step.order);
-        EXPECT_EQ(Settings::shared().string(SetListViewModel::catalogSortColumnKey), QLatin1String(step.stored));
+        EXPECT_EQ(Settings::shared().string(SettingKeys::catalogSortColumn.name), QLatin1String(step.stored));
         EXPECT_EQ(viewModel().catalogSortAscending(), step.order == Qt::AscendingOrder);
         if (step.shownColumn == CatalogResultsModel::nameColumn) {
             EXPECT_EQ(names(), sortedNames(step.order == Qt::AscendingOrder));
@@ -276,7 +276,7 @@ public:
 // name beside its favourite star). A copy without a known condition shows one plain "-".
 TEST_F(SetListViewTest, TheConditionBadgeIsDrawnWithoutPlainTextUnderIt)
 {
-    Settings::shared().setValue(SetListViewModel::isGridViewKey, false);
+    Settings::shared().setValue(SettingKeys::collectionIsGridView.name, false);
     BrickSet *police = copyOf(catalogSet(QStringLiteral("60246-1"), QStringLiteral("Police Station")));
     police->setOverallCondition(QStringLiteral("used"));
     police->setIsFavorite(true);

@@ -102,7 +102,7 @@ TEST_F(SettingsWindowTest, FiveTabsInOrderWithDefaultsAndScreenshots)
     }
     EXPECT_EQ(window->generalTab()->currencyPicker()->currentText(), QStringLiteral("USD"));
     for (const auto &toggle : SidebarSettingsTab::toggles())
-        EXPECT_TRUE(window->sidebarTab()->toggle(QString::fromLatin1(toggle.settingKey))->isChecked());
+        EXPECT_TRUE(window->sidebarTab()->toggle(toggle.setting->name)->isChecked());
     EXPECT_TRUE(richTextLabels(window.get()).isEmpty());
 
     for (int i = 0; i < 5; ++i) {
@@ -369,7 +369,7 @@ TEST_F(SettingsWindowTest, DatabaseRowShowsSizeAndDate)
 
     TempDir home;
     setenv("XDG_DATA_HOME", home.path().c_str(), 1);
-    Settings::shared().remove(CatalogDatabaseService::lastBuildDateKey);
+    Settings::shared().remove(SettingKeys::catalogLastBuildDate.name);
     auto window = openSettings();
     CacheSettingsTab *tab = showCache(*window);
     EXPECT_EQ(tab->databaseLabel()->text(), qtTrId("settings.cache.notDownloaded"));
@@ -383,13 +383,13 @@ TEST_F(SettingsWindowTest, DatabaseRowShowsSizeAndDate)
     EXPECT_EQ(tab->databaseLabel()->text(), QStringLiteral("0.5 MB"));
 
     const QDateTime built(QDate(2026, 3, 5), QTime(12, 0));
-    Settings::shared().setValue(CatalogDatabaseService::lastBuildDateKey, built.toUTC());
+    Settings::shared().setValue(SettingKeys::catalogLastBuildDate.name, built.toUTC());
     tab->hide();
     tab->show();
     EXPECT_EQ(tab->databaseLabel()->text(),
         qtTrId("settings.cache.databaseSizeAndDate.%@.%@")
             .arg(QStringLiteral("0.5 MB"), Formatters::mediumDate(built)));
-    Settings::shared().remove(CatalogDatabaseService::lastBuildDateKey);
+    Settings::shared().remove(SettingKeys::catalogLastBuildDate.name);
 }
 
 // "Show Data Folder" opens the application's folder in the file manager; when none can, the user is told
@@ -433,14 +433,14 @@ protected:
     {
         SettingsWindowTest::SetUp();
         setenv("XDG_DATA_HOME", home.path().c_str(), 1);
-        Settings::shared().remove(CatalogDatabaseService::lastModifiedKey);
+        Settings::shared().remove(SettingKeys::catalogLastModifiedHeader.name);
         source.setLastModified(std::string("Wed, 01 Apr 2026 04:10:12 GMT"));
         source.start();
-        Settings::shared().setValue(Settings::catalogHostKey, QString::fromStdString(source.host()));
+        Settings::shared().setValue(SettingKeys::catalogHost, QString::fromStdString(source.host()));
     }
     void TearDown() override
     {
-        Settings::shared().remove(Settings::catalogHostKey);
+        Settings::shared().remove(SettingKeys::catalogHost.name);
         SettingsWindowTest::TearDown();
     }
 
@@ -470,7 +470,7 @@ TEST_F(CacheTabCatalogTest, ACheckShowsProgressThenTheUpToDateRow)
 
     // The same data as the last build: up to date; the row goes at once when the next check starts.
     Settings::shared().setValue(
-        CatalogDatabaseService::lastModifiedKey, QStringLiteral("Wed, 01 Apr 2026 04:10:12 GMT"));
+        SettingKeys::catalogLastModifiedHeader.name, QStringLiteral("Wed, 01 Apr 2026 04:10:12 GMT"));
     tab->checkButton()->click();
     ASSERT_TRUE(waitUntil([&] { return tab->viewModel().updateCheckResult().has_value(); }));
     EXPECT_TRUE(tab->upToDateRow()->isVisible());
@@ -496,7 +496,7 @@ TEST_F(CacheTabCatalogTest, ACheckShowsProgressThenTheUpToDateRow)
     tab->checkButton()->click();
     EXPECT_FALSE(tab->catalogNoticeLabel()->isVisible());
     ASSERT_TRUE(waitUntil([&] { return tab->viewModel().updateCheckResult().has_value(); }));
-    Settings::shared().remove(CatalogDatabaseService::lastModifiedKey);
+    Settings::shared().remove(SettingKeys::catalogLastModifiedHeader.name);
 }
 
 TEST_F(CacheTabCatalogTest, CancelShowsItIsStoppingUntilTheBuildHasEnded)

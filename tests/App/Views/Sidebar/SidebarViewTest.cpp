@@ -107,7 +107,7 @@ TEST_F(SidebarViewTest, ThemeOutlineNestsChildrenAndStartsCollapsed)
 // A remembered theme inside a collapsed branch stays selected, opens no branch and shows no highlight.
 TEST_F(SidebarViewTest, RestoredThemeInACollapsedBranchOpensNothing)
 {
-    Settings::shared().setValue(SidebarViewModel::lastSelectedItemKey, QStringLiteral("catalog_theme_3"));
+    Settings::shared().setValue(SettingKeys::sidebarLastSelectedItem.name, QStringLiteral("catalog_theme_3"));
     auto sidebar = makeSidebar();
     ASSERT_TRUE(m_viewModel->selectedItem().has_value());
     EXPECT_EQ(m_viewModel->selectedItem()->themeID(), 3);
@@ -126,7 +126,7 @@ TEST_F(SidebarViewTest, ClicksWriteTheSelectionAndChangesMoveTheHighlight)
     const QModelIndex favorites = sidebar->indexOf(SidebarItem(Kind::favorites));
     click(tree, favorites);
     EXPECT_EQ(m_viewModel->selectedItem(), std::optional<SidebarItem>(SidebarItem(Kind::favorites)));
-    EXPECT_EQ(Settings::shared().string(SidebarViewModel::lastSelectedItemKey), QStringLiteral("favorites"));
+    EXPECT_EQ(Settings::shared().string(SettingKeys::sidebarLastSelectedItem.name), QStringLiteral("favorites"));
 
     m_viewModel->setSelectedItem(SidebarItem(Kind::trash));
     const QModelIndexList selected = tree->selectionModel()->selectedRows();
@@ -201,7 +201,7 @@ TEST_F(SidebarViewTest, ACtrlClickThatClearsTheHighlightClearsTheSelection)
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::ControlModifier, tree->visualRect(favorites).center());
     EXPECT_TRUE(tree->selectionModel()->selectedRows().isEmpty());
     EXPECT_FALSE(m_viewModel->selectedItem().has_value());
-    EXPECT_EQ(Settings::shared().string(SidebarViewModel::lastSelectedItemKey), QStringLiteral("favorites"));
+    EXPECT_EQ(Settings::shared().string(SettingKeys::sidebarLastSelectedItem.name), QStringLiteral("favorites"));
 }
 
 } // namespace
