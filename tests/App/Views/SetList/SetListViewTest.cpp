@@ -315,7 +315,7 @@ TEST_F(SetListViewTest, TheConditionBadgeIsDrawnWithoutPlainTextUnderIt)
 // it stays readable.
 TEST_F(SetListViewTest, TheUsedBadgeStaysReadableOnASelectedRow)
 {
-    Settings::shared().setValue(SetListViewModel::isGridViewKey, false);
+    Settings::shared().setValue(SettingKeys::collectionIsGridView.name, false);
     BrickSet *police = copyOf(catalogSet(QStringLiteral("60246-1"), QStringLiteral("Police Station")));
     police->setOverallCondition(QStringLiteral("used"));
     save();
