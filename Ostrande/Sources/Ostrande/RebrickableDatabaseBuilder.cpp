@@ -325,12 +325,7 @@ Result<BuildReport> build(const std::filesystem::path &csvFolder, const std::fil
     if (stop.stop_requested())
         return Error::cancelled();
     send(BuildPhase::creatingIndexes());
-    // The index sorter with temporary data in memory takes one allocation per
-    // row and never stops growing; with temporary files it sorts in one block
-    // of at most the cache size, on disk only past that (measured: no slower,
-    // 13 MB less peak memory on the real dumps).
-    if (auto indexed = executeEach(db, { "PRAGMA temp_store=FILE", CatalogDatabaseFile::indexScript().c_str() });
-        !indexed)
+    if (auto indexed = db.execute(CatalogDatabaseFile::indexScript()); !indexed)
         return indexed.error();
     if (auto fullText = db.execute(CatalogDatabaseFile::fullTextScript()); !fullText)
         return fullText.error();
