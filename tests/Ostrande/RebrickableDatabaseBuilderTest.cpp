@@ -127,6 +127,8 @@ TEST_F(BuilderTest, FileHasTheSchemaVersionIndexesAndFullTextTable)
 {
     ASSERT_TRUE(build());
     EXPECT_EQ(column<std::int64_t>("PRAGMA user_version"), std::vector<std::int64_t> { 3 });
+    // Compact without a VACUUM: the build leaves no unused page behind.
+    EXPECT_EQ(column<std::int64_t>("PRAGMA freelist_count"), std::vector<std::int64_t> { 0 });
     EXPECT_EQ(column<std::int64_t>("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'sets_fts'"),
         std::vector<std::int64_t> { 1 });
     EXPECT_EQ(column<std::int64_t>("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%'"),
