@@ -107,15 +107,24 @@ QString PartRowDelegate::decrementName(const PartLine &line)
 
 int PartRowDelegate::countWidth(const PartLine &line, const QFont &font) const
 {
-    const QFontMetrics bold(boldBody(font));
+    const QFont countFont = boldBody(font);
+    const QFontMetrics bold(countFont);
     // Room for counts of four digits (or of the quantity's digits, when more), so that the buttons keep
-    // their place while a count grows and stand in one column down the list.
+    // their place while a count grows and stand in one column down the list. The four-digit room is
+    // measured once per font.
     const int digits = std::max<int>(4, int(QString::number(line.quantity).size()));
-    const QString widest = m_checklist
-        ? qtTrId("detail.parts.ownedOfRequired.%d.%d").arg(QString(digits, u'0'), QString(digits, u'0'))
-        : qtTrId("parts.quantity.%lld").arg(QString(digits, u'0'));
-    return std::max(
-        { kMinimumCountWidth, bold.horizontalAdvance(widest) + 4, bold.horizontalAdvance(countText(line)) + 4 });
+    auto roomFor = [&](int digits) {
+        const QString zeros(digits, u'0');
+        const QString widest = m_checklist ? qtTrId("detail.parts.ownedOfRequired.%d.%d").arg(zeros, zeros)
+                                           : qtTrId("parts.quantity.%lld").arg(zeros);
+        return bold.horizontalAdvance(widest) + 4;
+    };
+    if (countFont != m_roomFont) {
+        m_roomFont = countFont;
+        m_fourDigitRoom = roomFor(4);
+    }
+    const int room = digits == 4 ? m_fourDigitRoom : roomFor(digits);
+    return std::max({ kMinimumCountWidth, room, bold.horizontalAdvance(countText(line)) + 4 });
 }
 
 PartRowDelegate::Geometry PartRowDelegate::geometry(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QStyledItemDelegate>
 
 #include <functional>
@@ -90,6 +91,9 @@ private:
     std::function<QString(const PartLine &)> m_imageURL;
     bool m_hideColor = false;
     bool m_hideCategory = false;
+    // The count column's room for four-digit counts, measured in this font.
+    mutable QFont m_roomFont;
+    mutable int m_fourDigitRoom = 0;
 };
 
 } // namespace Kestrova
