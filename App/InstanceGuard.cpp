@@ -73,7 +73,13 @@ bool InstanceGuard::isListening() const
 
 bool InstanceGuard::takeLock()
 {
-    return m_lock.isLocked() || m_lock.tryLock(0);
+    if (m_lock.isLocked())
+        return true;
+    if (!m_lock.tryLock(0))
+        return false;
+    // QLockFile makes the file under the umask (0644 under the usual 022); it is private like the store.
+    QFile::setPermissions(QDir(m_folder).filePath(lockFileName), QFile::ReadOwner | QFile::WriteOwner);
+    return true;
 }
 
 void InstanceGuard::listen()

@@ -14,10 +14,10 @@ namespace Kestrova {
 
 // One running application per profile (the application folder that holds the collection store).
 //
-// The first start on a profile holds the lock file "Kestrova.lock" in the profile's folder for as long as it
-// runs, and listens on a local socket named after the folder. A later start finds the lock taken, asks the
-// running one over the socket to bring its main window to the front, and ends. A lock left by a process that
-// no longer runs (killed, crashed) is taken over, and its socket file replaced.
+// The first start on a profile holds the lock file "Kestrova.lock" (owner-only) in the profile's folder for as long as
+// it runs, and listens on a local socket named after the folder. A later start finds the lock taken, asks the running
+// one over the socket to bring its main window to the front, and ends. A lock left by a process that no longer runs
+// (killed, crashed) is taken over, and its socket file replaced.
 //
 // The socket lies in the user's runtime folder and accepts the owner only (QLocalServer::UserAccessOption).
 // The running one answers only the one request it knows, "raise", and drops a connection that sends anything

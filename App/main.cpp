@@ -7,9 +7,11 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <KestrovaNet/GlobalSetup.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -20,11 +22,19 @@
 namespace {
 
 // SIGTERM, SIGINT and SIGHUP (the session ending, Ctrl+C in a terminal) quit the application in an orderly
-// way: the handler only writes a byte to a socket pair, and the event loop, reading the other end, quits.
+// way once it loads its store: the handler only writes a byte to a socket pair, and the event loop, reading
+// the other end, quits. Before that (while a later start asks the running one, or tells that it could not)
+// there is nothing to save, and the signal ends the process at once, as its default action does.
 int g_signalSockets[2] = { -1, -1 };
+volatile std::sig_atomic_t g_quitsInOrder = 0;
 
-void onTerminationSignal(int)
+void onTerminationSignal(int signal)
 {
+    if (!g_quitsInOrder) {
+        ::signal(signal, SIG_DFL);
+        ::raise(signal);
+        return;
+    }
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(g_signalSockets[0], &byte, 1);
 }
@@ -42,7 +52,13 @@ bool installTerminationHandlers()
     return true;
 }
 
-// Another process runs on this profile but did not answer: said on the terminal and in a message box.
+// How long a later start waits for the running one's answer, and shows that it got none: a running start
+// answers at once, and a stopped or hung one must not keep a later start (or a script that runs it) waiting.
+constexpr std::chrono::milliseconds claimPatience = std::chrono::seconds(5);
+constexpr std::chrono::milliseconds noticeTimeout = std::chrono::seconds(8);
+
+// Another process runs on this profile but did not answer: said on the terminal and in a message box that
+// closes by itself after noticeTimeout.
 void tellAlreadyRunning()
 {
     Kestrova::KestrovaApp::installTranslations();
@@ -54,6 +70,7 @@ void tellAlreadyRunning()
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Kestrova"), text, QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     box.setInformativeText(detail);
+    QTimer::singleShot(noticeTimeout, &box, [&box] { box.done(QMessageBox::Ok); });
     box.exec();
 }
 
@@ -72,7 +89,7 @@ int main(int argc, char *argv[])
 
     // One application per profile: a later start shows the running one's window and ends, before it
     // touches the store.
-    Kestrova::InstanceGuard instance(Kestrova::AppPaths::applicationFolder());
+    Kestrova::InstanceGuard instance(Kestrova::AppPaths::applicationFolder(), claimPatience);
     switch (instance.claim()) {
     case Kestrova::InstanceGuard::Claim::first:
     case Kestrova::InstanceGuard::Claim::unguarded:
@@ -85,7 +102,9 @@ int main(int argc, char *argv[])
     }
 
     // The collection store is loaded first, inside the application's construction; a store that cannot
-    // be loaded stops the process there with its message, and no window ever shows without it.
+    // be loaded stops the process there with its message, and no window ever shows without it. From here
+    // on a termination signal waits for the event loop, which quits in order.
+    g_quitsInOrder = 1;
     Kestrova::KestrovaApp kestrova;
     QObject::connect(
         &instance, &Kestrova::InstanceGuard::raiseRequested, &kestrova, &Kestrova::KestrovaApp::raiseMainWindow);

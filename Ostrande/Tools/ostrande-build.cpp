@@ -6,12 +6,14 @@
 // default the public catalogue host) is the host whose part-image prefix is
 // stored short; readers must use the same. The catalog is built beside OUT and
 // renamed over it only when the build succeeded, so an existing catalog
-// survives a failed build. Rows that a table's dump held but the import could
+// survives a failed build, and is kept as well when a table of the new one
+// holds less than half of its rows. Rows that a table's dump held but the import could
 // not use are counted per table on standard error. CSVDIR.lock and OUT.lock
 // keep a second run (or the application) from using them at the same time.
 // Exit status 0 on success, 1 with the error text on standard error on
 // failure, 2 for wrong arguments.
 
+#include "Ostrande/CatalogDatabaseFile.h"
 #include "Ostrande/CatalogHost.h"
 #include "Ostrande/RebrickableDatabaseBuilder.h"
 #include "Ostrande/UpdateLock.h"
@@ -109,6 +111,11 @@ int main(int argc, char **argv)
         return 1;
     }
     printDropped(*built);
+    if (auto kept = Ostrande::CatalogDatabaseFile::checkNoTableShrank(output, building); !kept) {
+        std::filesystem::remove(building, ignored);
+        std::cerr << "ostrande-build: " << kept.error().description() << '\n';
+        return 1;
+    }
     std::error_code error;
     std::filesystem::rename(building, output, error);
     if (error) {

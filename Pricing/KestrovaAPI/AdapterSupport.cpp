@@ -1,12 +1,17 @@
 #include "KestrovaAPI/AdapterSupport_p.h"
 
+#include <algorithm>
+
 namespace KestrovaAPI {
 
 using KestrovaCore::unexpected;
 
 bool isSendableInHeader(std::string_view value)
 {
-    return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+    return std::none_of(value.begin(), value.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7f;
+    });
 }
 
 KestrovaCore::Expected<std::string, PricingError> loadRequiredCredential(

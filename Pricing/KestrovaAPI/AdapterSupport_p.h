@@ -10,12 +10,13 @@ namespace KestrovaAPI {
 
 // Helpers shared by the price adapters.
 
-// A text that can travel in a header: no CR, LF or NUL.
+// A text that can travel in a header as a credential: no control character
+// (0x00...0x1F, DEL), which a server could read as the end of the value.
 bool isSendableInHeader(std::string_view value);
 
 // Loads one credential that must be present: the loader's failure unchanged,
 // missingCredentials(providerName) for no value or an empty text,
-// invalidCredentials(providerName) for a text holding CR, LF or NUL.
+// invalidCredentials(providerName) for a text holding a control character.
 KestrovaCore::Expected<std::string, PricingError> loadRequiredCredential(
     const CredentialLoader &load, const std::string &key, const std::string &providerName);
 

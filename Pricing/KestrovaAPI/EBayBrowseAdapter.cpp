@@ -91,7 +91,7 @@ KestrovaCore::Expected<std::string, PricingError> EBayBrowseAdapter::fetchAccess
     if (!response)
         return unexpected(fromClientError(response.error()));
     if (!isSendableInHeader(response->accessToken))
-        return unexpected(PricingError(HTTPError::decodingError("\"access_token\" holds CR, LF or NUL")));
+        return unexpected(PricingError(HTTPError::decodingError("\"access_token\" holds a control character")));
 
     const std::int64_t lifetime = std::clamp<std::int64_t>(response->expiresIn, 0, maxTokenLifetimeSeconds);
     std::lock_guard lock(m_tokenMutex);

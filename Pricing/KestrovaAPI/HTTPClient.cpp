@@ -1,6 +1,7 @@
 #include "KestrovaAPI/HTTPClient.h"
 
 #include "KestrovaAPI/HeaderFields_p.h"
+#include "KestrovaAPI/JSONReader.h"
 #include "KestrovaAPI/Transport.h"
 
 namespace KestrovaAPI {
@@ -35,7 +36,9 @@ KestrovaCore::Expected<nlohmann::json, HTTPClient::Error> HTTPClient::sendForJSO
     if (response->statusCode < 200 || response->statusCode > 299)
         return unexpected(Error(HTTPError::httpError(response->statusCode, std::move(response->body))));
     try {
-        return nlohmann::json::parse(response->body);
+        return parseJSON(response->body);
+    } catch (const JSONDecodeError &e) {
+        return unexpected(Error(HTTPError::decodingError(e.what())));
     } catch (const nlohmann::json::parse_error &e) {
         // The library's own text quotes the body near the fault ("last read: ..."),
         // which may hold a secret (a token answer): give the position only.

@@ -13,6 +13,20 @@ namespace {
 
 } // namespace
 
+nlohmann::json parseJSON(std::string_view text, int maxDepth)
+{
+    // The callback sees each array or object as it opens, with the number of
+    // levels around it (0 for the outermost).
+    const auto limitDepth = [maxDepth](int depth, nlohmann::json::parse_event_t event, nlohmann::json &) {
+        const bool opens = event == nlohmann::json::parse_event_t::object_start
+            || event == nlohmann::json::parse_event_t::array_start;
+        if (opens && depth >= maxDepth)
+            throw JSONDecodeError("the JSON text nests deeper than " + std::to_string(maxDepth) + " levels");
+        return true;
+    };
+    return nlohmann::json::parse(text, limitDepth);
+}
+
 JSONReader::JSONReader(const json &object, std::string path)
     : m_object(object)
     , m_path(std::move(path))

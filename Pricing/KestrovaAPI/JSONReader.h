@@ -13,6 +13,17 @@
 
 namespace KestrovaAPI {
 
+// The deepest nesting of arrays and objects that parseJSON() reads: no answer of
+// a service nests more than about 10 levels.
+inline constexpr int maxJSONDepth = 64;
+
+// Parses JSON text from outside the process (a service's answer, a stored
+// value). Throws nlohmann::json::parse_error for text that is not JSON, and
+// JSONDecodeError as soon as an array or object opens deeper than `maxDepth`
+// levels, before anything deeper is read: a deeply nested text costs neither
+// the time nor the memory of its whole tree.
+nlohmann::json parseJSON(std::string_view text, int maxDepth = maxJSONDepth);
+
 // Strictly typed reading of the members of one JSON object, for response records.
 // An optional member may be missing or null and then reads as no value; a
 // required one must be present and not null. A member of the wrong JSON type

@@ -23,7 +23,7 @@ template <typename Record>
 std::optional<std::vector<Record>> decodeLabelled(std::string_view text, const char *amountKey, Decimal Record::*amount)
 {
     try {
-        const json array = json::parse(text);
+        const json array = parseJSON(text);
         JSONReader::expectArray(array, "(root)");
         std::vector<Record> out;
         for (const json &element : array) {

@@ -240,6 +240,87 @@ TEST_F(CatalogToolsTest, FaultsOfTheSourceLeaveThePreviousDumpsAndCatalog)
     }
 }
 
+// A table that inflates past its bound, or that the build would refuse, or that
+// lost more than half of the previous file's rows, never replaces the previous
+// "<table>.csv": the folder always builds.
+TEST_F(CatalogToolsTest, FetchRefusesTablesTheBuildWouldRefuseAndKeepsThePreviousCSV)
+{
+    const Exit fetched = fetch();
+    ASSERT_EQ(fetched.status, 0) << fetched.errors;
+    const auto dumpsBefore = snapshot(csv);
+
+    // 4 MiB of one line: a few KiB of gzip, far past 20 times that and the 1 MiB floor.
+    std::string bomb;
+    while (bomb.size() < (4u << 20))
+        bomb += "1,Technic,\r\n";
+    const std::string sets = KestrovaTest::defaultDumps().at("sets");
+    const std::string twoSets = sets.substr(0, sets.find("6080-1")); // 2 of the 5 rows
+    const struct
+    {
+        const char *name;
+        std::string table;
+        std::string lines; // the data lines served
+        std::string message;
+    } cases[] = {
+        { "gzip bomb", "themes", bomb, "Invalid catalogue dump themes.csv.gz: it inflates to more than 1048576 bytes" },
+        { "open quote", "parts", "3001,\"Brick 2 x 4,11,Plastic\r\n3003,x,11,y\r\n",
+            "Invalid catalogue dump parts.csv: a quoted field is still open at the end of the file" },
+        { "header only", "inventory_sets", "", "Invalid catalogue dump inventory_sets.csv: it holds no rows" },
+        { "more than half unreadable", "colors", "0,Black,05131D,False\r\nx\r\ny\r\n",
+            "Invalid catalogue dump colors.csv: 2 of its 3 rows could not be imported" },
+        { "more than half repeated keys", "sets", twoSets + twoSets + twoSets.substr(0, twoSets.find("10305-1")),
+            "Invalid catalogue dump sets.csv: 3 of its 5 rows could not be imported" },
+        { "40% of the previous rows", "sets", twoSets,
+            "Invalid catalogue dump sets.csv: it holds 2 rows, less than half of the 5 rows of the previous "
+            "sets.csv" },
+    };
+    for (const auto &c : cases) {
+        source.setLines(c.table, c.lines);
+        const Exit exit = fetch();
+        EXPECT_EQ(exit.status, 1) << c.name;
+        EXPECT_EQ(exit.errors, "ostrande-fetch: " + c.message + "\n") << c.name;
+        // A refused dump stays as "<table>.csv.gz", as on any inflation failure.
+        auto after = snapshot(csv);
+        std::erase_if(after, [](const auto &file) { return file.first.ends_with(".csv.gz"); });
+        EXPECT_EQ(after, dumpsBefore) << c.name;
+        EXPECT_FALSE(hasTemporaryFile(csv)) << c.name;
+        source.setLines(c.table, KestrovaTest::defaultDumps().at(c.table));
+    }
+
+    // Half of the previous rows is still a table; the folder builds.
+    const std::string threeSets = sets.substr(0, sets.find("80101-1"));
+    source.setLines("sets", threeSets);
+    const Exit kept = fetch();
+    EXPECT_EQ(kept.status, 0) << kept.errors;
+    EXPECT_EQ(readFile(csv / "sets.csv"), KestrovaTest::dumpCSV("sets", threeSets));
+    const Exit built = build(csv);
+    EXPECT_EQ(built.status, 0) << built.errors;
+}
+
+TEST_F(CatalogToolsTest, BuildKeepsThePreviousCatalogWhenATableLosesMoreThanHalfOfItsRows)
+{
+    writeDumps(csv, defaultDumps());
+    const Exit first = build(csv);
+    ASSERT_EQ(first.status, 0) << first.errors;
+    const std::string catalogBefore = readFile(catalog);
+
+    const std::string sets = KestrovaTest::defaultDumps().at("sets");
+    writeFile(csv / "sets.csv", KestrovaTest::dumpCSV("sets", sets.substr(0, sets.find("6080-1"))));
+    const Exit shrunk = build(csv);
+    EXPECT_EQ(shrunk.status, 1);
+    EXPECT_EQ(shrunk.errors,
+        "ostrande-build: Invalid catalogue dump sets.csv: it holds 2 rows, less than half of the 5 rows of the "
+        "previous catalog\n");
+    EXPECT_EQ(readFile(catalog), catalogBefore);
+    EXPECT_FALSE(fs::exists(dir.file("rebrickable.sqlite.building")));
+
+    // Three of five is not a loss of more than half.
+    writeFile(csv / "sets.csv", KestrovaTest::dumpCSV("sets", sets.substr(0, sets.find("80101-1"))));
+    const Exit kept = build(csv);
+    EXPECT_EQ(kept.status, 0) << kept.errors;
+    EXPECT_EQ(rowCount(catalog, "sets"), 3);
+}
+
 TEST_F(CatalogToolsTest, BuildRefusesBadDumpsAndKeepsThePreviousCatalog)
 {
     writeDumps(csv, defaultDumps());
@@ -271,12 +352,16 @@ TEST_F(CatalogToolsTest, BuildRefusesBadDumpsAndKeepsThePreviousCatalog)
         EXPECT_FALSE(fs::exists(dir.file("rebrickable.sqlite.building"))) << c.name;
     }
 
-    // Dropped rows are counted per table on standard error.
-    writeFile(csv / "sets.csv", header + "\r\n" + line + line + "x,y\r\n" + "6080-1,King's Castle,1984,186,410,\r\n");
+    // Dropped rows are counted per table on standard error (the five sets of
+    // the previous catalog are kept).
+    writeFile(csv / "sets.csv",
+        header + "\r\n" + line + line + "x,y\r\n" + "6080-1,King's Castle,1984,186,410,\r\n"
+            + "6081-1,King's Mountain Fortress,1990,186,438,\r\n" + "6082-1,Dragon Knights' Castle,1993,186,395,\r\n"
+            + "6086-1,Black Knight's Castle,1992,186,588,\r\n");
     const Exit counted = build(csv);
     EXPECT_EQ(counted.status, 0) << counted.errors;
     EXPECT_NE(
-        counted.errors.find("sets.csv: 2 of 4 rows dropped (1 unreadable, 1 with a repeated key)\n"), std::string::npos)
+        counted.errors.find("sets.csv: 2 of 7 rows dropped (1 unreadable, 1 with a repeated key)\n"), std::string::npos)
         << counted.errors;
 }
 
@@ -377,10 +462,13 @@ TEST_F(CatalogToolsTest, FullDiskSaysSoAndKeepsThePreviousDumps)
     const Exit fetched = fetch();
     ASSERT_EQ(fetched.status, 0) << fetched.errors;
     const auto before = snapshot(csv);
-    // An inventory_parts dump that inflates to about 2 MB and compresses well.
+    // An inventory_parts dump that inflates to about 2 MB and compresses as the
+    // real one does (well within the bound of 20 times its size).
     std::string lines;
+    std::mt19937 random(7);
     while (lines.size() < 2'000'000)
-        lines += "1,3001,5,2,False,https://cdn.rebrickable.com/media/parts/elements/300121.jpg\r\n";
+        lines += std::to_string(random() % 100000) + ",3001,5,2,False,https://cdn.rebrickable.com/media/parts/elements/"
+            + std::to_string(random()) + ".jpg\r\n";
     source.setLines("inventory_parts", lines);
 
     const fs::path out = dir.file("out");

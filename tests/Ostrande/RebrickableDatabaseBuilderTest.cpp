@@ -1,6 +1,7 @@
 #include "Ostrande/RebrickableDatabaseBuilder.h"
 #include "Ostrande/CatalogDatabaseFile.h"
 #include "Ostrande/CatalogHost.h"
+#include "Ostrande/DumpTableCheck.h"
 #include "Ostrande/SQLiteConnection.h"
 
 #include "DumpFixture.h"
@@ -48,6 +49,18 @@ protected:
         });
         EXPECT_TRUE(rows) << sql;
         return rows ? *rows : std::vector<T> {};
+    }
+
+    // The download's check of each table (DumpTableCheck) counts its file as the import did.
+    void expectTheDownloadsCheckCountsAsTheImport(const Builder::BuildReport &report)
+    {
+        ASSERT_EQ(report.tables.size(), Builder::tables.size());
+        for (std::size_t i = 0; i < Builder::tables.size(); ++i) {
+            const std::string csvFile = std::string(Builder::tables[i].name) + ".csv";
+            const auto checked = DumpTableCheck::checkFile(Builder::tables[i], dir.file(csvFile), csvFile);
+            ASSERT_TRUE(checked) << csvFile << ": " << checked.error().description();
+            EXPECT_EQ(*checked, report.tables[i]) << csvFile;
+        }
     }
 
     KestrovaTest::TempDir dir;
@@ -185,6 +198,24 @@ TEST_F(BuilderTest, RowsThatTheRowParsersDropAreNotStoredButCounted)
     EXPECT_EQ(counts("inventory_parts"), std::make_tuple(7, 1, 0));
     EXPECT_EQ(counts("elements"), std::make_tuple(3, 0, 1));
     EXPECT_EQ(counts("themes"), std::make_tuple(6, 0, 0));
+
+    expectTheDownloadsCheckCountsAsTheImport(*report);
+}
+
+// Integer keys compare as numbers ("+1" repeats "1"), text keys as exact bytes;
+// the download's check refuses the same rows as the import.
+TEST_F(BuilderTest, TheDownloadsCheckRefusesTheRowsThatTheImportRefuses)
+{
+    auto dumps = defaultDumps();
+    dumps["themes"] += "+1,Technic Again,\r\n01,Technic Once More,\r\n";
+    dumps["parts"] += "3001 ,Brick with a blank,11,Plastic\r\n3001,Brick 2 x 4 (again),11,Plastic\r\n";
+    dumps["inventories"] += "1,2,6080-1\r\n";
+    writeDumps(dir.path(), dumps);
+    const auto report = build();
+    ASSERT_TRUE(report) << report.error().description();
+    ASSERT_EQ(report->tables[0].refused, 2);
+    ASSERT_EQ(report->tables[3].refused, 1);
+    expectTheDownloadsCheckCountsAsTheImport(*report);
 }
 
 // Dumps that are not what they claim fail the build at their table, naming the
@@ -224,14 +255,19 @@ TEST_F(BuilderTest, DumpsThatAreNotWhatTheyClaimFailTheirTable)
     for (const auto &c : cases) {
         KestrovaTest::writeFile(dir.file("sets.csv"), c.csv);
         const auto result = build();
+        // The download's check of a table gives the same verdict.
+        const auto checked = DumpTableCheck::checkFile(Builder::tables[7], dir.file("sets.csv"), "sets.csv");
         if (c.reason.empty()) {
             EXPECT_TRUE(result) << c.name << ": " << result.error().description();
+            EXPECT_TRUE(checked) << c.name << ": " << checked.error().description();
             EXPECT_EQ(rowCount(output, "sets"), 1) << c.name;
             continue;
         }
         ASSERT_FALSE(result) << c.name;
         EXPECT_EQ(result.error().code(), Error::Code::invalidDump) << c.name;
         EXPECT_EQ(result.error().description(), "Invalid catalogue dump sets.csv: " + c.reason) << c.name;
+        ASSERT_FALSE(checked) << c.name;
+        EXPECT_EQ(checked.error(), result.error()) << c.name;
         EXPECT_EQ(rowCount(output, "minifigs"), 2) << c.name; // the tables before it are complete
     }
 }

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
+#include <random>
 #include <sys/resource.h>
 #include <thread>
 
@@ -407,9 +408,12 @@ TEST_F(DownloaderTest, StopDuringATransferEndsIt)
 TEST(GunzipTest, FailedWriteFailsNamingTheTarget)
 {
     TempDir dir;
+    // Compressed as the real dumps are: well within the bound of 20 times its size.
     std::string csv;
+    std::mt19937 random(7);
     for (int i = 0; i < 20000; ++i)
-        csv += std::to_string(i) + ",3001,0,1,False,https://cdn.rebrickable.com/media/parts/elements/300121.jpg\r\n";
+        csv += std::to_string(i) + ",3001,0,1,False,https://cdn.rebrickable.com/media/parts/elements/"
+            + std::to_string(random()) + ".jpg\r\n";
     KestrovaTest::writeFile(dir.file("inventory_parts.csv.gz"), KestrovaTest::gzip(csv));
 
     // A file size limit below the inflated size: writes fail as on a full disk.
@@ -429,6 +433,37 @@ TEST(GunzipTest, FailedWriteFailsNamingTheTarget)
 
     ASSERT_TRUE(RebrickableDownloader::gunzipFile(dir.file("inventory_parts.csv.gz"), dir.file("inventory_parts.csv")));
     EXPECT_EQ(readFile(dir.file("inventory_parts.csv")), csv);
+}
+
+// A dump inflates to at most 20 times its size, never less than 1 MiB nor more than 1 GiB; past the bound
+// the inflation stops and the previous target stays.
+TEST(GunzipTest, InflationStopsPastTheBound)
+{
+    EXPECT_EQ(RebrickableDownloader::inflationBound(0), 1u << 20);
+    EXPECT_EQ(RebrickableDownloader::inflationBound(100'000), 2'000'000u);
+    EXPECT_EQ(RebrickableDownloader::inflationBound(std::uint64_t(1) << 30), std::uint64_t(1) << 30);
+
+    TempDir dir;
+    const struct
+    {
+        std::size_t inflated; // zero bytes, a few KiB of gzip
+        bool refused;
+    } cases[] = { { 1u << 20, false }, { (1u << 20) + 1, true }, { 64u << 20, true } };
+    for (const auto &c : cases) {
+        KestrovaTest::writeFile(dir.file("themes.csv"), "previous");
+        KestrovaTest::writeFile(dir.file("themes.csv.gz"), KestrovaTest::gzip(std::string(c.inflated, '\0')));
+        const auto result = RebrickableDownloader::gunzipFile(dir.file("themes.csv.gz"), dir.file("themes.csv"));
+        EXPECT_EQ(!result, c.refused) << c.inflated;
+        if (!c.refused) {
+            EXPECT_EQ(std::filesystem::file_size(dir.file("themes.csv")), c.inflated);
+            continue;
+        }
+        const auto bound = RebrickableDownloader::inflationBound(std::filesystem::file_size(dir.file("themes.csv.gz")));
+        EXPECT_EQ(result.error().description(),
+            "Invalid catalogue dump themes.csv.gz: it inflates to more than " + std::to_string(bound) + " bytes");
+        EXPECT_EQ(readFile(dir.file("themes.csv")), "previous") << c.inflated;
+        EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string> { "themes.csv", "themes.csv.gz" }));
+    }
 }
 
 TEST(GunzipTest, FileOnDiskThatIsNotGzipIsCopiedAndWriteErrorsAreNamed)

@@ -341,6 +341,14 @@ TEST_F(BrickEconomyAdapterTest, MissingOrUnsendableTokenFailsBeforeWaitingOrSend
         { "NUL in token", std::string("ab\0c", 4),
             "Invalid credentials for BrickEconomy. Please check them in Settings.",
             "BrickEconomy API token not configured." },
+        { "SOH in token",
+            std::string("ab\x01"
+                        "c"),
+            "Invalid credentials for BrickEconomy. Please check them in Settings.",
+            "BrickEconomy API token not configured." },
+        { "DEL in token", std::string("abc\x7f"),
+            "Invalid credentials for BrickEconomy. Please check them in Settings.",
+            "BrickEconomy API token not configured." },
     };
     for (const Case &c : cases) {
         loader = [&](const std::string &) -> KestrovaCore::Expected<std::optional<std::string>, CredentialLoadError> {

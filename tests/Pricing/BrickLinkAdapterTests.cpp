@@ -267,6 +267,8 @@ TEST_F(BrickLinkAdapterTest, MissingOrUnsendableCredentialsFailBeforeAnyRequest)
         { "empty token secret", "token_secret", std::string(), missing, 4 },
         { "CR LF in consumer key", "consumer_key", std::string("ck\r\nX: 1"), invalid, 1 },
         { "NUL in token secret", "token_secret", std::string("t\0s", 3), invalid, 4 },
+        { "SOH in consumer secret", "consumer_secret", std::string("cs\x01"), invalid, 2 },
+        { "DEL in token value", "token_value", std::string("t\x7fv"), invalid, 3 },
     };
     for (const Case &c : cases) {
         const auto saved = credentials;

@@ -29,6 +29,10 @@ inline std::vector<CredentialCase> unusableCredentials(const std::string &provid
         { "empty credential", std::optional<std::string>(""), missing },
         { "CR LF in credential", std::optional<std::string>("k\r\nX-Other: 1"), invalid },
         { "NUL in credential", std::optional<std::string>(std::string("k\0x", 3)), invalid },
+        { "SOH in credential", std::optional<std::string>("k\x01x"), invalid },
+        { "DEL in credential", std::optional<std::string>("k\x7fx"), invalid },
+        { "tab in credential", std::optional<std::string>("k\tx"), invalid },
+        { "ESC in credential", std::optional<std::string>("\x1b[2Jk"), invalid },
         { "loader fails", KestrovaCore::unexpected(KestrovaAPI::CredentialLoadError { "keychain locked" }),
             "keychain locked" },
     };

@@ -298,11 +298,15 @@ TEST_F(EBayBrowseAdapterTest, CredentialsAndTokenFailures)
         { "empty client secret", "i", std::string(), { 200, goodToken }, missing, 2, 0 },
         { "CR LF in client id", "i\r\nX: 1", "s", { 200, goodToken }, invalid, 1, 0 },
         { "NUL in client secret", "i", std::string("s\0t", 3), { 200, goodToken }, invalid, 2, 0 },
+        { "SOH in client id", "i\x01x", "s", { 200, goodToken }, invalid, 1, 0 },
+        { "DEL in client secret", "i", "s\x7f", { 200, goodToken }, invalid, 2, 0 },
         { "token refused", "i", "s", { 401, R"({"error":"invalid_client"})" }, "HTTP error 401", 2, 1 },
         { "token malformed", "i", "s", { 200, R"({"access_token":"t","token_type":"x"})" },
           "Failed to decode response: missing value for required member \"expires_in\"", 2, 1 },
         { "token holding CR LF", "i", "s", { 200, R"({"access_token":"t\r\nX: 1","expires_in":7200,"token_type":"x"})" },
-          "Failed to decode response: \"access_token\" holds CR, LF or NUL", 2, 1 },
+          "Failed to decode response: \"access_token\" holds a control character", 2, 1 },
+        { "token holding DEL", "i", "s", { 200, R"({"access_token":"t\u007fX","expires_in":7200,"token_type":"x"})" },
+          "Failed to decode response: \"access_token\" holds a control character", 2, 1 },
     };
     // clang-format on
     for (const Case &c : cases) {

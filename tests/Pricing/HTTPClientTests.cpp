@@ -27,6 +27,18 @@ struct Sample
     }
 };
 
+// A text that holds one member "extra" nested `levels` deep in arrays or objects.
+std::string nestedAnswer(int levels, bool objects)
+{
+    std::string text;
+    for (int i = 0; i < levels; ++i)
+        text += objects ? R"({"a":)" : "[";
+    text += objects ? "1" : "";
+    for (int i = 0; i < levels; ++i)
+        text += objects ? "}" : "]";
+    return R"({"name":"x","extra":)" + text + "}";
+}
+
 class HTTPClientTest : public ::testing::Test
 {
 protected:
@@ -113,14 +125,19 @@ TEST_F(HTTPClientTest, UnreadableBodiesAreDecodingErrors)
 {
     struct Case
     {
-        const char *body;
+        std::string body;
         const char *messagePart;
     };
+    // Deep nesting is refused as soon as the parser reaches the level past the limit.
+    const char *tooDeep = "the JSON text nests deeper than 64 levels";
     const Case cases[] = {
         { "", "parse error" },
         { "<html>oops</html>", "parse error" },
         { R"({"name":"s3cr3t-token)", "parse error at byte " }, // the text never quotes the body
         { "[1,2]", "expected an object" },
+        { nestedAnswer(5000, false), tooDeep },
+        { nestedAnswer(5000, true), tooDeep },
+        { std::string(5000, '['), tooDeep },
         { R"({"count":1})", "\"name\"" },
         { R"({"name":null})", "\"name\"" },
         { R"({"name":5})", "expected a string" },
@@ -143,6 +160,15 @@ TEST_F(HTTPClientTest, UnreadableBodiesAreDecodingErrors)
         EXPECT_NE(e.description().find(cases[i].messagePart), std::string::npos) << e.description();
         EXPECT_EQ(e.description().find("s3cr3t"), std::string::npos) << e.description();
         EXPECT_EQ(e.description().find("oops"), std::string::npos) << e.description();
+    }
+}
+
+// The nesting limit itself is read; one level past it is refused.
+TEST(JSONNesting, AnswersUpToTheLimitAreRead)
+{
+    for (const bool objects : { false, true }) {
+        EXPECT_NO_THROW((void)parseJSON(nestedAnswer(maxJSONDepth - 1, objects))) << objects;
+        EXPECT_THROW((void)parseJSON(nestedAnswer(maxJSONDepth, objects)), JSONDecodeError) << objects;
     }
 }
 

@@ -327,6 +327,8 @@ CatalogDatabaseService::Outcome CatalogDatabaseService::performUpdate(std::stop_
         return failedAfterBuild(description(BuildError::databaseNotLoadable));
     if (*emptyTable)
         return failedAfterBuild(description(BuildError::emptyTable, fromStd(std::string(**emptyTable))));
+    if (auto kept = Ostrande::CatalogDatabaseFile::checkNoTableShrank(toPath(livePath), toPath(buildingPath)); !kept)
+        return failedAfterBuild(fromStd(kept.error().description()));
 
     std::error_code ec;
     fs::rename(toPath(buildingPath), toPath(livePath), ec); // atomic on one file system

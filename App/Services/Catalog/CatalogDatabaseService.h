@@ -21,7 +21,8 @@ class Settings;
 
 // Keeps the local catalog database present and current: downloads the twelve
 // catalogue dumps, builds "rebrickable.sqlite.building" from them, validates the
-// new file (it opens, has the current schema, and every table holds rows), puts
+// new file (it opens, has the current schema, every table holds rows and none
+// holds less than half of the rows it held in the live catalog), puts
 // it in place of "rebrickable.sqlite", puts a new catalog reader in its slot, and
 // only then records the dump's Last-Modified value and the build date, removes
 // the downloads and posts "CatalogDatabaseDidUpdate". A failed update leaves

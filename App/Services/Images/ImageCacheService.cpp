@@ -1,5 +1,6 @@
 #include "ImageCacheService.h"
 
+#include "Foundation/AppPaths.h"
 #include "Foundation/Logging.h"
 #include "Foundation/Settings.h"
 #include "Services/Network/WebAddress.h"
@@ -215,7 +216,7 @@ QString ImageCacheService::brickLinkImageHost() const
 void ImageCacheService::createFolders() const
 {
     for (const QString &folder : { m_diskFolder, m_negativeFolder, m_thumbnailFolder })
-        QDir().mkpath(folder);
+        AppPaths::makePrivateFolder(folder);
 }
 
 // --- memory and disk ---
@@ -570,7 +571,7 @@ QFuture<void> ImageCacheService::clearAll()
             std::error_code ignored;
             // Removes a symbolic link itself, never what it points to.
             std::filesystem::remove_all(folder.toStdString(), ignored);
-            QDir().mkpath(folder);
+            AppPaths::makePrivateFolder(folder);
         }
         m_memoryCache.clear();
         m_thumbnailCache.clear();

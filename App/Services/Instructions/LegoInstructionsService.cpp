@@ -5,6 +5,7 @@
 #include "Services/Network/WebAddress.h"
 #include <KestrovaCore/LinkedStopSource.h>
 
+#include <KestrovaAPI/JSONReader.h>
 #include <KestrovaAPI/Transport.h>
 #include <KestrovaCore/SetNumberNormalizer.h>
 #include <KestrovaCore/Version.h>
@@ -270,7 +271,7 @@ LegoInstructionsService::Result LegoInstructionsService::decodeResponse(const QB
 {
     Result result;
     try {
-        const json answer = json::parse(body.toStdString());
+        const json answer = KestrovaAPI::parseJSON(body.toStdString());
         if (!answer.is_object())
             throw ShapeError {};
         const json &outcome
@@ -297,6 +298,8 @@ LegoInstructionsService::Result LegoInstructionsService::decodeResponse(const QB
     } catch (const ShapeError &) {
         return failure(Error::Kind::decoding, undecodableText);
     } catch (const json::exception &) {
+        return failure(Error::Kind::decoding, undecodableText);
+    } catch (const KestrovaAPI::JSONDecodeError &) {
         return failure(Error::Kind::decoding, undecodableText);
     }
     return result;

@@ -1,5 +1,6 @@
 #include "Ostrande/CatalogDatabaseFile.h"
 
+#include "Ostrande/DumpTableCheck.h"
 #include "Ostrande/RebrickableDatabaseBuilder.h"
 #include "Ostrande/SQLiteConnection.h"
 
@@ -90,6 +91,46 @@ Result<std::optional<std::string_view>> firstEmptyTable(const std::filesystem::p
             return std::optional<std::string_view>(table.name);
     }
     return std::optional<std::string_view>();
+}
+
+namespace {
+
+// The rows of one of the fixed tables (its name is not outside input).
+Result<std::int64_t> rowCount(SQLiteConnection &db, std::string_view table)
+{
+    const std::string sql = "SELECT count(*) FROM " + std::string(table);
+    auto count = db.queryOne<std::int64_t>(sql, {}, [](const SQLiteStatement &row) { return row.int64(0); });
+    if (!count)
+        return count.error();
+    return count->value_or(0);
+}
+
+} // namespace
+
+Result<void> checkNoTableShrank(const std::filesystem::path &previous, const std::filesystem::path &built)
+{
+    std::error_code ignored;
+    if (!std::filesystem::exists(previous, ignored))
+        return {};
+    auto previousDb = SQLiteConnection::open(previous.string(), SQLiteConnection::OpenMode::readOnly);
+    if (!previousDb)
+        return {};
+    auto builtDb = SQLiteConnection::open(built.string(), SQLiteConnection::OpenMode::readOnly);
+    if (!builtDb)
+        return builtDb.error();
+    for (const auto &table : RebrickableDatabaseBuilder::tables) {
+        const auto before = rowCount(**previousDb, table.name);
+        if (!before)
+            continue;
+        const auto now = rowCount(**builtDb, table.name);
+        if (!now)
+            return now.error();
+        if (auto kept = DumpTableCheck::checkNotShrunk(
+                std::string(table.csvName) + ".csv", *now, *before, "the previous catalog");
+            !kept)
+            return kept;
+    }
+    return {};
 }
 
 } // namespace Ostrande::CatalogDatabaseFile

@@ -62,6 +62,13 @@ std::string resolvedPartImageURL(std::string_view stored, std::string_view prefi
 // rows. openFailed or executeFailed when the file cannot be read as a catalog.
 Result<std::optional<std::string_view>> firstEmptyTable(const std::filesystem::path &path);
 
+// Whether the catalog file at `built` keeps at least half of the rows of every
+// table of the catalog file at `previous` (DumpTableCheck::checkNotShrunk):
+// invalidDump naming the first table's dump file ("sets.csv") that lost more.
+// Nothing is compared when `previous` is absent or cannot be read as a catalog,
+// or for a table it lacks; openFailed or executeFailed when `built` cannot be read.
+Result<void> checkNoTableShrank(const std::filesystem::path &previous, const std::filesystem::path &built);
+
 } // namespace CatalogDatabaseFile
 
 } // namespace Ostrande

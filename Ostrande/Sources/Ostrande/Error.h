@@ -21,7 +21,8 @@ public:
         transferFailed, // "Failed to download <table>.csv.gz: <transport message>"
         invalidAddress, // "Invalid catalogue address: <what>"
         // A dump that is not what it claims: "Invalid catalogue dump <file>: <reason>"
-        // (not gzip data, another header, no rows, too many unreadable rows, an open quote)
+        // (not gzip data, inflates past its bound, another header, no rows, too many
+        // unreadable rows, an open quote, less than half of the previous rows)
         invalidDump,
         // Files (reading dumps, moving downloads into place): the message says which file and why
         fileError,

@@ -4,6 +4,7 @@
 #include "Ostrande/CSVRowFields_p.h"
 #include "Ostrande/CatalogDatabaseFile.h"
 #include "Ostrande/CatalogHost.h"
+#include "Ostrande/DumpTableCheck.h"
 #include "Ostrande/SQLiteConnection.h"
 
 #include <algorithm>
@@ -226,14 +227,8 @@ Result<TableCounts> importTable(SQLiteConnection &db, const std::filesystem::pat
         more = *next;
     }
     insert->finalize();
-    if (reader->endedInsideQuotes())
-        return Error::invalidDump(csvFile, "a quoted field is still open at the end of the file");
-    if (counts.rows == 0)
-        return Error::invalidDump(csvFile, "it holds no rows");
-    if (counts.dropped() * 2 > counts.rows)
-        return Error::invalidDump(csvFile,
-            std::to_string(counts.dropped()) + " of its " + std::to_string(counts.rows)
-                + " rows could not be imported");
+    if (auto checked = DumpTableCheck::checkCounts(counts, reader->endedInsideQuotes(), csvFile); !checked)
+        return checked.error();
     if (auto commit = db.execute("COMMIT"); !commit)
         return commit.error();
     return counts;

@@ -1,8 +1,8 @@
 #include "Ostrande/RebrickableDownloader.h"
 
-#include "Ostrande/CSVFileReader.h"
 #include "Ostrande/CatalogHost.h"
 #include "Ostrande/CurlTransfer_p.h"
+#include "Ostrande/DumpTableCheck.h"
 
 #include <KestrovaCore/HostSetting.h>
 
@@ -136,16 +136,22 @@ std::string secondsText(std::chrono::seconds seconds)
     return std::to_string(seconds.count()) + (seconds.count() == 1 ? " second" : " seconds");
 }
 
-// Copies the inflated stream into `out`; the error names the file at fault.
-Result<void> inflateInto(gzFile in, std::FILE *out, const std::string &compressedName, const std::string &targetName)
+// Copies the inflated stream into `out`, at most `bound` bytes; the error names
+// the file at fault.
+Result<void> inflateInto(
+    gzFile in, std::FILE *out, std::uint64_t bound, const std::string &compressedName, const std::string &targetName)
 {
     std::vector<char> buffer(chunkSize);
+    std::uint64_t written = 0;
     for (;;) {
         const int count = gzread(in, buffer.data(), static_cast<unsigned>(buffer.size()));
         if (count < 0)
             return Error::decompressionFailed(compressedName);
         if (count == 0)
             break;
+        written += static_cast<std::uint64_t>(count);
+        if (written > bound)
+            return Error::invalidDump(compressedName, "it inflates to more than " + std::to_string(bound) + " bytes");
         if (std::fwrite(buffer.data(), 1, static_cast<std::size_t>(count), out) != static_cast<std::size_t>(count))
             return Error::writeFailed(targetName, errno ? errno : EIO);
     }
@@ -157,7 +163,37 @@ Result<void> inflateInto(gzFile in, std::FILE *out, const std::string &compresse
     return {};
 }
 
+// Whether an inflated dump may replace the table's previous CSV file: it passes
+// every check the build applies to a table (DumpTableCheck), and keeps at least
+// half of the rows the previous file kept. A previous file that does not pass
+// the checks itself is not compared with.
+Result<void> checkNewTable(
+    const std::string &table, const std::filesystem::path &inflated, const std::filesystem::path &previous)
+{
+    const auto entry = std::find_if(RebrickableDatabaseBuilder::tables.begin(),
+        RebrickableDatabaseBuilder::tables.end(), [&](const auto &t) { return t.name == table; });
+    if (entry == RebrickableDatabaseBuilder::tables.end())
+        return {}; // not a table of the catalog: nothing to check it against
+    const std::string csvFile = table + ".csv";
+    const auto counts = DumpTableCheck::checkFile(*entry, inflated, csvFile);
+    if (!counts)
+        return counts.error();
+    std::error_code ignored;
+    if (!std::filesystem::exists(previous, ignored))
+        return {};
+    const auto previousCounts = DumpTableCheck::checkFile(*entry, previous, csvFile);
+    if (!previousCounts)
+        return {};
+    return DumpTableCheck::checkNotShrunk(csvFile, DumpTableCheck::keptRows(*counts),
+        DumpTableCheck::keptRows(*previousCounts), "the previous " + csvFile);
+}
+
 } // namespace
+
+std::uint64_t RebrickableDownloader::inflationBound(std::uint64_t compressedSize)
+{
+    return std::clamp(compressedSize * inflationRatio, inflationFloor, inflationCeiling);
+}
 
 RebrickableDownloader::RebrickableDownloader(
     std::filesystem::path outputDirectory, std::string catalogHost, std::chrono::seconds deadline)
@@ -269,20 +305,9 @@ Result<std::filesystem::path> RebrickableDownloader::downloadBefore(
     if (auto moved = received->commit(compressedPath); !moved)
         return moved.error();
 
-    // The inflated dump must start with the header its table's import expects.
-    const auto checkHeader = [&](const std::filesystem::path &inflated) -> Result<void> {
-        const auto table = std::find_if(RebrickableDatabaseBuilder::tables.begin(),
-            RebrickableDatabaseBuilder::tables.end(), [&](const auto &t) { return t.name == name; });
-        if (table == RebrickableDatabaseBuilder::tables.end())
-            return {};
-        auto reader = CSVFileReader::open(inflated);
-        if (!reader)
-            return reader.error();
-        if (auto first = reader->next(); !first)
-            return first.error();
-        return RebrickableDatabaseBuilder::checkHeader(*table, reader->header(), name + ".csv");
-    };
-    if (auto inflated = gunzipChecked(compressedPath, csvPath, checkHeader); !inflated)
+    const auto checkTable
+        = [&](const std::filesystem::path &inflated) { return checkNewTable(name, inflated, csvPath); };
+    if (auto inflated = gunzipChecked(compressedPath, csvPath, checkTable); !inflated)
         return inflated.error(); // the compressed file stays
     std::error_code ignored;
     std::filesystem::remove(compressedPath, ignored);
@@ -306,12 +331,15 @@ Result<void> RebrickableDownloader::gunzipChecked(const std::filesystem::path &c
     if (!in)
         return Error::decompressionFailed(compressedName);
     gzbuffer(in.get(), chunkSize);
+    std::error_code sizeError;
+    const std::uintmax_t compressedSize = std::filesystem::file_size(compressed, sizeError);
+    const std::uint64_t bound = inflationBound(sizeError ? 0 : static_cast<std::uint64_t>(compressedSize));
     // The old target stays until the new one is whole: the temporary file is
     // renamed over it only on success.
     auto out = TemporaryFile::create(target);
     if (!out)
         return out.error();
-    if (auto copied = inflateInto(in.get(), out->file(), compressedName, targetName); !copied)
+    if (auto copied = inflateInto(in.get(), out->file(), bound, compressedName, targetName); !copied)
         return copied;
     if (!out->close())
         return Error::writeFailed(targetName, errno);

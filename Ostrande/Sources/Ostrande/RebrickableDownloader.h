@@ -5,6 +5,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -60,6 +61,15 @@ public:
         return names;
     }();
 
+    // A dump may inflate to at most inflationRatio times its compressed size, but
+    // never less than inflationFloor nor more than inflationCeiling bytes (the
+    // largest table inflates to about 8 times its size and 120 MB): a "gzip
+    // bomb" ends with invalidDump once it passes the bound.
+    static constexpr std::uint64_t inflationRatio = 20;
+    static constexpr std::uint64_t inflationFloor = std::uint64_t(1) << 20; // 1 MiB
+    static constexpr std::uint64_t inflationCeiling = std::uint64_t(1) << 30; // 1 GiB
+    static std::uint64_t inflationBound(std::uint64_t compressedSize);
+
     // The longest a downloadAll() (or one download()) may take in all, so that a
     // server that keeps sending a byte now and then cannot hold a run forever.
     static constexpr std::chrono::seconds defaultDeadline { 3600 };
@@ -90,9 +100,11 @@ public:
     // Fetches, stores and inflates one dump (the folder must exist); the path of
     // its "<table>.csv". Errors: invalidAddress for a table name other than
     // [a-z0-9_]; httpError(table, status) for any status but 200; invalidDump
-    // when the body is not gzip data (an HTML page, an empty body) or the
-    // inflated dump's header does not name its table's columns in order
-    // (RebrickableDatabaseBuilder::checkHeader);
+    // when the body is not gzip data (an HTML page, an empty body), inflates past
+    // inflationBound(), fails a check the build applies to its table
+    // (DumpTableCheck: its header, no rows, an open quote, more than half of its
+    // rows dropped), or keeps less than half of the rows of the previous
+    // "<table>.csv";
     // transferFailed (also past the deadline); decompressionFailed; fileError
     // (temporary file, rename, a write: "the disk is full"); cancelled. On any
     // failure the previous "<table>.csv" is left as it was.
@@ -102,7 +114,8 @@ public:
     // unchanged; downloads are checked for gzip data before) into `target`, which
     // is replaced only on success and otherwise left as it was.
     // decompressionFailed naming the compressed file when it cannot be opened or
-    // its data is damaged or cut short; fileError naming the target when a
+    // its data is damaged or cut short; invalidDump naming it when it inflates
+    // past inflationBound() of its size; fileError naming the target when a
     // temporary file cannot be made or writing it fails ("the disk is full").
     static Result<void> gunzipFile(const std::filesystem::path &compressed, const std::filesystem::path &target);
 

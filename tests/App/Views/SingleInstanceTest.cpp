@@ -9,12 +9,15 @@
 #include "QtPrinters.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QProcess>
 #include <QTimer>
+
+#include <signal.h>
 
 using namespace Kestrova;
 using namespace KestrovaTest;
@@ -227,6 +230,9 @@ public:
         m_process.waitForFinished(10000);
     }
 
+    // Whether it ended at all (by itself or by a signal) within the time.
+    bool waitForEnd(int timeoutMs) { return m_process.waitForFinished(timeoutMs); }
+
 private:
     QProcess m_process;
     QString m_output;
@@ -296,6 +302,7 @@ TEST_F(SingleInstanceTest, ASecondStartRaisesTheRunningOneAndEnds)
         { m_profile.file("XDG_DATA_HOME"), "0700" },
         { m_profile.file("XDG_DATA_HOME") / "Kestrova", "0700" },
         { m_profile.file("XDG_DATA_HOME") / "Kestrova" / "Kestrova.sqlite", "0600" },
+        { m_profile.file("XDG_DATA_HOME") / "Kestrova" / "Kestrova.lock", "0600" },
         { m_profile.file("XDG_DATA_HOME") / "Kestrova" / "Kestrova.sqlite-wal", "0600" },
         { m_profile.file("XDG_DATA_HOME") / "Kestrova" / "Kestrova.sqlite-shm", "0600" },
         { m_profile.file("XDG_CONFIG_HOME"), "0700" },
@@ -308,6 +315,39 @@ TEST_F(SingleInstanceTest, ASecondStartRaisesTheRunningOneAndEnds)
 
     EXPECT_EQ(first.quit(), 0) << qPrintable(first.output());
     EXPECT_FALSE(QFileInfo::exists(lockFile())) << "the lock goes with the process";
+}
+
+// A stopped first start (SIGSTOP) holds the profile but never answers: a later start says so and ends by
+// itself within a bound, and its notice ends at once on SIGTERM or SIGINT.
+TEST_F(SingleInstanceTest, ASecondStartAgainstAStoppedFirstOneEndsByItself)
+{
+    KestrovaProcess first(m_profile.path());
+    ASSERT_TRUE(waitUntilHolding(first)) << qPrintable(first.output());
+    ASSERT_EQ(::kill(static_cast<pid_t>(first.pid()), SIGSTOP), 0);
+
+    QElapsedTimer clock;
+    clock.start();
+    KestrovaProcess second(m_profile.path());
+    EXPECT_EQ(second.waitForExit(30000), EXIT_FAILURE) << qPrintable(second.output());
+    EXPECT_LT(clock.elapsed(), 15000) << "the second start ends within 15 s";
+    EXPECT_TRUE(second.output().contains(QStringLiteral("Kestrova is already running.")))
+        << qPrintable(second.output());
+
+    for (const int signal : { SIGTERM, SIGINT }) {
+        KestrovaProcess waiting(m_profile.path());
+        ASSERT_TRUE(waitUntil([&] { return waiting.output().contains(QStringLiteral("already running")); }, 20000))
+            << qPrintable(waiting.output());
+        clock.restart();
+        ASSERT_EQ(::kill(static_cast<pid_t>(waiting.pid()), signal), 0);
+        EXPECT_TRUE(waiting.waitForEnd(3000)) << "the notice closes on signal " << signal;
+        EXPECT_LT(clock.elapsed(), 3000);
+    }
+
+    // Resumed, the first start still holds the profile and answers the requests that waited for it.
+    ::kill(static_cast<pid_t>(first.pid()), SIGCONT);
+    EXPECT_TRUE(waitUntil([&] { return first.output().contains(raiseLine); }, 20000)) << qPrintable(first.output());
+    EXPECT_EQ(lockHolder(), first.pid());
+    EXPECT_EQ(first.quit(), 0) << qPrintable(first.output());
 }
 
 // A start killed without a word leaves its lock and its socket file behind; the next start takes both over,

@@ -77,9 +77,11 @@ protected:
     fs::path livePath() const { return support() / "rebrickable.sqlite"; }
 
     // A live catalog from an earlier build, to check that failures leave it alone.
+    // Its ten sets are twice the served dump's five: a rebuild loses no more than half.
     std::string installLiveCatalog()
     {
-        const fs::path made = makeCatalogFile(support(), kSmallCatalogRows);
+        const fs::path made = makeCatalogFile(
+            support(), std::string(kSmallCatalogRows) + "DELETE FROM sets WHERE set_num = '21309-1';");
         EXPECT_EQ(made, livePath());
         return readFile(livePath());
     }
@@ -283,6 +285,13 @@ INSTANTIATE_TEST_SUITE_P(Steps, CatalogDatabaseServiceFailure,
             },
             says(QStringLiteral("Failed to download colors.csv.gz: the downloads did not finish within 2 "
                                 "seconds")) },
+        FailureCase { "SetsLostMoreThanHalf",
+            [](DumpSource &s) {
+                const std::string sets = defaultDumps().at("sets");
+                s.setLines("sets", sets.substr(0, sets.find("6080-1")));
+            },
+            says(QStringLiteral("Invalid catalogue dump sets.csv: it holds 2 rows, less than half of the 10 rows of "
+                                "the previous catalog")) },
         FailureCase { "CheckFails",
             [](DumpSource &s) {
                 s.answer("sets", [](const httplib::Request &q, httplib::Response &r) { r.status = 500; });

@@ -672,6 +672,26 @@ TEST_F(ImageCache, ClearAllEmptiesOnlyItsOwnFoldersAndRecords)
     EXPECT_TRUE(diskHas(running)) << "a download that ends afterwards writes into the new folder";
 }
 
+// The cache folders are the owner's only, like the store, whatever the umask; also after clearAll().
+TEST_F(ImageCache, CacheFoldersAreTheOwnersOnly)
+{
+    const KestrovaTest::ScopedUmask mask(022);
+    KestrovaTest::TempDir other;
+    ImageCacheService::Configuration configuration;
+    configuration.applicationFolder = QString::fromStdString(other.path().string());
+    ImageCacheService fresh(configuration);
+    const auto modes = [&] {
+        std::vector<std::string> found;
+        for (const QString &folder : { fresh.diskCacheFolder(), fresh.negativeCacheFolder(), fresh.thumbnailFolder() })
+            found.push_back(KestrovaTest::modeOf(folder.toStdString()));
+        return found;
+    };
+    const std::vector<std::string> ownerOnly(3, "0700");
+    EXPECT_EQ(modes(), ownerOnly);
+    ASSERT_TRUE(finishes(fresh.clearAll()));
+    EXPECT_EQ(modes(), ownerOnly);
+}
+
 TEST_F(ImageCache, DiskCacheSizeCountsOnlyTheFullImageFolder)
 {
     auto size = [&] {
