@@ -10,6 +10,7 @@
 #include "Models/PartInventoryEntry.h"
 #include "Store/Context.h"
 #include "Store/KeyPath.h"
+#include "Store/ObjectChanges.h"
 
 #include <algorithm>
 #include <limits>
@@ -73,9 +74,27 @@ PartsChecklistViewModel::PartsChecklistViewModel(
     , m_catalogHost(environment.settings.catalogHost())
     , m_partImageBase(RebrickableCatalog::partImageURLPrefix(m_catalogHost))
 {
+    // A deletion of the copy elsewhere reaches the view context by its merge.
+    connect(&m_viewContext, &Context::objectsDidChange, this, [this](const ObjectChanges &changes) {
+        if (!m_copyGone && (changes.invalidated || changes.deleted.contains(m_brickSet.objectID())))
+            checkCopyGone();
+    });
 }
 
 PartsChecklistViewModel::~PartsChecklistViewModel() = default;
+
+bool PartsChecklistViewModel::checkCopyGone()
+{
+    if (m_copyGone)
+        return true;
+    if (!m_brickSet.isDeleted())
+        return false;
+    m_copyGone = true;
+    setEntries({});
+    emit copyGoneChanged();
+    raiseRevision({});
+    return true;
+}
 
 QString PartsChecklistViewModel::title() const
 {
@@ -89,6 +108,10 @@ QString PartsChecklistViewModel::title() const
 void PartsChecklistViewModel::load()
 {
     setLoading(true);
+    if (checkCopyGone()) {
+        setLoading(false);
+        return;
+    }
     const std::shared_ptr<RebrickableCatalog> catalog = m_catalog ? m_catalog() : nullptr;
     const CatalogSet *set = m_brickSet.catalogSet();
     if (!catalog || !set) {
@@ -195,6 +218,8 @@ qint32 PartsChecklistViewModel::ownedCount(const ChecklistItem &item) const
 
 bool PartsChecklistViewModel::isComplete(const ChecklistItem &item) const
 {
+    if (m_copyGone)
+        return false; // nothing is counted for a copy that is gone
     const PartInventoryEntry *entry = m_entriesByKey.value(item.id);
     return entry ? entry->quantityOwned() >= item.quantity : item.quantity < 1;
 }
@@ -363,6 +388,8 @@ void PartsChecklistViewModel::clearFilters()
 
 void PartsChecklistViewModel::increment(const ChecklistItem &item)
 {
+    if (checkCopyGone())
+        return;
     qint32 current = 0;
     if (const PartInventoryEntry *entry = m_entriesByKey.value(item.id)) {
         if (entry->quantityOwned() >= item.quantity)
@@ -381,6 +408,8 @@ void PartsChecklistViewModel::increment(const ChecklistItem &item)
 
 void PartsChecklistViewModel::decrement(const ChecklistItem &item)
 {
+    if (checkCopyGone())
+        return;
     PartInventoryEntry *entry = m_entriesByKey.value(item.id);
     if (!entry || entry->quantityOwned() < 1)
         return;
@@ -398,6 +427,8 @@ void PartsChecklistViewModel::decrement(const ChecklistItem &item)
 
 void PartsChecklistViewModel::markAllComplete()
 {
+    if (checkCopyGone())
+        return;
     for (const ChecklistItem &item : m_items) {
         if (PartInventoryEntry *entry = findOrCreateEntry(item))
             entry->setQuantityOwned(item.quantity);
@@ -408,6 +439,8 @@ void PartsChecklistViewModel::markAllComplete()
 
 void PartsChecklistViewModel::resetAll()
 {
+    if (checkCopyGone())
+        return;
     for (PartInventoryEntry *entry : std::as_const(m_entriesByKey))
         m_viewContext.deleteObject(entry);
     setEntries({});

@@ -34,6 +34,9 @@ class PartInventoryEntry;
 // Derived lists (filteredItems, availableColors, availableCategories) and the totals are computed at every
 // call from the current state; nothing of them is kept.
 //
+// A copy deleted meanwhile (the trash emptied while the checklist is open) leaves the checklist with
+// nothing to count: isCopyGone() turns true, every count reads 0 and the count changes do nothing.
+//
 // GUI thread only. The copy must be an object of `viewContext`; both outlive the view model. Each view
 // model holds its own state: two checklists never share anything but the store.
 class PartsChecklistViewModel : public QObject
@@ -43,6 +46,7 @@ class PartsChecklistViewModel : public QObject
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(qint64 revision READ revision NOTIFY revisionChanged)
     Q_PROPERTY(QString saveError READ saveError NOTIFY saveErrorChanged)
+    Q_PROPERTY(bool isCopyGone READ isCopyGone NOTIFY copyGoneChanged)
 
 public:
     using ChecklistItem = PartLine;
@@ -87,6 +91,8 @@ public:
     qint64 revision() const { return m_revision; }
     const QHash<QString, PartInventoryEntry *> &entriesByKey() const { return m_entriesByKey; }
     const QString &saveError() const { return m_saveError; }
+    // The copy was deleted from the store: nothing is counted any more.
+    bool isCopyGone() const { return m_copyGone; }
 
     const QString &searchText() const { return m_searchText; }
     void setSearchText(const QString &text);
@@ -152,11 +158,14 @@ signals:
     void revisionChanged();
     void entriesByKeyChanged();
     void saveErrorChanged();
+    void copyGoneChanged();
     // After revisionChanged: the keys of the lines whose counts changed; empty when any may have.
     void ownedCountsChanged(const QStringList &keys);
 
 private:
     void loadEntries();
+    // Notes a deletion of the copy; true when it is gone.
+    bool checkCopyGone();
     void save();
     void raiseRevision(const QStringList &keys);
     void setLoading(bool loading);
@@ -183,6 +192,7 @@ private:
     qint64 m_revision = 0;
     QHash<QString, PartInventoryEntry *> m_entriesByKey;
     QString m_saveError;
+    bool m_copyGone = false;
 };
 
 } // namespace Kestrova

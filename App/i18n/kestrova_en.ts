@@ -1326,6 +1326,45 @@
     <message id="sidebar.counts.failed">
         <source>The counts could not be read: %1</source>
         <translation>The counts could not be read: %1</translation>
+    <message id="detail.inventory.negativePrice">
+        <source>Prices cannot be negative: the &quot;-&quot; was left out.</source>
+        <translation>Prices cannot be negative: the &quot;-&quot; was left out.</translation>
+    </message>
+    <message id="detail.inventory.priceTooLong">
+        <source>The price %1 has more digits than can be stored.</source>
+        <translation>The price %1 has more digits than can be stored.</translation>
+    </message>
+    <message id="detail.inventory.unknownValue">
+        <source>Unknown</source>
+        <translation>Unknown</translation>
+    </message>
+    <message id="accessibility.parts.increment">
+        <source>Add one</source>
+        <translation>Add one</translation>
+    </message>
+    <message id="accessibility.parts.decrement">
+        <source>Remove one</source>
+        <translation>Remove one</translation>
+    </message>
+    <message id="accessibility.parts.complete">
+        <source>Part complete</source>
+        <translation>Part complete</translation>
+    </message>
+    <message id="accessibility.parts.increment.%@.%@">
+        <source>Add one %1, %2</source>
+        <translation>Add one %1, %2</translation>
+    </message>
+    <message id="accessibility.parts.decrement.%@.%@">
+        <source>Remove one %1, %2</source>
+        <translation>Remove one %1, %2</translation>
+    </message>
+    <message id="detail.parts.copyGone">
+        <source>This copy is no longer in the collection: its parts can no longer be counted.</source>
+        <translation>This copy is no longer in the collection: its parts can no longer be counted.</translation>
+    </message>
+    <message id="priceGuide.ago">
+        <source> ago</source>
+        <translation> ago</translation>
     </message>
 </context>
 </TS>

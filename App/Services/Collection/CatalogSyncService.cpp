@@ -202,6 +202,14 @@ public:
         CatalogPart *part = partRow(line.partNum);
         CatalogColor *color = colorRow(line.colorID);
         CatalogSetPart *row = lineRow(part, color);
+        // A part listed twice in one colour (a regular line and its spare) keeps one row, and that row holds
+        // the regular line's quantity whatever the order of the lines: it is what the set requires.
+        const auto [written, first] = m_written.try_emplace(row, !line.isSpare);
+        if (!first) {
+            if (line.isSpare || (written->second && row->quantity() >= line.quantity))
+                return;
+            written->second = true;
+        }
         row->setQuantity(qint32(line.quantity));
         row->setIsSpare(line.isSpare);
     }
@@ -298,6 +306,8 @@ private:
     QHash<QString, CatalogPart *> m_parts;
     QHash<qint64, CatalogColor *> m_colors;
     std::unordered_map<LineKey, CatalogSetPart *, LineKeyHash> m_lines;
+    // The rows written by this run, each with whether a regular line wrote it.
+    std::unordered_map<const CatalogSetPart *, bool> m_written;
 };
 
 // Fills the theme fields only while they are empty: a name or path already there (say from an import) stays.

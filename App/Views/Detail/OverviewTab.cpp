@@ -184,6 +184,7 @@ OverviewTab::OverviewTab(SetDetailViewModel &viewModel, ImageCacheService &image
         rebuildBooklets();
         refresh();
     });
+    connect(&m_viewModel, &SetDetailViewModel::priceGuidesChanged, this, &OverviewTab::rebuildPriceGuide);
     connect(&m_viewModel, &SetDetailViewModel::isSyncingChanged, this, &OverviewTab::updateSyncState);
     connect(&m_viewModel, &SetDetailViewModel::syncErrorChanged, this, &OverviewTab::updateSyncState);
     rebuildPriceGuide();

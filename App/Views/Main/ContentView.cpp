@@ -130,6 +130,9 @@ EmptyStateView *ContentView::detailPlaceholder() const
 
 QString ContentView::title() const
 {
+    // While an owned copy's detail is up, the window is titled by its set.
+    if (m_detailKind == DetailKind::ownedSetDetail && m_setDetail)
+        return m_setDetail->title();
     if (m_contentKind == ContentKind::setList)
         return m_setList->title();
     const auto &item = m_sidebarViewModel->selectedItem();
@@ -265,6 +268,7 @@ void ContentView::showSetDetail(const ObjectID &copy)
     auto partsTab = [this, setNum](
                         QWidget *parent) -> QWidget * { return new PartsTab(setNum, m_environment, m_images, parent); };
     m_setDetail = new SetDetailView(viewModel, m_images, inventoryTab, partsTab, m_detail);
+    connect(m_setDetail, &SetDetailView::titleChanged, this, [this] { emit titleChanged(title()); });
     m_detail->addWidget(m_setDetail);
     m_detail->setCurrentWidget(m_setDetail);
 }
@@ -329,6 +333,7 @@ void ContentView::updateDetail()
             //% "Select a set to see its details."
             qtTrId("detail.placeholder.description"));
     }
+    emit titleChanged(title());
 }
 
 void ContentView::showCopyInCollection(const ObjectID &copy)

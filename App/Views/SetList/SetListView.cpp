@@ -175,10 +175,11 @@ void SetListView::makeTables()
         if (QMenu *menu = ownedContextMenu(m_ownedTable->indexAt(at)))
             menu->popup(m_ownedTable->viewport()->mapToGlobal(at));
     });
-    // Rows that leave the list (a search, a copy moved to the trash) take their highlight with them, but
-    // not the window's selection, and the table does not move the highlight to a neighbour: the highlight
-    // is the table's own pick, put back on its copy's row after the removal (none when that row left). The
-    // guard is connected before the table sees the removal, the highlight's repair after.
+    // Rows that leave the list (a search, a copy moved to the trash) take their highlight with them, and the
+    // table does not move the highlight to a neighbour: the highlight is the table's own pick, put back on
+    // its copy's row after the removal (none when that row left). A selected copy whose row left is no
+    // longer selected, so that the detail never shows a copy the list does not. The guard is connected
+    // before the table sees the removal, the highlight's repair after.
     connect(m_ownedModel, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] {
         m_removingRows = true;
         const QModelIndexList rows = m_ownedTable->selectionModel()->selectedRows();
@@ -188,6 +189,10 @@ void SetListView::makeTables()
     connect(m_ownedModel, &QAbstractItemModel::rowsRemoved, this, [this] {
         m_removingRows = false;
         selectOwnedRow(m_highlightBeforeRemoval ? m_ownedModel->rowOf(*m_highlightBeforeRemoval) : -1);
+        // Only while this list is what the window shows: other content (the trash) selects copies of its own.
+        const auto &selected = m_selection.ownedCopy().objectID();
+        if (!isHidden() && !m_viewModel.isCatalogMode() && selected && m_ownedModel->rowOf(*selected) < 0)
+            m_selection.ownedCopy().clear();
     });
     connect(m_ownedTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         &SetListView::onOwnedTableRowSelected);

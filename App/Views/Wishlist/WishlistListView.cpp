@@ -75,10 +75,22 @@ WishlistListView::WishlistListView(WishlistModel &model, SetListViewModel &listV
     connect(&m_model, &QAbstractItemModel::rowsAboutToBeMoved, this, changing);
     connect(&m_model, &QAbstractItemModel::layoutAboutToBeChanged, this, changing);
     m_table->setModel(&m_model);
-    connect(&m_model, &QAbstractItemModel::rowsRemoved, this, changed);
     connect(&m_model, &QAbstractItemModel::rowsInserted, this, changed);
     connect(&m_model, &QAbstractItemModel::rowsMoved, this, changed);
     connect(&m_model, &QAbstractItemModel::layoutChanged, this, changed);
+    // A selected set whose row left the wishlist is no longer selected, so that the highlight and the
+    // detail always name the same set.
+    connect(&m_model, &QAbstractItemModel::rowsRemoved, this, [this, changed] {
+        changed();
+        const auto &selected = m_selection.catalogSet();
+        if (!isHidden() && selected && m_model.rowOf(selected->setNum) < 0)
+            m_selection.setCatalogSet(std::nullopt);
+    });
+    // The highlight follows the window's selection (cleared by the sidebar, the detail's dismissal).
+    connect(&m_selection, &WindowSelection::catalogSetChanged, this, [this] {
+        if (!m_syncingTable)
+            followTableHighlight();
+    });
     m_table->setSortingEnabled(false);
     m_table->horizontalHeader()->setSortIndicatorShown(false);
     m_table->horizontalHeader()->setSectionsClickable(false);
@@ -152,14 +164,19 @@ void WishlistListView::updatePage()
     m_header->show();
     QWidget *page = m_listViewModel.isGridView() ? static_cast<QWidget *>(m_grid) : m_table;
     if (page == m_table && m_stack->currentWidget() != m_table)
-        clearTableHighlight();
+        followTableHighlight();
     m_stack->setCurrentWidget(page);
 }
 
-void WishlistListView::clearTableHighlight()
+void WishlistListView::followTableHighlight()
 {
-    const QSignalBlocker blocker(m_table->selectionModel());
-    m_table->clearSelection();
+    const auto &selected = m_selection.catalogSet();
+    const int row = selected ? m_model.rowOf(selected->setNum) : -1;
+    const QScopedValueRollback<bool> guard(m_syncingTable, true);
+    if (row < 0)
+        m_table->clearSelection();
+    else
+        m_table->selectRow(row);
     m_table->viewport()->update();
 }
 
@@ -168,6 +185,7 @@ void WishlistListView::onTableRowSelected()
     if (m_changingRows || m_syncingTable)
         return;
     const QModelIndexList rows = m_table->selectionModel()->selectedRows();
+    const QScopedValueRollback<bool> guard(m_syncingTable, true);
     m_selection.setCatalogSet(rows.isEmpty() ? std::nullopt : m_model.resultAt(rows.first().row()));
 }
 

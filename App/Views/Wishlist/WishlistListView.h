@@ -51,7 +51,8 @@ public:
 private:
     QWidget *makeHeader();
     void updatePage();
-    void clearTableHighlight();
+    // Highlights the row of the window's selected set (none when it has no row).
+    void followTableHighlight();
     void onTableRowSelected();
 
     WishlistModel &m_model;

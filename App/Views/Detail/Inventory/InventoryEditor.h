@@ -52,6 +52,8 @@ public:
     QPushButton *trashButton() const { return m_trash; }
     PlainLabel *errorLabel() const { return m_error; }
     PlainLabel *unsavedLabel() const { return m_unsaved; }
+    PlainLabel *pricePaidHintLabel() const { return m_pricePaidHint; }
+    PlainLabel *salePriceHintLabel() const { return m_salePriceHint; }
 
     // Whether the row of a field is shown in its section.
     bool isFieldShown(QWidget *field) const;
@@ -63,7 +65,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    QWidget *priceRow(QLineEdit *&amount, QComboBox *&currency);
+    QWidget *priceRow(QLineEdit *&amount, QComboBox *&currency, PlainLabel *&hint);
     void bind();
     void showForm();
     void showSaveState();
@@ -77,6 +79,7 @@ private:
     QWidget *m_pricePaidRow = nullptr;
     QLineEdit *m_pricePaid = nullptr;
     QComboBox *m_priceCurrency = nullptr;
+    PlainLabel *m_pricePaidHint = nullptr;
     QDateEdit *m_acquisitionDate = nullptr;
     QLineEdit *m_source = nullptr;
     QComboBox *m_overall = nullptr;
@@ -91,6 +94,7 @@ private:
     QWidget *m_salePriceRow = nullptr;
     QLineEdit *m_salePrice = nullptr;
     QComboBox *m_saleCurrency = nullptr;
+    PlainLabel *m_salePriceHint = nullptr;
     QLineEdit *m_disposalNotes = nullptr;
     QPlainTextEdit *m_notes = nullptr;
     QPushButton *m_trash = nullptr;

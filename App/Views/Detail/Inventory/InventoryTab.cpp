@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QMenu>
@@ -26,6 +27,7 @@
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -56,6 +58,25 @@ public:
         if (const QWidget *row = view ? view->indexWidget(index) : nullptr)
             return QSize(option.rect.width(), row->sizeHint().height());
         return QStyledItemDelegate::sizeHint(option, index);
+    }
+
+    // The row widgets let the mouse through to the list, so their help texts are shown from here: the
+    // text of the row's part under the pointer.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+        const QModelIndex &index) override
+    {
+        QWidget *row = view && event->type() == QEvent::ToolTip ? view->indexWidget(index) : nullptr;
+        if (row) {
+            const QPoint at = row->mapFrom(view->viewport(), event->pos());
+            for (QWidget *part = row->childAt(at); part && part != row; part = part->parentWidget()) {
+                if (part->toolTip().isEmpty())
+                    continue;
+                const QRect area(part->mapTo(view->viewport(), QPoint(0, 0)), part->size());
+                QToolTip::showText(event->globalPos(), part->toolTip(), view->viewport(), area);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
     }
 };
 

@@ -89,6 +89,44 @@ TEST_F(DetailContentTest, PriceGuideWithoutGuidesShowsOnlyTheNoDataText)
     EXPECT_TRUE(view.findChildren<QWidget *>(QStringLiteral("providerGroup")).isEmpty());
 }
 
+// The guide list follows prices stored elsewhere (the settings' Refresh All Prices saves them in a context
+// of its own), and its "time since" follows the clock.
+TEST_F(DetailContentTest, PriceGuideFollowsPricesStoredElsewhereAndTheClock)
+{
+    CatalogSet *set = catalogSet(QStringLiteral("60246-1"), QStringLiteral("Police Station"));
+    addGuide(context(), set, { "bricklink", "used", "sold", "50", nullptr, nullptr, 0, nullptr, nullptr, "USD", 7200 });
+    BrickSet *copy = copyOf(set);
+    save();
+    SetDetailView *view = makeView(copy);
+    auto averages = [&] {
+        QStringList shown;
+        for (QLabel *label : view->findChildren<QLabel *>(QStringLiteral("avgPrice")))
+            shown << label->text();
+        return shown;
+    };
+    ASSERT_EQ(averages(), QStringList { Formatters::formatPrice(KestrovaCore::Decimal(50), QStringLiteral("USD")) });
+    {
+        auto other = m_container->newBackgroundContext();
+        auto *stored = other->existingObject<CatalogSet>(set->objectID());
+        for (CachedPriceGuide *guide : stored->cachedPriceGuides())
+            other->deleteObject(guide);
+        addGuide(
+            *other, stored, { "bricklink", "used", "sold", "64", nullptr, nullptr, 0, nullptr, nullptr, "USD", 59 });
+        ASSERT_TRUE(other->save().has_value());
+    }
+    ASSERT_TRUE(waitUntil([&] {
+        return averages() == QStringList { Formatters::formatPrice(KestrovaCore::Decimal(64), QStringLiteral("USD")) };
+    }));
+
+    auto *ago = view->findChild<QLabel *>(QStringLiteral("fetchedAgo"));
+    ASSERT_TRUE(ago);
+    EXPECT_TRUE(ago->text().endsWith(qtTrId("priceGuide.ago"))) << qPrintable(ago->text());
+    EXPECT_TRUE(ago->text().contains(QStringLiteral("sec."))) << qPrintable(ago->text());
+    // A few seconds later the minute has passed and the text says so by itself.
+    EXPECT_TRUE(waitUntil([&] { return ago->text() == QStringLiteral("1 min. ago"); }, 10000))
+        << qPrintable(ago->text());
+}
+
 TEST_F(DetailContentTest, PriceGuideWithOneProviderHasNoDividerAndReadsItsRows)
 {
     CatalogSet *set = catalogSet(QStringLiteral("60246-1"), QStringLiteral("Police Station"));

@@ -1,10 +1,12 @@
 #include "Views/ViewTestSupport.h"
 
 #include "ViewModels/CatalogResultsModel.h"
+#include "ViewModels/InventoryViewModel.h"
 #include "ViewModels/OwnedSetsModel.h"
 #include "ViewModels/PartsTabViewModel.h"
 #include "ViewModels/SetListViewModel.h"
 #include "ViewModels/SidebarViewModel.h"
+#include "ViewModels/TrashDetailViewModel.h"
 #include "ViewModels/WishlistModel.h"
 #include "Views/Checklist/PartsTab.h"
 #include "Views/Common/EmptyStateView.h"
@@ -22,6 +24,7 @@
 #include "Views/SettingsWindowSupport.h"
 #include "Views/Setup/CatalogSetupView.h"
 #include "Views/Sidebar/SidebarView.h"
+#include "Views/Trash/TrashDetailView.h"
 #include "Views/Wishlist/WishlistListView.h"
 
 #include "QtPrinters.h"
@@ -358,6 +361,65 @@ TEST_F(MainWindowTest, DeletingTheSelectedCopyClearsTheSelection)
     ASSERT_TRUE(waitUntil([&] { return view.selection().ownedCopy().isEmpty(); }));
     EXPECT_EQ(view.detailKind(), ContentView::DetailKind::placeholder);
     EXPECT_EQ(view.setListView()->ownedModel()->rowCount(), 0);
+}
+
+// The detail, the list's highlight and the window's title follow the data: a copy moved to the trash from
+// its own detail, or filtered out of the list by a search, is no longer shown; in the trash, a restored
+// or deleted copy leaves the detail.
+TEST_F(MainWindowTest, PanesFollowTheData)
+{
+    CatalogSet *police = catalogSet(QStringLiteral("60246-1"), QStringLiteral("Police Station"));
+    BrickSet *first = copyOf(police);
+    BrickSet *second = copyOf(catalogSet(QStringLiteral("10497-1"), QStringLiteral("Galaxy Explorer")));
+    BrickSet *third = copyOf(catalogSet(QStringLiteral("21330-1"), QStringLiteral("Home Alone")));
+    copyOf(catalogSet(QStringLiteral("31139-1"), QStringLiteral("Cozy House Home")));
+    save();
+    MainWindow *window = makeWindow();
+    ContentView &view = content(window);
+
+    // The set detail titles the window.
+    view.selection().ownedCopy().setObject(first);
+    ASSERT_EQ(view.detailKind(), ContentView::DetailKind::ownedSetDetail);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Police Station"));
+
+    // Moved to the trash from its inventory tab: the detail goes.
+    view.setDetail()->tabs()->setCurrentIndex(1);
+    drainEvents();
+    auto *inventory = view.setDetail()->tabs()->widget(1)->findChild<InventoryTab *>();
+    ASSERT_TRUE(inventory);
+    ASSERT_TRUE(inventory->viewModel().moveToTrash(first->objectID()).has_value());
+    ASSERT_TRUE(waitUntil([&] { return view.detailKind() == ContentView::DetailKind::placeholder; }));
+    EXPECT_TRUE(view.selection().ownedCopy().isEmpty());
+    EXPECT_EQ(window->windowTitle(), view.setListView()->title());
+
+    // A search that filters the shown copy out of the list takes the detail with it.
+    view.selection().ownedCopy().setObject(second);
+    ASSERT_EQ(view.detailKind(), ContentView::DetailKind::ownedSetDetail);
+    view.listViewModel().setSearchText(QStringLiteral("home"));
+    ASSERT_TRUE(waitUntil([&] { return view.setListView()->ownedModel()->rowCount() == 2; }));
+    EXPECT_TRUE(view.selection().ownedCopy().isEmpty());
+    EXPECT_EQ(view.detailKind(), ContentView::DetailKind::placeholder);
+    view.listViewModel().setSearchText(QString());
+    drainEvents();
+
+    // In the trash: a restored copy leaves the trash detail, and so does one deleted for good.
+    third->setIsTrashed(true);
+    third->setTrashedDate(QDateTime::currentDateTimeUtc());
+    save();
+    select(window, SidebarItem(Kind::trash));
+    for (BrickSet *copy : { first, third }) {
+        view.selection().ownedCopy().setObject(copy);
+        ASSERT_EQ(view.detailKind(), ContentView::DetailKind::trashDetail);
+    }
+    view.selection().ownedCopy().setObject(first);
+    ASSERT_TRUE(view.trashDetail()->viewModel().restoreFromTrash().has_value());
+    ASSERT_TRUE(waitUntil([&] { return view.detailKind() == ContentView::DetailKind::trashPlaceholder; }));
+    EXPECT_TRUE(view.selection().ownedCopy().isEmpty());
+    view.selection().ownedCopy().setObject(third);
+    ASSERT_EQ(view.detailKind(), ContentView::DetailKind::trashDetail);
+    ASSERT_TRUE(view.trashDetail()->viewModel().deletePermanently().has_value());
+    ASSERT_TRUE(waitUntil([&] { return view.detailKind() == ContentView::DetailKind::trashPlaceholder; }));
+    EXPECT_TRUE(view.selection().ownedCopy().isEmpty());
 }
 
 TEST_F(MainWindowTest, FindCommandFocusesTheSearchFieldOfTheSetListOnly)

@@ -505,8 +505,8 @@ TEST_F(SetListViewTest, TableSelectionStaysWhileRowsChange)
         ADD_FAILURE() << "highlighted: " << qPrintable(row.data().toString()) << " "
                       << qPrintable(
                              list().ownedModel()->index(row.row(), OwnedSetsModel::nameColumn).data().toString());
-    EXPECT_EQ(selection().ownedCopy().objectID(), std::optional<ObjectID>(fire->objectID()))
-        << "filtered out, still the window's selection";
+    // Filtered out of the list, the copy is no longer selected: the detail never shows a copy the list does not.
+    EXPECT_TRUE(selection().ownedCopy().isEmpty());
     EXPECT_EQ(resets.count(), 0);
 }
 
