@@ -1326,6 +1326,7 @@
     <message id="sidebar.counts.failed">
         <source>The counts could not be read: %1</source>
         <translation>The counts could not be read: %1</translation>
+    </message>
     <message id="detail.inventory.negativePrice">
         <source>Prices cannot be negative: the &quot;-&quot; was left out.</source>
         <translation>Prices cannot be negative: the &quot;-&quot; was left out.</translation>

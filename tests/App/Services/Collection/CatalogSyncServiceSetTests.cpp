@@ -96,7 +96,7 @@ TEST_F(SyncServiceSetTest, theRegularLineGivesTheRequiredQuantityInEitherOrder)
 {
     for (const QString &number : { QStringLiteral("60246-1"), QStringLiteral("60247-1") }) {
         SCOPED_TRACE(number.toStdString());
-        const auto catalogLines = catalog->fetchInventoryParts(number, Kestrova::Settings::catalogHostDefault);
+        const auto catalogLines = catalog->fetchInventoryParts(number, Kestrova::SettingKeys::catalogHost.defaultValue);
         ASSERT_GE(catalogLines.size(), 2u);
         EXPECT_EQ(catalogLines[0].isSpare, number == QStringLiteral("60247-1")) << "the order this case is about";
         const ObjectID id = syncOrFail(number);
