@@ -24,6 +24,7 @@
 #include <ViewModels/PartsChecklistViewModel.h>
 #include <ViewModels/ViewModelEnvironment.h>
 #include <Views/Checklist/PartsChecklistWindow.h>
+#include <Views/Common/ViewStyle.h>
 #include <Views/Exchange/CollectionFileExchange.h>
 #include <Views/Main/MainWindow.h>
 #include <Views/Settings/SettingsWindow.h>
@@ -50,6 +51,8 @@ KestrovaApp::KestrovaApp()
     , m_notifications(NotificationCenter::shared())
 {
     installTranslations();
+    // Every window of the application shows Kestrova's own icon.
+    QApplication::setWindowIcon(ViewStyle::applicationIcon());
     // The order is fixed: nothing goes on without the store.
     m_persistence = &PersistenceController::shared();
     m_networkMonitor = std::make_unique<NetworkMonitor>();
@@ -67,7 +70,7 @@ KestrovaApp::KestrovaApp()
     m_pricing = std::make_unique<PricingProviderRegistry>(
         *m_keychain, [settings = &m_settings](const std::string &providerId, const std::string &defaultHost) {
             return settings
-                ->string(QString::fromStdString(PricingProviderRegistry::hostSettingKey(providerId)),
+                ->string(SettingKeys::pricingHostKey(QString::fromStdString(providerId)),
                     QString::fromStdString(defaultHost))
                 .toStdString();
         });
@@ -79,6 +82,7 @@ KestrovaApp::KestrovaApp()
         CatalogDatabaseService::CatalogSlot { &currentCatalog, &RebrickableCatalog::setShared });
 
     connect(m_updateService.get(), &AppUpdateService::checkStarted, this, &KestrovaApp::showUpdateCheck);
+    connect(m_updateService.get(), &AppUpdateService::checkRaised, this, &KestrovaApp::showUpdateCheck);
     if (auto *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &KestrovaApp::shutDownServices);
     // Closing the last window quits like the Quit command: pending changes are stored or asked about first.
@@ -139,22 +143,22 @@ void KestrovaApp::installTranslations()
 QString KestrovaApp::preferredCurrency(const QLocale &locale)
 {
     const QString code = locale.currencySymbol(QLocale::CurrencyIsoCode);
-    return acceptedCurrencies().contains(code) ? code : fallbackCurrency;
+    return acceptedCurrencies().contains(code) ? code : SettingKeys::preferredCurrency.defaultValue;
 }
 
 void KestrovaApp::registerDefaults(Settings &settings, const QLocale &locale)
 {
-    if (settings.value(hasRegisteredDefaultsKey).toBool())
+    if (settings.value(SettingKeys::hasRegisteredDefaults))
         return;
-    settings.setValue(preferredCurrencyKey, preferredCurrency(locale));
-    settings.setValue(hasRegisteredDefaultsKey, true);
+    settings.setValue(SettingKeys::preferredCurrency, preferredCurrency(locale));
+    settings.setValue(SettingKeys::hasRegisteredDefaults, true);
 }
 
 MainWindow *KestrovaApp::newMainWindow()
 {
-    const MainWindow::Services services { m_persistence->container(), *m_sync, *m_catalogDatabase, *m_updateService,
-        m_settings, *m_images, { m_settings, m_notifications, &currentCatalog, m_catalogDatabase->searchPool() },
-        *m_instructions };
+    const MainWindow::Services services { m_persistence->container(), m_persistence->container().viewContext(), *m_sync,
+        *m_catalogDatabase, *m_updateService, m_settings, *m_images,
+        { m_settings, m_notifications, &currentCatalog, m_catalogDatabase->searchPool() }, *m_instructions };
     auto *window = new MainWindow(services);
     new CollectionFileExchange(*window, new CollectionExchangeViewModel(m_persistence->container(), &currentCatalog));
     m_mainWindows.append(window);
@@ -301,6 +305,12 @@ void KestrovaApp::showAbout(QWidget *parent)
 
 void KestrovaApp::showUpdateCheck()
 {
+    if (m_updateCheckWindow) {
+        m_updateCheckWindow->show();
+        m_updateCheckWindow->raise();
+        m_updateCheckWindow->activateWindow();
+        return;
+    }
     auto *box = new QMessageBox(QMessageBox::Information,
         //% "Software Update"
         qtTrId("updates.check.title"),
@@ -311,6 +321,7 @@ void KestrovaApp::showUpdateCheck()
     box->setInformativeText(qtTrId("updates.check.source"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QMessageBox::finished, m_updateService.get(), &AppUpdateService::endCheck);
+    m_updateCheckWindow = box;
     box->show();
 }
 

@@ -61,9 +61,6 @@ class KestrovaApp : public QObject
     Q_PROPERTY(bool showCatalogSetup READ showCatalogSetup WRITE setShowCatalogSetup NOTIFY showCatalogSetupChanged)
 
 public:
-    static inline const QString hasRegisteredDefaultsKey = QStringLiteral("hasRegisteredDefaults");
-    static inline const QString preferredCurrencyKey = QStringLiteral("preferredCurrency");
-    static inline const QString fallbackCurrency = QStringLiteral("USD");
     // The application's version (the project version of the top CMakeLists.txt).
     static inline const QString version = QString::fromLatin1(KestrovaCore::version);
     // The currencies accepted as preferred currency, in this order.
@@ -156,6 +153,7 @@ private:
     std::unique_ptr<CatalogDatabaseService> m_catalogDatabase;
     QList<QPointer<MainWindow>> m_mainWindows;
     QPointer<SettingsWindow> m_settingsWindow;
+    QPointer<QMessageBox> m_updateCheckWindow; // the open update check session's window
     QHash<QUrl, QPointer<PartsChecklistWindow>> m_checklistWindows;
     bool m_shutDown = false;
     bool m_toldReadOnly = false;

@@ -103,6 +103,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Kestrova"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kestrova"));
     QApplication::setApplicationVersion(Kestrova::KestrovaApp::version);
+    // The installed desktop entry (kestrova.desktop) names the icon the desktop shows for the windows.
+    QGuiApplication::setDesktopFileName(QStringLiteral("kestrova"));
 
     // One application per profile: a later start shows the running one's window and ends, before it
     // touches the store.

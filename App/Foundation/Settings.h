@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SettingKeys.h"
+
 #include <QObject>
 #include <QSettings>
 #include <QVariant>
@@ -19,7 +21,8 @@ namespace Kestrova {
 //
 // The application object makes the one instance over the user's settings
 // (shared()) and hands it to what reads settings; a test may make its own over
-// a file of its own.
+// a file of its own. The keys are those of SettingKeys.h, read and written
+// through the typed value(key)/setValue(key, value).
 class Settings : public QObject
 {
     Q_OBJECT
@@ -36,12 +39,22 @@ public:
     std::optional<bool> optionalBool(const QString &key) const;
     QString string(const QString &key, const QString &defaultValue = {}) const;
 
-    // The catalogue's public server, "host[:port]" (key "catalogHost"): the dump
-    // source, the stored form of part-image addresses and the set-picture
-    // fallback test of the image cache all use it.
-    static inline const QString catalogHostKey = QStringLiteral("catalogHost");
-    static inline const QString catalogHostDefault = QStringLiteral("cdn.rebrickable.com");
-    QString catalogHost() const { return string(catalogHostKey, catalogHostDefault); }
+    // The value of a declared key, or its default when absent.
+    template <typename T> T value(const SettingKey<T> &key) const
+    {
+        return value(key.name, QVariant::fromValue(key.defaultValue)).template value<T>();
+    }
+    template <typename T> void setValue(const SettingKey<T> &key, const std::type_identity_t<T> &value)
+    {
+        setValue(key.name, QVariant::fromValue(value));
+    }
+
+    // The catalogue's public server, "host[:port]": the dump source, the stored
+    // form of part-image addresses and the set-picture fallback test of the
+    // image cache all use it.
+    QString catalogHost() const { return value(SettingKeys::catalogHost); }
+    // The currency new prices are entered in (an ISO code).
+    QString preferredCurrency() const { return value(SettingKeys::preferredCurrency); }
 
     void setValue(const QString &key, const QVariant &value);
     void remove(const QString &key);

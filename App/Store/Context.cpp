@@ -52,6 +52,23 @@ Ostrande::Result<void> runOnce(SQLiteStatement &statement)
     return {};
 }
 
+// The entities whose objects' values a key path reads: those it steps through, and the objects of a to-many
+// at its end (their links decide the set). A to-one at its end is compared by the key in the row itself.
+void collectReached(
+    const std::vector<const PropertyDescription *> &steps, std::unordered_set<const EntityDescription *> &reached)
+{
+    for (size_t i = 0; i < steps.size(); ++i)
+        if (steps[i]->destination && (i + 1 < steps.size() || steps[i]->isToMany()))
+            reached.insert(steps[i]->destination);
+}
+
+void collectReached(const ResolvedPredicate &node, std::unordered_set<const EntityDescription *> &reached)
+{
+    collectReached(node.steps, reached);
+    for (const ResolvedPredicate &child : node.children)
+        collectReached(child, reached);
+}
+
 StoreError invalidRequest(const EntityDescription &entity, const QString &reason)
 {
     return StoreError(StoreError::Code::invalidRequest,
@@ -368,7 +385,7 @@ void Context::deleteObject(ManagedObject *object)
         // Never saved: it simply goes.
         s.inserted.erase(std::remove(s.inserted.begin(), s.inserted.end(), object), s.inserted.end());
         auto it = s.objects.find(object->m_id.key());
-        m_graveyard.push_back(std::move(it->second));
+        bury(std::move(it->second));
         s.objects.erase(it);
     } else if (!object->m_invalid) {
         s.updated.erase(object);
@@ -487,6 +504,40 @@ void Context::processPendingChanges()
     m_pending = ObjectChanges();
     m_pendingUpdated.clear();
     emit objectsDidChange(changes);
+    announceBurials();
+}
+
+// Deleted objects live on until the deletion has been announced and the event loop has come round once,
+// so that pointers held by those who were told (rows of a list) stay valid until they have let go.
+void Context::bury(std::unique_ptr<ManagedObject> object)
+{
+    m_graveyard.push_back(std::move(object));
+}
+
+void Context::announceBurials()
+{
+    m_announcedBurials = m_graveyard.size();
+    scheduleBurial();
+}
+
+// Frees, at the next pass of the event loop, the objects announced so far; those announced meanwhile wait
+// for the pass after.
+void Context::scheduleBurial()
+{
+    if (m_burialScheduled || m_announcedBurials == 0)
+        return;
+    m_burialScheduled = true;
+    const size_t count = m_announcedBurials;
+    QMetaObject::invokeMethod(
+        this,
+        [this, count] {
+            m_burialScheduled = false;
+            const size_t freed = std::min(count, m_graveyard.size());
+            m_graveyard.erase(m_graveyard.begin(), m_graveyard.begin() + qsizetype(freed));
+            m_announcedBurials -= std::min(m_announcedBurials, freed);
+            scheduleBurial();
+        },
+        Qt::QueuedConnection);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -531,7 +582,24 @@ Expected<QList<ManagedObject *>, StoreError> Context::fetch(const FetchRequest &
 
     EntityState &s = state(entity);
     QList<ManagedObject *> result;
-    {
+    // Pending objects: evaluated in memory, then merged into the stored rows' order.
+    QList<ManagedObject *> pending;
+    if (reachesPendingChanges(*prepared)) {
+        // Objects the predicate or sort reach have unsaved changes here, which SQL does not see: every stored
+        // row is judged in memory.
+        const SqlQuery query = renderSelect(entity, ResolvedPredicate(), {}, &s.changedStoredKeys, 0, SelectKind::rows);
+        auto statement = db->cached(query.sql);
+        if (!statement)
+            return unexpected(databaseError("fetch", statement.error()));
+        bindParameters(**statement, query.parameters);
+        const auto read = eachRow(**statement, [&](const SQLiteStatement &row) {
+            ManagedObject *object = registerRow(entity, row);
+            pending.append(object);
+        });
+        if (!read)
+            return unexpected(databaseError("fetch", read.error()));
+        pending.removeIf([&](ManagedObject *object) { return !evaluate(*predicate, object); });
+    } else {
         const SqlQuery query
             = renderSelect(entity, *predicate, *sorts, &s.changedStoredKeys, request.fetchLimit(), SelectKind::rows);
         auto statement = db->cached(query.sql);
@@ -544,8 +612,6 @@ Expected<QList<ManagedObject *>, StoreError> Context::fetch(const FetchRequest &
             return unexpected(databaseError("fetch", read.error()));
     }
 
-    // Pending objects: evaluated in memory, then merged into the stored rows' order.
-    QList<ManagedObject *> pending;
     for (ManagedObject *object : s.inserted)
         if (!object->m_deleted && evaluate(*predicate, object))
             pending.append(object);
@@ -672,6 +738,20 @@ Expected<void, StoreError> Context::prefetch(
     return {};
 }
 
+bool Context::reachesPendingChanges(const PreparedRequest &prepared) const
+{
+    std::unordered_set<const EntityDescription *> reached;
+    collectReached(prepared.predicate, reached);
+    for (const ResolvedSort &sort : prepared.sorts)
+        collectReached(sort.steps, reached);
+    for (const EntityDescription *entity : reached) {
+        const EntityState &s = m_entities[size_t(entity->index())];
+        if (!s.inserted.empty() || !s.updated.empty() || !s.deleted.empty())
+            return true;
+    }
+    return false;
+}
+
 Expected<int, StoreError> Context::count(const FetchRequest &request)
 {
     if (request.fetchLimit() > 0) {
@@ -684,6 +764,12 @@ Expected<int, StoreError> Context::count(const FetchRequest &request)
     auto prepared = prepareRequest(request);
     if (!prepared)
         return unexpected(prepared.error());
+    if (reachesPendingChanges(*prepared)) {
+        auto objects = fetch(request);
+        if (!objects)
+            return unexpected(objects.error());
+        return int(objects->size());
+    }
     const ResolvedPredicate *predicate = &prepared->predicate;
     SQLiteConnection *db = prepared->db;
     EntityState &s = state(entity);
@@ -708,6 +794,68 @@ Expected<int, StoreError> Context::count(const FetchRequest &request)
         if (evaluate(*predicate, object))
             ++total;
     return total;
+}
+
+Expected<std::vector<Context::ValueRow>, StoreError> Context::fetchValues(
+    const FetchRequest &request, const QStringList &properties)
+{
+    const EntityDescription &entity = request.entity();
+    std::vector<const PropertyDescription *> columns;
+    for (const QString &name : properties) {
+        const PropertyDescription *p = entity.property(name);
+        if (!p || p->isToMany())
+            return unexpected(invalidRequest(entity, QStringLiteral("no attribute or to-one named ") + name));
+        columns.push_back(p);
+    }
+    auto prepared = prepareRequest(request);
+    if (!prepared)
+        return unexpected(prepared.error());
+    std::vector<ValueRow> rows;
+    auto valuesOf = [&columns](ManagedObject *object) {
+        ValueRow values { object->m_id, {} };
+        values.values.reserve(columns.size());
+        for (const PropertyDescription *p : columns)
+            values.values.push_back(object->m_values[size_t(p->index)]);
+        return values;
+    };
+    if (reachesPendingChanges(*prepared)) {
+        // SQL would not see those changes: the objects are judged in memory (a rare case: edits in progress).
+        auto objects = fetch(request);
+        if (!objects)
+            return unexpected(objects.error());
+        for (ManagedObject *object : *objects)
+            rows.push_back(valuesOf(object));
+        return rows;
+    }
+    EntityState &s = state(entity);
+    const QUuid store = storeIdentifier();
+    {
+        const SqlQuery query
+            = renderSelect(entity, prepared->predicate, {}, &s.changedStoredKeys, 0, SelectKind::values, columns);
+        auto statement = prepared->db->cached(query.sql);
+        if (!statement)
+            return unexpected(databaseError("fetch values", statement.error()));
+        bindParameters(**statement, query.parameters);
+        const auto read = eachRow(**statement, [&](const SQLiteStatement &row) {
+            ValueRow values { ObjectID(&entity, row.int64(0), store), {} };
+            values.values.reserve(columns.size());
+            for (size_t c = 0; c < columns.size(); ++c)
+                values.values.push_back(storedColumn(row, int(c) + 1));
+            rows.push_back(std::move(values));
+        });
+        if (!read)
+            return unexpected(databaseError("fetch values", read.error()));
+    }
+    auto addPending = [&](ManagedObject *object) {
+        if (evaluate(prepared->predicate, object))
+            rows.push_back(valuesOf(object));
+    };
+    for (ManagedObject *object : s.inserted)
+        if (!object->m_deleted)
+            addPending(object);
+    for (ManagedObject *object : s.updated)
+        addPending(object);
+    return rows;
 }
 
 ManagedObject *Context::existingObject(const ObjectID &requested)
@@ -979,7 +1127,7 @@ void Context::finishSave(
             saved.deleted.append(object->m_id);
             auto it = s.objects.find(object->m_id.key());
             if (it != s.objects.end()) {
-                m_graveyard.push_back(std::move(it->second));
+                bury(std::move(it->second));
                 s.objects.erase(it);
             }
         }
@@ -994,6 +1142,7 @@ void Context::finishSave(
     }
     m_coordinator->broadcast(changes, this);
     emit didSave(saved);
+    announceBurials();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -1018,7 +1167,7 @@ void Context::forget(ManagedObject *object)
     s.changedStoredKeys.erase(object->m_id.key());
     auto it = s.objects.find(object->m_id.key());
     if (it != s.objects.end() && it->second.get() == object) {
-        m_graveyard.push_back(std::move(it->second));
+        bury(std::move(it->second));
         s.objects.erase(it);
     }
 }
@@ -1050,21 +1199,23 @@ void Context::mergeSavedChanges(const SavedChanges &changes)
 {
     ObjectChanges merged;
     std::unordered_map<const EntityDescription *, KeySet> deletedKeys;
+    std::unordered_set<const EntityDescription *> faultsDeleted; // entities of deleted objects whose links are unknown
     for (const ObjectID &id : changes.deleted) {
         merged.deleted.append(id);
         deletedKeys[id.entity()].insert(id.key());
         if (ManagedObject *object = findObject(*id.entity(), id.key())) {
             if (object->m_fault)
-                // Unknown links: drop every loaded set it might be in.
-                for (const auto &entity : model().entities())
-                    for (const auto &p : entity.properties())
-                        if (p.isToMany() && p.destination == id.entity())
-                            for (auto &[key, owner] : state(entity).objects)
-                                if (!owner->m_toMany.empty())
-                                    owner->m_toMany[size_t(p.index)].loaded = false;
+                faultsDeleted.insert(id.entity());
             forget(object);
         }
     }
+    // Unknown links: every loaded set that such an object might be in is dropped, once per relationship.
+    for (const auto &entity : model().entities())
+        for (const auto &p : entity.properties())
+            if (p.isToMany() && faultsDeleted.count(p.destination))
+                for (auto &[key, owner] : state(entity).objects)
+                    if (!owner->m_toMany.empty())
+                        owner->m_toMany[size_t(p.index)].loaded = false;
     if (!deletedKeys.empty())
         clearDanglingLinks(deletedKeys);
 
@@ -1119,6 +1270,7 @@ void Context::mergeSavedChanges(const SavedChanges &changes)
                 owner->m_toMany[size_t(p->inverseIndex)].loaded = false;
     if (!merged.isEmpty())
         emit objectsDidChange(merged);
+    announceBurials();
 }
 
 void Context::mergeDeletedObjects(const QList<ObjectID> &ids)
@@ -1145,6 +1297,7 @@ Expected<void, StoreError> Context::refresh(ManagedObject *object, bool mergeCha
             ObjectChanges changes;
             changes.deleted.append(object->m_id);
             emit objectsDidChange(changes);
+            announceBurials();
             return {};
         }
     }

@@ -43,13 +43,18 @@ struct SavedChanges;
 //
 // Fetches and counts see the context's pending changes: unsaved inserts and edits that match are
 // included, pending deletes are not; the predicate is evaluated in memory over the pending objects only,
-// and stored rows are matched in SQL.
+// and stored rows are matched in SQL, except while objects that the predicate or sort reach through a key
+// path (a copy's catalog set, its price guides) have unsaved changes: then every row is judged in memory.
 //
 // Saving writes only the changed properties of each object, so when two contexts change one object the
 // last saver wins property by property and the other properties keep their stored values. After a save
 // the other contexts that merge automatically (the view context) receive the changes on their own thread,
 // always queued: a saving thread never waits for them. A merge keeps the receiver's unsaved values and
 // takes the saved values of every other property.
+//
+// A deleted object (deleted here, merged as deleted, or gone at a refresh) stays readable, with isDeleted(),
+// until the event loop has come round once after objectsDidChange or didSave announced it; then it is freed.
+// Whoever keeps object pointers lets go of a deleted one when told.
 class Context : public QObject
 {
     Q_OBJECT
@@ -86,6 +91,18 @@ public:
         return typed;
     }
     KestrovaCore::Expected<int, StoreError> count(const FetchRequest &request);
+
+    // A few values of every object the request matches, without loading the objects into the context (a
+    // light read for counting over a whole collection): one row per object, its ID and the values of the
+    // named attributes or to-one relationships (as the target's key) in the order named. Pending changes
+    // count as in fetch(). The rows come in no particular order; sorts, the limit and prefetching are ignored.
+    struct ValueRow
+    {
+        ObjectID id;
+        std::vector<StoredValue> values;
+    };
+    KestrovaCore::Expected<std::vector<ValueRow>, StoreError> fetchValues(
+        const FetchRequest &request, const QStringList &properties);
 
     // The object with that ID, loaded; none when the ID belongs to another store, the object was deleted
     // (here or in the store), or its row cannot be read now (it is then read again on the next call). A temporary ID of
@@ -148,6 +165,9 @@ private:
 
     Context(std::shared_ptr<StoreCoordinator> coordinator, QString name);
     KestrovaCore::Expected<PreparedRequest, StoreError> prepareRequest(const FetchRequest &request);
+    // Whether objects of another entity that the request's predicate or sort reach have unsaved changes
+    // here (SQL would judge the stored rows by the stored values of those objects).
+    bool reachesPendingChanges(const PreparedRequest &prepared) const;
 
     EntityState &state(const EntityDescription &entity) { return m_entities[size_t(entityIndex(entity))]; }
     static int entityIndex(const EntityDescription &entity);
@@ -183,6 +203,9 @@ private:
     void noteUpdated(ManagedObject *object);
     void noteDeleted(ManagedObject *object);
     void scheduleNotification();
+    void bury(std::unique_ptr<ManagedObject> object);
+    void announceBurials();
+    void scheduleBurial();
 
     KestrovaCore::Expected<void, StoreError> writeChanges(
         SQLiteConnection &db, std::unordered_map<qint64, qint64> &keys, std::vector<ManagedObject *> &vanished);
@@ -196,7 +219,11 @@ private:
     std::atomic<bool> m_automaticallyMerges { false };
     std::shared_ptr<SQLiteConnection> m_connection;
     std::vector<EntityState> m_entities;
-    std::vector<std::unique_ptr<ManagedObject>> m_graveyard; // deleted objects, kept alive for callers' pointers
+    // Deleted objects, kept alive for callers' pointers until the deletion was announced and the event loop
+    // came round; the first m_announcedBurials of them were announced.
+    std::vector<std::unique_ptr<ManagedObject>> m_graveyard;
+    size_t m_announcedBurials = 0;
+    bool m_burialScheduled = false;
     std::unordered_map<ObjectID, ObjectID> m_savedTemporaryIDs;
     ObjectChanges m_pending;
     QSet<ObjectID> m_pendingUpdated;

@@ -366,7 +366,8 @@ private:
 } // namespace
 
 SqlQuery renderSelect(const EntityDescription &entity, const ResolvedPredicate &predicate,
-    const std::vector<ResolvedSort> &sorts, const KeySet *excluded, int limit, SelectKind kind)
+    const std::vector<ResolvedSort> &sorts, const KeySet *excluded, int limit, SelectKind kind,
+    const std::vector<const PropertyDescription *> &values)
 {
     SqlQuery query;
     SqlRenderer renderer(query.parameters);
@@ -386,6 +387,9 @@ SqlQuery renderSelect(const EntityDescription &entity, const ResolvedPredicate &
         sql += "COUNT(*)";
     else
         sql += root + ".\"_pk\"";
+    if (kind == SelectKind::values)
+        for (const PropertyDescription *p : values)
+            sql += ", " + root + '.' + quoted(p->name);
     sql += " FROM " + quoted(entity.name()) + ' ' + root + scope.joins + " WHERE " + where;
     if (excluded && !excluded->empty()) {
         sql += " AND NOT kestrova_in_set(?, " + root + ".\"_pk\")";

@@ -66,12 +66,14 @@ KestrovaCore::Expected<std::vector<ResolvedSort>, QString> resolveSorts(
 KestrovaCore::Expected<std::vector<const PropertyDescription *>, QString> resolveKeyPath(
     const EntityDescription &entity, const QString &path);
 
-enum class SelectKind { rows, count, keys };
+enum class SelectKind { rows, count, keys, values };
 
-// SELECT of the entity's rows (key and columns), their count or their keys, filtered by the predicate
-// and without the rows whose keys are in `excluded` (may be null), sorted and limited (0 = no limit).
+// SELECT of the entity's rows (key and columns), their count, their keys or their keys with the columns of
+// `values` (unsorted), filtered by the predicate and without the rows whose keys are in `excluded` (may be
+// null), sorted and limited (0 = no limit).
 SqlQuery renderSelect(const EntityDescription &entity, const ResolvedPredicate &predicate,
-    const std::vector<ResolvedSort> &sorts, const KeySet *excluded, int limit, SelectKind kind);
+    const std::vector<ResolvedSort> &sorts, const KeySet *excluded, int limit, SelectKind kind,
+    const std::vector<const PropertyDescription *> &values = {});
 // The column list "t0._pk, t0.col, ..." of an entity's rows under an alias.
 std::string selectColumns(const EntityDescription &entity, const std::string &alias);
 std::string quoted(const QString &identifier);

@@ -16,9 +16,11 @@ namespace Kestrova {
 // Items are told apart by identity (the pointer).
 //
 // Cost: the unchanged head and tail of the lists are skipped by pointer comparison; the rest takes one hash
-// of its items, and the order a longest increasing run of the surviving items (n log n). When more than
-// kMaxMoves rows would move (a new sort order) the order changes as one layout change instead, with the
-// persistent indexes carried to the new rows.
+// of its items, and the order a longest increasing run of the surviving items (n log n). Each signal costs
+// the rows after it one shift, so the signals are kept few: when the change takes more than kMaxRuns runs of
+// removed or inserted rows (a search that keeps every other row), or more than kMaxMoves rows would move (a
+// new sort order), the rows change as one layout change instead, with the persistent indexes carried to the
+// new rows (those of removed rows become invalid).
 //
 // The model calls apply() from inside (it needs the model's protected row calls); the model declares
 // `friend class RowListDiff;`.
@@ -26,6 +28,7 @@ class RowListDiff
 {
 public:
     static constexpr int kMaxMoves = 32;
+    static constexpr int kMaxRuns = 32;
 
     // Returns whether any row was removed, inserted or moved.
     template <typename Model, typename T> static bool apply(Model &model, QList<T *> &rows, const QList<T *> &target)
@@ -79,17 +82,31 @@ public:
         for (int i = head; i < newEnd; ++i)
             targetIndex.insert(target[i], i);
 
-        // Removes, from the bottom up, one signal per run of rows.
         QHash<const T *, bool> survivors;
         survivors.reserve(oldEnd - head);
+        int runs = 0;
+        for (int i = head; i < oldEnd; ++i) {
+            if (targetIndex.contains(rows[i]))
+                survivors.insert(rows[i], true);
+            else if (i == head || targetIndex.contains(rows[i - 1]))
+                ++runs;
+        }
+        for (int i = head; i < newEnd; ++i)
+            if (!survivors.contains(target[i]) && (i == head || survivors.contains(target[i - 1])))
+                ++runs;
+        if (runs > kMaxRuns) {
+            relayout(model, rows, target, head, oldEnd, newEnd, targetIndex);
+            return true;
+        }
+
+        // Removes, from the bottom up, one signal per run of rows.
         for (int end = oldEnd; end > head;) {
-            if (targetIndex.contains(rows[end - 1])) {
-                survivors.insert(rows[end - 1], true);
+            if (survivors.contains(rows[end - 1])) {
                 --end;
                 continue;
             }
             int first = end - 1;
-            while (first > head && !targetIndex.contains(rows[first - 1]))
+            while (first > head && !survivors.contains(rows[first - 1]))
                 --first;
             model.beginRemoveRows(QModelIndex(), first, end - 1);
             rows.remove(first, end - first);
@@ -118,8 +135,8 @@ public:
         }
         auto insertRun = [&](int at, const QList<T *> &run) {
             model.beginInsertRows(QModelIndex(), at, at + int(run.size()) - 1);
-            for (int k = 0; k < run.size(); ++k)
-                rows.insert(at + k, run[k]);
+            rows.insert(at, run.size(), nullptr);
+            std::copy(run.begin(), run.end(), rows.begin() + at);
             model.endInsertRows();
         };
         if (!leadingRun.isEmpty())
@@ -166,20 +183,7 @@ public:
         std::sort(moving.begin(), moving.end());
 
         if (int(moving.size()) > kMaxMoves) {
-            emit model.layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-            const QModelIndexList before = model.persistentIndexList();
-            QModelIndexList after;
-            after.reserve(before.size());
-            for (const QModelIndex &index : before) {
-                int row = index.row();
-                if (row >= head && row < newEnd)
-                    row = order[size_t(row - head)];
-                after.append(model.index(row, index.column(), index.parent()));
-            }
-            for (int i = head; i < newEnd; ++i)
-                rows[i] = target[i];
-            model.changePersistentIndexList(before, after);
-            emit model.layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+            relayout(model, rows, target, head, newEnd, newEnd, targetIndex);
             return true;
         }
         for (int targetRow : moving) {
@@ -193,6 +197,34 @@ public:
             model.endMoveRows();
         }
         return true;
+    }
+
+private:
+    // The rows become the target in one layout change. The window [head, oldEnd) of the rows is replaced by
+    // [head, newEnd) of the target; targetIndex gives the target row of each item of the window.
+    template <typename Model, typename T>
+    static void relayout(Model &model, QList<T *> &rows, const QList<T *> &target, int head, int oldEnd, int newEnd,
+        const QHash<const T *, int> &targetIndex)
+    {
+        emit model.layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        const QModelIndexList before = model.persistentIndexList();
+        std::vector<int> newRows;
+        newRows.reserve(size_t(before.size()));
+        for (const QModelIndex &index : before) {
+            const int row = index.row();
+            newRows.push_back(row < head ? row
+                    : row >= oldEnd      ? row - oldEnd + newEnd
+                                         : targetIndex.value(rows[row], -1));
+        }
+        rows = target;
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (qsizetype i = 0; i < before.size(); ++i) {
+            const int row = newRows[size_t(i)];
+            after.append(row < 0 ? QModelIndex() : model.index(row, before[i].column(), before[i].parent()));
+        }
+        model.changePersistentIndexList(before, after);
+        emit model.layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     }
 };
 

@@ -28,7 +28,8 @@ CacheSettingsViewModel::CacheSettingsViewModel(const Services &services, Setting
 {
     connect(&m_services.catalogDatabase, &CatalogDatabaseService::stateChanged, this,
         &CacheSettingsViewModel::followCatalog);
-    connect(&m_services.catalogDatabase, &CatalogDatabaseService::updateFinished, this, [this] { setStopping(false); });
+    connect(&m_services.catalogDatabase, &CatalogDatabaseService::updateFinished, this,
+        &CacheSettingsViewModel::updateFinished);
 }
 
 QString CacheSettingsViewModel::sizeText(qint64 bytes)
@@ -69,20 +70,38 @@ void CacheSettingsViewModel::setStopping(bool stopping)
     emit stoppingChanged(m_stopping);
 }
 
-void CacheSettingsViewModel::checkForUpdates()
+void CacheSettingsViewModel::updateFinished()
 {
-    if (m_updateCheckResult) {
-        m_updateCheckResult.reset();
+    setStopping(false);
+    if (m_services.catalogDatabase.lastUpdateWasCancelled()) {
+        //% "The rebuild was cancelled."
+        m_catalogNotice = qtTrId("settings.cache.rebuildCancelled");
         emit updateCheckResultChanged();
     }
-    m_services.catalogDatabase.checkForUpdates(this, [this](bool hasUpdates) {
-        m_updateCheckResult = hasUpdates;
+}
+
+void CacheSettingsViewModel::checkForUpdates()
+{
+    if (m_updateCheckResult || !m_catalogNotice.isEmpty()) {
+        m_updateCheckResult.reset();
+        m_catalogNotice.clear();
+        emit updateCheckResultChanged();
+    }
+    m_services.catalogDatabase.checkForUpdates(this, [this](const CatalogDatabaseService::UpdateCheck &check) {
+        m_updateCheckResult = check.hasUpdates;
+        if (!check.failure.isEmpty())
+            //% "The check for newer catalog data failed: %1"
+            m_catalogNotice = qtTrId("settings.cache.checkFailed").arg(check.failure);
         emit updateCheckResultChanged();
     });
 }
 
 void CacheSettingsViewModel::rebuildDatabase()
 {
+    if (!m_catalogNotice.isEmpty()) {
+        m_catalogNotice.clear();
+        emit updateCheckResultChanged();
+    }
     m_services.catalogDatabase.startUpdate();
 }
 
@@ -108,9 +127,58 @@ void CacheSettingsViewModel::clearImageCache()
     m_services.images.clearAll().then(this, [this] { measureImageCache(); });
 }
 
+void CacheSettingsViewModel::setDataStatus(const QString &status)
+{
+    if (status == m_dataStatus)
+        return;
+    m_dataStatus = status;
+    emit dataStatusChanged(m_dataStatus);
+}
+
+QString CacheSettingsViewModel::refreshProgressText(int done, int total)
+{
+    //% "Refreshing prices: %1 of %2"
+    return qtTrId("settings.cache.refreshProgress").arg(done).arg(total);
+}
+
+QString CacheSettingsViewModel::refreshReportText(const CatalogSyncService::RefreshReport &report)
+{
+    if (report.cancelled)
+        //% "The price refresh was cancelled."
+        return qtTrId("settings.cache.refreshCancelled");
+    if (report.refreshed == 0 && report.firstFailure)
+        //% "Prices could not be refreshed: %1"
+        return qtTrId("settings.cache.refreshFailed").arg(*report.firstFailure);
+    if (report.total == 0)
+        //% "Every price is up to date."
+        return qtTrId("settings.cache.refreshNothing");
+    //% "Prices of %n set(s) refreshed."
+    QString text = qtTrId("settings.cache.refreshDone", report.refreshed);
+    if (report.failed > 0 && report.firstFailure)
+        //% "%n failed: %1"
+        text += u' ' + qtTrId("settings.cache.refreshSetsFailed", report.failed).arg(*report.firstFailure);
+    return text;
+}
+
 void CacheSettingsViewModel::refreshAllPrices()
 {
-    m_services.sync.refreshAllPrices(nullptr, {});
+    if (m_refreshingPrices)
+        return;
+    m_refreshingPrices = true;
+    emit refreshingPricesChanged(true);
+    //% "Refreshing prices…"
+    setDataStatus(qtTrId("settings.cache.refreshStarted"));
+    m_services.sync.refreshAllPrices(
+        this,
+        [this](const CatalogSyncService::RefreshReport &report) {
+            m_refreshingPrices = false;
+            emit refreshingPricesChanged(false);
+            setDataStatus(refreshReportText(report));
+        },
+        [this](int done, int total) {
+            if (m_refreshingPrices)
+                setDataStatus(refreshProgressText(done, total));
+        });
 }
 
 KestrovaCore::Expected<QString, QString> CacheSettingsViewModel::exportText()
@@ -136,6 +204,8 @@ KestrovaCore::Expected<void, QString> CacheSettingsViewModel::exportData(const Q
     } else if (auto written = CSVDocument(*text).write(path); !written) {
         error = written.error().description();
     } else {
+        //% "Exported to %1."
+        setDataStatus(qtTrId("settings.cache.exported").arg(path));
         return {};
     }
     qCCritical(Logger::general()).noquote() << QStringLiteral("CSV export failed: %1").arg(error);
@@ -157,9 +227,11 @@ void CacheSettingsViewModel::resetCollection()
                 *error = deleted.error().userText();
         })
         .then(this, [this, error] {
-            if (error->isEmpty())
+            if (error->isEmpty()) {
                 qCInfo(Logger::general(), "Collection reset");
-            else
+                //% "The collection was reset."
+                setDataStatus(qtTrId("settings.cache.resetDone"));
+            } else
                 qCCritical(Logger::general(), "Collection reset failed: %s", qUtf8Printable(*error));
             m_resetting = false;
             emit resettingChanged(false);

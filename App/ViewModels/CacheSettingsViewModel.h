@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Services/Catalog/CatalogDatabaseService.h"
+#include "Services/Collection/CatalogSyncService.h"
 
 #include <KestrovaCore/Expected.h>
 
@@ -32,8 +33,11 @@ class CacheSettingsViewModel : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(bool showsUpToDate READ showsUpToDate NOTIFY updateCheckResultChanged)
+    Q_PROPERTY(QString catalogNotice READ catalogNotice NOTIFY updateCheckResultChanged)
     Q_PROPERTY(bool isStopping READ isStopping NOTIFY stoppingChanged)
     Q_PROPERTY(bool isResetting READ isResetting NOTIFY resettingChanged)
+    Q_PROPERTY(bool isRefreshingPrices READ isRefreshingPrices NOTIFY refreshingPricesChanged)
+    Q_PROPERTY(QString dataStatus READ dataStatus NOTIFY dataStatusChanged)
 
 public:
     // The image cache's two operations (the image cache service's diskCacheSize() and clearAll()), both
@@ -67,7 +71,11 @@ public:
 
     // The answer of the last check started here: none before the first and while one runs.
     std::optional<bool> updateCheckResult() const { return m_updateCheckResult; }
-    bool showsUpToDate() const { return m_updateCheckResult == false; }
+    // The last check found nothing newer (a failed check is no such answer).
+    bool showsUpToDate() const { return m_updateCheckResult == false && m_catalogNotice.isEmpty(); }
+    // Why the last check started here failed ("The check for newer catalog data failed: <reason>"), or
+    // that the last rebuild was cancelled; empty otherwise. Cleared when a check or a rebuild starts.
+    QString catalogNotice() const { return m_catalogNotice; }
     // A cancel of the running build was asked for and the build has not ended yet.
     bool isStopping() const { return m_stopping; }
 
@@ -80,8 +88,15 @@ public:
     void measureImageCache();
     // Empties the image caches, then measures again.
     void clearImageCache();
-    // Starts one refresh of every owned set's prices; nothing is kept or shown of it.
+    // Starts one refresh of every owned set's prices, unless one started here runs. While it runs,
+    // dataStatus tells how far it is ("Refreshing prices: 3 of 12"); afterwards what it did (how many sets
+    // were refreshed, how many failed and why the first one failed).
     void refreshAllPrices();
+    bool isRefreshingPrices() const { return m_refreshingPrices; }
+    // What the data section's last action did or is doing: the price refresh, a written export, a reset.
+    QString dataStatus() const { return m_dataStatus; }
+    static QString refreshProgressText(int done, int total);
+    static QString refreshReportText(const CatalogSyncService::RefreshReport &report);
 
     // The CSV text of every owned copy (trash included) and every wishlist item, from the view context;
     // the store's error text when a fetch fails.
@@ -99,18 +114,25 @@ signals:
     void updateCheckResultChanged();
     void stoppingChanged(bool stopping);
     void resettingChanged(bool resetting);
+    void refreshingPricesChanged(bool refreshing);
+    void dataStatusChanged(const QString &status);
     // After the reset: `error` empty when everything was deleted, else the store's reason.
     void resetFinished(const QString &error);
 
 private:
     void followCatalog();
     void setStopping(bool stopping);
+    void updateFinished();
+    void setDataStatus(const QString &status);
 
     Services m_services;
     SettingsViewModel &m_sizeText;
     std::optional<bool> m_updateCheckResult;
+    QString m_catalogNotice;
     bool m_stopping = false;
     bool m_resetting = false;
+    bool m_refreshingPrices = false;
+    QString m_dataStatus;
 };
 
 } // namespace Kestrova

@@ -11,14 +11,14 @@ namespace {
 using SortColumn = SetListViewModel::SortColumn;
 
 const SetTableColumn kColumns[] = {
-    { std::nullopt, std::nullopt, nullptr },
-    { TableColumnTitle::setNumber, SortColumn::setNumber, "setNum" },
-    { TableColumnTitle::name, SortColumn::name, "name" },
-    { TableColumnTitle::theme, std::nullopt, nullptr },
-    { TableColumnTitle::year, SortColumn::year, "year" },
-    { TableColumnTitle::pieces, SortColumn::pieces, "numParts" },
+    { std::nullopt, nullptr }, // thumbnail
+    { SortColumn::setNumber, "setNum" },
+    { SortColumn::name, "name" },
+    { std::nullopt, nullptr }, // theme
+    { SortColumn::year, "year" },
+    { SortColumn::pieces, "numParts" },
 };
-static_assert(std::size(kColumns) == CatalogResultsModel::columnCountValue);
+static_assert(std::size(kColumns) == SetTableModel::piecesColumn + 1);
 
 } // namespace
 
@@ -109,22 +109,6 @@ QVariant CatalogResultsModel::data(const QModelIndex &index, int role) const
     default:
         return {};
     }
-}
-
-QHash<int, QByteArray> CatalogResultsModel::roleNames() const
-{
-    QHash<int, QByteArray> names = QAbstractTableModel::roleNames();
-    names.insert({
-        { SetNumberRole, "setNumber" },
-        { NameRole, "name" },
-        { ImageURLRole, "imageURL" },
-        { YearRole, "year" },
-        { PieceCountRole, "pieceCount" },
-        { ThemeIDRole, "themeID" },
-        { ThemeNameRole, "themeName" },
-        { IsOwnedRole, "isOwned" },
-    });
-    return names;
 }
 
 std::optional<SetListViewModel::SortColumn> CatalogResultsModel::sortColumnOf(int column)

@@ -18,27 +18,6 @@ class CatalogResultsModel : public SetTableModel
     Q_OBJECT
 
 public:
-    enum Column {
-        thumbnailColumn,
-        setNumberColumn,
-        nameColumn,
-        themeColumn,
-        yearColumn,
-        piecesColumn,
-        columnCountValue
-    };
-
-    enum Role {
-        SetNumberRole = Qt::UserRole + 1, // setNum as stored ("75192-1")
-        NameRole,
-        ImageURLRole, // the image address, or an invalid variant
-        YearRole, // qint64
-        PieceCountRole,
-        ThemeIDRole,
-        ThemeNameRole, // the theme's name, or "—"
-        IsOwnedRole, // the set number is among the view model's owned set numbers
-    };
-
     explicit CatalogResultsModel(SetListViewModel &viewModel, QObject *parent = nullptr);
 
     // The result of a row, or none.
@@ -53,7 +32,6 @@ public:
     static int columnOf(SetListViewModel::SortColumn sortColumn);
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QHash<int, QByteArray> roleNames() const override;
 
 protected:
     SetListViewModel::SortColumn currentSortColumn() const override;

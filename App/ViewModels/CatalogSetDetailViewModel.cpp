@@ -61,6 +61,9 @@ CatalogSetDetailViewModel::CatalogSetDetailViewModel(const CatalogSetResult &cat
     connect(m_addedSet.get(), &ObjectSelection::changed, this, &CatalogSetDetailViewModel::ownershipChanged);
     connect(m_wishlistEntries.get(), &FetchedResultsModel::resultsChanged, this,
         &CatalogSetDetailViewModel::wishlistChanged);
+    connect(
+        this, &CatalogSetDetailViewModel::ownershipChanged, this, &CatalogSetDetailViewModel::wishlistToggleChanged);
+    connect(this, &CatalogSetDetailViewModel::wishlistChanged, this, &CatalogSetDetailViewModel::wishlistToggleChanged);
 }
 
 CatalogSetDetailViewModel::~CatalogSetDetailViewModel() = default;

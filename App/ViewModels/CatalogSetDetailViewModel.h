@@ -50,6 +50,7 @@ class CatalogSetDetailViewModel : public QObject
     Q_PROPERTY(bool isAdding READ isAdding NOTIFY isAddingChanged)
     Q_PROPERTY(bool isOwned READ isOwned NOTIFY ownershipChanged)
     Q_PROPERTY(bool isWished READ isWished NOTIFY wishlistChanged)
+    Q_PROPERTY(bool offersWishlistToggle READ offersWishlistToggle NOTIFY wishlistToggleChanged)
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
     Q_PROPERTY(bool isLoadingInstructions READ isLoadingInstructions NOTIFY instructionsChanged)
 
@@ -76,6 +77,9 @@ public:
     // A copy outside the trash exists (or this model added one).
     bool isOwned() const;
     bool isWished() const;
+    // Whether the detail offers the wishlist toggle: for a set not owned, and for any set on the wishlist, so
+    // that an owned set's mark can always be taken off here.
+    bool offersWishlistToggle() const { return !isOwned() || isWished(); }
     // The text of the last failed action; empty when the last action succeeded.
     const QString &error() const { return m_error; }
 
@@ -107,6 +111,7 @@ signals:
     void isAddingChanged();
     void ownershipChanged();
     void wishlistChanged();
+    void wishlistToggleChanged();
     void errorChanged();
     void instructionsChanged();
     // An add started here ended: the new copy, or the failure (also the error property).

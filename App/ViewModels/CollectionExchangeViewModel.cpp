@@ -145,13 +145,36 @@ QString CollectionExchangeViewModel::importResultMessage(const ImportResult &res
     if (result.updated >= 1)
         //% "%n set(s) updated"
         parts.append(qtTrId("import.result.setsUpdated", result.updated));
+    if (result.wishlistAdded >= 1)
+        //% "%n wishlist item(s) added"
+        parts.append(qtTrId("import.result.wishlistAdded", result.wishlistAdded));
     if (!result.errors.isEmpty())
         //% "%n row(s) skipped"
         parts.append(qtTrId("import.result.rowsSkipped", int(result.errors.size())));
+    if (!result.valueNotes.isEmpty())
+        //% "%n value(s) dropped or doubtful"
+        parts.append(qtTrId("import.result.valueNotes", int(result.valueNotes.size())));
     if (parts.isEmpty())
         //% "No changes were made."
         return qtTrId("import.result.noChanges");
     return parts.join(QStringLiteral(", ")) + u'.';
+}
+
+QStringList CollectionExchangeViewModel::importReport(const ImportResult &result)
+{
+    return result.errors + result.valueNotes;
+}
+
+QString CollectionExchangeViewModel::importReportSummary(const ImportResult &result)
+{
+    const QStringList report = importReport(result);
+    if (report.isEmpty())
+        return {};
+    QStringList shown = report.first(std::min<qsizetype>(report.size(), reportLinesShown));
+    if (report.size() > reportLinesShown)
+        //% "…and %n more (see Show Details)."
+        shown.append(qtTrId("import.result.moreLines", int(report.size() - reportLinesShown)));
+    return shown.join(u'\n');
 }
 
 } // namespace Kestrova

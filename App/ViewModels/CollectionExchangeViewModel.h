@@ -63,8 +63,15 @@ public:
     void dismissImportOutcome();
     void dismissExportError();
 
-    // "3 <setsAdded>, 1 <rowsSkipped>." from the nonzero counts, or the "import.result.noChanges" text.
+    // "3 <setsAdded>, 2 <wishlistAdded>, 1 <rowsSkipped>." from the nonzero counts, or the
+    // "import.result.noChanges" text.
     static QString importResultMessage(const ImportResult &result);
+    // Every skipped line, then every dropped or doubtful value, one message each with its line number.
+    static QStringList importReport(const ImportResult &result);
+    // The first reportLinesShown lines of the report, one per line, and how many more there are; empty
+    // when there is nothing to report.
+    static QString importReportSummary(const ImportResult &result);
+    static constexpr int reportLinesShown = 20;
 
 signals:
     void isImportingChanged(bool importing);

@@ -170,7 +170,10 @@ QString formatDate(const std::optional<QDateTime> &date, const QLocale &locale)
     return mediumDate(*date, locale);
 }
 
-QString relativeDate(const QDateTime &date, const QDateTime &now)
+namespace {
+
+// The time between two instants in the abbreviated style ("3 min."), and whether `date` is not before `now`.
+std::pair<QString, bool> timeBetween(const QDateTime &date, const QDateTime &now)
 {
     const QDateTime other = date.toTimeZone(now.timeZone());
     const bool future = now <= other;
@@ -202,7 +205,20 @@ QString relativeDate(const QDateTime &date, const QDateTime &now)
         amount = unitText(seconds / 60, "min.");
     else
         amount = unitText(seconds, "sec.");
+    return { amount, future };
+}
+
+} // namespace
+
+QString relativeDate(const QDateTime &date, const QDateTime &now)
+{
+    const auto [amount, future] = timeBetween(date, now);
     return future ? QStringLiteral("in ") + amount : amount + QStringLiteral(" ago");
+}
+
+QString timeSince(const QDateTime &date, const QDateTime &now)
+{
+    return timeBetween(date, now).first;
 }
 
 QString formatRelativeDate(const std::optional<QDateTime> &date)

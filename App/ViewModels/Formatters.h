@@ -47,6 +47,9 @@ QString formatDate(const std::optional<QDateTime> &date, const QLocale &locale =
 // "1 wk. ago", "4 mo. ago", "1 yr. ago", "in 0 sec.". The largest calendar unit with a non-zero count is
 // used, the count truncated toward zero.
 QString relativeDate(const QDateTime &date, const QDateTime &now);
+// The time from `date` to `now` alone, in the same abbreviated style ("3 min."), for a text that names the
+// direction itself (a date ahead of `now` gives the time to it).
+QString timeSince(const QDateTime &date, const QDateTime &now);
 // The relative date against the current moment (taken at the call), or "Unknown" when absent or invalid.
 QString formatRelativeDate(const std::optional<QDateTime> &date);
 

@@ -10,6 +10,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <memory>
 
 namespace Kestrova {
@@ -19,16 +20,9 @@ using KestrovaCore::unexpected;
 
 namespace {
 
-const QString preferredCurrencyKey = QStringLiteral("preferredCurrency");
-
 QString priceText(const std::optional<Decimal> &price)
 {
     return price ? QString::fromStdString(price->toString()) : QString();
-}
-
-std::optional<Decimal> parsedPrice(const QString &text)
-{
-    return Decimal::parse(text.toStdString());
 }
 
 std::optional<QString> unlessEmpty(const QString &text)
@@ -48,39 +42,58 @@ QString saveFailedText(const QString &reason)
     return qtTrId("detail.inventory.saveFailed").arg(reason);
 }
 
+//% "Prices cannot be negative: the \"-\" was left out."
+QString negativePriceHint()
+{
+    return qtTrId("detail.inventory.negativePrice");
+}
+
 QString trashFailedText(const QString &reason)
 {
     //% "The copy could not be moved to the trash: %1"
     return qtTrId("detail.inventory.trashFailed").arg(reason);
 }
 
+// What a save writes beside the form's values: which of the optional ones, and the parsed amounts.
+struct WrittenValues
+{
+    bool date = false; // the acquisition date
+    bool priceCurrency = false;
+    bool disposalCurrency = false;
+    std::optional<Decimal> pricePaid;
+    std::optional<Decimal> disposalPrice;
+};
+
 // A copy's edit while it waits in the pending changes: what the form shows when it comes back to the copy.
 struct PendingForm
 {
     InventoryEditorViewModel::Form form;
     bool hasAcquisitionDate = false;
+    bool hasPriceCurrency = false;
+    bool hasDisposalCurrency = false;
 };
 
-// Writes the form's values into the copy; nothing when the copy is gone (the trash emptied).
-void writeForm(BrickSet &copy, const InventoryEditorViewModel::Form &f, bool writeDate)
+// Writes the form's values into the copy. Vocabulary values go as the form holds them (absent or unknown
+// text included).
+void writeForm(BrickSet &copy, const InventoryEditorViewModel::Form &f, const WrittenValues &written)
 {
-    copy.setAcquisitionTypeValue(f.acquisitionType);
-    copy.setAcquisitionDate(writeDate ? std::optional<QDateTime>(f.acquisitionDate) : std::nullopt);
+    copy.setAcquisitionType(f.acquisitionType.raw);
+    copy.setAcquisitionDate(written.date ? std::optional<QDateTime>(f.acquisitionDate) : std::nullopt);
     copy.setAcquisitionSource(unlessEmpty(f.source));
-    copy.setPricePaid(parsedPrice(f.pricePaidText));
-    copy.setPriceCurrency(unlessEmpty(f.priceCurrency));
-    copy.setOverallConditionValue(f.overallCondition);
-    copy.setCompletenessValue(f.completeness);
-    copy.setBoxConditionValue(f.boxCondition);
-    copy.setInstructionsConditionValue(f.instructionsCondition);
-    copy.setBuiltStatusValue(f.builtStatus);
-    copy.setStickerStatusValue(f.stickerStatus);
+    copy.setPricePaid(written.pricePaid);
+    copy.setPriceCurrency(written.priceCurrency ? unlessEmpty(f.priceCurrency) : std::nullopt);
+    copy.setOverallCondition(f.overallCondition.raw);
+    copy.setCompleteness(f.completeness.raw);
+    copy.setBoxCondition(f.boxCondition.raw);
+    copy.setInstructionsCondition(f.instructionsCondition.raw);
+    copy.setBuiltStatus(f.builtStatus.raw);
+    copy.setStickerStatus(f.stickerStatus.raw);
     copy.setIsDisposed(f.isDisposed);
     if (f.isDisposed) {
-        copy.setDisposalTypeValue(f.disposalType);
+        copy.setDisposalType(f.disposalType.raw);
         copy.setDisposalDate(f.disposalDate);
-        copy.setDisposalPrice(parsedPrice(f.disposalPriceText));
-        copy.setDisposalCurrency(unlessEmpty(f.disposalCurrency));
+        copy.setDisposalPrice(written.disposalPrice);
+        copy.setDisposalCurrency(written.disposalCurrency ? unlessEmpty(f.disposalCurrency) : std::nullopt);
         copy.setDisposalNotes(unlessEmpty(f.disposalNotes));
     } else {
         // The form keeps its disposal values: switching the flag on again shows and stores them again.
@@ -124,7 +137,7 @@ QString InventoryEditorViewModel::pendingKey(const ObjectID &copyID)
 
 QString InventoryEditorViewModel::preferredCurrency() const
 {
-    return m_settings.string(preferredCurrencyKey, QStringLiteral("USD"));
+    return m_settings.preferredCurrency();
 }
 
 void InventoryEditorViewModel::setCopy(const std::optional<ObjectID> &copyID)
@@ -155,9 +168,12 @@ void InventoryEditorViewModel::load()
     form.priceCurrency = preferredCurrency();
     form.disposalCurrency = form.priceCurrency;
     m_hasAcquisitionDate = false;
+    m_hasPriceCurrency = false;
+    m_hasDisposalCurrency = false;
+    m_pricePaidTyped = false;
+    m_disposalPriceTyped = false;
     if (copy) {
-        using namespace KestrovaCore;
-        form.acquisitionType = copy->acquisitionTypeValue().value_or(AcquisitionType::unknown);
+        form.acquisitionType.raw = copy->acquisitionType();
         if (const auto date = copy->acquisitionDate()) {
             form.acquisitionDate = *date;
             m_hasAcquisitionDate = true;
@@ -165,40 +181,46 @@ void InventoryEditorViewModel::load()
         form.source = copy->acquisitionSource().value_or(QString());
         // The stored amount as it is, a negative one included: the price filter applies to typing only.
         form.pricePaidText = priceText(copy->pricePaid());
+        m_hasPriceCurrency = copy->priceCurrency().has_value();
         form.priceCurrency = copy->priceCurrency().value_or(form.priceCurrency);
-        form.overallCondition
-            = copy->overallConditionValue() == OverallCondition::new_ ? OverallCondition::new_ : OverallCondition::used;
-        form.completeness = copy->completenessValue().value_or(SetCompleteness::unknown);
-        form.boxCondition = copy->boxConditionValue().value_or(BoxCondition::good);
-        form.instructionsCondition = copy->instructionsConditionValue().value_or(InstructionsCondition::good);
-        form.builtStatus = copy->builtStatusValue().value_or(BuiltStatus::built);
-        form.stickerStatus = copy->stickerStatusValue().value_or(StickerStatus::noStickers);
+        form.overallCondition.raw = copy->overallCondition();
+        form.completeness.raw = copy->completeness();
+        form.boxCondition.raw = copy->boxCondition();
+        form.instructionsCondition.raw = copy->instructionsCondition();
+        form.builtStatus.raw = copy->builtStatus();
+        form.stickerStatus.raw = copy->stickerStatus();
         form.isDisposed = copy->isDisposed();
-        form.disposalType = copy->disposalTypeValue().value_or(DisposalType::sold);
+        form.disposalType.raw = copy->disposalType();
         form.disposalDate = copy->disposalDate().value_or(now);
         form.disposalPriceText = priceText(copy->disposalPrice());
+        m_hasDisposalCurrency = copy->disposalCurrency().has_value();
         form.disposalCurrency = copy->disposalCurrency().value_or(form.disposalCurrency);
         form.disposalNotes = copy->disposalNotes().value_or(QString());
         form.notes = copy->notes().value_or(QString());
     }
+    m_pricePaidHint.clear();
+    m_disposalPriceHint.clear();
     const PendingChanges &changes = m_container.pendingChanges();
     const auto *pending = m_copyID ? changes.payload<PendingForm>(pendingKey(*m_copyID)) : nullptr;
     if (pending) {
         form = pending->form;
         m_hasAcquisitionDate = pending->hasAcquisitionDate;
+        m_hasPriceCurrency = pending->hasPriceCurrency;
+        m_hasDisposalCurrency = pending->hasDisposalCurrency;
     }
     m_form = form;
     m_lastKey = changeKey();
     m_loading = false;
     setUnsaved(pending != nullptr);
-    setError(m_copyID ? changes.errorText(pendingKey(*m_copyID)) : QString());
+    const QString error = m_copyID ? changes.errorText(pendingKey(*m_copyID)) : QString();
+    setError(error.isEmpty() ? QString() : saveFailedText(error));
     emit formChanged();
 }
 
 QString InventoryEditorViewModel::changeKey() const
 {
     const Form &f = m_form;
-    auto raw = [](auto value) { return rawString(value); };
+    auto raw = [](const auto &choice) { return choice.raw.value_or(QString()); };
     return QStringList { raw(f.acquisitionType), f.pricePaidText, f.priceCurrency, keyText(f.acquisitionDate), f.source,
         raw(f.overallCondition), raw(f.completeness), raw(f.boxCondition), raw(f.instructionsCondition),
         raw(f.builtStatus), raw(f.stickerStatus), f.isDisposed ? QStringLiteral("true") : QStringLiteral("false"),
@@ -230,7 +252,7 @@ void InventoryEditorViewModel::noteEdit()
 
 void InventoryEditorViewModel::setAcquisitionType(KestrovaCore::AcquisitionType value)
 {
-    edit(m_form.acquisitionType, value);
+    edit(m_form.acquisitionType, VocabularyChoice<KestrovaCore::AcquisitionType>::of(value));
 }
 
 void InventoryEditorViewModel::setAcquisitionDate(const QDateTime &value)
@@ -245,44 +267,59 @@ void InventoryEditorViewModel::setSource(const QString &value)
     edit(m_form.source, value);
 }
 
+void InventoryEditorViewModel::setPriceText(QString &field, QString &hint, bool &typed, const QString &value)
+{
+    const bool negative = field.startsWith(u'-');
+    const QString filtered = filterPriceText(value, negative);
+    // The hint stays until the next load: it explains why the field does not show what was typed.
+    if (filtered.count(u'-') < value.count(u'-') && hint.isEmpty()) {
+        hint = negativePriceHint();
+        emit formChanged();
+    }
+    typed = typed || filtered != field;
+    edit(field, filtered);
+}
+
 void InventoryEditorViewModel::setPricePaidText(const QString &value)
 {
-    edit(m_form.pricePaidText, filterPriceText(value, m_form.pricePaidText.startsWith(u'-')));
+    setPriceText(m_form.pricePaidText, m_pricePaidHint, m_pricePaidTyped, value);
 }
 
 void InventoryEditorViewModel::setPriceCurrency(const QString &value)
 {
+    if (value != m_form.priceCurrency)
+        m_hasPriceCurrency = true;
     edit(m_form.priceCurrency, value);
 }
 
 void InventoryEditorViewModel::setOverallCondition(KestrovaCore::OverallCondition value)
 {
-    edit(m_form.overallCondition, value);
+    edit(m_form.overallCondition, VocabularyChoice<KestrovaCore::OverallCondition>::of(value));
 }
 
 void InventoryEditorViewModel::setCompleteness(KestrovaCore::SetCompleteness value)
 {
-    edit(m_form.completeness, value);
+    edit(m_form.completeness, VocabularyChoice<KestrovaCore::SetCompleteness>::of(value));
 }
 
 void InventoryEditorViewModel::setBoxCondition(KestrovaCore::BoxCondition value)
 {
-    edit(m_form.boxCondition, value);
+    edit(m_form.boxCondition, VocabularyChoice<KestrovaCore::BoxCondition>::of(value));
 }
 
 void InventoryEditorViewModel::setInstructionsCondition(KestrovaCore::InstructionsCondition value)
 {
-    edit(m_form.instructionsCondition, value);
+    edit(m_form.instructionsCondition, VocabularyChoice<KestrovaCore::InstructionsCondition>::of(value));
 }
 
 void InventoryEditorViewModel::setBuiltStatus(KestrovaCore::BuiltStatus value)
 {
-    edit(m_form.builtStatus, value);
+    edit(m_form.builtStatus, VocabularyChoice<KestrovaCore::BuiltStatus>::of(value));
 }
 
 void InventoryEditorViewModel::setStickerStatus(KestrovaCore::StickerStatus value)
 {
-    edit(m_form.stickerStatus, value);
+    edit(m_form.stickerStatus, VocabularyChoice<KestrovaCore::StickerStatus>::of(value));
 }
 
 void InventoryEditorViewModel::setIsDisposed(bool value)
@@ -292,7 +329,7 @@ void InventoryEditorViewModel::setIsDisposed(bool value)
 
 void InventoryEditorViewModel::setDisposalType(KestrovaCore::DisposalType value)
 {
-    edit(m_form.disposalType, value);
+    edit(m_form.disposalType, VocabularyChoice<KestrovaCore::DisposalType>::of(value));
 }
 
 void InventoryEditorViewModel::setDisposalDate(const QDateTime &value)
@@ -302,11 +339,13 @@ void InventoryEditorViewModel::setDisposalDate(const QDateTime &value)
 
 void InventoryEditorViewModel::setDisposalPriceText(const QString &value)
 {
-    edit(m_form.disposalPriceText, filterPriceText(value, m_form.disposalPriceText.startsWith(u'-')));
+    setPriceText(m_form.disposalPriceText, m_disposalPriceHint, m_disposalPriceTyped, value);
 }
 
 void InventoryEditorViewModel::setDisposalCurrency(const QString &value)
 {
+    if (value != m_form.disposalCurrency)
+        m_hasDisposalCurrency = true;
     edit(m_form.disposalCurrency, value);
 }
 
@@ -329,24 +368,45 @@ void InventoryEditorViewModel::flush()
 void InventoryEditorViewModel::save()
 {
     m_saveTimer.stop();
-    if (!m_copyID)
+    if (!m_copyID) {
+        setUnsaved(false);
         return;
-    using KestrovaCore::AcquisitionType;
-    const bool writeDate = m_form.acquisitionType != AcquisitionType::unknown || m_hasAcquisitionDate;
-    m_hasAcquisitionDate = writeDate;
-    const ObjectID copyID = *m_copyID;
+    }
     const Form form = m_form;
-    auto write = [copyID, form, writeDate](Context &context) -> ActionResult {
+    const auto pricePaid = parsePrice(form.pricePaidText);
+    const auto disposalPrice = form.isDisposed ? parsePrice(form.disposalPriceText) : std::optional<Decimal>();
+    if (!pricePaid || !disposalPrice) {
+        // Nothing is handed in: the form stays as typed, marked unsaved with the reason.
+        setError(saveFailedText(!pricePaid ? pricePaid.error() : disposalPrice.error()));
+        setUnsaved(true);
+        return;
+    }
+    WrittenValues written;
+    written.date = form.isAcquisitionKnown() || m_hasAcquisitionDate;
+    // A currency is written when it was stored or chosen, or beside an amount typed here; never on its own
+    // unasked, nor added to a stored amount that had none.
+    written.priceCurrency = m_hasPriceCurrency || (m_pricePaidTyped && pricePaid->has_value());
+    written.disposalCurrency
+        = form.isDisposed && (m_hasDisposalCurrency || (m_disposalPriceTyped && disposalPrice->has_value()));
+    written.pricePaid = *pricePaid;
+    written.disposalPrice = *disposalPrice;
+    // The pending change is what the copy holds from now on: the next save writes what this one does.
+    m_hasAcquisitionDate = written.date;
+    m_hasPriceCurrency = written.priceCurrency;
+    m_hasDisposalCurrency = m_hasDisposalCurrency || written.disposalCurrency;
+    const ObjectID copyID = *m_copyID;
+    auto write = [copyID, form, written](Context &context) -> ActionResult {
         auto *copy = context.existingObject<BrickSet>(copyID);
         if (!copy)
             //% "The copy is no longer in the collection."
             return unexpected(qtTrId("detail.inventory.copyGone"));
-        writeForm(*copy, form, writeDate);
+        writeForm(*copy, form, written);
         return {};
     };
     setUnsaved(true);
     m_container.pendingChanges().submit(pendingKey(copyID), QStringLiteral("the edit of a copy"), std::move(write),
-        PendingChanges::Retry::untilStored, PendingForm { form, writeDate }, this,
+        PendingChanges::Retry::untilStored,
+        PendingForm { form, m_hasAcquisitionDate, m_hasPriceCurrency, m_hasDisposalCurrency }, this,
         [this, copyID](const ActionResult &outcome) {
             if (copyID != m_copyID)
                 return;
@@ -380,21 +440,35 @@ void InventoryEditorViewModel::moveToTrash()
 
 QString InventoryEditorViewModel::filterPriceText(const QString &text, bool keepLeadingMinus)
 {
+    // A "," is the decimal separator only in a text without "." ("12,50"); beside a "." it groups digits.
+    const QChar separator = text.contains(u'.') ? u'.' : u',';
     QString filtered;
     filtered.reserve(text.size());
-    bool hasPoint = false;
+    bool hasSeparator = false;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c >= u'0' && c <= u'9') {
             filtered.append(c);
-        } else if (c == u'.' && !hasPoint) {
-            hasPoint = true;
+        } else if (c == separator && !hasSeparator) {
+            hasSeparator = true;
             filtered.append(c);
         } else if (c == u'-' && i == 0 && keepLeadingMinus) {
             filtered.append(c);
         }
     }
     return filtered;
+}
+
+KestrovaCore::Expected<std::optional<Decimal>, QString> InventoryEditorViewModel::parsePrice(const QString &text)
+{
+    if (!std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); }))
+        return std::optional<Decimal>();
+    QString plain = text;
+    plain.replace(u',', u'.');
+    if (auto amount = Decimal::parse(plain.toStdString()))
+        return std::optional<Decimal>(*amount);
+    //% "The price %1 has more digits than can be stored."
+    return unexpected(qtTrId("detail.inventory.priceTooLong").arg(text));
 }
 
 void InventoryEditorViewModel::moveCopyToTrash(Container &container, const ObjectID &copyID, const QObject *receiver,

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "Models/VocabularyAttribute.h"
 #include "Store/ObjectID.h"
 
 #include <KestrovaCore/ConditionVocabulary.h>
+#include <KestrovaCore/Decimal.h>
 #include <KestrovaCore/Expected.h>
 
 #include <QDateTime>
@@ -18,6 +20,19 @@ namespace Kestrova {
 class BrickSet;
 class Container;
 class Settings;
+
+// A vocabulary value as the form holds it: absent, a case's raw string, or a stored text that is no case of
+// its vocabulary (an import's "mint"), which is kept as it is until the collector picks a case.
+template <typename E> struct VocabularyChoice
+{
+    std::optional<QString> raw;
+
+    static VocabularyChoice of(E value) { return { rawString(value) }; }
+    // The case, when the value is one.
+    std::optional<E> value() const { return vocabularyValue<E>(raw); }
+    bool is(E value) const { return raw == rawString(value); }
+    friend bool operator==(const VocabularyChoice &, const VocabularyChoice &) = default;
+};
 
 // The form in which the collector edits one owned copy: acquisition, condition, disposal and notes, with no
 // save button. Every edit that changes the form restarts a 0.3 s wait; when it ends the form is written
@@ -46,22 +61,30 @@ public:
     // The wait between the last edit and its save.
     static constexpr int saveDelayMs = 300;
 
-    // The edited values. The initial values are those of a form that has loaded nothing.
+    // The edited values. The initial values are those of a form that has loaded nothing. A vocabulary value
+    // is stored as the form holds it: absent stays absent and an unknown text stays as it is until the
+    // collector picks a case, so a save writes no value that nobody chose.
     struct Form
     {
-        KestrovaCore::AcquisitionType acquisitionType = KestrovaCore::AcquisitionType::unknown;
+        // An acquisition other than "unknown" (or absent) is stored: its price, date and source count.
+        bool isAcquisitionKnown() const
+        {
+            return acquisitionType.raw && !acquisitionType.is(KestrovaCore::AcquisitionType::unknown);
+        }
+
+        VocabularyChoice<KestrovaCore::AcquisitionType> acquisitionType;
         QDateTime acquisitionDate = QDateTime::currentDateTimeUtc();
         QString source;
         QString pricePaidText;
         QString priceCurrency = QStringLiteral("USD");
-        KestrovaCore::OverallCondition overallCondition = KestrovaCore::OverallCondition::used;
-        KestrovaCore::SetCompleteness completeness = KestrovaCore::SetCompleteness::unknown;
-        KestrovaCore::BoxCondition boxCondition = KestrovaCore::BoxCondition::good;
-        KestrovaCore::InstructionsCondition instructionsCondition = KestrovaCore::InstructionsCondition::good;
-        KestrovaCore::BuiltStatus builtStatus = KestrovaCore::BuiltStatus::built;
-        KestrovaCore::StickerStatus stickerStatus = KestrovaCore::StickerStatus::noStickers;
+        VocabularyChoice<KestrovaCore::OverallCondition> overallCondition;
+        VocabularyChoice<KestrovaCore::SetCompleteness> completeness;
+        VocabularyChoice<KestrovaCore::BoxCondition> boxCondition;
+        VocabularyChoice<KestrovaCore::InstructionsCondition> instructionsCondition;
+        VocabularyChoice<KestrovaCore::BuiltStatus> builtStatus;
+        VocabularyChoice<KestrovaCore::StickerStatus> stickerStatus;
         bool isDisposed = false;
-        KestrovaCore::DisposalType disposalType = KestrovaCore::DisposalType::sold;
+        VocabularyChoice<KestrovaCore::DisposalType> disposalType;
         QDateTime disposalDate = QDateTime::currentDateTimeUtc();
         QString disposalPriceText;
         QString disposalCurrency = QStringLiteral("USD");
@@ -87,7 +110,8 @@ public:
     void setAcquisitionType(KestrovaCore::AcquisitionType value);
     void setAcquisitionDate(const QDateTime &value);
     void setSource(const QString &value);
-    // Price texts are filtered (filterPriceText) before they are taken.
+    // Price texts are filtered (filterPriceText) before they are taken; a "-" typed into a price that is not
+    // negative already is refused and named by the field's hint.
     void setPricePaidText(const QString &value);
     void setPriceCurrency(const QString &value);
     void setOverallCondition(KestrovaCore::OverallCondition value);
@@ -110,6 +134,10 @@ public:
     bool hasUnsavedChanges() const { return m_unsaved; }
     // The text of the last failed save or trash move; empty after a success.
     const QString &error() const { return m_error; }
+    // Why typing into a price field lost a character the collector may have meant (a "-"), until the next
+    // load; empty otherwise.
+    const QString &pricePaidHint() const { return m_pricePaidHint; }
+    const QString &disposalPriceHint() const { return m_disposalPriceHint; }
 
     // Hands the form to the pending changes now (what the end of the wait runs); saved() or a failure
     // follow from the event loop.
@@ -119,9 +147,13 @@ public:
     // Hands a waiting edit in, then moves the copy to the trash (flagged, dated now); a failure is error().
     void moveToTrash();
 
-    // Keeps the ASCII digits and the first "." of `text`, in order; every other character goes. With
-    // keepLeadingMinus a "-" at the very start stays too (a stored negative amount being edited).
+    // Keeps the ASCII digits and one decimal separator of `text`, in order; every other character goes. The
+    // separator is the first "." or, in a text without ".", the first ",". With keepLeadingMinus a "-" at the
+    // very start stays too (a stored negative amount being edited).
     static QString filterPriceText(const QString &text, bool keepLeadingMinus = false);
+    // The amount of a price text ("12,50" and "12.50" alike); none for a text without digits. Fails (with
+    // the reason for the collector) for an amount the decimal type cannot hold.
+    static KestrovaCore::Expected<std::optional<KestrovaCore::Decimal>, QString> parsePrice(const QString &text);
     // Flags the copy trashed (dated now) and stores it off the GUI thread; `done` gets the outcome on the GUI
     // thread while `receiver` lives (the failure is logged).
     static void moveCopyToTrash(Container &container, const ObjectID &copyID, const QObject *receiver,
@@ -146,6 +178,7 @@ private:
     void setError(const QString &error);
     void setUnsaved(bool unsaved);
     void pendingChanged(const QString &key);
+    void setPriceText(QString &field, QString &hint, bool &typed, const QString &value);
     QString preferredCurrency() const;
 
     Container &m_container;
@@ -155,6 +188,15 @@ private:
     // The copy had an acquisition date, or one was chosen or stored here: only then is a date written while
     // the acquisition is "unknown" (a blank date is never filled in unasked).
     bool m_hasAcquisitionDate = false;
+    // The copy had a currency of the price (sale price), or one was chosen or stored here: only then, or
+    // beside an amount typed here, is the shown currency written.
+    bool m_hasPriceCurrency = false;
+    bool m_hasDisposalCurrency = false;
+    // The amount was typed here since the copy was loaded.
+    bool m_pricePaidTyped = false;
+    bool m_disposalPriceTyped = false;
+    QString m_pricePaidHint;
+    QString m_disposalPriceHint;
     bool m_loading = true;
     bool m_unsaved = false;
     QString m_lastKey;

@@ -32,8 +32,7 @@ class BrickSet;
 
 namespace Kestrova::InventoryRows {
 
-// The setting of the status filter and its values.
-inline const QString statusFilterKey = QStringLiteral("inventoryStatusFilter");
+// The values of the status filter (the setting "inventoryStatusFilter").
 inline const QString allFilter = QStringLiteral("all");
 inline const QString inStockFilter = QStringLiteral("inStock");
 inline const QString disposedFilter = QStringLiteral("disposed");

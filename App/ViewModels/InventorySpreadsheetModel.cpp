@@ -5,6 +5,8 @@
 #include "Models/CatalogSet.h"
 #include "Store/RowListDiff.h"
 
+#include <QSet>
+
 #include <KestrovaCore/ConditionVocabulary.h>
 #include <KestrovaCore/SetNumberNormalizer.h>
 
@@ -46,6 +48,16 @@ void InventorySpreadsheetModel::refreshAll()
 {
     if (!m_rows.isEmpty())
         emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, columnCountValue - 1));
+}
+
+void InventorySpreadsheetModel::refreshCopies(const QList<BrickSet *> &copies)
+{
+    if (copies.isEmpty())
+        return;
+    const QSet<const BrickSet *> wanted(copies.begin(), copies.end());
+    for (int row = 0; row < m_rows.size(); ++row)
+        if (wanted.contains(m_rows[row]))
+            emit dataChanged(index(row, 0), index(row, columnCountValue - 1));
 }
 
 BrickSet *InventorySpreadsheetModel::copyAt(int row) const

@@ -13,8 +13,10 @@ class BrickSet;
 // ConditionRole carries the stored condition text for the condition badge.
 //
 // setRows() brings the rows to a new list by removes, inserts and moves (never a reset), so a view keeps
-// its scroll position. refreshAll() repaints every row after their objects changed. GUI thread only; the
-// copies must stay alive while they are rows (the view context keeps deleted objects alive).
+// its scroll position. refreshAll() repaints every row after their objects changed, refreshCopies() the rows
+// of some. GUI thread only; the
+// copies must stay alive while they are rows (the context keeps a deleted object alive until the event loop
+// has come round after announcing the deletion, and the rows follow that announcement at once).
 class InventorySpreadsheetModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -57,6 +59,8 @@ public:
     const QList<BrickSet *> &rows() const { return m_rows; }
     void setRows(const QList<BrickSet *> &rows);
     void refreshAll();
+    // Repaints the rows of these copies (those that are rows).
+    void refreshCopies(const QList<BrickSet *> &copies);
     BrickSet *copyAt(int row) const;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "Store/ObjectID.h"
 #include "ViewModels/InventoryRows.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -15,6 +18,7 @@ class Context;
 class FetchedResultsModel;
 class InventorySpreadsheetModel;
 class Settings;
+struct ObjectChanges;
 
 // The state of the inventory spreadsheet: a live fetch of the copies not in the trash (by set number), the
 // status filter of the setting "inventoryStatusFilter" (followed as it changes), the search text, the two
@@ -24,7 +28,9 @@ class Settings;
 //
 // Every change of the fetch (a save here or merged from another context), the setting, the search text
 // or a bound recomputes the rows at once and emits rowsChanged. What the rows read of each copy is taken
-// once per change of the fetch, so a keystroke filters without touching the store.
+// once, so a keystroke filters without touching the store; an edit of copies that stay in the fetch with
+// their set numbers reads again only those copies and repaints only their rows, anything else (copies
+// added, removed or trashed, a catalog set changed) reads every copy again.
 //
 // It only reads: the store is never written. GUI thread only; the context and the settings must outlive
 // the view model.
@@ -83,13 +89,22 @@ signals:
     void errorTextChanged();
 
 private:
+    void noteChanges(const ObjectChanges &changes);
+    void fetchDidChange();
+    bool updateEntries(QList<BrickSet *> &edited);
     void rebuildEntries();
     void applyFilter();
 
+    Context &m_context;
     Settings &m_settings;
     std::unique_ptr<FetchedResultsModel> m_fetch;
     InventorySpreadsheetModel *m_table;
     QList<InventoryRows::Entry> m_entries;
+    QHash<const BrickSet *, qsizetype> m_entryIndex; // the copy's place in m_entries
+    // What changed in the context since the fetch last changed: copies edited, and whether anything else
+    // (copies inserted or deleted, other entities, a refresh) did.
+    QSet<ObjectID> m_editedCopies;
+    bool m_otherChanges = false;
     QString m_searchText;
     std::optional<QDateTime> m_from;
     std::optional<QDateTime> m_to;

@@ -34,12 +34,14 @@ FetchRequest activeCopiesRequest(const QString &setNumber)
     return request;
 }
 
-// Every line of the set but its spares counts: a line the checklist never counted is not complete.
+// Every line of the set but its spares counts: a line the checklist never counted is not complete. Until the
+// set's parts are synced its lines are not known (the store holds only the lines counted so far), so there
+// is nothing to count against.
 std::optional<InventoryRowData::Progress> partsProgress(const BrickSet &copy)
 {
     const QList<PartInventoryEntry *> entries = copy.inventoryEntries();
     const CatalogSet *set = copy.catalogSet();
-    if (entries.isEmpty() || !set)
+    if (entries.isEmpty() || !set || !set->partsSyncDate())
         return std::nullopt;
     QHash<const CatalogSetPart *, qint64> owned;
     for (const PartInventoryEntry *entry : entries)
@@ -80,7 +82,8 @@ InventoryRowData InventoryRowData::of(const BrickSet &copy)
 InventoryCopiesModel::InventoryCopiesModel(Context &context, const QString &setNumber, QObject *parent)
     : FetchedResultsModel(context, activeCopiesRequest(setNumber), parent)
 {
-    setDisplayedKeyPaths({ QStringLiteral("partInventoryEntries"), QStringLiteral("catalogSet.catalogSetParts") });
+    setDisplayedKeyPaths({ QStringLiteral("partInventoryEntries"), QStringLiteral("catalogSet.catalogSetParts"),
+        QStringLiteral("catalogSet.partsSyncDate") });
 }
 
 int InventoryCopiesModel::columnCount(const QModelIndex &parent) const

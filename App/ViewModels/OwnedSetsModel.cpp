@@ -23,15 +23,15 @@ namespace {
 using SortColumn = SetListViewModel::SortColumn;
 
 const SetTableColumn kColumns[] = {
-    { std::nullopt, std::nullopt, nullptr },
-    { TableColumnTitle::setNumber, SortColumn::setNumber, "catalogSet.setNumber" },
-    { TableColumnTitle::name, SortColumn::name, "catalogSet.name" },
-    { TableColumnTitle::theme, std::nullopt, nullptr },
-    { TableColumnTitle::year, SortColumn::year, "catalogSet.year" },
-    { TableColumnTitle::pieces, SortColumn::pieces, "catalogSet.pieceCount" },
-    { TableColumnTitle::condition, SortColumn::condition, "overallCondition" },
-    { TableColumnTitle::value, std::nullopt, nullptr },
-    { TableColumnTitle::added, SortColumn::dateAdded, "dateAdded" },
+    { std::nullopt, nullptr }, // thumbnail
+    { SortColumn::setNumber, "catalogSet.setNumber" },
+    { SortColumn::name, "catalogSet.name" },
+    { std::nullopt, nullptr }, // theme
+    { SortColumn::year, "catalogSet.year" },
+    { SortColumn::pieces, "catalogSet.pieceCount" },
+    { SortColumn::condition, "overallCondition" },
+    { std::nullopt, nullptr }, // value
+    { SortColumn::dateAdded, "dateAdded" },
 };
 static_assert(std::size(kColumns) == OwnedSetsModel::columnCountValue);
 
@@ -151,7 +151,7 @@ void OwnedSetsModel::rebuildRows()
     if (!regroup) {
         // The same rows; their cells may show the edits.
         if (!m_rows.isEmpty())
-            emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, columnCountValue - 1));
+            emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, columnCount() - 1));
         emit resultsChanged();
         return;
     }
@@ -182,7 +182,7 @@ void OwnedSetsModel::rebuildRows()
     // Rows follow by removes, inserts and moves; every cell may show a changed copy count or set.
     RowListDiff::apply(*this, m_rows, rows);
     if (!m_rows.isEmpty())
-        emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, columnCountValue - 1));
+        emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, columnCount() - 1));
     m_viewModel.setOwnedSetNumbers(setNumbers);
     emit resultsChanged();
 }
@@ -267,26 +267,6 @@ QVariant OwnedSetsModel::data(const QModelIndex &index, int role) const
     default:
         return {};
     }
-}
-
-QHash<int, QByteArray> OwnedSetsModel::roleNames() const
-{
-    QHash<int, QByteArray> names = QAbstractTableModel::roleNames();
-    names.insert({
-        { ObjectIDRole, "objectID" },
-        { CopyUUIDRole, "copyUUID" },
-        { SetNumberRole, "setNumber" },
-        { NameRole, "name" },
-        { ImageURLRole, "imageURL" },
-        { YearRole, "year" },
-        { PieceCountRole, "pieceCount" },
-        { CopyCountRole, "copyCount" },
-        { IsFavoriteRole, "isFavorite" },
-        { ConditionRole, "condition" },
-        { ThemeNameRole, "themeName" },
-        { DateAddedRole, "dateAdded" },
-    });
-    return names;
 }
 
 std::optional<SetListViewModel::SortColumn> OwnedSetsModel::sortColumnOf(int column)

@@ -36,34 +36,6 @@ class OwnedSetsModel : public SetTableModel
     Q_OBJECT
 
 public:
-    enum Column {
-        thumbnailColumn,
-        setNumberColumn,
-        nameColumn,
-        themeColumn,
-        yearColumn,
-        piecesColumn,
-        conditionColumn,
-        valueColumn,
-        addedColumn,
-        columnCountValue
-    };
-
-    enum Role {
-        ObjectIDRole = Qt::UserRole + 1, // the copy's ObjectID
-        CopyUUIDRole, // BrickSet.id
-        SetNumberRole, // the catalog set's number as stored; empty without a catalog set
-        NameRole, // name, else set number, else "Unknown Set"
-        ImageURLRole, // the catalog set's image address, or an invalid variant
-        YearRole, // int; 0 without a catalog set
-        PieceCountRole, // int; 0 without a catalog set
-        CopyCountRole, // copies linked to the catalog set, trashed ones included; 1 without
-        IsFavoriteRole, // bool, of the representing copy
-        ConditionRole, // the stored overallCondition text, or an invalid variant
-        ThemeNameRole, // the catalog set's theme name, or an invalid variant
-        DateAddedRole, // QDateTime
-    };
-
     OwnedSetsModel(Context &context, SetListViewModel &viewModel, QObject *parent = nullptr);
     ~OwnedSetsModel() override;
 
@@ -81,7 +53,6 @@ public:
     static int columnOf(SetListViewModel::SortColumn sortColumn);
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QHash<int, QByteArray> roleNames() const override;
 
 signals:
     // After every fetch (also when the rows stayed the same).

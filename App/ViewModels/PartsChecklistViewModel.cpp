@@ -118,8 +118,11 @@ PartsChecklistViewModel::PartsChecklistViewModel(
     , m_pendingKey(pendingKey(brickSet.objectID()))
 {
     connect(&container.pendingChanges(), &PendingChanges::changed, this, &PartsChecklistViewModel::pendingChanged);
-    // A stored reset deletes entries in the view context: none is held past its deletion.
+    // A deletion of the copy elsewhere reaches the view context by its merge; a stored reset deletes entries
+    // there: none is held past its deletion.
     connect(&m_viewContext, &Context::objectsDidChange, this, [this](const ObjectChanges &changes) {
+        if (!m_copyGone && (changes.invalidated || changes.deleted.contains(m_brickSet.objectID())) && checkCopyGone())
+            return;
         if (!m_entriesByKey.isEmpty() && (!changes.deleted.isEmpty() || changes.invalidated))
             loadEntries();
     });
@@ -169,6 +172,19 @@ void PartsChecklistViewModel::pendingChanged(const QString &key)
 
 PartsChecklistViewModel::~PartsChecklistViewModel() = default;
 
+bool PartsChecklistViewModel::checkCopyGone()
+{
+    if (m_copyGone)
+        return true;
+    if (!m_brickSet.isDeleted())
+        return false;
+    m_copyGone = true;
+    setEntries({});
+    emit copyGoneChanged();
+    raiseRevision({});
+    return true;
+}
+
 QString PartsChecklistViewModel::title() const
 {
     const CatalogSet *set = m_brickSet.catalogSet();
@@ -181,6 +197,10 @@ QString PartsChecklistViewModel::title() const
 void PartsChecklistViewModel::load()
 {
     setLoading(true);
+    if (checkCopyGone()) {
+        setLoading(false);
+        return;
+    }
     const std::shared_ptr<RebrickableCatalog> catalog = m_catalog ? m_catalog() : nullptr;
     const CatalogSet *set = m_brickSet.catalogSet();
     if (!catalog || !set) {
@@ -281,6 +301,8 @@ void PartsChecklistViewModel::setSelectedCategories(const QSet<QString> &categor
 
 qint32 PartsChecklistViewModel::ownedCount(const QString &key) const
 {
+    if (m_copyGone)
+        return 0;
     if (const auto *pending = m_container.pendingChanges().payload<PendingCounts>(m_pendingKey)) {
         if (const auto count = pending->counts.find(key); count != pending->counts.end())
             return *count;
@@ -298,6 +320,8 @@ qint32 PartsChecklistViewModel::ownedCount(const ChecklistItem &item) const
 
 bool PartsChecklistViewModel::isComplete(const ChecklistItem &item) const
 {
+    if (m_copyGone)
+        return false; // nothing is counted for a copy that is gone
     return item.quantity < 1 || ownedCount(item) >= item.quantity;
 }
 
@@ -469,6 +493,8 @@ void PartsChecklistViewModel::clearFilters()
 
 void PartsChecklistViewModel::increment(const ChecklistItem &item)
 {
+    if (checkCopyGone())
+        return;
     const qint32 current = ownedCount(item);
     if (current >= item.quantity)
         return;
@@ -478,6 +504,8 @@ void PartsChecklistViewModel::increment(const ChecklistItem &item)
 
 void PartsChecklistViewModel::decrement(const ChecklistItem &item)
 {
+    if (checkCopyGone())
+        return;
     const qint32 current = ownedCount(item);
     if (current < 1)
         return;
@@ -487,6 +515,8 @@ void PartsChecklistViewModel::decrement(const ChecklistItem &item)
 
 void PartsChecklistViewModel::markAllComplete()
 {
+    if (checkCopyGone())
+        return;
     QList<std::pair<const ChecklistItem *, qint32>> counts;
     for (const ChecklistItem &item : m_items)
         counts.append({ &item, item.quantity });
@@ -496,6 +526,8 @@ void PartsChecklistViewModel::markAllComplete()
 
 void PartsChecklistViewModel::resetAll()
 {
+    if (checkCopyGone())
+        return;
     setCounts({}, true);
     raiseRevision({});
 }

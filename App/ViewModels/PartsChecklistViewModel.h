@@ -39,6 +39,9 @@ class PartInventoryEntry;
 // Derived lists (filteredItems, availableColors, availableCategories) and the totals are computed at every
 // call from the current state; nothing of them is kept.
 //
+// A copy deleted meanwhile (the trash emptied while the checklist is open) leaves the checklist with
+// nothing to count: isCopyGone() turns true, every count reads 0 and the count changes do nothing.
+//
 // GUI thread only. The copy must be an object of `viewContext`; both outlive the view model. Each view
 // model holds its own state: two checklists never share anything but the store.
 class PartsChecklistViewModel : public QObject
@@ -48,6 +51,7 @@ class PartsChecklistViewModel : public QObject
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(qint64 revision READ revision NOTIFY revisionChanged)
     Q_PROPERTY(QString saveError READ saveError NOTIFY saveErrorChanged)
+    Q_PROPERTY(bool isCopyGone READ isCopyGone NOTIFY copyGoneChanged)
 
 public:
     using ChecklistItem = PartLine;
@@ -95,6 +99,8 @@ public:
     qint64 revision() const { return m_revision; }
     const QHash<QString, PartInventoryEntry *> &entriesByKey() const { return m_entriesByKey; }
     const QString &saveError() const { return m_saveError; }
+    // The copy was deleted from the store: nothing is counted any more.
+    bool isCopyGone() const { return m_copyGone; }
 
     const QString &searchText() const { return m_searchText; }
     void setSearchText(const QString &text);
@@ -167,6 +173,7 @@ signals:
     void saveErrorChanged();
     // hasUnsavedCounts() or isUnsaved() may differ.
     void unsavedChanged();
+    void copyGoneChanged();
     // After revisionChanged: the keys of the lines whose counts changed; empty when any may have.
     void ownedCountsChanged(const QStringList &keys);
 
@@ -177,6 +184,8 @@ private:
     qint32 ownedCount(const QString &key) const;
     QString savedStateError() const;
     void pendingChanged(const QString &key);
+    // Notes a deletion of the copy; true when it is gone.
+    bool checkCopyGone();
     void raiseRevision(const QStringList &keys);
     void setLoading(bool loading);
     void setEntries(QHash<QString, PartInventoryEntry *> entries);
@@ -204,6 +213,7 @@ private:
     qint64 m_revision = 0;
     QHash<QString, PartInventoryEntry *> m_entriesByKey;
     QString m_saveError;
+    bool m_copyGone = false;
 };
 
 } // namespace Kestrova

@@ -3,6 +3,7 @@
 #include "Foundation/Logging.h"
 #include "Models/BrickSet.h"
 #include "Models/CachedInstructionURL.h"
+#include "Models/CachedPriceGuide.h"
 #include "Models/CatalogSet.h"
 #include "Services/Collection/CatalogSyncService.h"
 #include "Services/Instructions/LegoInstructionsService.h"
@@ -13,6 +14,8 @@
 
 #include <QDateTime>
 #include <QPointer>
+
+#include <algorithm>
 
 namespace Kestrova {
 
@@ -81,8 +84,15 @@ SetDetailViewModel::SetDetailViewModel(const ObjectID &brickSet, Container &cont
     m_saveError = pendingError.isEmpty() ? QString() : saveFailedText(pendingError);
     connect(m_brickSet.get(), &ObjectSelection::changed, this, &SetDetailViewModel::brickSetChanged);
     connect(&m_context, &Context::objectsDidChange, this, [this](const ObjectChanges &changes) {
-        if (!changes.isEmpty())
-            emit brickSetChanged();
+        if (changes.isEmpty())
+            return;
+        emit brickSetChanged();
+        const auto isGuide = [](const ObjectID &id) { return id.entity() == &CachedPriceGuide::entity(); };
+        bool guides = changes.invalidated;
+        for (const QList<ObjectID> *ids : { &changes.inserted, &changes.updated, &changes.deleted })
+            guides = guides || std::any_of(ids->begin(), ids->end(), isGuide);
+        if (guides)
+            emit priceGuidesChanged();
     });
 }
 

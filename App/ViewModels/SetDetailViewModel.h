@@ -110,6 +110,9 @@ signals:
     void saveErrorChanged();
     // The copy changed in the view context (also by a merged save), or it was deleted.
     void brickSetChanged();
+    // Stored price guides changed (a merged price sync, such as the settings' Refresh All Prices): the
+    // price guide is drawn again.
+    void priceGuidesChanged();
     void syncFinished(bool succeeded);
     void instructionsLoaded();
 

@@ -185,11 +185,12 @@ SetListViewModel::SetListViewModel(const ViewModelEnvironment &environment, QObj
 {
     const Settings &settings = m_environment.settings;
     m_collectionSortColumn
-        = sortColumnFromRawValue(settings.string(collectionSortColumnKey)).value_or(SortColumn::name);
-    m_collectionSortAscending = settings.optionalBool(collectionSortAscendingKey).value_or(true);
-    m_catalogSortColumn = sortColumnFromRawValue(settings.string(catalogSortColumnKey)).value_or(SortColumn::year);
-    m_catalogSortAscending = settings.optionalBool(catalogSortAscendingKey).value_or(false);
-    m_isGridView = settings.optionalBool(isGridViewKey).value_or(true);
+        = sortColumnFromRawValue(settings.value(SettingKeys::collectionSortColumn)).value_or(SortColumn::name);
+    m_collectionSortAscending = settings.value(SettingKeys::collectionSortAscending);
+    m_catalogSortColumn
+        = sortColumnFromRawValue(settings.value(SettingKeys::catalogSortColumn)).value_or(SortColumn::year);
+    m_catalogSortAscending = settings.value(SettingKeys::catalogSortAscending);
+    m_isGridView = settings.value(SettingKeys::collectionIsGridView);
 
     m_debounceTimer->setSingleShot(true);
     connect(m_debounceTimer, &QTimer::timeout, this, [this] {
@@ -259,31 +260,31 @@ void assignSetting(Settings &settings, SetListViewModel *model, T &field, const 
 void SetListViewModel::setCollectionSortColumn(SortColumn column)
 {
     assignSetting(m_environment.settings, this, m_collectionSortColumn, column,
-        &SetListViewModel::collectionSortColumnChanged, collectionSortColumnKey, rawValue(column));
+        &SetListViewModel::collectionSortColumnChanged, SettingKeys::collectionSortColumn.name, rawValue(column));
 }
 
 void SetListViewModel::setCollectionSortAscending(bool ascending)
 {
     assignSetting(m_environment.settings, this, m_collectionSortAscending, ascending,
-        &SetListViewModel::collectionSortAscendingChanged, collectionSortAscendingKey, ascending);
+        &SetListViewModel::collectionSortAscendingChanged, SettingKeys::collectionSortAscending.name, ascending);
 }
 
 void SetListViewModel::setCatalogSortColumn(SortColumn column)
 {
     assignSetting(m_environment.settings, this, m_catalogSortColumn, column,
-        &SetListViewModel::catalogSortColumnChanged, catalogSortColumnKey, rawValue(column));
+        &SetListViewModel::catalogSortColumnChanged, SettingKeys::catalogSortColumn.name, rawValue(column));
 }
 
 void SetListViewModel::setCatalogSortAscending(bool ascending)
 {
     assignSetting(m_environment.settings, this, m_catalogSortAscending, ascending,
-        &SetListViewModel::catalogSortAscendingChanged, catalogSortAscendingKey, ascending);
+        &SetListViewModel::catalogSortAscendingChanged, SettingKeys::catalogSortAscending.name, ascending);
 }
 
 void SetListViewModel::setGridView(bool grid)
 {
-    assignSetting(
-        m_environment.settings, this, m_isGridView, grid, &SetListViewModel::isGridViewChanged, isGridViewKey, grid);
+    assignSetting(m_environment.settings, this, m_isGridView, grid, &SetListViewModel::isGridViewChanged,
+        SettingKeys::collectionIsGridView.name, grid);
 }
 
 void SetListViewModel::setCollectionSortOrder(const QList<SortDescriptor> &order)

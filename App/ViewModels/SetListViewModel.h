@@ -64,12 +64,6 @@ public:
 
     using CatalogSetResult = RebrickableCatalog::CatalogSetResult;
 
-    static inline const QString collectionSortColumnKey = QStringLiteral("collectionSortColumn");
-    static inline const QString collectionSortAscendingKey = QStringLiteral("collectionSortAscending");
-    static inline const QString catalogSortColumnKey = QStringLiteral("catalogSortColumn");
-    static inline const QString catalogSortAscendingKey = QStringLiteral("catalogSortAscending");
-    static inline const QString isGridViewKey = QStringLiteral("collectionIsGridView");
-
     // Sets per catalog search, with or without a theme.
     static constexpr int catalogResultLimit = 1000;
     // A result list longer than this is emptied when a new search starts.

@@ -4,31 +4,34 @@ namespace Kestrova {
 
 namespace {
 
-QString tableColumnTitle(TableColumnTitle column)
+QString tableColumnTitle(SetTableModel::Column column)
 {
     switch (column) {
-    case TableColumnTitle::setNumber:
+    case SetTableModel::thumbnailColumn:
+    case SetTableModel::columnCountValue:
+        return QString();
+    case SetTableModel::setNumberColumn:
         //% "Set Number"
         return qtTrId("table.column.setNumber");
-    case TableColumnTitle::name:
+    case SetTableModel::nameColumn:
         //% "Name"
         return qtTrId("table.column.name");
-    case TableColumnTitle::theme:
+    case SetTableModel::themeColumn:
         //% "Theme"
         return qtTrId("table.column.theme");
-    case TableColumnTitle::year:
+    case SetTableModel::yearColumn:
         //% "Year"
         return qtTrId("table.column.year");
-    case TableColumnTitle::pieces:
+    case SetTableModel::piecesColumn:
         //% "Pieces"
         return qtTrId("table.column.pieces");
-    case TableColumnTitle::condition:
+    case SetTableModel::conditionColumn:
         //% "Condition"
         return qtTrId("table.column.condition");
-    case TableColumnTitle::value:
+    case SetTableModel::valueColumn:
         //% "Value"
         return qtTrId("table.column.value");
-    case TableColumnTitle::added:
+    case SetTableModel::addedColumn:
         //% "Added"
         return qtTrId("table.column.added");
     }
@@ -41,6 +44,12 @@ SetTableModel::SetTableModel(std::span<const SetTableColumn> columns, QObject *p
     : QAbstractTableModel(parent)
     , m_columns(columns)
 {
+    Q_ASSERT(columns.size() <= size_t(columnCountValue));
+}
+
+bool SetTableModel::isSortable(int column) const
+{
+    return column >= 0 && size_t(column) < m_columns.size() && m_columns[size_t(column)].keyPath;
 }
 
 std::optional<SetListViewModel::SortColumn> SetTableModel::sortColumnIn(
@@ -76,13 +85,12 @@ QVariant SetTableModel::headerData(int section, Qt::Orientation orientation, int
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || size_t(section) >= m_columns.size())
         return QAbstractTableModel::headerData(section, orientation, role);
-    const auto title = m_columns[size_t(section)].title;
-    return title ? tableColumnTitle(*title) : QString();
+    return tableColumnTitle(Column(section));
 }
 
 void SetTableModel::sort(int column, Qt::SortOrder order)
 {
-    if (column < 0 || size_t(column) >= m_columns.size() || !m_columns[size_t(column)].keyPath)
+    if (!isSortable(column))
         return;
     const auto direction
         = order == Qt::AscendingOrder ? SortDescriptor::Order::ascending : SortDescriptor::Order::descending;

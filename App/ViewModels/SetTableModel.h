@@ -10,17 +10,18 @@
 
 namespace Kestrova {
 
-// The columns shared by the collection and catalog set tables: their titles (string-catalog keys
-// "table.column.*"), which of them sort, and by which comparator key path.
-enum class TableColumnTitle { setNumber, name, theme, year, pieces, condition, value, added };
-
+// How a set table sorts by one of its columns: which of them sort, and by which comparator key path.
 struct SetTableColumn
 {
-    std::optional<TableColumnTitle> title; // none: an untitled column (the thumbnail)
     std::optional<SetListViewModel::SortColumn> sortColumn; // none: the column does not sort
     const char *keyPath; // the comparator written by a header click; null when the column does not sort
 };
 
+// The one vocabulary of the set lists (the owned sets, the catalog results, the wishlist): their columns, in
+// this order, and their roles, declared here once. A model shows the leading columns it has (the catalog
+// results and the wishlist end with the pieces column) and answers the roles it has; any other role reads
+// as an invalid variant. The views of sets (the grid's tiles, the set tables) read these columns and roles.
+//
 // A flat table model of sets whose sortable headers write a SetListViewModel sort order instead of
 // sorting themselves: sort() makes a one-comparator list of the column's key path, and the view model
 // maps it back to its sort column and direction and re-orders the rows. Columns that do not sort ignore
@@ -31,6 +32,40 @@ class SetTableModel : public QAbstractTableModel
     Q_OBJECT
 
 public:
+    // The columns; titled by the string-catalog keys "table.column.*" (the thumbnail column has no title).
+    enum Column {
+        thumbnailColumn,
+        setNumberColumn, // the display form of the set number
+        nameColumn,
+        themeColumn,
+        yearColumn,
+        piecesColumn, // the last column of the catalog results and the wishlist
+        conditionColumn, // owned sets only from here on
+        valueColumn,
+        addedColumn,
+        columnCountValue
+    };
+
+    // The roles. "Owned" marks the roles only the owned sets answer.
+    enum Role {
+        ObjectIDRole = Qt::UserRole + 1, // owned: the representing copy's ObjectID
+        CopyUUIDRole, // owned: BrickSet.id
+        SetNumberRole, // the set number as stored ("75192-1"); owned: empty without a catalog set
+        NameRole, // owned: name, else set number, else "Unknown Set"
+        ImageURLRole, // the picture's address, or an invalid variant
+        YearRole, // owned: 0 without a catalog set
+        PieceCountRole, // owned: 0 without a catalog set
+        CopyCountRole, // owned: copies linked to the catalog set, trashed ones included; 1 without
+        IsFavoriteRole, // owned: bool, of the representing copy
+        ConditionRole, // owned: the stored overallCondition text, or an invalid variant
+        DateAddedRole, // owned: QDateTime
+        ThemeIDRole, // catalog results only: the theme id
+        ThemeNameRole, // the theme's name (owned: an invalid variant without one), as the theme column shows it
+        IsOwnedRole, // the set number is among the owned ones (never for a wished-for set)
+    };
+
+    // Whether a header click on the column sorts.
+    bool isSortable(int column) const;
     // The column and order the header shows for the view model's current sort.
     int sortIndicatorColumn() const;
     Qt::SortOrder sortIndicatorOrder() const;
@@ -45,6 +80,7 @@ public:
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 protected:
+    // `columns`: how each of the model's leading columns sorts (at most columnCountValue of them).
     SetTableModel(std::span<const SetTableColumn> columns, QObject *parent);
 
     // The view model's sort column of a column of the table (none for columns that do not sort), and the

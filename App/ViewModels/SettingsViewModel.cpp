@@ -111,7 +111,16 @@ void SettingsViewModel::setCredential(const QString &credentialID, const QString
         m_credentials.insert(credentialID, text);
         emit providerCredentialsChanged();
     }
-    scheduleSave(credentialID, text);
+    setSaveState(credentialID, { SaveState::Kind::pending, {} });
+    scheduleSave(credentialID, text.trimmed());
+}
+
+void SettingsViewModel::setSaveState(const QString &credentialID, const SaveState &state)
+{
+    if (m_saveStates.value(credentialID) == state)
+        return;
+    m_saveStates.insert(credentialID, state);
+    emit saveStateChanged(credentialID);
 }
 
 void SettingsViewModel::scheduleSave(const QString &credentialID, const QString &value)
@@ -154,6 +163,11 @@ void SettingsViewModel::startSave(const QString &credentialID, const QString &va
         .runInBackground([&keychain, credentialID, value, error] { *error = saveOne(keychain, credentialID, value); })
         .then(this, [this, credentialID, error] {
             setSaveError(*error);
+            // A newer edit waiting for its own save decides what the field shows.
+            if (!hasPendingSave(credentialID))
+                setSaveState(credentialID,
+                    error->isEmpty() ? SaveState { SaveState::Kind::saved, {} }
+                                     : SaveState { SaveState::Kind::failed, *error });
             emit saveFinished(credentialID, *error);
         });
 }

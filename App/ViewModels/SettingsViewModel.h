@@ -56,8 +56,20 @@ public:
     // Credential id -> the text shown and edited; an id without an entry shows as empty.
     const QMap<QString, QString> &providerCredentials() const { return m_credentials; }
     QString credential(const QString &credentialID) const { return m_credentials.value(credentialID); }
-    // The binding's write: stores the text under the id and schedules its save.
+    // The binding's write: stores the text under the id and schedules its save of the text without the
+    // blanks around it (a key pasted with a space is sent without it).
     void setCredential(const QString &credentialID, const QString &text);
+
+    // How the field's last edit fares: nothing to tell (not edited), waiting for its save, saved, or not
+    // saved with the keychain's reason.
+    struct SaveState
+    {
+        enum class Kind { none, pending, saved, failed };
+        Kind kind = Kind::none;
+        QString error; // failed
+        friend bool operator==(const SaveState &, const SaveState &) = default;
+    };
+    SaveState saveState(const QString &credentialID) const { return m_saveStates.value(credentialID); }
     // (Re)starts the delayed save of the id with this value.
     void scheduleSave(const QString &credentialID, const QString &value);
     bool hasPendingSave(const QString &credentialID) const;
@@ -82,10 +94,12 @@ signals:
     void saveErrorChanged(const QString &error);
     // A save of the id ended (after its keychain call; `error` empty on success).
     void saveFinished(const QString &credentialID, const QString &error);
+    void saveStateChanged(const QString &credentialID);
 
 private:
     void startSave(const QString &credentialID, const QString &value);
     void setSaveError(const QString &error);
+    void setSaveState(const QString &credentialID, const SaveState &state);
 
     KeychainService &m_keychain;
     const PricingProviderRegistry &m_registry;
@@ -93,6 +107,7 @@ private:
     QHash<QString, QTimer *> m_saveTimers; // id -> its delayed save
     QHash<QString, QString> m_pendingValues; // id -> the value its timer saves
     QSet<QString> m_edited; // ids written since the last load started
+    QHash<QString, SaveState> m_saveStates;
     QString m_imageCacheSize = calculatingText;
     QString m_saveError;
 };

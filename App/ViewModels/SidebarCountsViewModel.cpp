@@ -24,9 +24,34 @@ bool isUnknownOrAbsent(const std::optional<QString> &raw)
     return !raw || *raw == QLatin1String("unknown");
 }
 
+// The lists that count distinct set numbers, in the order of their bits.
+constexpr std::array<Kind, 7> kSetLists = { Kind::allSets, Kind::favorites, Kind::unknownAcquisition,
+    Kind::unknownCondition, Kind::retired, Kind::noPricing, Kind::outdatedPricing };
+
 uint bit(Kind kind)
 {
-    return 1U << uint(kind);
+    for (size_t i = 0; i < kSetLists.size(); ++i)
+        if (kSetLists[i] == kind)
+            return 1U << i;
+    return 0;
+}
+
+bool isUnknownOrAbsent(const StoredValue &raw)
+{
+    const auto *text = std::get_if<QString>(&raw);
+    return !text || *text == QLatin1String("unknown");
+}
+
+bool isSet(const StoredValue &value)
+{
+    const auto *number = std::get_if<qint64>(&value);
+    return number && *number != 0;
+}
+
+std::optional<qint64> integerValue(const StoredValue &value)
+{
+    const auto *number = std::get_if<qint64>(&value);
+    return number ? std::optional(*number) : std::nullopt;
 }
 
 } // namespace
@@ -67,14 +92,21 @@ void SidebarCountsViewModel::setError(const QString &text)
 
 void SidebarCountsViewModel::reload()
 {
-    FetchRequest setRequest = CatalogSet::fetchRequest();
-    setRequest.setRelationshipsToPrefetch({ QStringLiteral("cachedPriceGuides") });
-    const auto sets = m_context.fetch<CatalogSet>(setRequest);
+    const auto sets = m_context.fetchValues(
+        CatalogSet::fetchRequest(), { QStringLiteral("setNumber"), QStringLiteral("dateLastAvailable") });
     if (!sets) {
         setError(sets.error().description());
         return;
     }
-    const auto copies = m_context.fetch<BrickSet>(BrickSet::fetchRequest());
+    const auto guides = m_context.fetchValues(
+        CachedPriceGuide::fetchRequest(), { QStringLiteral("catalogSet"), QStringLiteral("lastFetchDate") });
+    if (!guides) {
+        setError(guides.error().description());
+        return;
+    }
+    const auto copies = m_context.fetchValues(BrickSet::fetchRequest(),
+        { QStringLiteral("isTrashed"), QStringLiteral("isFavorite"), QStringLiteral("acquisitionType"),
+            QStringLiteral("overallCondition"), QStringLiteral("catalogSet") });
     if (!copies) {
         setError(copies.error().description());
         return;
@@ -82,12 +114,49 @@ void SidebarCountsViewModel::reload()
     m_copies.clear();
     m_sets.clear();
     m_guideSets.clear();
+    m_touched.clear();
+    m_numbers.clear();
+    m_listSizes.fill(0);
     m_trashed = 0;
-    for (const CatalogSet *set : *sets)
-        readSet(set, m_sets[set->objectID()]);
-    m_copies.reserve(size_t(copies->size()));
-    for (const BrickSet *copy : *copies)
-        setCopy(copy->objectID(), copy);
+    const QUuid store = m_context.storeIdentifier();
+    auto setID = [&store](const StoredValue &key) -> std::optional<ObjectID> {
+        const std::optional<qint64> value = integerValue(key);
+        return value ? std::optional(ObjectID(&CatalogSet::entity(), *value, store)) : std::nullopt;
+    };
+
+    m_sets.reserve(sets->size());
+    for (const Context::ValueRow &row : *sets) {
+        SetFacts &facts = m_sets[row.id];
+        if (const auto *number = std::get_if<QString>(&row.values[0]))
+            facts.setNumber = *number;
+        facts.lastAvailableMs = integerValue(row.values[1]);
+    }
+    for (const Context::ValueRow &row : *guides) {
+        const std::optional<ObjectID> set = setID(row.values[0]);
+        const auto it = set ? m_sets.find(*set) : m_sets.end();
+        if (it == m_sets.end())
+            continue;
+        m_guideSets[row.id] = *set;
+        SetFacts &facts = it->second;
+        ++facts.guideCount;
+        if (const std::optional<qint64> fetched = integerValue(row.values[1]))
+            facts.oldestFetchMs = facts.oldestFetchMs ? std::min(*facts.oldestFetchMs, *fetched) : *fetched;
+        else
+            facts.hasUndatedGuide = true;
+    }
+    m_copies.reserve(copies->size());
+    for (const Context::ValueRow &row : *copies) {
+        CopyFacts facts;
+        facts.trashed = isSet(row.values[0]);
+        facts.favorite = isSet(row.values[1]);
+        facts.acquisitionUnknown = isUnknownOrAbsent(row.values[2]);
+        facts.conditionUnknown = isUnknownOrAbsent(row.values[3]);
+        if (const std::optional<ObjectID> set = setID(row.values[4]); set && m_sets.count(*set))
+            facts.set = set;
+        m_trashed += facts.trashed ? 1 : 0;
+        addToSet(facts, +1);
+        m_copies.emplace(row.id, facts);
+    }
     setError(QString());
     updateWishlistCount();
     recount();
@@ -95,7 +164,11 @@ void SidebarCountsViewModel::reload()
 
 void SidebarCountsViewModel::readSet(const CatalogSet *set, SetFacts &facts)
 {
-    facts.setNumber = set->setNumber();
+    if (facts.setNumber != set->setNumber()) {
+        placeSet(facts, 0);
+        facts.setNumber = set->setNumber();
+    }
+    m_touched.insert(set->objectID());
     const std::optional<QDateTime> lastAvailable = set->dateLastAvailable();
     facts.lastAvailableMs = lastAvailable ? std::optional(lastAvailable->toMSecsSinceEpoch()) : std::nullopt;
     facts.guideCount = 0;
@@ -130,6 +203,7 @@ void SidebarCountsViewModel::addToSet(const CopyFacts &facts, int sign)
     if (it == m_sets.end())
         return;
     SetFacts &set = it->second;
+    m_touched.insert(it->first);
     set.active += sign;
     set.favorite += facts.favorite ? sign : 0;
     set.acquisitionUnknown += facts.acquisitionUnknown ? sign : 0;
@@ -188,6 +262,8 @@ void SidebarCountsViewModel::removeSet(const ObjectID &id)
             facts.set.reset();
         }
     }
+    placeSet(it->second, 0);
+    m_touched.erase(id);
     m_sets.erase(it);
     std::erase_if(m_guideSets, [&id](const auto &entry) { return entry.second == id; });
 }
@@ -262,7 +338,7 @@ void SidebarCountsViewModel::contextDidChange(const ObjectChanges &changes)
         follow(id);
     if (wishlistChanged)
         updateWishlistCount();
-    recount();
+    settle();
 }
 
 void SidebarCountsViewModel::contextDidSave(const ObjectChanges &changes)
@@ -309,53 +385,98 @@ void SidebarCountsViewModel::contextDidSave(const ObjectChanges &changes)
             set = permanent(set);
 }
 
+uint SidebarCountsViewModel::listsOf(const SetFacts &set, qint64 now, std::optional<qint64> &nextChange) const
+{
+    if (set.active <= 0)
+        return 0;
+    auto noteChange = [&nextChange](qint64 at) { nextChange = nextChange ? std::min(*nextChange, at) : at; };
+    uint lists = bit(Kind::allSets);
+    if (set.favorite > 0)
+        lists |= bit(Kind::favorites);
+    if (set.acquisitionUnknown > 0)
+        lists |= bit(Kind::unknownAcquisition);
+    if (set.conditionUnknown > 0)
+        lists |= bit(Kind::unknownCondition);
+    if (set.lastAvailableMs) {
+        if (*set.lastAvailableMs < now)
+            lists |= bit(Kind::retired);
+        else
+            noteChange(*set.lastAvailableMs + 1);
+    }
+    if (set.guideCount == 0) {
+        lists |= bit(Kind::noPricing);
+    } else if (set.hasUndatedGuide || (set.oldestFetchMs && now - *set.oldestFetchMs > outdatedAfterMs)) {
+        lists |= bit(Kind::outdatedPricing);
+    } else if (set.oldestFetchMs) {
+        noteChange(*set.oldestFetchMs + outdatedAfterMs + 1);
+    }
+    return lists;
+}
+
+// Moves a catalog set into the lists given and out of the others, keeping the per-number counts.
+void SidebarCountsViewModel::placeSet(SetFacts &set, uint lists)
+{
+    const uint changed = set.lists ^ lists;
+    if (changed == 0)
+        return;
+    NumberLists &number = m_numbers[set.setNumber];
+    for (size_t i = 0; i < kSetLists.size(); ++i) {
+        if (!((changed >> i) & 1U))
+            continue;
+        if ((lists >> i) & 1U) {
+            if (number.sets[i]++ == 0)
+                ++m_listSizes[i];
+        } else if (--number.sets[i] == 0) {
+            --m_listSizes[i];
+        }
+    }
+    set.lists = lists;
+    if (lists == 0 && std::all_of(number.sets.begin(), number.sets.end(), [](int n) { return n == 0; }))
+        m_numbers.remove(set.setNumber);
+}
+
+// Counts the sets an edit touched; every set when the clock has passed a moment at which one changes lists.
+void SidebarCountsViewModel::settle()
+{
+    const qint64 now = nowMs();
+    if (m_nextChangeMs && now >= *m_nextChangeMs) {
+        recount();
+        return;
+    }
+    std::optional<qint64> next = m_nextChangeMs;
+    for (const ObjectID &id : m_touched) {
+        const auto it = m_sets.find(id);
+        if (it != m_sets.end())
+            placeSet(it->second, listsOf(it->second, now, next));
+    }
+    m_touched.clear();
+    publish(now, next);
+}
+
 void SidebarCountsViewModel::recount()
 {
     const qint64 now = nowMs();
     std::optional<qint64> next;
-    auto noteChange = [&next](qint64 at) { next = next ? std::min(*next, at) : at; };
+    for (auto &[id, set] : m_sets)
+        placeSet(set, listsOf(set, now, next));
+    m_touched.clear();
+    publish(now, next);
+}
 
-    // Distinct set numbers: the lists each set number is in, joined over the catalog sets sharing a number.
-    QHash<QString, uint> lists;
-    lists.reserve(qsizetype(m_sets.size()));
-    for (const auto &[id, set] : m_sets) {
-        if (set.active <= 0)
-            continue;
-        uint mask = bit(Kind::allSets);
-        if (set.favorite > 0)
-            mask |= bit(Kind::favorites);
-        if (set.acquisitionUnknown > 0)
-            mask |= bit(Kind::unknownAcquisition);
-        if (set.conditionUnknown > 0)
-            mask |= bit(Kind::unknownCondition);
-        if (set.lastAvailableMs) {
-            if (*set.lastAvailableMs < now)
-                mask |= bit(Kind::retired);
-            else
-                noteChange(*set.lastAvailableMs + 1);
-        }
-        if (set.guideCount == 0) {
-            mask |= bit(Kind::noPricing);
-        } else if (set.hasUndatedGuide || (set.oldestFetchMs && now - *set.oldestFetchMs > outdatedAfterMs)) {
-            mask |= bit(Kind::outdatedPricing);
-        } else if (set.oldestFetchMs) {
-            noteChange(*set.oldestFetchMs + outdatedAfterMs + 1);
-        }
-        lists[set.setNumber] |= mask;
-    }
-    std::vector<int> counts(size_t(kKindCount), 0);
-    for (const uint mask : std::as_const(lists))
-        for (int kind = 0; kind < kKindCount; ++kind)
-            counts[size_t(kind)] += (mask >> kind) & 1U;
-    counts[size_t(Kind::wishlist)] = m_wishlist;
-    counts[size_t(Kind::trash)] = m_trashed;
-
-    m_nextDelay = next ? std::optional(std::max<qint64>(*next - now, 1)) : std::nullopt;
+void SidebarCountsViewModel::publish(qint64 now, std::optional<qint64> nextChange)
+{
+    m_nextChangeMs = nextChange;
+    m_nextDelay = nextChange ? std::optional(std::max<qint64>(*nextChange - now, 1)) : std::nullopt;
     if (m_nextDelay)
         m_timer->start(int(std::min(*m_nextDelay, longestTimerWaitMs)));
     else
         m_timer->stop();
 
+    std::vector<int> counts(size_t(kKindCount), 0);
+    for (size_t i = 0; i < kSetLists.size(); ++i)
+        counts[size_t(kSetLists[i])] = m_listSizes[i];
+    counts[size_t(Kind::wishlist)] = m_wishlist;
+    counts[size_t(Kind::trash)] = m_trashed;
     if (counts == m_counts)
         return;
     m_counts = std::move(counts);

@@ -4,12 +4,15 @@
 #include "ViewModels/SidebarItem.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class QTimer;
@@ -34,10 +37,12 @@ struct ObjectChanges;
 //
 // Copies without a catalog set count in no distinct-set number. "Now" is the clock's time of each count.
 //
-// The counts follow the context: local edits, merged saves of other contexts and batch deletes update an
-// index of the copies and catalog sets they concern (not a refetch), and a timer recounts when the clock
-// reaches the next moment at which a set retires or a price guide ages past seven days. countsChanged() is
-// sent only when a number changed.
+// The counts follow the context: the start reads a few values of every copy, catalog set and price guide
+// (not whole objects); after that, local edits, merged saves of other contexts and batch deletes update an
+// index of the copies and catalog sets they concern (not a refetch), and each set number keeps how many of
+// its catalog sets are in each list, so an edit costs the same whatever the collection's size. A timer
+// recounts every set when the clock reaches the next moment at which a set retires or a price guide ages
+// past seven days. countsChanged() is sent only when a number changed.
 //
 // GUI thread only; the context must outlive the view model. A failed read of the store leaves the last
 // numbers and sets errorText() until a read succeeds.
@@ -62,7 +67,8 @@ public:
     int count(Kind kind) const;
     QString errorText() const { return m_errorText; }
 
-    // Counts again at the clock's current time (the timer calls it; tests call it after moving their clock).
+    // Counts every set again at the clock's current time (the timer calls it; tests call it after moving
+    // their clock).
     void recount();
     // Reads every copy, catalog set and price guide again (the start, and after a failed read).
     void reload();
@@ -95,6 +101,13 @@ private:
         int favorite = 0;
         int acquisitionUnknown = 0;
         int conditionUnknown = 0;
+        // The lists (bits of the distinct-set lists) the set is counted in now.
+        uint lists = 0;
+    };
+    // Per set number: how many of its catalog sets are in each distinct-set list.
+    struct NumberLists
+    {
+        std::array<int, 7> sets {};
     };
 
     void contextDidChange(const ObjectChanges &changes);
@@ -102,6 +115,10 @@ private:
     void setCopy(const ObjectID &id, const BrickSet *copy);
     void removeCopy(const ObjectID &id);
     void addToSet(const CopyFacts &facts, int sign);
+    uint listsOf(const SetFacts &set, qint64 now, std::optional<qint64> &nextChange) const;
+    void placeSet(SetFacts &set, uint lists);
+    void settle();
+    void publish(qint64 now, std::optional<qint64> nextChange);
     SetFacts &setEntry(const CatalogSet *set);
     void readSet(const CatalogSet *set, SetFacts &facts);
     void refreshSet(const ObjectID &id);
@@ -116,6 +133,10 @@ private:
     std::unordered_map<ObjectID, CopyFacts> m_copies;
     std::unordered_map<ObjectID, SetFacts> m_sets;
     std::unordered_map<ObjectID, ObjectID> m_guideSets; // price guide -> its catalog set
+    std::unordered_set<ObjectID> m_touched; // catalog sets whose lists may have changed since the last count
+    QHash<QString, NumberLists> m_numbers;
+    std::array<int, 7> m_listSizes {}; // set numbers in each distinct-set list
+    std::optional<qint64> m_nextChangeMs; // when a set retires or a guide ages next
     std::vector<int> m_counts;
     int m_trashed = 0;
     int m_wishlist = 0;

@@ -26,7 +26,7 @@ SidebarViewModel::SidebarViewModel(Context *viewContext, const ViewModelEnvironm
     , m_environment(environment)
 {
     loadThemeTree();
-    const QString stored = m_environment.settings.string(lastSelectedItemKey, QStringLiteral("all_sets"));
+    const QString stored = m_environment.settings.value(SettingKeys::sidebarLastSelectedItem);
     const std::shared_ptr<RebrickableCatalog> catalog = m_environment.catalog();
     setSelectedItem(SidebarItem::fromId(stored, catalog.get()));
     // The connection ends with this object, so a late notification finds nothing to call.
@@ -43,7 +43,7 @@ void SidebarViewModel::setSelectedItem(const std::optional<SidebarItem> &item)
         emit selectedItemChanged();
     }
     if (item)
-        m_environment.settings.setValue(lastSelectedItemKey, item->id());
+        m_environment.settings.setValue(SettingKeys::sidebarLastSelectedItem, item->id());
 }
 
 QString SidebarViewModel::selectedItemId() const

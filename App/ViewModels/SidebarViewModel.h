@@ -31,8 +31,6 @@ class SidebarViewModel : public QObject
 public:
     using ThemeNode = RebrickableCatalog::ThemeNode;
 
-    static inline const QString lastSelectedItemKey = QStringLiteral("sidebar.lastSelectedItem");
-
     SidebarViewModel(Context *viewContext, const ViewModelEnvironment &environment, QObject *parent = nullptr);
     ~SidebarViewModel() override;
 

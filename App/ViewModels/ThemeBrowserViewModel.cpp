@@ -54,7 +54,7 @@ ThemeBrowserViewModel::ThemeBrowserViewModel(
     : QObject(parent)
     , m_sidebar(sidebar)
     , m_environment(environment)
-    , m_searchText(environment.settings.string(searchTextKey))
+    , m_searchText(environment.settings.value(SettingKeys::themeBrowserSearchText))
     , m_model(new ThemeListModel(this))
     , m_saveTimer(new QTimer(this))
     , m_loadGeneration(std::make_shared<int>(0))
@@ -86,7 +86,7 @@ void ThemeBrowserViewModel::saveSearchText()
     if (!m_searchTextUnsaved)
         return;
     m_searchTextUnsaved = false;
-    m_environment.settings.setValue(searchTextKey, m_searchText);
+    m_environment.settings.setValue(SettingKeys::themeBrowserSearchText, m_searchText);
 }
 
 void ThemeBrowserViewModel::load()

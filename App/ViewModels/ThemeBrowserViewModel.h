@@ -38,7 +38,6 @@ class ThemeBrowserViewModel : public QObject
 public:
     using FlatThemeResult = RebrickableCatalog::FlatThemeResult;
 
-    static inline const QString searchTextKey = QStringLiteral("themeBrowser.searchText");
     // The pause in typing after which the search text is written to the settings.
     static constexpr int searchTextSaveDelayMs = 500;
 

@@ -19,14 +19,14 @@ namespace Kestrova {
 namespace {
 
 const SetTableColumn kColumns[] = {
-    { std::nullopt, std::nullopt, nullptr },
-    { TableColumnTitle::setNumber, std::nullopt, nullptr },
-    { TableColumnTitle::name, std::nullopt, nullptr },
-    { TableColumnTitle::theme, std::nullopt, nullptr },
-    { TableColumnTitle::year, std::nullopt, nullptr },
-    { TableColumnTitle::pieces, std::nullopt, nullptr },
+    { std::nullopt, nullptr }, // thumbnail
+    { std::nullopt, nullptr }, // set number
+    { std::nullopt, nullptr }, // name
+    { std::nullopt, nullptr }, // theme
+    { std::nullopt, nullptr }, // year
+    { std::nullopt, nullptr }, // pieces
 };
-static_assert(std::size(kColumns) == WishlistModel::columnCountValue);
+static_assert(std::size(kColumns) == SetTableModel::piecesColumn + 1);
 
 FetchRequest wishlistRequest()
 {
@@ -60,7 +60,7 @@ WishlistModel::WishlistModel(Container &container, const ViewModelEnvironment &e
         m_catalogSets.clear();
         m_themeNames.clear();
         if (!m_rows.isEmpty())
-            emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, columnCountValue - 1));
+            emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, columnCount() - 1));
         emit rowsChanged();
     });
     rebuildRows();
@@ -77,7 +77,7 @@ void WishlistModel::rebuildRows()
     RowListDiff::apply(*this, m_rows, rows);
     // A changed item (a new name, an imported year) shows in place.
     if (!m_rows.isEmpty())
-        emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, columnCountValue - 1));
+        emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, columnCount() - 1));
     emit rowsChanged();
 }
 
@@ -212,21 +212,6 @@ QVariant WishlistModel::data(const QModelIndex &index, int role) const
     default:
         return {};
     }
-}
-
-QHash<int, QByteArray> WishlistModel::roleNames() const
-{
-    QHash<int, QByteArray> names = QAbstractTableModel::roleNames();
-    names.insert({
-        { SetNumberRole, "setNumber" },
-        { NameRole, "name" },
-        { ImageURLRole, "imageURL" },
-        { YearRole, "year" },
-        { PieceCountRole, "pieceCount" },
-        { ThemeNameRole, "themeName" },
-        { IsOwnedRole, "isOwned" },
-    });
-    return names;
 }
 
 SetListViewModel::SortColumn WishlistModel::currentSortColumn() const

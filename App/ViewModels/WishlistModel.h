@@ -35,26 +35,6 @@ class WishlistModel : public SetTableModel
 public:
     using CatalogSetResult = RebrickableCatalog::CatalogSetResult;
 
-    enum Column {
-        thumbnailColumn,
-        setNumberColumn,
-        nameColumn,
-        themeColumn,
-        yearColumn,
-        piecesColumn,
-        columnCountValue
-    };
-
-    enum Role {
-        SetNumberRole = Qt::UserRole + 1, // setNum as stored
-        NameRole,
-        ImageURLRole, // the image address, or an invalid variant
-        YearRole,
-        PieceCountRole,
-        ThemeNameRole, // the theme column's text
-        IsOwnedRole, // always false
-    };
-
     WishlistModel(Container &container, const ViewModelEnvironment &environment, QObject *parent = nullptr);
     ~WishlistModel() override;
 
@@ -73,7 +53,6 @@ public:
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QHash<int, QByteArray> roleNames() const override;
 
 signals:
     // After every change of the rows (also when only their data changed).

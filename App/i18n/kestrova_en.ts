@@ -1295,5 +1295,144 @@
             <numerusform>%n changes could not be saved.</numerusform>
         </translation>
     </message>
+    <message id="import.result.wishlistAdded" numerus="yes">
+        <source>%n wishlist item(s) added</source>
+        <translation>
+            <numerusform>%n wishlist item added</numerusform>
+            <numerusform>%n wishlist items added</numerusform>
+        </translation>
+    </message>
+    <message id="import.result.valueNotes" numerus="yes">
+        <source>%n value(s) dropped or doubtful</source>
+        <translation>
+            <numerusform>%n value dropped or doubtful</numerusform>
+            <numerusform>%n values dropped or doubtful</numerusform>
+        </translation>
+    </message>
+    <message id="import.result.moreLines" numerus="yes">
+        <source>…and %n more (see Show Details).</source>
+        <translation>
+            <numerusform>…and %n more (see Show Details).</numerusform>
+            <numerusform>…and %n more (see Show Details).</numerusform>
+        </translation>
+    </message>
+    <message id="settings.cache.rebuildCancelled">
+        <source>The rebuild was cancelled.</source>
+        <translation>The rebuild was cancelled.</translation>
+    </message>
+    <message id="settings.cache.checkFailed">
+        <source>The check for newer catalog data failed: %1</source>
+        <translation>The check for newer catalog data failed: %1</translation>
+    </message>
+    <message id="settings.cache.refreshProgress">
+        <source>Refreshing prices: %1 of %2</source>
+        <translation>Refreshing prices: %1 of %2</translation>
+    </message>
+    <message id="settings.cache.refreshCancelled">
+        <source>The price refresh was cancelled.</source>
+        <translation>The price refresh was cancelled.</translation>
+    </message>
+    <message id="settings.cache.refreshFailed">
+        <source>Prices could not be refreshed: %1</source>
+        <translation>Prices could not be refreshed: %1</translation>
+    </message>
+    <message id="settings.cache.refreshNothing">
+        <source>Every price is up to date.</source>
+        <translation>Every price is up to date.</translation>
+    </message>
+    <message id="settings.cache.refreshDone" numerus="yes">
+        <source>Prices of %n set(s) refreshed.</source>
+        <translation>
+            <numerusform>Prices of %n set refreshed.</numerusform>
+            <numerusform>Prices of %n sets refreshed.</numerusform>
+        </translation>
+    </message>
+    <message id="settings.cache.refreshSetsFailed" numerus="yes">
+        <source>%n failed: %1</source>
+        <translation>
+            <numerusform>%n failed: %1</numerusform>
+            <numerusform>%n failed: %1</numerusform>
+        </translation>
+    </message>
+    <message id="settings.cache.refreshStarted">
+        <source>Refreshing prices…</source>
+        <translation>Refreshing prices…</translation>
+    </message>
+    <message id="settings.cache.exported">
+        <source>Exported to %1.</source>
+        <translation>Exported to %1.</translation>
+    </message>
+    <message id="settings.cache.resetDone">
+        <source>The collection was reset.</source>
+        <translation>The collection was reset.</translation>
+    </message>
+    <message id="link.openFailed.title">
+        <source>The address could not be opened.</source>
+        <translation>The address could not be opened.</translation>
+    </message>
+    <message id="link.openFailed.message">
+        <source>No application on this computer opened it. Copy the address to open it yourself:
+
+%1</source>
+        <translation>No application on this computer opened it. Copy the address to open it yourself:
+
+%1</translation>
+    </message>
+    <message id="settings.apiKeys.saved">
+        <source>Saved</source>
+        <translation>Saved</translation>
+    </message>
+    <message id="settings.apiKeys.notSaved">
+        <source>Not saved: %1</source>
+        <translation>Not saved: %1</translation>
+    </message>
+    <message id="sidebar.counts.retry">
+        <source>Try Again</source>
+        <translation>Try Again</translation>
+    </message>
+    <message id="sidebar.counts.failed">
+        <source>The counts could not be read: %1</source>
+        <translation>The counts could not be read: %1</translation>
+    </message>
+    <message id="detail.inventory.negativePrice">
+        <source>Prices cannot be negative: the &quot;-&quot; was left out.</source>
+        <translation>Prices cannot be negative: the &quot;-&quot; was left out.</translation>
+    </message>
+    <message id="detail.inventory.priceTooLong">
+        <source>The price %1 has more digits than can be stored.</source>
+        <translation>The price %1 has more digits than can be stored.</translation>
+    </message>
+    <message id="detail.inventory.unknownValue">
+        <source>Unknown</source>
+        <translation>Unknown</translation>
+    </message>
+    <message id="accessibility.parts.increment">
+        <source>Add one</source>
+        <translation>Add one</translation>
+    </message>
+    <message id="accessibility.parts.decrement">
+        <source>Remove one</source>
+        <translation>Remove one</translation>
+    </message>
+    <message id="accessibility.parts.complete">
+        <source>Part complete</source>
+        <translation>Part complete</translation>
+    </message>
+    <message id="accessibility.parts.increment.%@.%@">
+        <source>Add one %1, %2</source>
+        <translation>Add one %1, %2</translation>
+    </message>
+    <message id="accessibility.parts.decrement.%@.%@">
+        <source>Remove one %1, %2</source>
+        <translation>Remove one %1, %2</translation>
+    </message>
+    <message id="detail.parts.copyGone">
+        <source>This copy is no longer in the collection: its parts can no longer be counted.</source>
+        <translation>This copy is no longer in the collection: its parts can no longer be counted.</translation>
+    </message>
+    <message id="priceGuide.ago">
+        <source> ago</source>
+        <translation> ago</translation>
+    </message>
 </context>
 </TS>

@@ -337,7 +337,9 @@ Expected<DecodeResult, DecodeError> decode(std::string_view text)
     const Date now = chr::time_point_cast<chr::milliseconds>(chr::system_clock::now());
     DecodeResult result;
     for (std::size_t i = 1; i < records.size(); ++i) {
-        if (auto record = recordOf(DataLine(records[i], header), now))
+        if (CSVSyntax::endsInsideQuotes(records[i]))
+            result.errors.push_back("Line " + std::to_string(i + 1) + ": unclosed quote");
+        else if (auto record = recordOf(DataLine(records[i], header), now))
             result.records.push_back(std::move(*record));
         else
             result.errors.push_back("Line " + std::to_string(i + 1) + ": missing id or set_number");

@@ -82,34 +82,55 @@ std::vector<std::string_view> splitRecords(std::string_view text)
     std::size_t start = 0;
     while (true) {
         bool inQuotes = false;
-        std::size_t firstQuotedBreak = std::string_view::npos;
-        std::size_t firstQuotedBreakLength = 0;
-        for (std::size_t i = start; i < text.size();) {
-            if (text[i] == '"') {
-                inQuotes = !inQuotes;
-                ++i;
-                continue;
-            }
+        bool atFieldStart = true;
+        // The first line break inside the quoted field being read, while it has one.
+        std::size_t quotedBreak = std::string_view::npos;
+        std::size_t quotedBreakLength = 0;
+        bool stray = false;
+        std::size_t i = start;
+        while (i < text.size() && !stray) {
             const std::size_t breakLength = lineBreakLengthAt(text, i);
-            if (breakLength == 0) {
-                ++i;
-                continue;
-            }
             if (inQuotes) {
-                if (firstQuotedBreak == std::string_view::npos) {
-                    firstQuotedBreak = i;
-                    firstQuotedBreakLength = breakLength;
+                if (text[i] == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                    i += 2;
+                } else if (text[i] == '"') {
+                    inQuotes = false;
+                    ++i;
+                    // A field that held a line break ends at its closing quote; text after it means the
+                    // opening quote was a stray one.
+                    stray = quotedBreak != std::string_view::npos && i < text.size() && text[i] != ','
+                        && lineBreakLengthAt(text, i) == 0;
+                    if (!stray)
+                        quotedBreak = std::string_view::npos;
+                } else if (breakLength > 0) {
+                    if (quotedBreak == std::string_view::npos) {
+                        quotedBreak = i;
+                        quotedBreakLength = breakLength;
+                    }
+                    i += breakLength;
+                } else {
+                    ++i;
                 }
-            } else {
+            } else if (text[i] == '"' && atFieldStart) {
+                inQuotes = true;
+                atFieldStart = false;
+                ++i;
+            } else if (text[i] == ',') {
+                atFieldStart = true;
+                ++i;
+            } else if (breakLength > 0) {
                 add(start, i);
                 start = i + breakLength;
-                firstQuotedBreak = std::string_view::npos;
+                atFieldStart = true;
+                i += breakLength;
+            } else {
+                atFieldStart = false;
+                ++i;
             }
-            i += breakLength;
         }
-        if (inQuotes && firstQuotedBreak != std::string_view::npos) {
-            add(start, firstQuotedBreak);
-            start = firstQuotedBreak + firstQuotedBreakLength;
+        if ((stray || inQuotes) && quotedBreak != std::string_view::npos) {
+            add(start, quotedBreak);
+            start = quotedBreak + quotedBreakLength;
             continue;
         }
         add(start, text.size());
@@ -122,6 +143,7 @@ std::vector<std::string> splitFields(std::string_view record)
     std::vector<std::string> fields;
     std::string current;
     bool inQuotes = false;
+    bool atFieldStart = true;
     for (std::size_t i = 0; i < record.size(); ++i) {
         const char c = record[i];
         if (inQuotes) {
@@ -133,17 +155,41 @@ std::vector<std::string> splitFields(std::string_view record)
             } else {
                 inQuotes = false;
             }
-        } else if (c == '"') {
+        } else if (c == '"' && atFieldStart) {
             inQuotes = true;
+            atFieldStart = false;
         } else if (c == ',') {
             fields.push_back(std::move(current));
             current.clear();
+            atFieldStart = true;
         } else {
             current += c;
+            atFieldStart = false;
         }
     }
     fields.push_back(std::move(current));
     return fields;
+}
+
+bool endsInsideQuotes(std::string_view record)
+{
+    bool inQuotes = false;
+    bool atFieldStart = true;
+    for (std::size_t i = 0; i < record.size(); ++i) {
+        const char c = record[i];
+        if (inQuotes) {
+            if (c == '"' && i + 1 < record.size() && record[i + 1] == '"')
+                ++i;
+            else if (c == '"')
+                inQuotes = false;
+        } else if (c == '"' && atFieldStart) {
+            inQuotes = true;
+            atFieldStart = false;
+        } else {
+            atFieldStart = c == ',';
+        }
+    }
+    return inQuotes;
 }
 
 std::string_view trimmedBlanks(std::string_view field)

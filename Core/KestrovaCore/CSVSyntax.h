@@ -10,6 +10,7 @@
 //
 //   escapeField("say \"hi\", twice")          == "\"say \"\"hi\"\", twice\""
 //   splitFields("a,\"b,c\",\"d \"\"e\"\"\"")  == {"a", "b,c", "d \"e\""}
+//   splitFields("box 5\" wide,x")             == {"box 5\" wide", "x"}
 //   splitRecords("h\n\"x\ny\"\n\nz")          == {"h", "\"x\ny\"", "z"}
 
 #include <string>
@@ -28,25 +29,31 @@ bool isLineBreak(char32_t c);
 std::string escapeField(std::string_view value);
 
 // Cuts the text into records at line breaks outside quoted fields; a line break inside a quoted field
-// belongs to that field. Quoting follows splitFields: every double quote flips it (a doubled quote inside
-// quotes flips it twice). Records with no character at all are dropped (so a CR LF pair ends one record);
-// a record of blanks stays. A line feed after the last record adds nothing.
+// belongs to that field. Quoting follows splitFields: only a double quote that begins a field opens it.
+// Records with no character at all are dropped (so a CR LF pair ends one record); a record of blanks stays.
+// A line feed after the last record adds nothing.
 //
-// A quote still open at the end of the text would take every later line into one field: instead, the
-// record that opened it ends at its first line break and reading goes on with the next line, so a stray
-// quote costs one line, never the rest of the text. (The quotes after it are then even in number, so this
-// happens at most once.)
+// Lines are never merged by a stray quote: a quoted field that holds a line break must close right before a
+// comma, a line break or the end of the text. When it does not (its opening quote was a stray one, and the
+// quote that "closed" it began a field of a later line), or when it never closes, the record that opened it
+// ends at its first line break, still inside quotes (endsInsideQuotes tells), and reading goes on with the
+// next line: a stray quote costs its own line, never the lines after it.
 //
 // The views point into `text`.
 std::vector<std::string_view> splitRecords(std::string_view text);
 
 // The fields of one record, read character by character with a quoting flag that starts off. Outside
-// quotes: a double quote turns quoting on and is not kept (also in the middle of a field), a comma ends the
-// field, anything else is kept. Inside quotes: two double quotes give one, a single double quote turns
+// quotes: a double quote that begins a field turns quoting on and is not kept; a double quote anywhere else
+// in a field is a character of the field (box 5" wide stays as written); a comma ends the field, anything
+// else is kept. Inside quotes: two double quotes give one, a single double quote turns
 // quoting off and is not kept, anything else (commas and line breaks too) is kept. The last field is always
 // added: an empty record gives one empty field, a record ending in a comma ends with an empty field. A
 // quote still open at the end simply ends the last field.
 std::vector<std::string> splitFields(std::string_view record);
+
+// Whether a quoted field of the record is still open at its end (a quote that never closes, or a record
+// that splitRecords cut at a stray quote). Readers report such a record instead of taking it as written.
+bool endsInsideQuotes(std::string_view record);
 
 // The field without blanks at either end: tab and the Unicode space separators (space, no-break space,
 // U+1680, U+2000 to U+200A, U+202F, U+205F, U+3000). Line breaks and other characters stay.

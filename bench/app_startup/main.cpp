@@ -1,18 +1,23 @@
-// app_startup_bench [--starts N]
+// app_startup_bench [--starts N] [--copies N ...]
 //
 // Over a profile of its own (temporary XDG folders):
 //   1. builds the catalog from the real catalogue dumps (KESTROVA_DATA_DIR, default ../shared/data/rebrickable
-//      beside the checkout) and a collection store of 5,000 owned copies (4,000 sets, 1,000 of them owned
-//      twice, every copy linked to its catalog set);
-//   2. start: runs itself N times (default 5) as a child process that does what the application's main does
-//      (QApplication, KestrovaApp, one main window) and reports when the main window has been painted; the
-//      time is taken from the child's start to that report, so it includes loading the program;
-//   3. search: in this process, the main window on the catalog's All Sets; then ten realistic queries typed
-//      into the search field; for each, the time from the end of the debounce (the search starts) to the
-//      results painted in the grid, and the part the search itself took.
+//      beside the checkout);
+//   2. for an empty collection and collections of 5,000, 50,000 and 200,000 owned copies (or the counts
+//      given), each a store of its own (four copies in five of their own set, the rest second, third, ...
+//      copies spread over the sets, every copy linked to its catalog set, as far as the catalog has sets):
+//      start: runs itself N times (default 5) as a child process that does what the application's main does
+//      (QApplication, KestrovaApp, one main window) and reports when the main window has been painted, with
+//      its resident memory then; the time is taken from the child's start to that report, so it includes
+//      loading the program;
+//   3. search (over the 5,000 copies, or the first collection): in this process, the main window on the
+//      catalog's All Sets; then ten realistic queries typed into the search field; for each, the time from
+//      the end of the debounce (the search starts) to the results painted in the grid, and the part the
+//      search itself took.
 // Picture addresses point at a closed loopback port: nothing is fetched from the network.
 //
-// Targets: start under 1 s; results on screen under 100 ms after the debounce.
+// Targets: start under 1 s (at most 300 ms at 50,000 copies, at most 1 s at 200,000); resident memory at most
+// 1 KB per copy above the empty collection's; results on screen under 100 ms after the debounce.
 
 #include "Foundation/Settings.h"
 #include "KestrovaApp.h"
@@ -36,6 +41,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTimer>
@@ -58,13 +64,23 @@ using namespace Kestrova;
 
 namespace {
 
-constexpr int kOwnedSets = 4000;
-constexpr int kSecondCopies = 1000;
 const char *const kChildArgument = "--child-start";
 const char *const kShownLine = "shown";
 
 const char *const kQueries[] = { "castle", "millennium falcon", "star wars", "75192", "technic 2020", "police station",
     "harry potter", "space 1979", "ninjago city", "10179" };
+
+// The resident memory of this process, in KB (VmRSS), or -1.
+long residentKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
 
 double milliseconds(const QElapsedTimer &timer)
 {
@@ -92,8 +108,8 @@ void pointAtProfile(const fs::path &profile)
 void writeSettings()
 {
     Settings &settings = Settings::shared();
-    settings.setValue(CatalogDatabaseService::lastUpdateCheckKey, QDateTime::currentDateTime());
-    settings.setValue(Settings::catalogHostKey, QStringLiteral("127.0.0.1:9"));
+    settings.setValue(SettingKeys::catalogLastUpdateCheck.name, QDateTime::currentDateTime());
+    settings.setValue(SettingKeys::catalogHost, QStringLiteral("127.0.0.1:9"));
     settings.setValue(QStringLiteral("images.bricklinkHost"), QStringLiteral("127.0.0.1:9"));
 }
 
@@ -135,12 +151,21 @@ struct SetRow
 };
 
 // Every n-th set of the catalog, so that the owned sets spread over all years and themes.
-std::vector<SetRow> catalogSets(const fs::path &catalog, int count)
+std::vector<SetRow> spread(const std::vector<SetRow> &all, int count)
 {
     std::vector<SetRow> rows;
+    const std::size_t step = std::max<std::size_t>(1, all.size() / std::size_t(std::max(count, 1)));
+    for (std::size_t i = 0; i < all.size() && int(rows.size()) < count; i += step)
+        rows.push_back(all[i]);
+    return rows;
+}
+
+// The catalog's sets that have parts, by set number.
+std::vector<SetRow> catalogSets(const fs::path &catalog)
+{
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(catalog.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-        return rows;
+        return {};
     sqlite3_stmt *statement = nullptr;
     const char *sql = "SELECT s.set_num, s.name, s.year, s.num_parts, s.img_url, t.name FROM sets s "
                       "LEFT JOIN themes t ON t.id = s.theme_id WHERE s.num_parts > 0 ORDER BY s.set_num";
@@ -155,14 +180,16 @@ std::vector<SetRow> catalogSets(const fs::path &catalog, int count)
             { text(0), text(1), sqlite3_column_int(statement, 2), sqlite3_column_int(statement, 3), text(4), text(5) });
     sqlite3_finalize(statement);
     sqlite3_close(db);
-    const std::size_t step = std::max<std::size_t>(1, all.size() / std::size_t(count));
-    for (std::size_t i = 0; i < all.size() && int(rows.size()) < count; i += step)
-        rows.push_back(all[i]);
-    return rows;
+    return all;
 }
 
-bool buildStore(const QString &path, const std::vector<SetRow> &sets)
+// A store of `copies` owned copies: four in five of them on a set of their own (as far as the catalog has
+// sets), the others further copies of those sets in turn.
+bool buildStore(const QString &path, const std::vector<SetRow> &catalog, int copies)
 {
+    for (const char *suffix : { "", "-wal", "-shm" })
+        QFile::remove(path + QLatin1String(suffix));
+    const std::vector<SetRow> sets = spread(catalog, copies - copies / 5);
     auto container = Container::open(CollectionModel::model(), path);
     if (!container) {
         std::fprintf(stderr, "the store does not open\n");
@@ -170,7 +197,7 @@ bool buildStore(const QString &path, const std::vector<SetRow> &sets)
     }
     Context &context = (*container)->viewContext();
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    int copies = 0;
+    std::vector<CatalogSet *> inserted;
     for (std::size_t i = 0; i < sets.size(); ++i) {
         auto *set = context.insert<CatalogSet>();
         set->setSetNumber(sets[i].number);
@@ -181,18 +208,18 @@ bool buildStore(const QString &path, const std::vector<SetRow> &sets)
             set->setImageURL(sets[i].imageURL);
         if (!sets[i].theme.isEmpty())
             set->setThemeName(sets[i].theme);
-        for (int n = 0; n < (int(i) < kSecondCopies ? 2 : 1); ++n) {
-            auto *copy = context.insert<BrickSet>();
-            copy->setId(QUuid::createUuid());
-            copy->setDateAdded(now.addSecs(-qint64(copies) * 3600));
-            copy->setCatalogSet(set);
-            copy->setAcquisitionTypeValue(KestrovaCore::AcquisitionType::unknown);
-            copy->setIsFavorite(copies % 7 == 0);
-            if (copies % 3 == 0)
-                copy->setOverallConditionValue(
-                    copies % 2 ? KestrovaCore::OverallCondition::new_ : KestrovaCore::OverallCondition::used);
-            ++copies;
-        }
+        inserted.push_back(set);
+    }
+    for (int n = 0; n < copies && !inserted.empty(); ++n) {
+        auto *copy = context.insert<BrickSet>();
+        copy->setId(QUuid::createUuid());
+        copy->setDateAdded(now.addSecs(-qint64(n) * 3600));
+        copy->setCatalogSet(inserted[std::size_t(n) % inserted.size()]);
+        copy->setAcquisitionTypeValue(KestrovaCore::AcquisitionType::unknown);
+        copy->setIsFavorite(n % 7 == 0);
+        if (n % 3 == 0)
+            copy->setOverallConditionValue(
+                n % 2 ? KestrovaCore::OverallCondition::new_ : KestrovaCore::OverallCondition::used);
     }
     if (auto saved = context.save(); !saved) {
         std::fprintf(stderr, "the store does not save\n");
@@ -219,7 +246,7 @@ int childStart(int argc, char **argv)
             if (event->type() == QEvent::UpdateRequest && !reported) {
                 reported = true;
                 QTimer::singleShot(0, [] {
-                    std::printf("%s\n", kShownLine);
+                    std::printf("%s %ld\n", kShownLine, residentKilobytes());
                     std::fflush(stdout);
                     QCoreApplication::quit();
                 });
@@ -232,17 +259,26 @@ int childStart(int argc, char **argv)
     return QApplication::exec();
 }
 
-std::vector<double> measureStarts(const QString &program, int starts)
+struct StartRun
 {
-    std::vector<double> times;
+    double milliseconds = 0;
+    long residentKB = -1;
+};
+
+std::vector<StartRun> measureStarts(const QString &program, int starts)
+{
+    std::vector<StartRun> times;
     for (int i = 0; i < starts; ++i) {
         QProcess child;
         QElapsedTimer timer;
         timer.start();
         child.start(program, { QString::fromLatin1(kChildArgument) });
         bool shown = false;
-        while (!shown && child.waitForReadyRead(30000))
-            shown = child.readAll().contains(kShownLine);
+        QByteArray output;
+        while (!shown && child.waitForReadyRead(60000)) {
+            output += child.readAll();
+            shown = output.contains(kShownLine) && output.endsWith('\n');
+        }
         const double elapsed = milliseconds(timer);
         child.waitForFinished(30000);
         if (!shown) {
@@ -250,8 +286,9 @@ std::vector<double> measureStarts(const QString &program, int starts)
                 child.readAllStandardError().constData());
             continue;
         }
-        times.push_back(elapsed);
-        std::printf("  start %d: %7.1f ms\n", i + 1, elapsed);
+        const QByteArray line = output.mid(output.indexOf(kShownLine)).trimmed();
+        times.push_back({ elapsed, line.split(' ').value(1).toLong() });
+        std::printf("  start %d: %7.1f ms, %ld KB resident\n", i + 1, elapsed, times.back().residentKB);
     }
     return times;
 }
@@ -335,15 +372,33 @@ double median(std::vector<double> values)
 
 } // namespace
 
+// The start time each collection size must meet, in ms.
+double startTarget(int copies)
+{
+    return copies >= 200000 ? 1000 : copies >= 50000 ? 300 : 1000;
+}
+
+const char *verdict(bool met)
+{
+    return met ? "met" : "missed";
+}
+
 int main(int argc, char **argv)
 {
     if (argc > 1 && std::string(argv[1]) == kChildArgument)
         return childStart(argc, argv);
 
     int starts = 5;
-    for (int i = 1; i + 1 < argc; ++i)
+    std::vector<int> counts;
+    for (int i = 1; i + 1 < argc; ++i) {
         if (std::string(argv[i]) == "--starts")
-            starts = std::max(1, std::atoi(argv[i + 1]));
+            starts = std::max(1, std::atoi(argv[++i]));
+        else if (std::string(argv[i]) == "--copies")
+            counts.push_back(std::max(1, std::atoi(argv[++i])));
+    }
+    if (counts.empty())
+        counts = { 5000, 50000, 200000 };
+    counts.insert(counts.begin(), 0); // the empty collection: the memory baseline
 
     const fs::path data = dataDir();
     if (!fs::exists(data / "sets.csv.gz")) {
@@ -364,16 +419,39 @@ int main(int argc, char **argv)
     if (!buildCatalog(data, profile / "csv", folder / "rebrickable.sqlite"))
         return 1;
     fs::remove_all(profile / "csv");
-    if (!buildStore(QString::fromStdString((folder / "Kestrova.sqlite").string()),
-            catalogSets(folder / "rebrickable.sqlite", kOwnedSets)))
-        return 1;
+    const std::vector<SetRow> catalog = catalogSets(folder / "rebrickable.sqlite");
+    const QString store = QString::fromStdString((folder / "Kestrova.sqlite").string());
     writeSettings();
-    std::printf(
-        "set up in %.1f s\n\nstart to the first painted main window (%d starts):\n", setup.elapsed() / 1000.0, starts);
+    std::printf("catalog built in %.1f s\n", setup.elapsed() / 1000.0);
 
-    const std::vector<double> startTimes = measureStarts(QCoreApplication::applicationFilePath(), starts);
-    std::printf("\ncatalog search, debounce end to results on screen:\n");
-    const std::vector<QueryRun> queries = measureQueries();
+    struct Figures
+    {
+        int copies = 0;
+        double start = 0;
+        double slowest = 0;
+        long residentKB = -1;
+    };
+    std::vector<Figures> figures;
+    std::vector<QueryRun> queries;
+    for (const int copies : counts) {
+        if (!buildStore(store, catalog, copies))
+            return 1;
+        std::printf("start to the first painted main window (%d starts):\n", starts);
+        const std::vector<StartRun> runs = measureStarts(QCoreApplication::applicationFilePath(), starts);
+        std::vector<double> times;
+        std::vector<double> resident;
+        for (const StartRun &run : runs) {
+            times.push_back(run.milliseconds);
+            resident.push_back(double(run.residentKB));
+        }
+        figures.push_back({ copies, median(times), times.empty() ? 0.0 : *std::max_element(times.begin(), times.end()),
+            long(median(resident)) });
+        if (queries.empty() && copies > 0) {
+            std::printf("\ncatalog search, debounce end to results on screen:\n");
+            queries = measureQueries();
+        }
+        std::printf("\n");
+    }
 
     std::vector<double> onScreen;
     std::vector<double> search;
@@ -381,8 +459,18 @@ int main(int argc, char **argv)
         onScreen.push_back(run.onScreen);
         search.push_back(run.search);
     }
-    std::printf("\nstart:   median %7.1f ms, max %7.1f ms (target < 1000 ms)\n", median(startTimes),
-        startTimes.empty() ? 0.0 : *std::max_element(startTimes.begin(), startTimes.end()));
+    const long baseline = figures.front().residentKB;
+    for (const Figures &f : figures) {
+        const double target = startTarget(f.copies);
+        std::printf("start at %6d copies: median %7.1f ms, max %7.1f ms (target <= %.0f ms: %s); %ld KB resident",
+            f.copies, f.start, f.slowest, target, verdict(f.start <= target), f.residentKB);
+        if (f.copies > 0 && baseline > 0 && f.residentKB > 0) {
+            const double perCopy = double(f.residentKB - baseline) * 1024.0 / f.copies;
+            std::printf(", %.0f bytes per copy above the empty collection (target <= 1024: %s)", perCopy,
+                verdict(perCopy <= 1024));
+        }
+        std::printf("\n");
+    }
     std::printf("results: median %7.1f ms, max %7.1f ms on screen; search alone median %.1f ms (target < 100 ms)\n",
         median(onScreen), onScreen.empty() ? 0.0 : *std::max_element(onScreen.begin(), onScreen.end()), median(search));
 

@@ -162,7 +162,7 @@ int main(int argc, char **argv)
     auto adapter = std::make_shared<KestrovaAPI::RapidAPIAdapter>(loadKey, [&] { return host; });
     CatalogSyncService service(
         **container, [] { return nullptr; }, [&](bool) { return adapter; },
-        [] { return Settings::catalogHostDefault; });
+        [] { return SettingKeys::catalogHost.defaultValue; });
 
     QElapsedTimer timer;
     timer.start();

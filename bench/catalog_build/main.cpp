@@ -7,8 +7,10 @@
 // the sqlite3 command-line tool does the same work: `gzip -dc` of the twelve
 // dumps, then one script with the builder's pragmas, the twelve CREATE TABLEs,
 // `.import --csv --skip 1` of every CSV, the sixteen indexes, the FTS table,
-// user_version and VACUUM. Each pipeline runs in child processes; wall time
-// and peak resident memory (wait4's ru_maxrss) are measured from outside.
+// user_version and VACUUM (ours leaves out the VACUUM of a file without unused
+// pages). Each pipeline runs in child processes; wall time and peak resident
+// memory (wait4's ru_maxrss) are measured from outside. Target: ours at most
+// 0.6x the tool's wall time and peak memory.
 // Runs alternate which pipeline goes first; the medians are printed last.
 // Skips with a message when the data is absent.
 
@@ -290,8 +292,13 @@ int main(int argc, char **argv)
     if (withTool) {
         std::printf("  sqlite3 tool  %5.2f s wall (gunzip included), build %5.2f s, %8.0f rows/s, peak %4.0f MiB\n",
             median(toolWall), median(toolBuild), rows / median(toolBuild), median(toolPeak) / 1024);
-        std::printf("  ours / tool: wall %.2fx, build %.2fx, peak memory %.2fx\n", median(oursWall) / median(toolWall),
-            median(oursBuild) / median(toolBuild), median(oursPeak) / median(toolPeak));
+        const double wall = median(oursWall) / median(toolWall);
+        const double peak = median(oursPeak) / median(toolPeak);
+        std::printf("  ours / tool: wall %.2fx, build %.2fx, peak memory %.2fx\n", wall,
+            median(oursBuild) / median(toolBuild), peak);
+        constexpr double target = 0.6;
+        std::printf("  target: wall <= %.1fx: %s; peak memory <= %.1fx: %s\n", target,
+            wall <= target ? "met" : "missed", target, peak <= target ? "met" : "missed");
     }
     return 0;
 }

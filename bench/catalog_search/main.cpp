@@ -137,7 +137,7 @@ int main(int argc, char **argv)
     const std::vector<Form> forms = {
         { "words",
             { "millennium falcon", "castle", "police station", "hogwarts castle", "death star", "fire truck",
-                "space shuttle", "pirate ship", "king's castle", "technic crane" },
+                "space shuttle", "pirate ship", "king's castle", "kings castle", "technic crane" },
             std::nullopt },
         { "prefixes", { "mill", "cas", "pol", "hog", "star", "fi", "sp", "pir", "tra", "x" }, std::nullopt },
         { "set numbers", { "75192", "10179-1", "6080", "42115", "21309-1", "60246", "8880", "10305", "71043", "4" },

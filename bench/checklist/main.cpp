@@ -198,7 +198,7 @@ int main(int argc, char **argv)
     QLoggingCategory::setFilterRules(QStringLiteral("com.kestrova.app.*.info=false\ncom.kestrova.app.cache=false"));
     KestrovaApp::installTranslations();
     // Pictures are asked of a closed loopback port: nothing leaves the machine.
-    Settings::shared().setValue(Settings::catalogHostKey, QStringLiteral("127.0.0.1:9"));
+    Settings::shared().setValue(SettingKeys::catalogHost, QStringLiteral("127.0.0.1:9"));
 
     const auto data = KestrovaBench::dataFolder(argv[0]);
     if (!data) {

@@ -89,6 +89,7 @@ std::pair<ObjectID, ObjectID> fillStore(Container &container)
     auto *set = context.insert<CatalogSet>();
     set->setSetNumber(QStringLiteral("75192-1"));
     set->setName(QStringLiteral("Millennium Falcon"));
+    set->setPartsSyncDate(QDateTime::currentDateTimeUtc()); // its lines are known: the rows count them
     QList<CatalogSetPart *> lines;
     for (int i = 0; i < kLines; ++i) {
         auto *line = context.insert<CatalogSetPart>();

@@ -52,7 +52,7 @@ double catalogReadMs(const RebrickableCatalog &catalog, const QString &setNumber
     timer.start();
     QSet<QString> parts;
     QSet<qint64> colors;
-    for (const auto &line : catalog.fetchInventoryParts(setNumber, Settings::catalogHostDefault)) {
+    for (const auto &line : catalog.fetchInventoryParts(setNumber, SettingKeys::catalogHost.defaultValue)) {
         if (!parts.contains(line.partNum)) {
             parts.insert(line.partNum);
             (void)catalog.lookupPart(line.partNum);
@@ -152,7 +152,7 @@ int main(int argc, char **argv)
     }
     CatalogSyncService service(
         **container, [&] { return catalog; }, [](bool) { return nullptr; },
-        [] { return Settings::catalogHostDefault; });
+        [] { return SettingKeys::catalogHost.defaultValue; });
 
     double firstLargest = 0, againLargest = 0;
     if (!syncPass("first sync into a fresh store (inserts)", service, *catalog, sets, &firstLargest))

@@ -171,7 +171,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot write %s\n", qPrintable(catalogFile));
         return 1;
     }
-    Settings::shared().setValue(CatalogDatabaseService::lastBuildDateKey, QDateTime::currentDateTimeUtc());
+    Settings::shared().setValue(SettingKeys::catalogLastBuildDate.name, QDateTime::currentDateTimeUtc());
     const QString imageRoot = profile.filePath(QStringLiteral("images"));
     ImageCacheService images({ imageRoot, {}, QStringLiteral("127.0.0.1:9"), QStringLiteral("127.0.0.1:9") });
     QDir().mkpath(images.diskCacheFolder());

@@ -14,7 +14,7 @@ namespace {
 using Fields = std::vector<std::string>;
 using Records = std::vector<std::string_view>;
 
-TEST(CSVSyntax, SplitsFieldsWithQuotesAnywhere)
+TEST(CSVSyntax, SplitsFieldsQuotedOnlyFromTheirStart)
 {
     const struct
     {
@@ -28,12 +28,14 @@ TEST(CSVSyntax, SplitsFieldsWithQuotesAnywhere)
         { " a , b ", { " a ", " b " } },
         { "\"x, y\",z", { "x, y", "z" } },
         { "\"say \"\"hi\"\"\"", { "say \"hi\"" } },
-        { "ab\"c,d\"e", { "abc,de" } },
+        { "ab\"c,d\"e", { "ab\"c", "d\"e" } },
+        { "box 5\" wide,x", { "box 5\" wide", "x" } },
+        { " \"x\",y", { " \"x\"", "y" } },
         { "\"two\nlines\",\"cr\r\nlf\"", { "two\nlines", "cr\r\nlf" } },
         { "\"open,to the end", { "open,to the end" } },
         { "\"\"", { "" } },
         { "\"\"\"\"", { "\"" } },
-        { "\"a\"b\"c\"", { "abc" } },
+        { "\"a\"b\"c\"", { "ab\"c\"" } },
         { "caf\u00e9,\u00fcber \U0001F9F1", { "caf\u00e9", "\u00fcber \U0001F9F1" } },
     };
     for (const auto &c : cases)
@@ -60,16 +62,40 @@ TEST(CSVSyntax, CutsRecordsAtLineBreaksOutsideQuotesOnly)
         { "next line, line and paragraph separators", "a\u0085b\u2028c\u2029d", { "a", "b", "c", "d" } },
         { "quoted breaks stay in their field", "h\n\"x\ny\r\nz\u2028w\",1\na", { "h", "\"x\ny\r\nz\u2028w\",1", "a" } },
         { "doubled quotes inside quotes", "\"a \"\"b\"\"\nc\"\nd", { "\"a \"\"b\"\"\nc\"", "d" } },
-        { "quotes in the middle of a field", "a\"b\nc\"d\ne", { "a\"b\nc\"d", "e" } },
+        { "quotes in the middle of a field", "a\"b\nc\"d\ne", { "a\"b", "c\"d", "e" } },
+        { "inch marks in notes", "h\n1,box 5\" wide\n2,plain\n3,box 5\" wide\n4,plain",
+            { "h", "1,box 5\" wide", "2,plain", "3,box 5\" wide", "4,plain" } },
         { "a stray quote costs one line", "h\n1,\"stray\n2,fine\n3,fine", { "h", "1,\"stray", "2,fine", "3,fine" } },
         { "a stray quote on the last line", "h\n1,\"stray", { "h", "1,\"stray" } },
         { "a stray quote after a quoted break", "h\n\"a\nb\"\n1,\"stray\n2", { "h", "\"a\nb\"", "1,\"stray", "2" } },
-        { "a stray quote before a quoted field joins two lines, no more", "h\n1,\"stray\n2,\"a\nb\"\n3\n4",
-            { "h", "1,\"stray\n2,\"a", "b\"", "3", "4" } },
+        { "a stray quote before a quoted field costs one line", "h\n1,\"stray\n2,\"a\nb\"\n3\n4",
+            { "h", "1,\"stray", "2,\"a\nb\"", "3", "4" } },
+        { "a stray quote before a quoted comma costs one line", "h\n1,\"5 inch\n2,x\n3,\"a, b\"\n4",
+            { "h", "1,\"5 inch", "2,x", "3,\"a, b\"", "4" } },
         { "other characters are no breaks", "a\u00a0b\u200bc\td", { "a\u00a0b\u200bc\td" } },
     };
     for (const auto &c : cases)
         EXPECT_EQ(CSVSyntax::splitRecords(c.text), c.records) << c.name;
+}
+
+TEST(CSVSyntax, TellsARecordLeftInsideQuotes)
+{
+    const struct
+    {
+        std::string record;
+        bool open;
+    } cases[] = {
+        { "", false },
+        { "1,\"stray", true },
+        { "\"a\"\"", true },
+        { "a,\"b\"", false },
+        { "box 5\" wide", false },
+        { "\"\"", false },
+        { "\"two\nlines\",x", false },
+        { "a,b\"", false },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CSVSyntax::endsInsideQuotes(c.record), c.open) << c.record;
 }
 
 TEST(CSVSyntax, QuotesOnlyWhatTheReaderWouldSplit)

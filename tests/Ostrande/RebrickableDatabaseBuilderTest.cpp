@@ -126,7 +126,9 @@ TEST_F(BuilderTest, BuildsEveryTableWithoutACallback)
 TEST_F(BuilderTest, FileHasTheSchemaVersionIndexesAndFullTextTable)
 {
     ASSERT_TRUE(build());
-    EXPECT_EQ(column<std::int64_t>("PRAGMA user_version"), std::vector<std::int64_t> { 2 });
+    EXPECT_EQ(column<std::int64_t>("PRAGMA user_version"), std::vector<std::int64_t> { 3 });
+    // Compact without a VACUUM: the build leaves no unused page behind.
+    EXPECT_EQ(column<std::int64_t>("PRAGMA freelist_count"), std::vector<std::int64_t> { 0 });
     EXPECT_EQ(column<std::int64_t>("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'sets_fts'"),
         std::vector<std::int64_t> { 1 });
     EXPECT_EQ(column<std::int64_t>("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%'"),
@@ -140,6 +142,26 @@ TEST_F(BuilderTest, FileHasTheSchemaVersionIndexesAndFullTextTable)
     EXPECT_EQ(column<std::string>("SELECT s.set_num FROM sets_fts JOIN sets s ON s.rowid = sets_fts.rowid "
                                   "WHERE sets_fts MATCH 'abandoned'"),
         std::vector<std::string> { "21166-1" });
+}
+
+// The index holds names without apostrophes, so "King's" is the one word "kings"; sets keeps the name.
+TEST_F(BuilderTest, FullTextIndexDropsApostrophesFromNames)
+{
+    auto dumps = defaultDumps();
+    dumps["sets"] += "7946-1,King\xE2\x80\x99s Castle,2010,186,933,\r\n";
+    writeDumps(dir.path(), dumps);
+    ASSERT_TRUE(build());
+    const auto matching = [&](const std::string &expression) {
+        return column<std::string>("SELECT s.set_num FROM sets_fts JOIN sets s ON s.rowid = sets_fts.rowid "
+                                   "WHERE sets_fts MATCH '"
+            + expression + "' ORDER BY s.set_num");
+    };
+    EXPECT_EQ(matching("{set_num name}: kings* AND {set_num name}: castle*"),
+        (std::vector<std::string> { "6080-1", "7946-1" }));
+    EXPECT_EQ(matching("{set_num name}: knights*"), std::vector<std::string> { "10305-1" });
+    EXPECT_TRUE(matching("{name}: s").empty()) << "no word is left over from the apostrophe";
+    EXPECT_EQ(column<std::string>("SELECT name FROM sets WHERE set_num IN ('6080-1', '7946-1') ORDER BY set_num"),
+        (std::vector<std::string> { "King's Castle", "King\xE2\x80\x99s Castle" }));
 }
 
 TEST_F(BuilderTest, FirstRowOfAKeyWinsAndTablesWithoutKeyKeepEqualRows)

@@ -104,7 +104,7 @@ CatalogDatabaseService::~CatalogDatabaseService()
 // The dump's Last-Modified value stored by the last build, or none.
 std::optional<std::string> CatalogDatabaseService::storedLastModified() const
 {
-    const QVariant stored = m_settings.value(lastModifiedKey);
+    const QVariant stored = m_settings.value(SettingKeys::catalogLastModifiedHeader.name);
     if (!stored.isValid())
         return std::nullopt;
     return stored.toString().toStdString();
@@ -117,7 +117,7 @@ QString CatalogDatabaseService::supportDirectory() const
 
 std::optional<QDateTime> CatalogDatabaseService::lastBuildDate() const
 {
-    const QVariant value = m_settings.value(lastBuildDateKey);
+    const QVariant value = m_settings.value(SettingKeys::catalogLastBuildDate.name);
     const QDateTime date = value.toDateTime();
     if (!date.isValid())
         return std::nullopt;
@@ -145,10 +145,10 @@ void CatalogDatabaseService::post(std::function<void()> fn)
     QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
 }
 
-void CatalogDatabaseService::checkForUpdates(QObject *context, std::function<void(bool)> done)
+void CatalogDatabaseService::checkForUpdates(QObject *context, std::function<void(const UpdateCheck &)> done)
 {
     QPointer<QObject> guard(context);
-    auto answer = [guard, hasContext = context != nullptr, done = std::move(done)](bool result) {
+    auto answer = [guard, hasContext = context != nullptr, done = std::move(done)](const UpdateCheck &result) {
         if (done && (!hasContext || guard))
             done(result);
     };
@@ -159,7 +159,7 @@ void CatalogDatabaseService::checkForUpdates(QObject *context, std::function<voi
     }
     if (m_running) {
         qCInfo(Logger::catalogDB(), "Update check not started: a catalog update is running");
-        answer(false);
+        answer({ false, QStringLiteral("A catalog update is running.") });
         return;
     }
     m_checking = true;
@@ -186,9 +186,10 @@ void CatalogDatabaseService::checkForUpdates(QObject *context, std::function<voi
                 qCCritical(Logger::catalogDB(), "Failed to check for updates: %s", qUtf8Printable(error));
             if (m_state.isWorking())
                 setState(State::idle());
+            const UpdateCheck check { hasUpdates.value_or(false), hasUpdates ? QString() : error };
             const auto waiters = std::exchange(m_checkWaiters, {});
             for (const auto &answer : waiters)
-                answer(hasUpdates.value_or(false));
+                answer(check);
         });
     });
 }
@@ -360,10 +361,10 @@ void CatalogDatabaseService::finishUpdate(const Outcome &outcome)
         }
         Settings &settings = m_settings;
         if (outcome.lastModified)
-            settings.setValue(lastModifiedKey, fromStd(*outcome.lastModified));
+            settings.setValue(SettingKeys::catalogLastModifiedHeader, fromStd(*outcome.lastModified));
         else
-            settings.remove(lastModifiedKey);
-        settings.setValue(lastBuildDateKey, QDateTime::currentDateTimeUtc());
+            settings.remove(SettingKeys::catalogLastModifiedHeader.name);
+        settings.setValue(SettingKeys::catalogLastBuildDate, QDateTime::currentDateTimeUtc());
         qCInfo(Logger::catalogDB(), "Catalog validated: %lld sets loaded", static_cast<long long>(count));
         setState(State::working(QStringLiteral("Done"), 1.0));
         qCInfo(Logger::catalogDB(), "Catalog database updated and reloaded");
@@ -377,6 +378,7 @@ void CatalogDatabaseService::finishUpdate(const Outcome &outcome)
         setState(State::failed(outcome.message));
     }
     m_running = false;
+    m_lastUpdateCancelled = outcome.kind == Outcome::Kind::cancelled;
     emit updateFinished();
 }
 
@@ -391,12 +393,12 @@ void CatalogDatabaseService::dailyCatalogUpdateCheck(const QDateTime &now)
 {
     if (!m_catalog.current || !m_catalog.current())
         return;
-    const QDateTime last = m_settings.value(lastUpdateCheckKey).toDateTime();
+    const QDateTime last = m_settings.value(SettingKeys::catalogLastUpdateCheck);
     if (last.isValid() && last.toLocalTime().date() == now.toLocalTime().date())
         return;
-    m_settings.setValue(lastUpdateCheckKey, now);
-    checkForUpdates(this, [this](bool hasUpdates) {
-        if (hasUpdates)
+    m_settings.setValue(SettingKeys::catalogLastUpdateCheck, now);
+    checkForUpdates(this, [this](const UpdateCheck &check) {
+        if (check.hasUpdates)
             startUpdate();
     });
 }

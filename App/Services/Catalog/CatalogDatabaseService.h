@@ -72,10 +72,6 @@ public:
     // emptyTable names the table in `table`.
     static QString description(BuildError error, const QString &table = {});
 
-    static inline const QString lastModifiedKey = QStringLiteral("catalog.lastModifiedHeader");
-    static inline const QString lastBuildDateKey = QStringLiteral("catalog.lastBuildDate");
-    static inline const QString lastUpdateCheckKey = QStringLiteral("catalog.lastUpdateCheck");
-
     // The catalog reader's slot: the reader open now (null when none), and how a
     // finished rebuild puts its new reader in place. Called on the GUI thread.
     struct CatalogSlot
@@ -84,7 +80,7 @@ public:
         std::function<void(std::shared_ptr<RebrickableCatalog>)> replace;
     };
 
-    // Reads and records "catalogHost" and the keys above in `settings`, and
+    // Reads and records "catalogHost" and the "catalog.*" keys in `settings`, and
     // posts "CatalogDatabaseDidUpdate" to `notifications`; both must outlive it.
     CatalogDatabaseService(
         Settings &settings, NotificationCenter &notifications, CatalogSlot catalog, QObject *parent = nullptr);
@@ -93,6 +89,8 @@ public:
     State state() const { return m_state; }
     // True from startUpdate() until the update has ended (also before its first report).
     bool isUpdateRunning() const { return m_running; }
+    // The last update that ended was cancelled (false before the first one ends).
+    bool lastUpdateWasCancelled() const { return m_lastUpdateCancelled; }
 
     // The application's folder: where the live catalog, the building file and
     // the "RebrickableCSV" download folder live.
@@ -100,12 +98,20 @@ public:
     std::optional<QDateTime> lastBuildDate() const;
     std::optional<qint64> databaseFileSize() const;
 
+    // The answer of a check: newer data or not, and why the check failed (empty
+    // when it did not; a failed check never says there is newer data).
+    struct UpdateCheck
+    {
+        bool hasUpdates = false;
+        QString failure;
+    };
+
     // Asks the dump source whether the sets dump changed since the last build.
-    // `done` runs on the GUI thread with the answer (false on any error) unless
-    // `context` is gone by then. A check asked while another runs joins it and
-    // gets its answer. Refused (answers false at once, state untouched, logged)
-    // while an update runs.
-    void checkForUpdates(QObject *context, std::function<void(bool)> done);
+    // `done` runs on the GUI thread with the answer unless `context` is gone by
+    // then. A check asked while another runs joins it and gets its answer.
+    // Refused (answers at once with a failure, state untouched, logged) while an
+    // update runs.
+    void checkForUpdates(QObject *context, std::function<void(const UpdateCheck &)> done);
 
     // Starts a download and build unless one is running. Returns at once.
     void startUpdate();
@@ -151,8 +157,9 @@ private:
     CatalogSlot m_catalog;
     State m_state;
     bool m_running = false;
+    bool m_lastUpdateCancelled = false;
     bool m_checking = false;
-    std::vector<std::function<void(bool)>> m_checkWaiters; // the askers of the running check
+    std::vector<std::function<void(const UpdateCheck &)>> m_checkWaiters; // the askers of the running check
     std::chrono::seconds m_downloadDeadline;
 
     struct SearchPool : QThreadPool

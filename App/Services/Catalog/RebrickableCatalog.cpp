@@ -376,25 +376,24 @@ std::vector<qint64> RebrickableCatalog::descendantThemeIDs(qint64 themeID) const
     return std::vector<qint64>(ids.begin(), ids.end());
 }
 
-RebrickableCatalog::FTSQuery RebrickableCatalog::buildFTSQuery(const QString &text)
+RebrickableCatalog::Apostrophes RebrickableCatalog::apostrophesOf(int schemaVersion)
 {
+    return schemaVersion >= Ostrande::CatalogDatabaseFile::apostrophesDroppedSince ? Apostrophes::dropped
+                                                                                   : Apostrophes::kept;
+}
+
+RebrickableCatalog::FTSQuery RebrickableCatalog::buildFTSQuery(const QString &text, Apostrophes apostrophes)
+{
+    QString removed = QStringLiteral("\"*(){}:^~");
+    if (apostrophes == Apostrophes::dropped)
+        for (const std::string_view apostrophe : Ostrande::CatalogDatabaseFile::apostrophes)
+            removed += QString::fromUtf8(apostrophe.data(), qsizetype(apostrophe.size()));
     QString cleaned;
     const QList<uint> scalars = text.toUcs4();
     for (uint c : scalars) {
-        switch (c) {
-        case '"':
-        case '*':
-        case '(':
-        case ')':
-        case '{':
-        case '}':
-        case ':':
-        case '^':
-        case '~':
-            continue;
-        default:
-            cleaned += QString::fromUcs4(reinterpret_cast<const char32_t *>(&c), 1);
-        }
+        const QString character = QString::fromUcs4(reinterpret_cast<const char32_t *>(&c), 1);
+        if (!removed.contains(character))
+            cleaned += character;
     }
     FTSQuery query;
     std::vector<Ostrande::RebrickableDatabase::SearchTerm> terms;
@@ -434,7 +433,7 @@ std::vector<RebrickableCatalog::CatalogSetResult> RebrickableCatalog::runSearch(
     const std::vector<std::int64_t> *themes = themeList ? &*themeList : nullptr;
     const QString trimmed = trimmedQuery(query);
     if (!trimmed.isEmpty() && m_hasFTS) {
-        const FTSQuery fts = buildFTSQuery(trimmed);
+        const FTSQuery fts = buildFTSQuery(trimmed, apostrophesOf(m_schemaVersion));
         const std::vector<std::int64_t> years(fts.years.begin(), fts.years.end());
         if (fts.expression)
             return toSetResults(readOr(m_lock, "full-text search", Sets(),

@@ -175,7 +175,16 @@ public:
     // The theme, its children, their children, ... (breadth-first; each id once).
     std::vector<qint64> descendantThemeIDs(qint64 themeID) const;
 
-    static FTSQuery buildFTSQuery(const QString &text);
+    // How the words of a query meet the file's full-text index: a catalog of
+    // schema version 3 or later indexes names without apostrophes, so they are
+    // taken out of the query's words too ("king's" and "kings" both find
+    // "King's Castle"); an older file indexes an apostrophe as a word break, and
+    // a word that holds one is matched as that phrase, as typed.
+    enum class Apostrophes { dropped, kept };
+    // The apostrophe rule of a file of that schema version.
+    static Apostrophes apostrophesOf(int schemaVersion);
+
+    static FTSQuery buildFTSQuery(const QString &text, Apostrophes apostrophes = Apostrophes::dropped);
 
 private:
     RebrickableCatalog() = default;

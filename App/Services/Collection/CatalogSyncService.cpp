@@ -203,6 +203,14 @@ public:
         CatalogPart *part = partRow(line.partNum);
         CatalogColor *color = colorRow(line.colorID);
         CatalogSetPart *row = lineRow(part, color);
+        // A part listed twice in one colour (a regular line and its spare) keeps one row, and that row holds
+        // the regular line's quantity whatever the order of the lines: it is what the set requires.
+        const auto [written, first] = m_written.try_emplace(row, !line.isSpare);
+        if (!first) {
+            if (line.isSpare || (written->second && row->quantity() >= line.quantity))
+                return;
+            written->second = true;
+        }
         row->setQuantity(qint32(line.quantity));
         row->setIsSpare(line.isSpare);
     }
@@ -299,6 +307,8 @@ private:
     QHash<QString, CatalogPart *> m_parts;
     QHash<qint64, CatalogColor *> m_colors;
     std::unordered_map<LineKey, CatalogSetPart *, LineKeyHash> m_lines;
+    // The rows written by this run, each with whether a regular line wrote it.
+    std::unordered_map<const CatalogSetPart *, bool> m_written;
 };
 
 // Fills the theme fields only while they are empty: a name or path already there (say from an import) stays.
@@ -439,15 +449,29 @@ void CatalogSyncService::syncPrices(const QString &setNumber, const ObjectID &se
 }
 
 void CatalogSyncService::refreshAllPrices(
-    QObject *context, std::function<void(const PriceError &)> done, std::stop_token stop)
+    QObject *context, std::function<void(const RefreshReport &)> done, RefreshProgress progress, std::stop_token stop)
 {
-    startCall(m_pricePool, context, std::move(stop), [this, done = std::move(done)](std::stop_token token) {
-        const PriceError error = runRefreshAllPrices(token);
-        return std::function<void()>([done, error] {
-            if (done)
-                done(error);
+    // Each step is handed to the GUI thread like the completion, before it.
+    RefreshProgress report;
+    if (progress)
+        report = [guard = QPointer<QObject>(context), progress = std::move(progress)](int count, int total) {
+            if (QCoreApplication *app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(
+                    app,
+                    [guard, progress, count, total] {
+                        if (guard)
+                            progress(count, total);
+                    },
+                    Qt::QueuedConnection);
+        };
+    startCall(m_pricePool, context, std::move(stop),
+        [this, done = std::move(done), report = std::move(report)](std::stop_token token) {
+            const RefreshReport result = runRefreshAllPrices(token, report);
+            return std::function<void()>([done, result] {
+                if (done)
+                    done(result);
+            });
         });
-    });
 }
 
 CatalogSyncService::SetResult CatalogSyncService::syncSetAndWait(const QString &setNumber, std::stop_token stop)
@@ -466,7 +490,7 @@ CatalogSyncService::PriceError CatalogSyncService::syncPricesAndWait(
 CatalogSyncService::PriceError CatalogSyncService::refreshAllPricesAndWait(std::stop_token stop)
 {
     const KestrovaCore::LinkedStopSource linked(std::move(stop), shutdownToken());
-    return runRefreshAllPrices(linked.token());
+    return runRefreshAllPrices(linked.token()).lastFailure;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -632,34 +656,73 @@ KestrovaCore::Expected<std::vector<CatalogSyncService::StaleSet>, QString> Catal
     return stale;
 }
 
-CatalogSyncService::PriceError CatalogSyncService::runRefreshAllPrices(std::stop_token stop)
+namespace {
+
+void countFailure(CatalogSyncService::RefreshReport &report, const QString &error, int sets = 1)
 {
-    if (stop.stop_requested())
-        return std::nullopt;
-    auto stale = staleSets();
-    if (!stale)
-        return stale.error();
-    if (stale->empty() || stop.stop_requested())
-        return std::nullopt;
-    const std::shared_ptr<PricingProvider> provider = m_provider ? m_provider(true) : nullptr;
-    if (!provider)
-        return noProvider();
-    if (provider->info().capabilities.contains(PricingCapability::bulk))
-        return refreshInBulk(*provider, *stale, stop);
-    PriceError last;
-    for (const StaleSet &set : *stale) {
-        if (stop.stop_requested())
-            return std::nullopt;
-        if (PriceError error = runSyncPrices(set.setNumber, set.id, stop))
-            last = error;
+    report.failed += sets;
+    if (!report.firstFailure)
+        report.firstFailure = error;
+    report.lastFailure = error;
+}
+
+} // namespace
+
+CatalogSyncService::RefreshReport CatalogSyncService::runRefreshAllPrices(
+    std::stop_token stop, const RefreshProgress &progress)
+{
+    RefreshReport report;
+    auto step = [&](int done) {
+        if (progress)
+            progress(done, report.total);
+    };
+    if (stop.stop_requested()) {
+        report.cancelled = true;
+        return report;
     }
-    return last;
+    auto stale = staleSets();
+    if (!stale) {
+        countFailure(report, stale.error(), 0);
+        return report;
+    }
+    report.total = int(stale->size());
+    if (stale->empty())
+        return report;
+    if (stop.stop_requested()) {
+        report.cancelled = true;
+        return report;
+    }
+    step(0);
+    const std::shared_ptr<PricingProvider> provider = m_provider ? m_provider(true) : nullptr;
+    if (!provider) {
+        countFailure(report, noProvider(), report.total);
+        return report;
+    }
+    if (provider->info().capabilities.contains(PricingCapability::bulk)) {
+        refreshInBulk(report, *provider, *stale, stop);
+        step(report.total);
+        return report;
+    }
+    int done = 0;
+    for (const StaleSet &set : *stale) {
+        if (stop.stop_requested()) {
+            report.cancelled = true;
+            return report;
+        }
+        if (PriceError error = runSyncPrices(set.setNumber, set.id, stop))
+            countFailure(report, *error);
+        else if (!stop.stop_requested())
+            ++report.refreshed;
+        step(++done);
+    }
+    report.cancelled = stop.stop_requested();
+    return report;
 }
 
 // Results whose set number was not asked for are dropped; a set number held by two stored sets (after
 // overlapping first syncs elsewhere) gets the results on each.
-CatalogSyncService::PriceError CatalogSyncService::refreshInBulk(
-    PricingProvider &provider, const std::vector<StaleSet> &stale, std::stop_token stop)
+void CatalogSyncService::refreshInBulk(
+    RefreshReport &report, PricingProvider &provider, const std::vector<StaleSet> &stale, std::stop_token stop)
 {
     std::vector<std::string> numbers;
     QHash<QString, QList<ObjectID>> idsByNumber;
@@ -669,24 +732,33 @@ CatalogSyncService::PriceError CatalogSyncService::refreshInBulk(
     }
     const auto results = provider.fetchBulkPrices(numbers, stop);
     if (!results) {
-        if (KestrovaAPI::isCancellation(results.error()))
-            return std::nullopt;
+        if (KestrovaAPI::isCancellation(results.error())) {
+            report.cancelled = true;
+            return;
+        }
         const QString error = QString::fromStdString(KestrovaAPI::describe(results.error()));
         qCCritical(Logger::sync(), "Bulk price refresh failed: %s", qUtf8Printable(error));
-        return error;
+        countFailure(report, error, report.total);
+        return;
     }
     std::map<std::string, std::vector<PriceResult>> groups;
     for (const PriceResult &result : *results)
         groups[result.setNumber].push_back(result);
-    PriceError last;
+    int failed = 0;
     for (const auto &[number, group] : groups) {
-        if (stop.stop_requested())
-            return std::nullopt;
+        if (stop.stop_requested()) {
+            report.cancelled = true;
+            break;
+        }
         for (const ObjectID &id : idsByNumber.value(QString::fromStdString(number)))
-            if (PriceError error = persistPriceResults(group, provider.info().id, id))
-                last = error;
+            if (PriceError error = persistPriceResults(group, provider.info().id, id)) {
+                countFailure(report, *error);
+                ++failed;
+            }
     }
-    return last;
+    // A set the answer held no prices for was asked all the same: it is refreshed, with nothing to store.
+    if (!report.cancelled)
+        report.refreshed = report.total - failed;
 }
 
 } // namespace Kestrova

@@ -84,6 +84,24 @@ public:
     // refresh of several sets one by one goes on after a failed set and answers the last failure.
     using PriceError = std::optional<QString>;
 
+    // What one refresh of every price did: how many sets it had to refresh, how many it stored prices for
+    // and how many failed, with the reason of the first and of the last failure. A refresh that could not
+    // start (no provider configured, the store's error) failed for every set; one that had nothing to do
+    // has a total of 0.
+    struct RefreshReport
+    {
+        int total = 0;
+        int refreshed = 0;
+        int failed = 0;
+        PriceError firstFailure;
+        PriceError lastFailure;
+        bool cancelled = false;
+
+        friend bool operator==(const RefreshReport &, const RefreshReport &) = default;
+    };
+    // How far a refresh is: `done` of `total` sets handled.
+    using RefreshProgress = std::function<void(int done, int total)>;
+
     // The application object makes the service and calls cancelAll() when it quits.
     CatalogSyncService(Container &container, CatalogSource catalog, ProviderSource provider, HostSource catalogHost);
     // Cancels and waits for the calls running on the service's threads.
@@ -96,7 +114,9 @@ public:
         std::stop_token stop = {});
     void syncPrices(const QString &setNumber, const ObjectID &setID, QObject *context,
         std::function<void(const PriceError &)> done, std::stop_token stop = {});
-    void refreshAllPrices(QObject *context, std::function<void(const PriceError &)> done, std::stop_token stop = {});
+    // `progress` gets each step of the refresh, and `done` its report, on the GUI thread while `context` lives.
+    void refreshAllPrices(QObject *context, std::function<void(const RefreshReport &)> done,
+        RefreshProgress progress = {}, std::stop_token stop = {});
 
     // Cancels every running and queued call (also blocking ones on other threads) and waits for those on the
     // service's threads to end. Later calls run normally. The application calls it when it quits.
@@ -126,7 +146,7 @@ public:
 
     // Fetches prices for every set with an owned copy (trashed ones included) that has no guide, or a guide
     // without fetch date or older than stalenessSeconds: in one bulk request when the provider has its own
-    // bulk fetch, else one set after the other.
+    // bulk fetch, else one set after the other. Answers the last failure.
     PriceError refreshAllPricesAndWait(std::stop_token stop = {});
 
 private:
@@ -139,9 +159,11 @@ private:
     SetResult runSyncSet(const QString &setNumber, std::stop_token stop);
     SetResult saveSetFacts(const RebrickableCatalog &catalog, const QString &number);
     PriceError runSyncPrices(const QString &setNumber, const ObjectID &setID, std::stop_token stop);
-    PriceError runRefreshAllPrices(std::stop_token stop);
-    PriceError refreshInBulk(
-        KestrovaAPI::PricingProvider &provider, const std::vector<StaleSet> &stale, std::stop_token stop);
+    // `progress` is called on the calling thread.
+    RefreshReport runRefreshAllPrices(std::stop_token stop, const RefreshProgress &progress = {});
+    // Adds what the bulk request did to `report`.
+    void refreshInBulk(RefreshReport &report, KestrovaAPI::PricingProvider &provider,
+        const std::vector<StaleSet> &stale, std::stop_token stop);
     KestrovaCore::Expected<std::vector<StaleSet>, QString> staleSets();
 
     Container &m_container;

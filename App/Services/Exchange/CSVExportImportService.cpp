@@ -9,9 +9,12 @@
 #include "Store/Context.h"
 
 #include <KestrovaCore/CSVSyntax.h>
+#include <KestrovaCore/ConditionVocabulary.h>
 
 #include <QFuture>
 #include <QHash>
+#include <QLocale>
+#include <QSet>
 #include <QUuid>
 
 #include <limits>
@@ -61,6 +64,8 @@ const QString entryType = QStringLiteral("entry_type");
 
 constexpr int kColumnCount = 31;
 constexpr int kWishlistEmptyTail = 23; // "is_favorite" ... "retired_date"
+constexpr int kEarliestYear = 1932; // a date before the toy maker's first year is noted as doubtful
+constexpr int kHighestRating = 5;
 
 // The text as UTF-8, the form the shared CSV rules read.
 std::string_view utf8View(const QByteArray &bytes)
@@ -203,7 +208,28 @@ private:
     int m_fields = 0;
 };
 
-void writeCopy(QString &out, BrickSet *copy)
+// The calendar-date texts of one export by moment: the local-time conversion reads the time-zone rules,
+// and copies of one set share its retired date.
+class CalendarDates
+{
+public:
+    QString text(const std::optional<QDateTime> &date)
+    {
+        if (!date || !date->isValid())
+            return {};
+        const qint64 ms = date->toMSecsSinceEpoch();
+        auto it = m_texts.constFind(ms);
+        if (it == m_texts.cend())
+            it = m_texts.insert(
+                ms, CSVExportImportService::formatDate(date, CSVExportImportService::DateForm::calendarDate));
+        return *it;
+    }
+
+private:
+    QHash<qint64, QString> m_texts;
+};
+
+void writeCopy(QString &out, BrickSet *copy, CalendarDates &calendarDates)
 {
     using Form = CSVExportImportService::DateForm;
     const auto format = &CSVExportImportService::formatDate;
@@ -228,7 +254,7 @@ void writeCopy(QString &out, BrickSet *copy)
          << decimalText(copy->disposalPrice()) << copy->disposalCurrency().value_or(QString())
          << copy->disposalNotes().value_or(QString()) << booleanText(copy->isTrashed())
          << format(copy->trashedDate(), Form::internetDateTime)
-         << fromSet([&](const CatalogSet *s) { return format(s->dateLastAvailable(), Form::calendarDate); })
+         << fromSet([&](const CatalogSet *s) { return calendarDates.text(s->dateLastAvailable()); })
          << QStringLiteral("owned");
 }
 
@@ -253,8 +279,7 @@ template <typename T> struct Cell
     std::optional<T> value; // that value read; none when absent or unreadable
 };
 
-// One data record: its fields under the header's names, with typed readers. A reader of a typed column
-// logs a present value it cannot read.
+// One data record: its fields under the header's names, with typed readers.
 class Row
 {
 public:
@@ -307,11 +332,6 @@ private:
             return cell;
         cell.present = true;
         cell.value = parse(*value);
-        if (!cell.value)
-            qCInfo(Logger::general()).noquote()
-                << QStringLiteral("CSV import, line %1: the value of \"%2\" cannot be read and is ignored")
-                       .arg(m_lineNumber)
-                       .arg(column);
         return cell;
     }
 
@@ -341,6 +361,30 @@ template <typename T> std::optional<T> narrowed(qint64 value)
     if (value < std::numeric_limits<T>::min() || value > std::numeric_limits<T>::max())
         return std::nullopt;
     return T(value);
+}
+
+// The ISO 4217 codes of the currencies some locale uses.
+const QSet<QString> &knownCurrencyCodes()
+{
+    static const QSet<QString> codes = [] {
+        QSet<QString> set;
+        for (const QLocale &locale :
+            QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
+            const QString code = locale.currencySymbol(QLocale::CurrencyIsoCode);
+            if (!code.isEmpty())
+                set.insert(code);
+        }
+        return set;
+    }();
+    return codes;
+}
+
+// A cell's text as a report quotes it: at most 40 characters, a longer one cut with an ellipsis.
+QString quotedValue(const QString &value)
+{
+    constexpr qsizetype limit = 40;
+    const QString shown = value.size() > limit ? value.first(limit) + QChar(0x2026) : value;
+    return u'"' + shown + u'"';
 }
 
 // One import into one context. The objects that lines look up (copies by id, catalog sets and wishlist
@@ -374,7 +418,7 @@ public:
         }
         if (row.text(Column::entryType) == QLatin1String("wishlist")) {
             if (importWishlistRow(*setNumber, row))
-                ++m_result.created;
+                ++m_result.wishlistAdded;
             return;
         }
         const auto id = parseUuid(row.text(Column::id));
@@ -387,11 +431,17 @@ public:
         auto [copy, created] = copyWithId(*id);
         copy->setCatalogSet(set);
         writeCopyColumns(copy, created, row);
-        writeIfRead(row.date(Column::retiredDate), [&](const QDateTime &d) { set->setDateLastAvailable(d); });
+        writeIfRead(date(row, Column::retiredDate), [&](const QDateTime &d) { set->setDateLastAvailable(d); });
         ++(created ? m_result.created : m_result.updated);
     }
 
     CSVExportImportService::ImportResult result() const { return m_result; }
+
+    // A line that is not read at all, with the reason.
+    void reject(int lineNumber, const QString &reason)
+    {
+        m_result.errors.append(QStringLiteral("Line %1: %2").arg(lineNumber).arg(reason));
+    }
 
 private:
     // Every object of the entity in the context, by key; of two with the same key the first fetched stays.
@@ -409,9 +459,71 @@ private:
         return {};
     }
 
-    void skip(const Row &row, const QString &reason)
+    void skip(const Row &row, const QString &reason) { reject(row.lineNumber(), reason); }
+
+    // Adds "Line n: column "value" reason" to the value notes.
+    void note(const Row &row, const QString &column, const QString &reason)
     {
-        m_result.errors.append(QStringLiteral("Line %1: %2").arg(row.lineNumber()).arg(reason));
+        m_result.valueNotes.append(QStringLiteral("Line %1: %2 %3 %4")
+                                       .arg(row.lineNumber())
+                                       .arg(column, quotedValue(row.text(column).value_or(QString())), reason));
+    }
+
+    // The cell, noted when it holds a value that cannot be read (the column rules then ignore it).
+    template <typename T> Cell<T> noted(const Row &row, const QString &column, Cell<T> cell)
+    {
+        if (cell.present && !cell.value)
+            note(row, column, QStringLiteral("cannot be read; ignored"));
+        return cell;
+    }
+
+    Cell<QDateTime> date(const Row &row, const QString &column)
+    {
+        Cell<QDateTime> cell = noted(row, column, row.date(column));
+        if (cell.value) {
+            const int year = cell.value->toLocalTime().date().year();
+            if (year < kEarliestYear || year > m_now.toLocalTime().date().year() + 1)
+                note(row, column, QStringLiteral("is not a likely date; stored as read"));
+        }
+        return cell;
+    }
+
+    Cell<Decimal> amount(const Row &row, const QString &column)
+    {
+        Cell<Decimal> cell = noted(row, column, row.decimal(column));
+        if (cell.value && cell.value->isNegative())
+            note(row, column, QStringLiteral("is negative; stored as read"));
+        return cell;
+    }
+
+    template <typename T> Cell<T> wholeNumber(const Row &row, const QString &column)
+    {
+        return noted(row, column, row.wholeNumber<T>(column));
+    }
+
+    Cell<qint16> rating(const Row &row)
+    {
+        Cell<qint16> cell = wholeNumber<qint16>(row, Column::rating);
+        if (cell.value && (*cell.value < 0 || *cell.value > kHighestRating))
+            note(row, Column::rating, QStringLiteral("is outside 0 to 5; stored as read"));
+        return cell;
+    }
+
+    // The text of an enumerated column, noted when it is no raw string of the vocabulary.
+    template <typename E> std::optional<QString> term(const Row &row, const QString &column)
+    {
+        std::optional<QString> value = row.text(column);
+        if (value && !KestrovaCore::fromRawValue<E>(value->toStdString()))
+            note(row, column, QStringLiteral("is not a known value; stored as read"));
+        return value;
+    }
+
+    std::optional<QString> currency(const Row &row, const QString &column)
+    {
+        std::optional<QString> value = row.text(column);
+        if (value && !knownCurrencyCodes().contains(*value))
+            note(row, column, QStringLiteral("is not a known currency code; stored as read"));
+        return value;
     }
 
     // The 36-character form (hexadecimal digits of either case); the nil UUID is no copy's id.
@@ -465,46 +577,47 @@ private:
         return { copy, true };
     }
 
-    static void writeCatalogSetColumns(CatalogSet *set, const Row &row)
+    void writeCatalogSetColumns(CatalogSet *set, const Row &row)
     {
         if (const auto name = row.text(Column::setName))
             set->setName(*name);
-        writeIfRead(row.wholeNumber<qint16>(Column::year), [&](qint16 year) { set->setYear(year); });
+        writeIfRead(wholeNumber<qint16>(row, Column::year), [&](qint16 year) { set->setYear(year); });
         if (const auto theme = row.text(Column::theme))
             set->setThemeName(*theme);
-        writeIfRead(row.wholeNumber<qint32>(Column::pieceCount), [&](qint32 n) { set->setPieceCount(n); });
+        writeIfRead(wholeNumber<qint32>(row, Column::pieceCount), [&](qint32 n) { set->setPieceCount(n); });
     }
 
-    void writeCopyColumns(BrickSet *copy, bool created, const Row &row) const
+    void writeCopyColumns(BrickSet *copy, bool created, const Row &row)
     {
-        const Cell<QDateTime> added = row.date(Column::dateAdded);
+        using namespace KestrovaCore;
+        const Cell<QDateTime> added = date(row, Column::dateAdded);
         if (added.value)
             copy->setDateAdded(*added.value);
         else if (created)
             copy->setDateAdded(m_now);
         copy->setIsFavorite(row.boolean(Column::isFavorite));
-        writeIfRead(row.wholeNumber<qint16>(Column::rating), [&](qint16 rating) { copy->setRating(rating); });
+        writeIfRead(rating(row), [&](qint16 rating) { copy->setRating(rating); });
         copy->setNotes(row.text(Column::notes));
-        copy->setAcquisitionType(row.text(Column::acquisitionType));
-        writeIfRead(row.date(Column::acquisitionDate), [&](const QDateTime &d) { copy->setAcquisitionDate(d); });
+        copy->setAcquisitionType(term<AcquisitionType>(row, Column::acquisitionType));
+        writeIfRead(date(row, Column::acquisitionDate), [&](const QDateTime &d) { copy->setAcquisitionDate(d); });
         copy->setAcquisitionSource(row.text(Column::acquisitionSource));
-        writeOrClear(row.decimal(Column::pricePaid), [&](const std::optional<Decimal> &p) { copy->setPricePaid(p); });
-        copy->setPriceCurrency(row.text(Column::priceCurrency));
-        copy->setOverallCondition(row.text(Column::overallCondition));
-        copy->setBoxCondition(row.text(Column::boxCondition));
-        copy->setInstructionsCondition(row.text(Column::instructionsCondition));
-        copy->setBuiltStatus(row.text(Column::builtStatus));
-        copy->setStickerStatus(row.text(Column::stickerStatus));
-        copy->setCompleteness(row.text(Column::completeness));
+        writeOrClear(amount(row, Column::pricePaid), [&](const std::optional<Decimal> &p) { copy->setPricePaid(p); });
+        copy->setPriceCurrency(currency(row, Column::priceCurrency));
+        copy->setOverallCondition(term<OverallCondition>(row, Column::overallCondition));
+        copy->setBoxCondition(term<BoxCondition>(row, Column::boxCondition));
+        copy->setInstructionsCondition(term<InstructionsCondition>(row, Column::instructionsCondition));
+        copy->setBuiltStatus(term<BuiltStatus>(row, Column::builtStatus));
+        copy->setStickerStatus(term<StickerStatus>(row, Column::stickerStatus));
+        copy->setCompleteness(term<SetCompleteness>(row, Column::completeness));
         copy->setIsDisposed(row.boolean(Column::isDisposed));
-        copy->setDisposalType(row.text(Column::disposalType));
-        writeIfRead(row.date(Column::disposalDate), [&](const QDateTime &d) { copy->setDisposalDate(d); });
+        copy->setDisposalType(term<DisposalType>(row, Column::disposalType));
+        writeIfRead(date(row, Column::disposalDate), [&](const QDateTime &d) { copy->setDisposalDate(d); });
         writeOrClear(
-            row.decimal(Column::disposalPrice), [&](const std::optional<Decimal> &p) { copy->setDisposalPrice(p); });
-        copy->setDisposalCurrency(row.text(Column::disposalCurrency));
+            amount(row, Column::disposalPrice), [&](const std::optional<Decimal> &p) { copy->setDisposalPrice(p); });
+        copy->setDisposalCurrency(currency(row, Column::disposalCurrency));
         copy->setDisposalNotes(row.text(Column::disposalNotes));
         copy->setIsTrashed(row.boolean(Column::isTrashed));
-        writeIfRead(row.date(Column::trashedDate), [&](const QDateTime &d) { copy->setTrashedDate(d); });
+        writeIfRead(date(row, Column::trashedDate), [&](const QDateTime &d) { copy->setTrashedDate(d); });
     }
 
     // Adds the wishlist item of a set number the wishlist does not hold yet; false when it holds it.
@@ -517,9 +630,9 @@ private:
         item->setSetName(row.text(Column::setName));
         item->setThemeName(row.text(Column::theme));
         item->setNotes(row.text(Column::notes));
-        writeIfRead(row.wholeNumber<qint16>(Column::year), [&](qint16 year) { item->setYear(year); });
-        writeIfRead(row.wholeNumber<qint32>(Column::pieceCount), [&](qint32 n) { item->setPieceCount(n); });
-        item->setDateAdded(row.date(Column::dateAdded).value.value_or(m_now));
+        writeIfRead(wholeNumber<qint16>(row, Column::year), [&](qint16 year) { item->setYear(year); });
+        writeIfRead(wholeNumber<qint32>(row, Column::pieceCount), [&](qint32 n) { item->setPieceCount(n); });
+        item->setDateAdded(date(row, Column::dateAdded).value.value_or(m_now));
         m_wishlist.insert(setNumber, item);
         return true;
     }
@@ -570,8 +683,9 @@ QString CSVExportImportService::exportCSV(const QList<BrickSet *> &copies, const
 {
     QString out = columnNames().join(u',');
     out.reserve((copies.size() + wishlistItems.size() + 1) * 200);
+    CalendarDates calendarDates;
     for (BrickSet *copy : copies)
-        writeCopy(out, copy);
+        writeCopy(out, copy, calendarDates);
     for (WishlistItem *item : wishlistItems)
         writeWishlistItem(out, item);
     out.squeeze();
@@ -639,8 +753,13 @@ Expected<CSVExportImportService::ImportResult, CSVExportImportService::ImportFai
     ImportRun run(context, catalog);
     if (auto loaded = run.loadExisting(); !loaded)
         return unexpected(ImportFailure(loaded.error()));
-    for (std::size_t i = 1; i < records.size(); ++i)
-        run.importRow(Row(CSVSyntax::splitFields(records[i]), header, int(i + 1)));
+    for (std::size_t i = 1; i < records.size(); ++i) {
+        // A stray quote: the line is reported, not read with its columns shifted or merged with the next.
+        if (CSVSyntax::endsInsideQuotes(records[i]))
+            run.reject(int(i + 1), QStringLiteral("unclosed quote"));
+        else
+            run.importRow(Row(CSVSyntax::splitFields(records[i]), header, int(i + 1)));
+    }
     if (auto saved = context.save(); !saved)
         return unexpected(ImportFailure(saved.error()));
     return run.result();

@@ -47,9 +47,15 @@ public:
 
     struct ImportResult
     {
-        int created = 0; // owned copies created plus wishlist items added
+        int created = 0; // owned copies created
         int updated = 0; // existing owned copies updated
-        QStringList errors; // one message per skipped line, in line order
+        int wishlistAdded = 0; // wishlist items added (a set number already on the wishlist adds none)
+        QStringList errors; // one message per skipped line, in line order: "Line 3: missing id"
+        // One message per value of a line that was read that the import dropped (it cannot be read) or
+        // stored although it looks wrong (a negative price, a date before 1932, a condition or currency
+        // outside the known ones, a rating outside 0...5), in line order: "Line 4: price_paid "-5" is
+        // negative; stored as read". Whether a value is stored follows the column rules alone.
+        QStringList valueNotes;
 
         friend bool operator==(const ImportResult &, const ImportResult &) = default;
     };
@@ -87,8 +93,8 @@ public:
     // of its "id" and links it to the CatalogSet of its "set_number" (created when the context has none,
     // and completed from `catalog` when that is not null); a wishlist line adds a WishlistItem unless the
     // wishlist already holds its set number. Lines that cannot be used are skipped with a message; cells
-    // that cannot be read are logged and leave the existing value. On any failure nothing is saved and
-    // the context keeps the changes made so far; the caller drops it.
+    // that cannot be read, or that hold a doubtful value, get a message in valueNotes. On any failure
+    // nothing is saved and the context keeps the changes made so far; the caller drops it.
     //
     // Call on the context's thread. `catalog` is read through its own lock.
     static KestrovaCore::Expected<ImportResult, ImportFailure> importCSV(

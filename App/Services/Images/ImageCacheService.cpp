@@ -29,9 +29,6 @@ namespace Kestrova {
 
 namespace {
 
-const QString brickLinkHostKey = QStringLiteral("images.bricklinkHost");
-const QString brickLinkHostDefault = QStringLiteral("img.bricklink.com");
-
 constexpr std::size_t maxImageBytes = 32 * 1024 * 1024;
 constexpr std::chrono::seconds downloadTimeout { 60 };
 constexpr int ioThreads = 4;
@@ -202,15 +199,15 @@ QString ImageCacheService::catalogHost() const
 {
     if (!m_configuration.catalogHost.isEmpty())
         return m_configuration.catalogHost;
-    return m_configuration.settings ? m_configuration.settings->catalogHost() : Settings::catalogHostDefault;
+    return m_configuration.settings ? m_configuration.settings->catalogHost() : SettingKeys::catalogHost.defaultValue;
 }
 
 QString ImageCacheService::brickLinkImageHost() const
 {
     if (!m_configuration.brickLinkImageHost.isEmpty())
         return m_configuration.brickLinkImageHost;
-    return m_configuration.settings ? m_configuration.settings->string(brickLinkHostKey, brickLinkHostDefault)
-                                    : brickLinkHostDefault;
+    return m_configuration.settings ? m_configuration.settings->value(SettingKeys::brickLinkImageHost)
+                                    : SettingKeys::brickLinkImageHost.defaultValue;
 }
 
 void ImageCacheService::createFolders() const

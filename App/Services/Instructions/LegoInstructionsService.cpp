@@ -24,8 +24,6 @@ namespace {
 
 using nlohmann::json;
 
-const QString hostKey = QStringLiteral("instructions.legoHost");
-const QString hostDefault = QStringLiteral("www.lego.com");
 constexpr std::chrono::seconds requestTimeout { 60 };
 constexpr std::size_t maxAnswerBytes = 8 * 1024 * 1024;
 constexpr int poolThreads = 4;
@@ -198,7 +196,7 @@ void LegoInstructionsService::shutdown()
 
 QString LegoInstructionsService::host() const
 {
-    return m_settings ? m_settings->string(hostKey, hostDefault) : m_host;
+    return m_settings ? m_settings->value(SettingKeys::legoInstructionsHost) : m_host;
 }
 
 std::optional<QString> LegoInstructionsService::endpointURL() const

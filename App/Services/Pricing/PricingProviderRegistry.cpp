@@ -91,11 +91,6 @@ PricingProviderRegistry::ProviderList applicationProviders(
 
 } // namespace
 
-std::string PricingProviderRegistry::hostSettingKey(const std::string &providerId)
-{
-    return "pricing." + providerId + ".host";
-}
-
 PricingProviderRegistry::PricingProviderRegistry(KeychainService &keychain, HostSetting hosts)
     : PricingProviderRegistry(
         keychain, [&hosts](PricingProviderRegistry &registry) { return applicationProviders(registry, hosts); }, hosts)

@@ -40,9 +40,6 @@ public:
     // The host of a provider: (provider id, the adapter's default host) -> "host[:port]".
     using HostSetting = std::function<std::string(const std::string &providerId, const std::string &defaultHost)>;
 
-    // The setting key of a provider's host: "pricing.<id>.host".
-    static std::string hostSettingKey(const std::string &providerId);
-
     // The registry with the application's adapters; `hosts` is asked for every request.
     PricingProviderRegistry(KeychainService &keychain, HostSetting hosts);
     // The registry with the price adapters that `makeProviders` returns, and the

@@ -17,6 +17,10 @@ void AppUpdateService::startUpdater()
 
 void AppUpdateService::checkForUpdates()
 {
+    if (m_started && m_checking) {
+        emit checkRaised();
+        return;
+    }
     if (!m_canCheck)
         return;
     m_checking = true;

@@ -31,7 +31,8 @@ public:
 
     bool canCheckForUpdates() const { return m_canCheck; }
 
-    // A user-initiated check: opens a check session (checkStarted) unless the updater cannot check.
+    // A user-initiated check: opens a check session (checkStarted) unless the updater cannot check; while a
+    // session is open, asks for its window to come forward (checkRaised).
     void checkForUpdates();
     // Ends the open check session; the updater can check again.
     void endCheck();
@@ -43,6 +44,7 @@ public:
 signals:
     void canCheckForUpdatesChanged(bool canCheck);
     void checkStarted();
+    void checkRaised();
 
 private:
     void updateCanCheck();

@@ -7,11 +7,16 @@
 #include "Views/Common/ViewStyle.h"
 #include "Views/SetList/TileImageCache.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QToolTip>
+
+#include <algorithm>
 
 namespace Kestrova {
 
@@ -85,12 +90,46 @@ QColor PartRowDelegate::countColor(const PartLine &line, const QPalette &palette
 
 bool PartRowDelegate::canDecrement(const PartLine &line) const
 {
-    return m_checklist && m_checklist->ownedCount(line) >= 1;
+    return m_checklist && !m_checklist->isCopyGone() && m_checklist->ownedCount(line) >= 1;
 }
 
 bool PartRowDelegate::canIncrement(const PartLine &line) const
 {
-    return m_checklist && m_checklist->ownedCount(line) < line.quantity;
+    return m_checklist && !m_checklist->isCopyGone() && m_checklist->ownedCount(line) < line.quantity;
+}
+
+QString PartRowDelegate::incrementName(const PartLine &line)
+{
+    //% "Add one %1, %2"
+    return qtTrId("accessibility.parts.increment.%@.%@").arg(line.partName, line.colorName);
+}
+
+QString PartRowDelegate::decrementName(const PartLine &line)
+{
+    //% "Remove one %1, %2"
+    return qtTrId("accessibility.parts.decrement.%@.%@").arg(line.partName, line.colorName);
+}
+
+int PartRowDelegate::countWidth(const PartLine &line, const QFont &font) const
+{
+    const QFont countFont = boldBody(font);
+    const QFontMetrics bold(countFont);
+    // Room for counts of four digits (or of the quantity's digits, when more), so that the buttons keep
+    // their place while a count grows and stand in one column down the list. The four-digit room is
+    // measured once per font.
+    const int digits = std::max<int>(4, int(QString::number(line.quantity).size()));
+    auto roomFor = [&](int digits) {
+        const QString zeros(digits, u'0');
+        const QString widest = m_checklist ? qtTrId("detail.parts.ownedOfRequired.%d.%d").arg(zeros, zeros)
+                                           : qtTrId("parts.quantity.%lld").arg(zeros);
+        return bold.horizontalAdvance(widest) + 4;
+    };
+    if (countFont != m_roomFont) {
+        m_roomFont = countFont;
+        m_fourDigitRoom = roomFor(4);
+    }
+    const int room = digits == 4 ? m_fourDigitRoom : roomFor(digits);
+    return std::max({ kMinimumCountWidth, room, bold.horizontalAdvance(countText(line)) + 4 });
 }
 
 PartRowDelegate::Geometry PartRowDelegate::geometry(
@@ -102,8 +141,7 @@ PartRowDelegate::Geometry PartRowDelegate::geometry(
         return g;
     const int middle = rowRect.center().y();
     g.picture = QRect(rowRect.left() + kMargin, middle - pictureSize / 2, pictureSize, pictureSize);
-    const QFontMetrics bold(boldBody(font));
-    const int countWidth = std::max(kMinimumCountWidth, bold.horizontalAdvance(countText(*line)) + 4);
+    const int countWidth = this->countWidth(*line, font);
     int right = rowRect.right() - kMargin;
     if (m_checklist) {
         g.plus = QRect(right - kButtonWidth + 1, middle - kButtonHeight / 2, kButtonWidth, kButtonHeight);
@@ -260,6 +298,27 @@ void PartRowDelegate::paintButton(
     QColor color = option.palette.color(enabled ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText);
     const QRectF glyph(QRectF(rect).center() - QPointF(7, 7), QSizeF(14, 14));
     Symbols::paint(painter, glyph, symbol, color);
+}
+
+bool PartRowDelegate::helpEvent(
+    QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    const PartLine *line = m_model.line(index.row());
+    if (event->type() == QEvent::ToolTip && line) {
+        const Hit hit = hitTest(option.rect, index, option.font, event->pos());
+        if (hit != Hit::none) {
+            QToolTip::showText(
+                event->globalPos(), hit == Hit::plus ? incrementName(*line) : decrementName(*line), view);
+            return true;
+        }
+        if (const QRect mark = geometry(option.rect, index, option.font).checkmark;
+            !mark.isEmpty() && mark.contains(event->pos())) {
+            //% "Part complete"
+            QToolTip::showText(event->globalPos(), qtTrId("accessibility.parts.complete"), view);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 bool PartRowDelegate::editorEvent(

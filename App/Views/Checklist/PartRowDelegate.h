@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QStyledItemDelegate>
 
 #include <functional>
@@ -20,7 +21,9 @@ struct PartLine;
 // (green when complete, orange when partly found, secondary when nothing is found) and a plus button, and a
 // green check mark before them when the line is complete. The buttons are drawn, not widgets: a click is
 // hit-tested against the row's geometry and calls the view model's increment or decrement for the line,
-// so a list of thousands of lines holds no widget per row. Without one, each line ends in its quantity.
+// so a list of thousands of lines holds no widget per row. Without one, each line ends in its quantity. The
+// count's column has room for four digits on each side, so the buttons keep their place as counts grow.
+// Hovering a button shows its name. While the copy is gone (deleted meanwhile) both buttons are disabled.
 //
 // Every text from data is drawn as plain text. GUI thread only; the model, the image cache and the view
 // model must outlive the delegate.
@@ -59,15 +62,23 @@ public:
     QColor countColor(const PartLine &line, const QPalette &palette) const;
     bool canDecrement(const PartLine &line) const;
     bool canIncrement(const PartLine &line) const;
+    // What the plus and minus buttons of a line are called ("Add one Brick 2 x 4, Red"): their tooltips and
+    // the names of the list's row actions.
+    static QString incrementName(const PartLine &line);
+    static QString decrementName(const PartLine &line);
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+        const QModelIndex &index) override;
 
 protected:
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
         const QModelIndex &index) override;
 
 private:
+    int countWidth(const PartLine &line, const QFont &font) const;
     void paintHeader(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
     void paintLine(
         QPainter *painter, const QStyleOptionViewItem &option, const PartLine &line, const QModelIndex &index) const;
@@ -80,6 +91,9 @@ private:
     std::function<QString(const PartLine &)> m_imageURL;
     bool m_hideColor = false;
     bool m_hideCategory = false;
+    // The count column's room for four-digit counts, measured in this font.
+    mutable QFont m_roomFont;
+    mutable int m_fourDigitRoom = 0;
 };
 
 } // namespace Kestrova

@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -108,6 +109,18 @@ void setTextColor(QWidget *widget, const QColor &color)
     widget->setPalette(palette);
 }
 
+// A red notice above the list, hidden until it has something to say.
+PlainLabel *noticeLabel(const QString &name, const QString &text, QWidget *parent)
+{
+    auto *label = new PlainLabel(text, parent);
+    label->setObjectName(name);
+    label->setWordWrap(true);
+    label->setContentsMargins(ViewStyle::standardMargin, 6, ViewStyle::standardMargin, 6);
+    setTextColor(label, ViewStyle::red());
+    label->hide();
+    return label;
+}
+
 } // namespace
 
 PartsChecklistWindow::PartsChecklistWindow(
@@ -150,6 +163,7 @@ PartsChecklistWindow::PartsChecklistWindow(
     updateColorBar();
     updateCategoryBar();
     updateContent();
+    updateCopyGone();
 }
 
 PartsChecklistWindow::~PartsChecklistWindow()
@@ -321,13 +335,11 @@ void PartsChecklistWindow::buildFilterBars(QWidget *parent, QVBoxLayout *layout)
 
 void PartsChecklistWindow::buildContent(QWidget *parent, QVBoxLayout *layout)
 {
-    m_saveError = new PlainLabel(parent);
-    m_saveError->setObjectName(QStringLiteral("saveError"));
-    m_saveError->setWordWrap(true);
-    m_saveError->setContentsMargins(ViewStyle::standardMargin, 6, ViewStyle::standardMargin, 6);
-    setTextColor(m_saveError, ViewStyle::red());
-    m_saveError->hide();
+    m_saveError = noticeLabel(QStringLiteral("saveError"), QString(), parent);
     layout->addWidget(m_saveError);
+    //% "This copy is no longer in the collection: its parts can no longer be counted."
+    m_copyGone = noticeLabel(QStringLiteral("copyGone"), qtTrId("detail.parts.copyGone"), parent);
+    layout->addWidget(m_copyGone);
 
     m_content = new QStackedWidget(parent);
     m_loading = new QWidget(m_content);
@@ -374,6 +386,19 @@ void PartsChecklistWindow::buildContent(QWidget *parent, QVBoxLayout *layout)
         [vm = m_viewModel.get()](const PartLine &line) { return vm->imageURL(line); }, m_list);
     m_list->setModel(m_model);
     m_list->setItemDelegate(m_delegate);
+    m_list->installEventFilter(this);
+    m_increment = new QAction(m_list);
+    m_increment->setObjectName(QStringLiteral("incrementLine"));
+    //% "Add one"
+    m_increment->setStatusTip(qtTrId("accessibility.parts.increment"));
+    connect(m_increment, &QAction::triggered, this, [this] { stepCurrentLine(true); });
+    m_decrement = new QAction(m_list);
+    m_decrement->setObjectName(QStringLiteral("decrementLine"));
+    //% "Remove one"
+    m_decrement->setStatusTip(qtTrId("accessibility.parts.decrement"));
+    connect(m_decrement, &QAction::triggered, this, [this] { stepCurrentLine(false); });
+    m_list->addActions({ m_increment, m_decrement });
+    m_list->setContextMenuPolicy(Qt::ActionsContextMenu);
     m_content->addWidget(m_list);
     layout->addWidget(m_content, 1);
 
@@ -433,6 +458,73 @@ void PartsChecklistWindow::bind()
         if (m_list)
             m_list->viewport()->update();
     });
+    connect(vm, &PartsChecklistViewModel::copyGoneChanged, this, &PartsChecklistWindow::updateCopyGone);
+    connect(vm, &PartsChecklistViewModel::revisionChanged, this, &PartsChecklistWindow::updateRowActions);
+    connect(
+        m_list->selectionModel(), &QItemSelectionModel::currentChanged, this, &PartsChecklistWindow::updateRowActions);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &PartsChecklistWindow::updateRowActions);
+}
+
+const PartLine *PartsChecklistWindow::currentLine() const
+{
+    const QModelIndex current = m_list->currentIndex();
+    return current.isValid() ? m_model->line(current.row()) : nullptr;
+}
+
+void PartsChecklistWindow::updateRowActions()
+{
+    const PartLine *line = currentLine();
+    m_increment->setText(line ? PartRowDelegate::incrementName(*line) : QString());
+    m_decrement->setText(line ? PartRowDelegate::decrementName(*line) : QString());
+    m_increment->setEnabled(line && m_delegate->canIncrement(*line));
+    m_decrement->setEnabled(line && m_delegate->canDecrement(*line));
+    m_increment->setVisible(line != nullptr);
+    m_decrement->setVisible(line != nullptr);
+}
+
+void PartsChecklistWindow::stepCurrentLine(bool up)
+{
+    const PartLine *line = currentLine();
+    if (!line)
+        return;
+    // A copy: the view model may rebuild the list (and with it the line) while it counts.
+    const PartLine current = *line;
+    if (up && m_delegate->canIncrement(current))
+        m_viewModel->increment(current);
+    else if (!up && m_delegate->canDecrement(current))
+        m_viewModel->decrement(current);
+}
+
+bool PartsChecklistWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool plain = !(key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
+        if (plain && currentLine()) {
+            switch (key->key()) {
+            case Qt::Key_Plus:
+            case Qt::Key_Space:
+                stepCurrentLine(true);
+                return true;
+            case Qt::Key_Minus:
+                stepCurrentLine(false);
+                return true;
+            default:
+                break;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PartsChecklistWindow::updateCopyGone()
+{
+    const bool gone = m_viewModel->isCopyGone();
+    m_copyGone->setVisible(gone);
+    m_actions->setEnabled(!gone);
+    updateHeader();
+    updateRowActions();
+    m_list->viewport()->update();
 }
 
 void PartsChecklistWindow::showEvent(QShowEvent *event)

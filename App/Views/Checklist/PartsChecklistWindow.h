@@ -6,6 +6,7 @@
 #include <memory>
 
 class QButtonGroup;
+class QAction;
 class QComboBox;
 class QHBoxLayout;
 class QLabel;
@@ -25,6 +26,7 @@ class PartRowDelegate;
 class PartsChecklistViewModel;
 class PlainLabel;
 class TileImageCache;
+struct PartLine;
 
 // The parts checklist window of one owned copy (its object URI): a header with the completion ring, the
 // title and the figures and an actions menu (mark all complete, reset all), a search field, a control bar
@@ -38,7 +40,8 @@ class TileImageCache;
 // selection (the list key) rebuilds the list from the top; a change of the grouping or sort order rebuilds
 // it where it was scrolled to; a count change repaints the rows of that line only, unless the status
 // filter or the completion sort make it change which lines are shown. A save that fails shows its text
-// above the list.
+// above the list. The focused line's count steps with the keys + and - (Space for +). A copy deleted
+// meanwhile is said to be gone and its rows are disabled.
 //
 // Without a view model (the copy did not resolve) the window is empty. The view model loads when the
 // window first comes on screen. Default size 900 x 700. GUI thread only.
@@ -67,8 +70,16 @@ public:
     PartRowDelegate *rowDelegate() const { return m_delegate; }
     CompletionRing *completionRing() const { return m_ring; }
 
+    // The list's actions on its current line (their texts name the part and colour), also run by the keys
+    // + and - (and Space for plus) while the list has the focus.
+    QAction *incrementAction() const { return m_increment; }
+    QAction *decrementAction() const { return m_decrement; }
+    // The notice shown once the copy is gone.
+    PlainLabel *copyGoneLabel() const { return m_copyGone; }
+
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildHeader(QWidget *parent, QVBoxLayout *layout);
@@ -85,6 +96,10 @@ private:
     void updateSaveError();
     void rebuildList();
     void countsChanged(const QStringList &keys);
+    void updateRowActions();
+    void updateCopyGone();
+    const PartLine *currentLine() const;
+    void stepCurrentLine(bool up);
 
     QUrl m_copyURI;
     std::unique_ptr<PartsChecklistViewModel> m_viewModel;
@@ -108,6 +123,9 @@ private:
     QWidget *m_categoryChips = nullptr;
     QToolButton *m_clearCategories = nullptr;
     PlainLabel *m_saveError = nullptr;
+    PlainLabel *m_copyGone = nullptr;
+    QAction *m_increment = nullptr;
+    QAction *m_decrement = nullptr;
     QStackedWidget *m_content = nullptr;
     QWidget *m_loading = nullptr;
     EmptyStateView *m_noData = nullptr;

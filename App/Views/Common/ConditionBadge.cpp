@@ -35,6 +35,14 @@ void ConditionBadge::setCondition(KestrovaCore::OverallCondition condition)
     update();
 }
 
+void ConditionBadge::setOnSelection(const std::optional<QColor> &color)
+{
+    if (color == m_onSelection)
+        return;
+    m_onSelection = color;
+    update();
+}
+
 QString ConditionBadge::text(KestrovaCore::OverallCondition condition)
 {
     return QString::fromUtf8(KestrovaCore::displayName(condition));
@@ -64,12 +72,13 @@ QSizeF ConditionBadge::badgeSize(KestrovaCore::OverallCondition condition)
         metrics.horizontalAdvance(text(condition)) + 2 * kHorizontalPadding, metrics.height() + 2 * kVerticalPadding);
 }
 
-void ConditionBadge::paint(QPainter *painter, const QPointF &origin, KestrovaCore::OverallCondition condition)
+void ConditionBadge::paint(QPainter *painter, const QPointF &origin, KestrovaCore::OverallCondition condition,
+    const std::optional<QColor> &onSelection)
 {
     const QRectF capsule(origin, badgeSize(condition));
-    const QColor full = color(condition);
+    const QColor full = onSelection.value_or(color(condition));
     QColor fill = full;
-    fill.setAlphaF(0.15);
+    fill.setAlphaF(onSelection ? 0.25 : 0.15);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
@@ -92,7 +101,7 @@ void ConditionBadge::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const QSizeF size = badgeSize(m_condition);
-    paint(&painter, QPointF(0, (height() - size.height()) / 2), m_condition);
+    paint(&painter, QPointF(0, (height() - size.height()) / 2), m_condition, m_onSelection);
 }
 
 void ConditionBadge::updateAccessibleName()

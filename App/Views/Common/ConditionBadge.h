@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QWidget>
 
+#include <optional>
+
 class QPainter;
 
 namespace Kestrova {
@@ -21,6 +23,9 @@ public:
 
     KestrovaCore::OverallCondition condition() const { return m_condition; }
     void setCondition(KestrovaCore::OverallCondition condition);
+    // Drawn in `color` (a selected row's highlight text colour) instead of its own, or in its own again.
+    void setOnSelection(const std::optional<QColor> &color);
+    const std::optional<QColor> &onSelection() const { return m_onSelection; }
 
     static QString text(KestrovaCore::OverallCondition condition);
     static QColor color(KestrovaCore::OverallCondition condition);
@@ -30,7 +35,10 @@ public:
     // The badge's size for its text: 8 px left and right, 3 px above and below.
     static QSizeF badgeSize(KestrovaCore::OverallCondition condition);
     // Draws the badge with its top-left corner at `origin`.
-    static void paint(QPainter *painter, const QPointF &origin, KestrovaCore::OverallCondition condition);
+    // `onSelection`: the badge sits on a selected row's highlight; it is then drawn in the highlight's
+    // text colour, so that a badge of the highlight's own hue (blue "Used") stays readable.
+    static void paint(QPainter *painter, const QPointF &origin, KestrovaCore::OverallCondition condition,
+        const std::optional<QColor> &onSelection = std::nullopt);
 
     QSize sizeHint() const override;
 
@@ -41,6 +49,7 @@ private:
     void updateAccessibleName();
 
     KestrovaCore::OverallCondition m_condition;
+    std::optional<QColor> m_onSelection;
 };
 
 } // namespace Kestrova

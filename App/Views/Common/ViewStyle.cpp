@@ -147,4 +147,12 @@ void makeLarge(QPushButton *button)
     button->setMinimumWidth(qMax(button->sizeHint().width() + 24, 140));
 }
 
+QIcon applicationIcon()
+{
+    QIcon icon;
+    for (int size : { 16, 32, 48, 64, 128, 256, 512 })
+        icon.addFile(QStringLiteral(":/Resources/icons/kestrova-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
 } // namespace Kestrova::ViewStyle

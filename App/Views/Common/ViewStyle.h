@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 
 class QPalette;
 class QPushButton;
@@ -41,6 +42,9 @@ void setTextColor(QWidget *widget, const QColor &color);
 // Button looks: prominent (filled with the accent colour) and large (taller, wider padding).
 void makeProminent(QPushButton *button);
 void makeLarge(QPushButton *button);
+
+// Kestrova's own icon in every size it is drawn in (16 to 512 pixels).
+QIcon applicationIcon();
 
 // The standard margin around scrolling content (points = device-independent pixels).
 inline constexpr int standardMargin = 16;

@@ -206,10 +206,10 @@ QWidget *CatalogSetDetailView::makeActions()
     m_addButton->setIcon(
         Symbols::icon(QStringLiteral("plus.circle.fill"), m_addButton->palette().color(QPalette::ButtonText)));
     connect(m_addButton, &QPushButton::clicked, this, &CatalogSetDetailView::startAdding);
-    m_wishlistButton = actionButton(QString(), QStringLiteral("heart"), m_notOwnedBox);
-    connect(m_wishlistButton, &QPushButton::clicked, this, &CatalogSetDetailView::toggleWishlist);
     notOwnedLayout->addWidget(m_addButton);
-    notOwnedLayout->addWidget(m_wishlistButton);
+    // Under the add button, or under "View in Collection" for an owned set on the wishlist.
+    m_wishlistButton = actionButton(QString(), QStringLiteral("heart"), actions);
+    connect(m_wishlistButton, &QPushButton::clicked, this, &CatalogSetDetailView::toggleWishlist);
 
     m_addingBox = new QWidget(actions);
     auto *addingLayout = new QHBoxLayout(m_addingBox);
@@ -231,6 +231,7 @@ QWidget *CatalogSetDetailView::makeActions()
 
     layout->addWidget(m_ownedBox);
     layout->addWidget(m_notOwnedBox);
+    layout->addWidget(m_wishlistButton);
     layout->addWidget(m_addingBox);
     layout->addWidget(m_errorLabel);
     return actions;
@@ -243,6 +244,7 @@ void CatalogSetDetailView::updateActions()
     m_notOwnedBox->setVisible(!owned);
     m_addButton->setEnabled(!m_viewModel->isAdding());
     m_addingBox->setVisible(m_viewModel->isAdding());
+    m_wishlistButton->setVisible(m_viewModel->offersWishlistToggle());
     const bool wished = isWished();
     const QString symbol = wished ? QStringLiteral("heart.fill") : QStringLiteral("heart");
     m_wishlistButton->setText(wished ?

@@ -74,7 +74,7 @@ InstructionsSection::InstructionsSection(ImageCacheService &images, const Texts 
     m_link->hide();
     connect(m_link, &QPushButton::clicked, this, [this] {
         if (m_pageURL)
-            LinkOpener::open(QUrl(*m_pageURL));
+            LinkOpener::openOrTell(this, QUrl(*m_pageURL));
     });
     header->addWidget(m_link);
     column->addLayout(header);
@@ -191,7 +191,7 @@ QWidget *InstructionsSection::makeCell(const Booklet &booklet)
     layout->addWidget(title);
     cell->setMinimumHeight(coverHeight + 16 + 6 + title->sizeHint().height());
     const QUrl pdf(booklet.pdfURL);
-    connect(cell, &QPushButton::clicked, this, [pdf] { LinkOpener::open(pdf); });
+    connect(cell, &QPushButton::clicked, this, [this, pdf] { LinkOpener::openOrTell(this, pdf); });
     return cell;
 }
 

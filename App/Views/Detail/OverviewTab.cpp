@@ -184,6 +184,7 @@ OverviewTab::OverviewTab(SetDetailViewModel &viewModel, ImageCacheService &image
         rebuildBooklets();
         refresh();
     });
+    connect(&m_viewModel, &SetDetailViewModel::priceGuidesChanged, this, &OverviewTab::rebuildPriceGuide);
     connect(&m_viewModel, &SetDetailViewModel::isSyncingChanged, this, &OverviewTab::updateSyncState);
     connect(&m_viewModel, &SetDetailViewModel::syncErrorChanged, this, &OverviewTab::updateSyncState);
     rebuildPriceGuide();
@@ -282,7 +283,6 @@ QWidget *OverviewTab::makePricesRow()
     row->addStretch(1);
     //% "Market Value"
     m_marketColumn = priceColumn(qtTrId("detail.overview.marketValue"), m_market, row, box);
-    setColor(m_market, ViewStyle::green());
     row->addStretch(1);
     //% "Price Paid"
     priceColumn(qtTrId("detail.overview.pricePaid"), m_paid, row, box);
@@ -396,7 +396,10 @@ void OverviewTab::refresh()
 
     m_retail->setPrice(set ? set->retailPrice() : std::nullopt, set ? set->retailPriceCurrency() : std::nullopt);
     const CachedPriceGuide *used = set ? set->usedPriceGuide() : nullptr;
-    m_market->setPrice(used ? used->avgPrice() : std::nullopt, used ? used->currency() : std::nullopt);
+    const std::optional<KestrovaCore::Decimal> market = used ? used->avgPrice() : std::nullopt;
+    m_market->setPrice(market, used ? used->currency() : std::nullopt);
+    // Green marks a value; "N/A" is no good news and takes the plain text colour.
+    setColor(m_market, market ? ViewStyle::green() : palette().color(QPalette::WindowText));
     delete m_badge;
     m_badge = nullptr;
     if (const CachedPriceGuide *fresh = set ? set->newPriceGuide() : nullptr) {

@@ -12,6 +12,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace Kestrova {
@@ -30,6 +31,13 @@ PlainLabel *styledLabel(const QString &text, const QFont &font, const QColor &co
         label->setPalette(palette);
     }
     return label;
+}
+
+// How long ago a group's prices were fetched: the live time since, then "ago".
+QString fetchedAgoText(const QDateTime &fetched)
+{
+    //% " ago"
+    return Formatters::timeSince(fetched, QDateTime::currentDateTime()) + qtTrId("priceGuide.ago");
 }
 
 QFont bold(QFont font)
@@ -162,6 +170,11 @@ PriceGuideView::PriceGuideView(const CatalogSet &catalogSet, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("priceGuideView"));
+    // The "time since" texts follow the clock.
+    auto *clock = new QTimer(this);
+    clock->setTimerType(Qt::CoarseTimer);
+    connect(clock, &QTimer::timeout, this, &PriceGuideView::updateFetchedAgo);
+    clock->start(updateIntervalMs);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
@@ -191,9 +204,10 @@ PriceGuideView::PriceGuideView(const CatalogSet &catalogSet, QWidget *parent)
         header->addWidget(name);
         if (const auto fetched = Presentation::latestFetchDate(group.guides)) {
             header->addStretch(1);
-            auto *ago = styledLabel(
-                Formatters::formatRelativeDate(fetched), caption2(), ViewStyle::quaternaryText(palette()), block);
+            auto *ago = styledLabel(fetchedAgoText(*fetched), caption2(), ViewStyle::quaternaryText(palette()), block);
             ago->setObjectName(QStringLiteral("fetchedAgo"));
+            ago->setProperty("fetchedAt", *fetched);
+            m_agoLabels.append(ago);
             header->addWidget(ago);
         }
         layout->addLayout(header);
@@ -207,6 +221,15 @@ PriceGuideView::PriceGuideView(const CatalogSet &catalogSet, QWidget *parent)
             line->setObjectName(QStringLiteral("groupDivider"));
             column->addWidget(line);
         }
+    }
+}
+
+void PriceGuideView::updateFetchedAgo()
+{
+    for (QLabel *label : std::as_const(m_agoLabels)) {
+        const QString text = fetchedAgoText(label->property("fetchedAt").toDateTime());
+        if (text != label->text())
+            label->setText(text);
     }
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QWidget>
+
+class QLabel;
 
 namespace Kestrova {
 
@@ -13,13 +16,22 @@ class CatalogSet;
 // guide. "priceGuide.noData" when the set has no guide.
 //
 // Read-only and built once from the view context's objects: its owner makes a new one when the prices
-// change. GUI thread only.
+// change. The "time since" of each header ("5 min." and "priceGuide.ago") follows the clock. GUI thread only.
 class PriceGuideView : public QWidget
 {
     Q_OBJECT
 
 public:
+    // How often the "time since" texts are brought up to date.
+    static constexpr int updateIntervalMs = 1000;
+
     explicit PriceGuideView(const CatalogSet &catalogSet, QWidget *parent = nullptr);
+
+    // Brings the "time since" texts up to date (the clock's tick).
+    void updateFetchedAgo();
+
+private:
+    QList<QLabel *> m_agoLabels;
 };
 
 } // namespace Kestrova

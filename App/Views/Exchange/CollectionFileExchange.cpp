@@ -136,11 +136,17 @@ void CollectionFileExchange::setImporting(bool importing)
 
 void CollectionFileExchange::showImportOutcome()
 {
-    if (const auto &result = m_viewModel->importResult())
+    if (const auto &result = m_viewModel->importResult()) {
         showAlert(QMessageBox::Information, "import.complete.title",
             CollectionExchangeViewModel::importResultMessage(*result),
             &CollectionExchangeViewModel::dismissImportOutcome);
-    else if (const auto &error = m_viewModel->importError())
+        // The reasons: the first lines in the alert, all of them in its details, where they can be copied.
+        const QStringList report = CollectionExchangeViewModel::importReport(*result);
+        if (!report.isEmpty()) {
+            m_alert->setInformativeText(CollectionExchangeViewModel::importReportSummary(*result));
+            m_alert->setDetailedText(report.join(u'\n'));
+        }
+    } else if (const auto &error = m_viewModel->importError())
         showAlert(
             QMessageBox::Warning, "import.failed.title", *error, &CollectionExchangeViewModel::dismissImportOutcome);
 }

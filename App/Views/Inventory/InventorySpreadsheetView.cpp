@@ -11,6 +11,7 @@
 #include <ViewModels/InventorySpreadsheetViewModel.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -333,7 +334,13 @@ void InventorySpreadsheetView::updateDateBar()
     connect(
         m_fromPicker, &OptionalDatePicker::dateChanged, m_viewModel, &InventorySpreadsheetViewModel::setFilterDateFrom);
     connect(m_toPicker, &OptionalDatePicker::dateChanged, m_viewModel, &InventorySpreadsheetViewModel::setFilterDateTo);
-    connect(m_clearButton, &QPushButton::clicked, m_viewModel, &InventorySpreadsheetViewModel::clearDateFilter);
+    connect(m_clearButton, &QPushButton::clicked, this, [this] {
+        // Both boxes are unticked, so that no date stays shown that no longer applies.
+        for (OptionalDatePicker *picker : { m_fromPicker, m_toPicker })
+            if (picker)
+                picker->checkBox()->setChecked(false);
+        m_viewModel->clearDateFilter();
+    });
     static_cast<QVBoxLayout *>(layout())->insertWidget(1, m_dateBar);
     updateClearButton();
 }

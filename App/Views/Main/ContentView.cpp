@@ -17,8 +17,6 @@
 
 #include <Models/BrickSet.h>
 #include <Models/CatalogSet.h>
-#include <Store/Container.h>
-#include <Store/Context.h>
 #include <ViewModels/CatalogSetDetailViewModel.h>
 #include <ViewModels/InventorySpreadsheetViewModel.h>
 #include <ViewModels/SetDetailViewModel.h>
@@ -32,7 +30,9 @@
 
 #include <QHBoxLayout>
 #include <QSplitter>
+
 #include <QStackedWidget>
+#include <utility>
 
 namespace Kestrova {
 
@@ -57,11 +57,12 @@ template <typename View> void discard(QStackedWidget *column, View *&view)
 
 } // namespace
 
-ContentView::ContentView(Container &container, CatalogSyncService &sync, ImageCacheService &images,
-    LegoInstructionsService &instructions, const ViewModelEnvironment &environment, QWidget *parent)
+ContentView::ContentView(Container &container, Context &viewContext, CatalogSyncService &sync,
+    ImageCacheService &images, LegoInstructionsService &instructions, const ViewModelEnvironment &environment,
+    QWidget *parent)
     : QWidget(parent)
     , m_container(container)
-    , m_context(container.viewContext())
+    , m_context(viewContext)
     , m_sync(sync)
     , m_images(images)
     , m_settings(environment.settings)
@@ -129,6 +130,9 @@ EmptyStateView *ContentView::detailPlaceholder() const
 
 QString ContentView::title() const
 {
+    // While an owned copy's detail is up, the window is titled by its set.
+    if (m_detailKind == DetailKind::ownedSetDetail && m_setDetail)
+        return m_setDetail->title();
     if (m_contentKind == ContentKind::setList)
         return m_setList->title();
     const auto &item = m_sidebarViewModel->selectedItem();
@@ -184,7 +188,43 @@ void ContentView::updateContent()
     }
     if (m_contentKind != ContentKind::trashList)
         discard(m_content, m_trashList);
+    fitColumns(m_contentKind == ContentKind::inventoryFilter);
     emit titleChanged(title());
+}
+
+QList<int> ContentView::columnSizes() const
+{
+    return m_sizesOutsideInventory.isEmpty() ? m_splitter->sizes() : m_sizesOutsideInventory;
+}
+
+void ContentView::setColumnSizes(const QList<int> &sizes)
+{
+    const bool inventory = !m_sizesOutsideInventory.isEmpty();
+    m_sizesOutsideInventory.clear();
+    m_splitter->setSizes(sizes);
+    fitColumns(inventory);
+}
+
+void ContentView::fitColumns(bool inventory)
+{
+    if (inventory == !m_sizesOutsideInventory.isEmpty())
+        return;
+    if (!inventory) {
+        m_content->setMaximumWidth(QWIDGETSIZE_MAX);
+        m_splitter->setSizes(std::exchange(m_sizesOutsideInventory, {}));
+        return;
+    }
+    QList<int> sizes = m_splitter->sizes();
+    m_sizesOutsideInventory = sizes;
+    // The filter column stays as narrow as its rows also when the window grows.
+    const int filter = m_inventoryFilter->sizeHint().width();
+    m_content->setMaximumWidth(filter);
+    if (sizes.size() != 3 || sizes[1] <= 0)
+        return;
+    const int width = std::min(sizes[1], filter);
+    sizes[2] += sizes[1] - width;
+    sizes[1] = width;
+    m_splitter->setSizes(sizes);
 }
 
 void ContentView::showDetailPlaceholder(
@@ -221,14 +261,14 @@ void ContentView::showSetDetail(const ObjectID &copy)
         connect(tab, &InventoryTab::checklistRequested, this, &ContentView::partsChecklistRequested);
         return tab;
     };
+    auto *viewModel = new SetDetailViewModel(copy, m_container, m_sync, m_instructions);
     // The parts tab lists the parts of the copy's catalog set; a copy without one gets an empty set number.
-    const auto *brickSet = m_context.existingObject<BrickSet>(copy);
-    const CatalogSet *catalogSet = brickSet ? brickSet->catalogSet() : nullptr;
+    const CatalogSet *catalogSet = viewModel->catalogSet();
     const QString setNum = catalogSet ? catalogSet->setNumber() : QString();
     auto partsTab = [this, setNum](
                         QWidget *parent) -> QWidget * { return new PartsTab(setNum, m_environment, m_images, parent); };
-    m_setDetail = new SetDetailView(
-        new SetDetailViewModel(copy, m_container, m_sync, m_instructions), m_images, inventoryTab, partsTab, m_detail);
+    m_setDetail = new SetDetailView(viewModel, m_images, inventoryTab, partsTab, m_detail);
+    connect(m_setDetail, &SetDetailView::titleChanged, this, [this] { emit titleChanged(title()); });
     m_detail->addWidget(m_setDetail);
     m_detail->setCurrentWidget(m_setDetail);
 }
@@ -293,6 +333,7 @@ void ContentView::updateDetail()
             //% "Select a set to see its details."
             qtTrId("detail.placeholder.description"));
     }
+    emit titleChanged(title());
 }
 
 void ContentView::showCopyInCollection(const ObjectID &copy)

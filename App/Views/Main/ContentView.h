@@ -65,7 +65,7 @@ public:
         placeholder,
     };
 
-    ContentView(Container &container, CatalogSyncService &sync, ImageCacheService &images,
+    ContentView(Container &container, Context &viewContext, CatalogSyncService &sync, ImageCacheService &images,
         LegoInstructionsService &instructions, const ViewModelEnvironment &environment, QWidget *parent = nullptr);
     ~ContentView() override;
 
@@ -81,6 +81,11 @@ public:
     WishlistListView *wishlistView() const { return m_wishlist; }
     ThemeBrowserView *themeBrowserView() const { return m_themeBrowser; }
     QSplitter *splitter() const { return m_splitter; }
+    // The widths of the three columns as the user set them. While the inventory is shown, the filter
+    // column narrows to its content and the spreadsheet takes the rest; these are then the widths the
+    // columns go back to afterwards (and the ones a window stores).
+    QList<int> columnSizes() const;
+    void setColumnSizes(const QList<int> &sizes);
     ContentKind contentKind() const { return m_contentKind; }
     DetailKind detailKind() const { return m_detailKind; }
     // The catalog set detail shown, or null.
@@ -111,6 +116,8 @@ private:
     void onSidebarSelectionChanged();
     void updateContent();
     void updateDetail();
+    // Narrows the filter column for the inventory, or gives the columns their widths back.
+    void fitColumns(bool inventory);
     void showSetDetail(const ObjectID &copy);
     void removeDetailViews(QWidget *keep);
     void showDetailPlaceholder(
@@ -132,6 +139,7 @@ private:
     WishlistModel *m_wishlistModel;
 
     QSplitter *m_splitter;
+    QList<int> m_sizesOutsideInventory; // while the inventory is shown: the widths to go back to
     SidebarView *m_sidebar;
     QStackedWidget *m_content;
     SetListView *m_setList;

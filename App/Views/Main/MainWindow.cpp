@@ -26,8 +26,8 @@ namespace Kestrova {
 MainWindow::MainWindow(const Services &services, QWidget *parent)
     : QMainWindow(parent)
     , m_services(services)
-    , m_content(new ContentView(
-          services.container, services.sync, services.images, services.instructions, services.environment, this))
+    , m_content(new ContentView(services.container, services.viewContext, services.sync, services.images,
+          services.instructions, services.environment, this))
     , m_updateNoticeModel(new CatalogUpdateNoticeModel(services.catalogDatabase, this))
     , m_updateNotice(new CatalogUpdateNotice(*m_updateNoticeModel, this))
 {
@@ -40,7 +40,7 @@ MainWindow::MainWindow(const Services &services, QWidget *parent)
     layout->addWidget(m_updateNotice);
     layout->addWidget(m_content, 1);
     setCentralWidget(central);
-    resize(1320, 820);
+    resize(defaultSize);
     setMinimumSize(900, 560);
     restoreFrame();
     setWindowTitle(m_content->title());
@@ -173,7 +173,7 @@ void MainWindow::changeEvent(QEvent *event)
 
 void MainWindow::restoreFrame()
 {
-    const QRect frame = m_services.settings.value(geometryKey).toRect();
+    const QRect frame = m_services.settings.value(SettingKeys::mainWindowGeometry);
     if (frame.isValid()) {
         // A frame left on a screen that is gone keeps its size and lets the system place the window.
         if (QGuiApplication::screenAt(frame.center()))
@@ -181,15 +181,14 @@ void MainWindow::restoreFrame()
         else
             resize(frame.size());
     }
-    if (m_services.settings.value(maximizedKey).toBool())
+    if (m_services.settings.value(SettingKeys::mainWindowIsMaximized))
         setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void MainWindow::restoreColumns()
 {
-    const QVariantList stored = m_services.settings.value(splitterSizesKey).toList();
-    QSplitter *splitter = m_content->splitter();
-    if (stored.size() != splitter->count())
+    const QVariantList stored = m_services.settings.value(SettingKeys::mainWindowSplitterSizes);
+    if (stored.size() != m_content->splitter()->count())
         return;
     QList<int> sizes;
     for (const QVariant &value : stored) {
@@ -200,7 +199,7 @@ void MainWindow::restoreColumns()
             return;
         sizes.append(size);
     }
-    splitter->setSizes(sizes);
+    m_content->setColumnSizes(sizes);
 }
 
 void MainWindow::storeFrame()
@@ -209,12 +208,12 @@ void MainWindow::storeFrame()
         return;
     Settings &settings = m_services.settings;
     const bool maximized = isMaximized();
-    settings.setValue(geometryKey, maximized ? normalGeometry() : geometry());
-    settings.setValue(maximizedKey, maximized);
+    settings.setValue(SettingKeys::mainWindowGeometry, maximized ? normalGeometry() : geometry());
+    settings.setValue(SettingKeys::mainWindowIsMaximized, maximized);
     QVariantList sizes;
-    for (int size : m_content->splitter()->sizes())
+    for (int size : m_content->columnSizes())
         sizes.append(size);
-    settings.setValue(splitterSizesKey, sizes);
+    settings.setValue(SettingKeys::mainWindowSplitterSizes, sizes);
 }
 
 void MainWindow::showEvent(QShowEvent *event)

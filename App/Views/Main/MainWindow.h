@@ -7,6 +7,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QSize>
 
 class QAction;
 
@@ -18,6 +19,7 @@ class CatalogUpdateNotice;
 class CatalogUpdateNoticeModel;
 class CatalogSyncService;
 class Container;
+class Context;
 class ContentView;
 class ImageCacheService;
 class LegoInstructionsService;
@@ -32,7 +34,8 @@ class Settings;
 // can check). Ctrl+F asks the set list to focus its search field.
 //
 // A new window takes the size, position and column widths of the last main window that closed (when that
-// frame still lies on a screen); closing a window stores them.
+// frame still lies on a screen; the widths only when every column was shown); closing a window stores them
+// (the "mainWindow.*" settings).
 //
 // GUI thread only; the services must outlive the window.
 class MainWindow : public QMainWindow
@@ -42,9 +45,13 @@ class MainWindow : public QMainWindow
     Q_PROPERTY(bool showingImporter READ showingImporter WRITE setShowingImporter NOTIFY showingImporterChanged)
 
 public:
+    // The size of a window that has no stored frame.
+    static constexpr QSize defaultSize { 1320, 820 };
+
     struct Services
     {
-        Container &container; // the collection store; its view context is the window's
+        Container &container; // the collection store
+        Context &viewContext; // the container's view context, the window's
         CatalogSyncService &sync;
         CatalogDatabaseService &catalogDatabase;
         AppUpdateService &updater;
@@ -54,12 +61,6 @@ public:
         ViewModelEnvironment environment;
         LegoInstructionsService &instructions;
     };
-
-    // Where the last main window closed: its frame (a QRect, the normal geometry), whether it was maximized,
-    // and the widths of its three columns (a list of ints; only restored when every column was shown).
-    static inline const QString geometryKey = QStringLiteral("mainWindow.geometry");
-    static inline const QString maximizedKey = QStringLiteral("mainWindow.isMaximized");
-    static inline const QString splitterSizesKey = QStringLiteral("mainWindow.splitterSizes");
 
     explicit MainWindow(const Services &services, QWidget *parent = nullptr);
     ~MainWindow() override;

@@ -18,10 +18,10 @@ constexpr int kViewportMargin = 8;
 
 } // namespace
 
-SetGridView::SetGridView(const SetTileDelegate::Roles &roles, ImageCacheService &images, QWidget *parent)
+SetGridView::SetGridView(SetTileDelegate::PieceCountText pieceCountText, ImageCacheService &images, QWidget *parent)
     : QListView(parent)
     , m_images(new TileImageCache(images, TileImageCache::Kind::fullImage, this))
-    , m_delegate(new SetTileDelegate(roles, *m_images, this))
+    , m_delegate(new SetTileDelegate(std::move(pieceCountText), *m_images, this))
 {
     setViewMode(QListView::IconMode);
     setFlow(QListView::LeftToRight);

@@ -9,7 +9,7 @@ namespace Kestrova {
 class ImageCacheService;
 class TileImageCache;
 
-// A scrolling grid of set tiles over a list or table model (column 0): adaptive columns 200 to 280
+// A scrolling grid of set tiles over a set-list model (SetTableModel, column 0): adaptive columns 200 to 280
 // points wide with 16 points between columns and rows, as many columns as the width holds, tiles centred
 // in their cells. Tiles are painted only when visible, pictures load as they come into view.
 //
@@ -23,7 +23,8 @@ class SetGridView : public QListView
     Q_OBJECT
 
 public:
-    SetGridView(const SetTileDelegate::Roles &roles, ImageCacheService &images, QWidget *parent = nullptr);
+    // `pieceCountText` words the piece count of a tile.
+    SetGridView(SetTileDelegate::PieceCountText pieceCountText, ImageCacheService &images, QWidget *parent = nullptr);
 
     SetTileDelegate *tileDelegate() const { return m_delegate; }
     TileImageCache *images() const { return m_images; }

@@ -29,9 +29,16 @@ namespace Kestrova {
 
 namespace {
 
+// A search as an empty state quotes it: a long one cut short with an ellipsis.
+QString shownSearch(const QString &text)
+{
+    constexpr qsizetype limit = 60;
+    return text.size() > limit ? text.first(limit) + QChar(0x2026) : text;
+}
+
 ObjectID objectIDAt(const QModelIndex &index)
 {
-    return index.data(OwnedSetsModel::ObjectIDRole).value<ObjectID>();
+    return index.data(SetTableModel::ObjectIDRole).value<ObjectID>();
 }
 
 } // namespace
@@ -129,16 +136,7 @@ QWidget *SetListView::makeHeader()
 
 void SetListView::makeGrids()
 {
-    SetTileDelegate::Roles owned;
-    owned.name = OwnedSetsModel::NameRole;
-    owned.setNumber = OwnedSetsModel::SetNumberRole;
-    owned.year = OwnedSetsModel::YearRole;
-    owned.pieceCount = OwnedSetsModel::PieceCountRole;
-    owned.imageURL = OwnedSetsModel::ImageURLRole;
-    owned.copyCount = OwnedSetsModel::CopyCountRole;
-    owned.isFavorite = OwnedSetsModel::IsFavoriteRole;
-    owned.pieceCountText = &ViewTexts::ownedPieceCount;
-    m_ownedGrid = new SetGridView(owned, m_images, m_stack);
+    m_ownedGrid = new SetGridView(&ViewTexts::ownedPieceCount, m_images, m_stack);
     m_ownedGrid->setObjectName(QStringLiteral("ownedGrid"));
     m_ownedGrid->setModel(m_ownedModel);
     m_ownedGrid->setSelectionTest([this](const QModelIndex &index) {
@@ -153,20 +151,12 @@ void SetListView::makeGrids()
             menu->popup(m_ownedGrid->viewport()->mapToGlobal(at));
     });
 
-    SetTileDelegate::Roles catalog;
-    catalog.name = CatalogResultsModel::NameRole;
-    catalog.setNumber = CatalogResultsModel::SetNumberRole;
-    catalog.year = CatalogResultsModel::YearRole;
-    catalog.pieceCount = CatalogResultsModel::PieceCountRole;
-    catalog.imageURL = CatalogResultsModel::ImageURLRole;
-    catalog.isOwned = CatalogResultsModel::IsOwnedRole;
-    catalog.pieceCountText = &ViewTexts::catalogPieceCount;
-    m_catalogGrid = new SetGridView(catalog, m_images, m_stack);
+    m_catalogGrid = new SetGridView(&ViewTexts::catalogPieceCount, m_images, m_stack);
     m_catalogGrid->setObjectName(QStringLiteral("catalogGrid"));
     m_catalogGrid->setModel(m_catalogModel);
     m_catalogGrid->setSelectionTest([this](const QModelIndex &index) {
         const auto &selected = m_selection.catalogSet();
-        return selected && index.data(CatalogResultsModel::SetNumberRole).toString() == selected->setNum;
+        return selected && index.data(SetTableModel::SetNumberRole).toString() == selected->setNum;
     });
     connect(m_catalogGrid, &SetGridView::tileClicked, this, [this](const QModelIndex &index) {
         m_selection.setCatalogSet(m_catalogModel->resultAt(index.row()));
@@ -178,31 +168,18 @@ void SetListView::makeGrids()
 
 void SetListView::makeTables()
 {
-    SetTableView::Configuration owned;
-    owned.imageURLRole = OwnedSetsModel::ImageURLRole;
-    owned.markColumn = OwnedSetsModel::nameColumn;
-    owned.markRole = OwnedSetsModel::IsFavoriteRole;
-    owned.markSymbol = QStringLiteral("star.fill");
-    owned.markColor = ViewStyle::yellow();
-    owned.conditionColumn = OwnedSetsModel::conditionColumn;
-    owned.conditionRole = OwnedSetsModel::ConditionRole;
-    owned.monospacedColumns = { OwnedSetsModel::setNumberColumn };
-    owned.widths
-        = { { 70, 90 }, { 150, 250 }, { 80, 120 }, { 50, 60 }, { 60, 70 }, { 80, 100 }, { 70, 90 }, { 80, 100 } };
-    owned.isSortable = [](int column) { return OwnedSetsModel::sortColumnOf(column).has_value(); };
-    owned.sortIndicator
-        = [this] { return std::pair(m_ownedModel->sortIndicatorColumn(), m_ownedModel->sortIndicatorOrder()); };
-    m_ownedTable = new SetTableView(owned, m_images, m_stack);
+    m_ownedTable = new SetTableView(m_images, m_stack);
     m_ownedTable->setObjectName(QStringLiteral("ownedTable"));
     m_ownedTable->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_ownedTable, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         if (QMenu *menu = ownedContextMenu(m_ownedTable->indexAt(at)))
             menu->popup(m_ownedTable->viewport()->mapToGlobal(at));
     });
-    // Rows that leave the list (a search, a copy moved to the trash) take their highlight with them, but
-    // not the window's selection, and the table does not move the highlight to a neighbour: the highlight
-    // is the table's own pick, put back on its copy's row after the removal (none when that row left). The
-    // guard is connected before the table sees the removal, the highlight's repair after.
+    // Rows that leave the list (a search, a copy moved to the trash) take their highlight with them, and the
+    // table does not move the highlight to a neighbour: the highlight is the table's own pick, put back on
+    // its copy's row after the removal (none when that row left). A selected copy whose row left is no
+    // longer selected, so that the detail never shows a copy the list does not. The guard is connected
+    // before the table sees the removal, the highlight's repair after.
     connect(m_ownedModel, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] {
         m_removingRows = true;
         const QModelIndexList rows = m_ownedTable->selectionModel()->selectedRows();
@@ -212,24 +189,17 @@ void SetListView::makeTables()
     connect(m_ownedModel, &QAbstractItemModel::rowsRemoved, this, [this] {
         m_removingRows = false;
         selectOwnedRow(m_highlightBeforeRemoval ? m_ownedModel->rowOf(*m_highlightBeforeRemoval) : -1);
+        // Only while this list is what the window shows: other content (the trash) selects copies of its own.
+        const auto &selected = m_selection.ownedCopy().objectID();
+        if (!isHidden() && !m_viewModel.isCatalogMode() && selected && m_ownedModel->rowOf(*selected) < 0)
+            m_selection.ownedCopy().clear();
     });
     connect(m_ownedTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         &SetListView::onOwnedTableRowSelected);
     connect(
         &m_viewModel, &SetListViewModel::collectionSortOrderChanged, m_ownedTable, &SetTableView::syncSortIndicator);
 
-    SetTableView::Configuration catalog;
-    catalog.imageURLRole = CatalogResultsModel::ImageURLRole;
-    catalog.markColumn = CatalogResultsModel::setNumberColumn;
-    catalog.markRole = CatalogResultsModel::IsOwnedRole;
-    catalog.markSymbol = QStringLiteral("checkmark.circle.fill");
-    catalog.markColor = ViewStyle::green();
-    catalog.monospacedColumns = { CatalogResultsModel::setNumberColumn };
-    catalog.widths = { { 70, 90 }, { 150, 250 }, { 80, 120 }, { 50, 60 }, { 60, 70 } };
-    catalog.isSortable = [](int column) { return CatalogResultsModel::sortColumnOf(column).has_value(); };
-    catalog.sortIndicator
-        = [this] { return std::pair(m_catalogModel->sortIndicatorColumn(), m_catalogModel->sortIndicatorOrder()); };
-    m_catalogTable = new SetTableView(catalog, m_images, m_stack);
+    m_catalogTable = new SetTableView(m_images, m_stack);
     m_catalogTable->setObjectName(QStringLiteral("catalogTable"));
     m_catalogTable->setModel(m_catalogModel);
     connect(m_catalogTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -283,7 +253,7 @@ void SetListView::updatePage()
                 //% "No Results"
                 qtTrId("catalog.noResults.title"),
                 //% "No sets match “%1”."
-                qtTrId("catalog.noResults.description.%@").arg(m_viewModel.searchText()));
+                qtTrId("catalog.noResults.description.%@").arg(shownSearch(m_viewModel.searchText())));
             m_stack->setCurrentWidget(m_emptyState);
         } else {
             m_stack->setCurrentWidget(grid ? static_cast<QWidget *>(m_catalogGrid) : m_catalogTable);
@@ -297,7 +267,7 @@ void SetListView::updatePage()
                 //% "No Matches"
                 qtTrId("setList.noMatches.title"),
                 //% "No sets in this list match “%1”."
-                qtTrId("setList.noMatches.description.%@").arg(m_viewModel.searchText()));
+                qtTrId("setList.noMatches.description.%@").arg(shownSearch(m_viewModel.searchText())));
         } else if (item && item->kind() != SidebarItem::Kind::allSets) {
             m_emptyState->setContent(QStringLiteral("square.grid.2x2.fill"),
                 //% "No Sets in This List"

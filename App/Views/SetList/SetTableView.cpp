@@ -7,6 +7,7 @@
 #include "Views/Common/ViewStyle.h"
 
 #include <KestrovaCore/ConditionVocabulary.h>
+#include <ViewModels/SetTableModel.h>
 
 #include <QApplication>
 #include <QHeaderView>
@@ -21,12 +22,40 @@ namespace {
 constexpr int kRowHeight = 40;
 const QSize kThumbnailSize(40, 30);
 
+using Column = SetTableModel::Column;
+using Role = SetTableModel::Role;
+
+// The width of each column after the thumbnail column, in order.
+constexpr int kColumnWidths[] = { 90, 250, 120, 60, 70, 100, 90, 100 };
+static_assert(std::size(kColumnWidths) == SetTableModel::columnCountValue - 1);
+
+// The mark drawn after the text of a column when the row's role is true.
+struct ColumnMark
+{
+    Column column;
+    Role role;
+    const char *symbol;
+    QColor (*color)();
+};
+
+const ColumnMark kMarks[] = {
+    { SetTableModel::setNumberColumn, SetTableModel::IsOwnedRole, "checkmark.circle.fill", &ViewStyle::green },
+    { SetTableModel::nameColumn, SetTableModel::IsFavoriteRole, "star.fill", &ViewStyle::yellow },
+};
+
+const ColumnMark *markOf(const QModelIndex &index)
+{
+    for (const ColumnMark &mark : kMarks)
+        if (index.column() == mark.column && index.data(mark.role).toBool())
+            return &mark;
+    return nullptr;
+}
+
 class SetTableCellDelegate : public QStyledItemDelegate
 {
 public:
-    SetTableCellDelegate(const SetTableView::Configuration &configuration, TileImageCache &thumbnails, QObject *parent)
+    SetTableCellDelegate(TileImageCache &thumbnails, QObject *parent)
         : QStyledItemDelegate(parent)
-        , m_configuration(configuration)
         , m_thumbnails(thumbnails)
     {
     }
@@ -44,13 +73,12 @@ public:
             paintThumbnail(painter, option, index);
             return;
         }
-        if (index.column() == m_configuration.conditionColumn && paintCondition(painter, option, index))
+        if (index.column() == SetTableModel::conditionColumn && paintCondition(painter, option, index))
             return;
         QStyleOptionViewItem textOption(option);
-        if (m_configuration.monospacedColumns.contains(index.column()))
+        if (index.column() == SetTableModel::setNumberColumn)
             textOption.font = ViewStyle::monospaced(option.font);
-        const bool marked
-            = index.column() == m_configuration.markColumn && index.data(m_configuration.markRole).toBool();
+        const ColumnMark *marked = markOf(index);
         if (!marked) {
             QStyledItemDelegate::paint(painter, textOption, index);
             return;
@@ -69,7 +97,7 @@ public:
         painter->drawText(textArea, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
         const QRectF mark(textArea.left() + metrics.horizontalAdvance(text) + 4,
             option.rect.center().y() - markSide / 2.0, markSide, markSide);
-        Symbols::paint(painter, mark, m_configuration.markSymbol, m_configuration.markColor);
+        Symbols::paint(painter, mark, QLatin1String(marked->symbol), marked->color());
         painter->restore();
     }
 
@@ -93,7 +121,7 @@ private:
     void paintThumbnail(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
     {
         // The empty cell until the thumbnail is there; no progress or failure mark.
-        const QVariant url = index.data(m_configuration.imageURLRole);
+        const QVariant url = index.data(Role::ImageURLRole);
         QPixmap pixmap;
         const bool ready = url.isValid() && !url.toString().isEmpty()
             && m_thumbnails.lookup(url.toString(), kThumbnailSize, painter->device()->devicePixelRatioF(), &pixmap)
@@ -104,28 +132,28 @@ private:
     bool paintCondition(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
     {
         const auto condition = KestrovaCore::fromRawValue<KestrovaCore::OverallCondition>(
-            index.data(m_configuration.conditionRole).toString().toStdString());
+            index.data(Role::ConditionRole).toString().toStdString());
         if (!condition)
             return false;
         paintBackground(painter, option, index);
         const QSizeF size = ConditionBadge::badgeSize(*condition);
-        ConditionBadge::paint(
-            painter, QPointF(option.rect.left() + 4, option.rect.center().y() - size.height() / 2), *condition);
+        const bool selected = option.state.testFlag(QStyle::State_Selected);
+        ConditionBadge::paint(painter, QPointF(option.rect.left() + 4, option.rect.center().y() - size.height() / 2),
+            *condition,
+            selected ? std::optional<QColor>(option.palette.color(QPalette::HighlightedText)) : std::nullopt);
         return true;
     }
 
-    const SetTableView::Configuration &m_configuration;
     TileImageCache &m_thumbnails;
 };
 
 } // namespace
 
-SetTableView::SetTableView(const Configuration &configuration, ImageCacheService &images, QWidget *parent)
+SetTableView::SetTableView(ImageCacheService &images, QWidget *parent)
     : QTableView(parent)
-    , m_configuration(configuration)
     , m_thumbnails(new TileImageCache(images, TileImageCache::Kind::thumbnail, this))
 {
-    setItemDelegate(new SetTableCellDelegate(m_configuration, *m_thumbnails, this));
+    setItemDelegate(new SetTableCellDelegate(*m_thumbnails, this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -154,9 +182,8 @@ void SetTableView::setModel(QAbstractItemModel *model)
     QHeaderView *header = horizontalHeader();
     header->setSectionResizeMode(0, QHeaderView::Fixed);
     header->resizeSection(0, thumbnailColumnWidth);
-    for (int i = 0; i < m_configuration.widths.size() && i + 1 < header->count(); ++i) {
-        header->resizeSection(i + 1, m_configuration.widths[i].second);
-    }
+    for (int i = 0; i < int(std::size(kColumnWidths)) && i + 1 < header->count(); ++i)
+        header->resizeSection(i + 1, kColumnWidths[i]);
     header->setMinimumSectionSize(50);
     // The header must show the stored sort before sorting is on: switching it on sorts by the indicator.
     syncSortIndicator();
@@ -165,15 +192,20 @@ void SetTableView::setModel(QAbstractItemModel *model)
         header, &QHeaderView::sortIndicatorChanged, this, &SetTableView::onSortIndicatorChanged, Qt::UniqueConnection);
 }
 
+SetTableModel *SetTableView::setListModel() const
+{
+    return qobject_cast<SetTableModel *>(model());
+}
+
 void SetTableView::syncSortIndicator()
 {
-    if (!m_configuration.sortIndicator)
+    const SetTableModel *sets = setListModel();
+    if (!sets)
         return;
-    const auto [column, order] = m_configuration.sortIndicator();
     const QScopedValueRollback<bool> guard(m_syncing, true);
     QHeaderView *header = horizontalHeader();
     const QSignalBlocker blocker(header);
-    header->setSortIndicator(column, order);
+    header->setSortIndicator(sets->sortIndicatorColumn(), sets->sortIndicatorOrder());
     header->viewport()->update();
 }
 
@@ -181,7 +213,7 @@ void SetTableView::onSortIndicatorChanged(int column, Qt::SortOrder)
 {
     if (m_syncing)
         return;
-    if (m_configuration.isSortable && !m_configuration.isSortable(column))
+    if (const SetTableModel *sets = setListModel(); sets && !sets->isSortable(column))
         syncSortIndicator();
 }
 

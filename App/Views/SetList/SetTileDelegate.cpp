@@ -5,6 +5,8 @@
 #include "Views/Common/ViewStyle.h"
 #include "Views/Common/ViewTexts.h"
 
+#include <ViewModels/SetTableModel.h>
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -20,6 +22,8 @@ constexpr qreal kImageInset = 8;
 constexpr qreal kBlockSpacing = 8;
 constexpr qreal kTextSpacing = 4;
 constexpr qreal kMarkMargin = 6;
+
+using Role = SetTableModel::Role;
 
 qreal lineHeight(const QFont &font)
 {
@@ -61,9 +65,9 @@ int drawWrapped(QPainter *painter, const QRectF &rect, const QString &text, cons
 
 } // namespace
 
-SetTileDelegate::SetTileDelegate(const Roles &roles, TileImageCache &images, QObject *parent)
+SetTileDelegate::SetTileDelegate(PieceCountText pieceCountText, TileImageCache &images, QObject *parent)
     : QStyledItemDelegate(parent)
-    , m_roles(roles)
+    , m_pieceCountText(std::move(pieceCountText))
     , m_images(images)
 {
 }
@@ -100,35 +104,30 @@ QString SetTileDelegate::detailText(const QModelIndex &index) const
 {
     const QString separator = QLatin1Char(' ') + ViewTexts::detailSeparator + QLatin1Char(' ');
     const QString pieces
-        = m_roles.pieceCountText ? m_roles.pieceCountText(index.data(m_roles.pieceCount).toLongLong()) : QString();
-    return ViewTexts::displayNumber(index.data(m_roles.setNumber).toString()) + separator
-        + ViewTexts::year(index.data(m_roles.year).toLongLong()) + separator + pieces;
+        = m_pieceCountText ? m_pieceCountText(index.data(Role::PieceCountRole).toLongLong()) : QString();
+    return ViewTexts::displayNumber(index.data(Role::SetNumberRole).toString()) + separator
+        + ViewTexts::year(index.data(Role::YearRole).toLongLong()) + separator + pieces;
 }
 
 QString SetTileDelegate::badgeText(const QModelIndex &index) const
 {
-    if (m_roles.copyCount < 0)
-        return {};
-    const qint64 copies = index.data(m_roles.copyCount).toLongLong();
+    const qint64 copies = index.data(Role::CopyCountRole).toLongLong();
     return copies >= 2 ? ViewTexts::copyCount(copies) : QString();
 }
 
 QString SetTileDelegate::accessibleText(const QModelIndex &index) const
 {
     QStringList parts
-        = { index.data(m_roles.name).toString(), ViewTexts::displayNumber(index.data(m_roles.setNumber).toString()),
-              ViewTexts::year(index.data(m_roles.year).toLongLong()) };
-    if (m_roles.pieceCountText)
-        parts.append(m_roles.pieceCountText(index.data(m_roles.pieceCount).toLongLong()));
-    if (m_roles.isFavorite >= 0 && index.data(m_roles.isFavorite).toBool())
+        = { index.data(Role::NameRole).toString(), ViewTexts::displayNumber(index.data(Role::SetNumberRole).toString()),
+              ViewTexts::year(index.data(Role::YearRole).toLongLong()) };
+    if (m_pieceCountText)
+        parts.append(m_pieceCountText(index.data(Role::PieceCountRole).toLongLong()));
+    if (index.data(Role::IsFavoriteRole).toBool())
         parts.append(ViewTexts::favoritedAccessibility());
-    if (m_roles.isOwned >= 0 && index.data(m_roles.isOwned).toBool())
+    if (index.data(Role::IsOwnedRole).toBool())
         parts.append(ViewTexts::inCollectionAccessibility());
-    if (m_roles.copyCount >= 0) {
-        const qint64 copies = index.data(m_roles.copyCount).toLongLong();
-        if (copies >= 2)
-            parts.append(ViewTexts::copyCountAccessibility(copies));
-    }
+    if (const qint64 copies = index.data(Role::CopyCountRole).toLongLong(); copies >= 2)
+        parts.append(ViewTexts::copyCountAccessibility(copies));
     parts.removeAll(QString());
     return parts.join(QStringLiteral(", "));
 }
@@ -177,7 +176,7 @@ QRectF SetTileDelegate::paintImageBlock(
     clip.addRoundedRect(block, kImageRadius, kImageRadius);
     painter->fillPath(clip, ViewStyle::quaternaryFill(palette));
 
-    const QVariant url = index.data(m_roles.imageURL);
+    const QVariant url = index.data(Role::ImageURLRole);
     const QRectF imageArea = block.adjusted(kImageInset, kImageInset, -kImageInset, -kImageInset);
     const QRectF symbolArea(block.center() - QPointF(20, 20), QSizeF(40, 40));
     if (!url.isValid() || url.toString().isEmpty()) {
@@ -210,7 +209,7 @@ QRectF SetTileDelegate::paintImageBlock(
 void SetTileDelegate::paintMark(
     QPainter *painter, const QRectF &block, const QModelIndex &index, const QPalette &palette) const
 {
-    if (m_roles.isOwned >= 0 && index.data(m_roles.isOwned).toBool()) {
+    if (index.data(Role::IsOwnedRole).toBool()) {
         const qreal side = QFontMetricsF(ViewStyle::caption()).height();
         const QRectF mark(block.right() - kMarkMargin - side, block.top() + kMarkMargin, side, side);
         painter->setPen(Qt::NoPen);
@@ -247,20 +246,20 @@ void SetTileDelegate::paintTexts(
     const QFont caption = ViewStyle::caption();
     painter->setPen(palette.color(QPalette::WindowText));
     const int nameLines = drawWrapped(painter, QRectF(area.left(), area.top(), area.width(), 2 * lineHeight(headline)),
-        index.data(m_roles.name).toString(), headline, 2);
+        index.data(Role::NameRole).toString(), headline, 2);
     const qreal nameHeight = qMax(1, nameLines) * lineHeight(headline);
 
     const QFontMetricsF metrics(caption);
     const QRectF line(area.left(), area.top() + nameHeight + kTextSpacing, area.width(), metrics.lineSpacing());
-    const bool favorite = m_roles.isFavorite >= 0 && index.data(m_roles.isFavorite).toBool();
+    const bool favorite = index.data(Role::IsFavoriteRole).toBool();
     const qreal starSide = metrics.height();
     const qreal textRight = favorite ? line.right() - starSide - 4 : line.right();
 
     const QString pieces
-        = m_roles.pieceCountText ? m_roles.pieceCountText(index.data(m_roles.pieceCount).toLongLong()) : QString();
+        = m_pieceCountText ? m_pieceCountText(index.data(Role::PieceCountRole).toLongLong()) : QString();
     const QString separator = ViewTexts::detailSeparator;
-    const QStringList parts = { ViewTexts::displayNumber(index.data(m_roles.setNumber).toString()), separator,
-        ViewTexts::year(index.data(m_roles.year).toLongLong()), separator, pieces };
+    const QStringList parts = { ViewTexts::displayNumber(index.data(Role::SetNumberRole).toString()), separator,
+        ViewTexts::year(index.data(Role::YearRole).toLongLong()), separator, pieces };
     painter->setFont(caption);
     qreal x = line.left();
     for (int i = 0; i < parts.size() && x < textRight; ++i) {

@@ -13,9 +13,9 @@ class TileImageCache;
 // two lines) and a detail line: number · year · pieces, and for an owned copy the favourite star. A
 // selected tile has an accent background and outline.
 //
-// The tile kinds differ in their mark: an owned copy shows how many copies of the set are owned (from
-// two), a catalog set a green check mark when the collection holds it. The roles say where each value
-// is read from; a role of -1 is not read.
+// The values come from the set-list roles of SetTableModel; a role the model does not answer shows
+// nothing. The tile kinds differ in their mark: an owned copy shows how many copies of the set are owned
+// (from two), a catalog set a green check mark when the collection holds it.
 //
 // Every text is drawn as plain text.
 class SetTileDelegate : public QStyledItemDelegate
@@ -23,26 +23,15 @@ class SetTileDelegate : public QStyledItemDelegate
     Q_OBJECT
 
 public:
-    struct Roles
-    {
-        int name = -1;
-        int setNumber = -1; // as stored; shown without a trailing "-1"
-        int year = -1;
-        int pieceCount = -1;
-        int imageURL = -1;
-        int copyCount = -1; // owned tiles
-        int isFavorite = -1; // owned tiles
-        int isOwned = -1; // catalog tiles
-        // The piece-count text of a count (the owned and the catalog tile word it apart).
-        std::function<QString(qint64)> pieceCountText;
-    };
+    // The piece-count text of a count (the owned and the catalog tile word it apart).
+    using PieceCountText = std::function<QString(qint64)>;
 
     static constexpr int minimumTileWidth = 200;
     static constexpr int maximumTileWidth = 280;
     static constexpr int tileSpacing = 16;
     static constexpr int tilePadding = 10;
 
-    SetTileDelegate(const Roles &roles, TileImageCache &images, QObject *parent = nullptr);
+    SetTileDelegate(PieceCountText pieceCountText, TileImageCache &images, QObject *parent = nullptr);
 
     // Which tile is the window's selection (drawn selected); none when not set.
     void setSelectionTest(std::function<bool(const QModelIndex &)> isSelected);
@@ -68,7 +57,7 @@ private:
     void paintMark(QPainter *painter, const QRectF &block, const QModelIndex &index, const QPalette &palette) const;
     void paintTexts(QPainter *painter, const QRectF &area, const QModelIndex &index, const QPalette &palette) const;
 
-    Roles m_roles;
+    PieceCountText m_pieceCountText;
     TileImageCache &m_images;
     std::function<bool(const QModelIndex &)> m_isSelected;
     int m_cellWidth = minimumTileWidth + tileSpacing;

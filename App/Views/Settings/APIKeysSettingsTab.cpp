@@ -113,8 +113,17 @@ APIKeysSettingsTab::APIKeysSettingsTab(
             field->setEchoMode(credential.isSecret ? QLineEdit::Password : QLineEdit::Normal);
             connect(field, &QLineEdit::textEdited, this,
                 [this, id](const QString &typed) { m_viewModel->setCredential(id, typed); });
-            form->addRow(new PlainLabel(QString::fromStdString(credential.displayName)), field);
+            // Beside the field: whether its last edit was saved.
+            auto *status = new PlainLabel;
+            status->setObjectName(id + QStringLiteral(".status"));
+            status->setFont(ViewStyle::caption());
+            status->setTextFormat(Qt::PlainText);
+            auto *row = new QHBoxLayout;
+            row->addWidget(field, 1);
+            row->addWidget(status);
+            form->addRow(new PlainLabel(QString::fromStdString(credential.displayName)), row);
             m_fields.insert(id, field);
+            m_statuses.insert(id, status);
         }
         auto *line = new QWidget;
         line->setObjectName(QStringLiteral("capabilities.") + providerID);
@@ -148,6 +157,29 @@ APIKeysSettingsTab::APIKeysSettingsTab(
 
     connect(m_viewModel, &SettingsViewModel::providerCredentialsChanged, this, &APIKeysSettingsTab::showCredentials);
     connect(m_viewModel, &SettingsViewModel::saveErrorChanged, this, &APIKeysSettingsTab::showSaveError);
+    connect(m_viewModel, &SettingsViewModel::saveStateChanged, this, &APIKeysSettingsTab::showSaveState);
+}
+
+void APIKeysSettingsTab::showSaveState(const QString &credentialID)
+{
+    QLabel *status = m_statuses.value(credentialID);
+    if (!status)
+        return;
+    using Kind = SettingsViewModel::SaveState::Kind;
+    const SettingsViewModel::SaveState state = m_viewModel->saveState(credentialID);
+    QString text;
+    QColor color = ViewStyle::secondaryText(status->palette());
+    if (state.kind == Kind::saved) {
+        //% "Saved"
+        text = qtTrId("settings.apiKeys.saved");
+    } else if (state.kind == Kind::failed) {
+        //% "Not saved: %1"
+        text = qtTrId("settings.apiKeys.notSaved").arg(state.error);
+        color = ViewStyle::red();
+    }
+    status->setText(text);
+    status->setToolTip(state.kind == Kind::failed ? state.error : QString());
+    ViewStyle::setTextColor(status, color);
 }
 
 void APIKeysSettingsTab::showEvent(QShowEvent *event)

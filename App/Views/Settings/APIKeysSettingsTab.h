@@ -45,6 +45,8 @@ public:
     // The capability line's widget of a provider id, or null.
     QWidget *capabilityLineWidget(const QString &providerID) const { return m_lines.value(providerID); }
     QLabel *errorLabel() const { return m_error; }
+    // Beside a credential's field: "Saved" once its last edit is in the keychain, or why it is not.
+    QLabel *saveStatusLabel(const QString &credentialID) const { return m_statuses.value(credentialID); }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -52,9 +54,11 @@ protected:
 private:
     void showCredentials();
     void showSaveError();
+    void showSaveState(const QString &credentialID);
 
     SettingsViewModel *m_viewModel;
     QHash<QString, QLineEdit *> m_fields;
+    QHash<QString, QLabel *> m_statuses;
     QHash<QString, QWidget *> m_lines;
     QLabel *m_error;
 };

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -36,8 +37,9 @@ void dim(QWidget *widget, bool faint = false)
 
 QString AboutSettingsTab::versionString(const QVariant &shortVersion, const QVariant &build)
 {
-    return textOr(shortVersion, QStringLiteral("1.0")) + QStringLiteral(" (") + textOr(build, QStringLiteral("1"))
-        + QLatin1Char(')');
+    const QString version = textOr(shortVersion, QStringLiteral("1.0"));
+    const QString buildText = textOr(build, QString());
+    return buildText.isEmpty() ? version : version + QStringLiteral(" (") + buildText + QLatin1Char(')');
 }
 
 QString AboutSettingsTab::versionString()
@@ -58,7 +60,7 @@ AboutSettingsTab::AboutSettingsTab(AppUpdateService &updater, QWidget *parent)
 
     auto *icon = new QLabel;
     icon->setObjectName(QStringLiteral("appIcon"));
-    icon->setPixmap(QApplication::windowIcon().pixmap(64, 64));
+    icon->setPixmap(ViewStyle::applicationIcon().pixmap(64, 64));
     icon->setFixedSize(64, 64);
     layout->addWidget(icon, 0, Qt::AlignHCenter);
 
@@ -125,7 +127,13 @@ AboutSettingsTab::AboutSettingsTab(AppUpdateService &updater, QWidget *parent)
         grid->addWidget(description, row, 1, Qt::AlignTop);
         ++row;
     }
-    layout->addWidget(sources, 0, Qt::AlignHCenter);
+    // Centred between stretches rather than by an alignment, so that the layout gives the wrapped
+    // descriptions the height their width needs.
+    auto *centred = new QHBoxLayout;
+    centred->addStretch();
+    centred->addWidget(sources);
+    centred->addStretch();
+    layout->addLayout(centred);
     layout->addStretch();
     m_version->setText(qtTrId("settings.about.version.%@").arg(versionString()));
 }

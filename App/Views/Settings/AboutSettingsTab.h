@@ -22,7 +22,8 @@ public:
     // The application object's property that may hold the build (a text); absent in most builds.
     static inline const char *buildProperty = "applicationBuild";
 
-    // "<short version> (<build>)": each part only when it is a non-empty text, else "1.0" and "1".
+    // "<short version> (<build>)", the short version "1.0" unless it is a non-empty text; without a build
+    // that is a non-empty text, the short version alone.
     static QString versionString(const QVariant &shortVersion, const QVariant &build);
     // The running application's: its version and its build property, read at each call.
     static QString versionString();

@@ -1,5 +1,6 @@
 #include "CacheSettingsTab.h"
 
+#include "Views/Common/LinkOpener.h"
 #include "Views/Common/PlainLabel.h"
 #include "Views/Common/SymbolView.h"
 #include "Views/Common/ViewStyle.h"
@@ -8,15 +9,12 @@
 #include <Services/Images/ImageCacheService.h>
 #include <ViewModels/SettingsViewModel.h>
 
-#include <QDesktopServices>
-#include <QDir>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace Kestrova {
@@ -109,6 +107,12 @@ CacheSettingsTab::CacheSettingsTab(const Services &services, KeychainService &ke
     upToDateLayout->addWidget(upToDateText);
     upToDateLayout->addStretch();
     catalogLayout->addWidget(m_upToDate);
+    m_notice = new PlainLabel;
+    m_notice->setObjectName(QStringLiteral("catalogNoticeLabel"));
+    m_notice->setWordWrap(true);
+    m_notice->setTextFormat(Qt::PlainText);
+    dim(m_notice);
+    catalogLayout->addWidget(m_notice);
 
     m_buttons = new QWidget;
     auto *buttonsLayout = new QHBoxLayout(m_buttons);
@@ -159,6 +163,14 @@ CacheSettingsTab::CacheSettingsTab(const Services &services, KeychainService &ke
     m_reset->setToolTip(qtTrId("settings.cache.resetCollectionHelp"));
     for (QPushButton *b : { m_refreshPrices, m_export, m_reset })
         dataLayout->addWidget(b, 0, Qt::AlignLeading);
+    m_dataStatus = new PlainLabel;
+    m_dataStatus->setObjectName(QStringLiteral("dataStatusLabel"));
+    m_dataStatus->setWordWrap(true);
+    m_dataStatus->setTextFormat(Qt::PlainText);
+    m_dataStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_dataStatus->hide();
+    dim(m_dataStatus);
+    dataLayout->addWidget(m_dataStatus);
     layout->addWidget(data);
     layout->addStretch();
 
@@ -167,11 +179,7 @@ CacheSettingsTab::CacheSettingsTab(const Services &services, KeychainService &ke
     connect(m_rebuild, &QPushButton::clicked, m_model, &CacheSettingsViewModel::rebuildDatabase);
     connect(m_clearImages, &QPushButton::clicked, m_model, &CacheSettingsViewModel::clearImageCache);
     connect(m_refreshPrices, &QPushButton::clicked, m_model, &CacheSettingsViewModel::refreshAllPrices);
-    connect(m_showFolder, &QPushButton::clicked, this, [this] {
-        // A folder that does not exist yet opens nothing.
-        if (!m_dataFolder.isEmpty() && QDir(m_dataFolder).exists())
-            QDesktopServices::openUrl(QUrl::fromLocalFile(m_dataFolder));
-    });
+    connect(m_showFolder, &QPushButton::clicked, this, [this] { LinkOpener::openFolderOrTell(this, m_dataFolder); });
     connect(m_export, &QPushButton::clicked, this, [this] { exportData(false); });
     connect(m_reset, &QPushButton::clicked, this, &CacheSettingsTab::requestReset);
 
@@ -179,6 +187,12 @@ CacheSettingsTab::CacheSettingsTab(const Services &services, KeychainService &ke
     connect(m_model, &CacheSettingsViewModel::updateCheckResultChanged, this, &CacheSettingsTab::showCatalog);
     connect(m_model, &CacheSettingsViewModel::stoppingChanged, this, &CacheSettingsTab::showCatalog);
     connect(m_settings, &SettingsViewModel::imageCacheSizeChanged, m_diskUsage, &QLabel::setText);
+    connect(m_model, &CacheSettingsViewModel::dataStatusChanged, this, [this](const QString &status) {
+        m_dataStatus->setText(status);
+        m_dataStatus->setVisible(!status.isEmpty());
+    });
+    connect(m_model, &CacheSettingsViewModel::refreshingPricesChanged, m_refreshPrices,
+        [this](bool refreshing) { m_refreshPrices->setEnabled(!refreshing); });
     connect(m_model, &CacheSettingsViewModel::resetFinished, this, [this](const QString &error) {
         if (!error.isEmpty())
             //% "The Collection Could Not Be Reset"
@@ -212,6 +226,8 @@ void CacheSettingsTab::showCatalog()
     //% "Stopping…"
     m_cancel->setText(stopping ? qtTrId("settings.cache.stopping") : qtTrId("settings.cache.cancel"));
     m_upToDate->setVisible(!working && m_model->showsUpToDate());
+    m_notice->setText(m_model->catalogNotice());
+    m_notice->setVisible(!working && !m_model->catalogNotice().isEmpty());
     m_buttons->setVisible(!working);
 }
 

@@ -57,6 +57,8 @@ public:
     QProgressBar *progressBar() const { return m_progress; }
     QPushButton *cancelButton() const { return m_cancel; }
     QWidget *upToDateRow() const { return m_upToDate; }
+    // Why the last check failed, or that the last rebuild was cancelled.
+    QLabel *catalogNoticeLabel() const { return m_notice; }
     QPushButton *checkButton() const { return m_check; }
     QPushButton *rebuildButton() const { return m_rebuild; }
     QLabel *diskUsageLabel() const { return m_diskUsage; }
@@ -65,6 +67,8 @@ public:
     QPushButton *refreshPricesButton() const { return m_refreshPrices; }
     QPushButton *exportButton() const { return m_export; }
     QPushButton *resetButton() const { return m_reset; }
+    // What the data section's last action did or is doing (hidden while empty).
+    QLabel *dataStatusLabel() const { return m_dataStatus; }
 
     // The open confirmation, save dialog or alert, or null.
     QMessageBox *resetConfirmation() const { return m_confirmation; }
@@ -96,6 +100,7 @@ private:
     QProgressBar *m_progress;
     QPushButton *m_cancel;
     QWidget *m_upToDate;
+    QLabel *m_notice;
     QWidget *m_buttons;
     QPushButton *m_check;
     QPushButton *m_rebuild;
@@ -105,6 +110,7 @@ private:
     QPushButton *m_refreshPrices;
     QPushButton *m_export;
     QPushButton *m_reset;
+    QLabel *m_dataStatus;
     QPointer<QMessageBox> m_confirmation;
     QPointer<QFileDialog> m_exportDialog;
     QPointer<QMessageBox> m_alert;

@@ -44,9 +44,9 @@ GeneralSettingsTab::GeneralSettingsTab(Settings &settings, QWidget *parent)
 
     showSetting();
     connect(m_picker, &QComboBox::activated, this,
-        [this](int index) { m_settings.setValue(preferredCurrencyKey, m_picker->itemText(index)); });
+        [this](int index) { m_settings.setValue(SettingKeys::preferredCurrency, m_picker->itemText(index)); });
     connect(&m_settings, &Settings::changed, this, [this](const QString &key) {
-        if (key == preferredCurrencyKey)
+        if (key == SettingKeys::preferredCurrency.name)
             showSetting();
     });
 }
@@ -54,7 +54,7 @@ GeneralSettingsTab::GeneralSettingsTab(Settings &settings, QWidget *parent)
 void GeneralSettingsTab::showSetting()
 {
     // A stored code that is not offered selects nothing rather than pretending to be another.
-    m_picker->setCurrentIndex(m_picker->findText(m_settings.string(preferredCurrencyKey, defaultCurrency)));
+    m_picker->setCurrentIndex(m_picker->findText(m_settings.preferredCurrency()));
 }
 
 } // namespace Kestrova

@@ -17,9 +17,6 @@ class GeneralSettingsTab : public QWidget
     Q_OBJECT
 
 public:
-    static inline const QString preferredCurrencyKey = QStringLiteral("preferredCurrency");
-    static inline const QString defaultCurrency = QStringLiteral("USD");
-
     explicit GeneralSettingsTab(Settings &settings, QWidget *parent = nullptr);
 
     QComboBox *currencyPicker() const { return m_picker; }

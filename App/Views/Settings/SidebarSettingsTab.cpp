@@ -14,12 +14,12 @@ const QList<SidebarSettingsTab::Toggle> &SidebarSettingsTab::toggles()
 {
     // The labels are the sidebar rows' keys, worded in the sidebar's own texts.
     static const QList<Toggle> list = {
-        { QT_TRID_NOOP("sidebar.recentlyAdded"), "sidebar.show.recentlyAdded" },
-        { QT_TRID_NOOP("sidebar.unknownAcquisition"), "sidebar.show.unknownAcquisition" },
-        { QT_TRID_NOOP("sidebar.unknownCondition"), "sidebar.show.unknownCondition" },
-        { QT_TRID_NOOP("sidebar.retired"), "sidebar.show.retired" },
-        { QT_TRID_NOOP("sidebar.noPricing"), "sidebar.show.noPricing" },
-        { QT_TRID_NOOP("sidebar.outdatedPricing"), "sidebar.show.outdatedPricing" },
+        { QT_TRID_NOOP("sidebar.recentlyAdded"), &SettingKeys::showRecentlyAdded },
+        { QT_TRID_NOOP("sidebar.unknownAcquisition"), &SettingKeys::showUnknownAcquisition },
+        { QT_TRID_NOOP("sidebar.unknownCondition"), &SettingKeys::showUnknownCondition },
+        { QT_TRID_NOOP("sidebar.retired"), &SettingKeys::showRetired },
+        { QT_TRID_NOOP("sidebar.noPricing"), &SettingKeys::showNoPricing },
+        { QT_TRID_NOOP("sidebar.outdatedPricing"), &SettingKeys::showOutdatedPricing },
     };
     return list;
 }
@@ -34,11 +34,11 @@ SidebarSettingsTab::SidebarSettingsTab(Settings &settings, QWidget *parent)
     auto *sectionLayout = new QVBoxLayout(section);
     for (const Toggle &toggle : toggles()) {
         auto *box = new QCheckBox(qtTrId(toggle.labelKey));
-        const QString key = QString::fromLatin1(toggle.settingKey);
-        box->setObjectName(key);
-        connect(box, &QCheckBox::toggled, this, [this, key](bool on) {
-            if (m_settings.value(key, true).toBool() != on || !m_settings.contains(key))
-                m_settings.setValue(key, on);
+        const SettingKey<bool> &setting = *toggle.setting;
+        box->setObjectName(setting.name);
+        connect(box, &QCheckBox::toggled, this, [this, &setting](bool on) {
+            if (m_settings.value(setting) != on || !m_settings.contains(setting.name))
+                m_settings.setValue(setting, on);
         });
         sectionLayout->addWidget(box);
         m_switches.append(box);
@@ -60,7 +60,7 @@ SidebarSettingsTab::SidebarSettingsTab(Settings &settings, QWidget *parent)
 
     showSettings();
     connect(&m_settings, &Settings::changed, this, [this](const QString &key) {
-        if (key.startsWith(QLatin1String("sidebar.show.")))
+        if (key.startsWith(SettingKeys::sidebarShowPrefix))
             showSettings();
     });
 }

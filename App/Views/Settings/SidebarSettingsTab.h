@@ -8,6 +8,7 @@ class QCheckBox;
 namespace Kestrova {
 
 class Settings;
+template <typename T> struct SettingKey;
 
 // The settings window's sidebar tab: six switches, one per optional smart list of the sidebar, each
 // bound to its "sidebar.show.*" setting (true while unset). Flipping one writes the setting at once; every
@@ -21,7 +22,7 @@ public:
     struct Toggle
     {
         const char *labelKey; // the sidebar row's own key
-        const char *settingKey;
+        const SettingKey<bool> *setting;
     };
     // The six switches, in their order.
     static const QList<Toggle> &toggles();

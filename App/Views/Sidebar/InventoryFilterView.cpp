@@ -6,9 +6,12 @@
 
 #include <Foundation/Settings.h>
 
+#include <QLabel>
 #include <QListWidget>
+
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace Kestrova {
 
@@ -69,10 +72,10 @@ InventoryFilterView::InventoryFilterView(Settings &settings, QWidget *parent)
             followSetting(); // the selection is required: clicking the selected row away keeps it
             return;
         }
-        m_settings.setValue(settingKey, selected.first()->data(kValueRole).toString());
+        m_settings.setValue(SettingKeys::inventoryStatusFilter, selected.first()->data(kValueRole).toString());
     });
     connect(&m_settings, &Settings::changed, this, [this](const QString &key) {
-        if (key == settingKey)
+        if (key == SettingKeys::inventoryStatusFilter.name)
             followSetting();
     });
     followSetting();
@@ -80,7 +83,7 @@ InventoryFilterView::InventoryFilterView(Settings &settings, QWidget *parent)
 
 QString InventoryFilterView::statusFilter() const
 {
-    return m_settings.string(settingKey, QStringLiteral("all"));
+    return m_settings.value(SettingKeys::inventoryStatusFilter);
 }
 
 void InventoryFilterView::followSetting()
@@ -92,6 +95,21 @@ void InventoryFilterView::followSetting()
         if (m_list->item(row)->data(kValueRole).toString() == value)
             m_list->item(row)->setSelected(true);
     }
+}
+
+QSize InventoryFilterView::sizeHint() const
+{
+    int width = 0;
+    for (QObject *child : children())
+        if (auto *label = qobject_cast<QLabel *>(child))
+            width = std::max(width, label->sizeHint().width());
+    const QFontMetrics metrics(m_list->font());
+    for (int row = 0; row < m_list->count(); ++row)
+        width = std::max(width, m_list->iconSize().width() + 12 + metrics.horizontalAdvance(m_list->item(row)->text()));
+    const QMargins margins = layout()->contentsMargins();
+    // The list's frame, item padding and a scroll bar's room.
+    const int listChrome = 2 * m_list->frameWidth() + 24;
+    return { width + margins.left() + margins.right() + listChrome, QWidget::sizeHint().height() };
 }
 
 } // namespace Kestrova

@@ -17,13 +17,14 @@ class InventoryFilterView : public QWidget
     Q_OBJECT
 
 public:
-    static inline const QString settingKey = QStringLiteral("inventoryStatusFilter");
-
     // The settings must outlive the view.
     explicit InventoryFilterView(Settings &settings, QWidget *parent = nullptr);
 
     QString statusFilter() const;
     QListWidget *list() const { return m_list; }
+
+    // As wide as its title and rows need, no wider: the spreadsheet beside it takes the rest.
+    QSize sizeHint() const override;
 
 private:
     void followSetting();

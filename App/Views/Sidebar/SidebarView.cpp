@@ -1,5 +1,6 @@
 #include "SidebarView.h"
 
+#include "Views/Common/PlainLabel.h"
 #include "Views/Common/Symbols.h"
 #include "Views/Common/ViewStyle.h"
 
@@ -11,6 +12,7 @@
 #include <QHeaderView>
 #include <QLocale>
 #include <QPainter>
+#include <QPushButton>
 #include <QScopedValueRollback>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
@@ -31,19 +33,19 @@ struct CollectionRow
 {
     Kind kind;
     const char *symbol;
-    const char *flag; // the setting that shows the row; null for rows always shown
+    const SettingKey<bool> *flag; // the setting that shows the row; null for rows always shown
 };
 
 const CollectionRow kCollectionRows[] = {
     { Kind::allSets, "square.grid.2x2", nullptr },
     { Kind::favorites, "star", nullptr },
     { Kind::wishlist, "heart", nullptr },
-    { Kind::recentlyAdded, "clock", "sidebar.show.recentlyAdded" },
-    { Kind::unknownAcquisition, "questionmark.circle", "sidebar.show.unknownAcquisition" },
-    { Kind::unknownCondition, "questionmark.diamond", "sidebar.show.unknownCondition" },
-    { Kind::retired, "tag", "sidebar.show.retired" },
-    { Kind::noPricing, "dollarsign.circle", "sidebar.show.noPricing" },
-    { Kind::outdatedPricing, "clock.badge.exclamationmark", "sidebar.show.outdatedPricing" },
+    { Kind::recentlyAdded, "clock", &SettingKeys::showRecentlyAdded },
+    { Kind::unknownAcquisition, "questionmark.circle", &SettingKeys::showUnknownAcquisition },
+    { Kind::unknownCondition, "questionmark.diamond", &SettingKeys::showUnknownCondition },
+    { Kind::retired, "tag", &SettingKeys::showRetired },
+    { Kind::noPricing, "dollarsign.circle", &SettingKeys::showNoPricing },
+    { Kind::outdatedPricing, "clock.badge.exclamationmark", &SettingKeys::showOutdatedPricing },
     { Kind::inventory, "tablecells", nullptr },
     { Kind::trash, "trash", nullptr },
 };
@@ -98,7 +100,7 @@ QString rowTitle(Kind kind)
 
 bool isShown(const Settings &settings, const CollectionRow &row)
 {
-    return !row.flag || settings.optionalBool(QString::fromLatin1(row.flag)).value_or(true);
+    return !row.flag || settings.value(*row.flag);
 }
 
 bool hasBadge(Kind kind)
@@ -227,6 +229,27 @@ SidebarView::SidebarView(
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(m_tree);
 
+    // Below the list while the counts cannot be read: why, and a way to read them again.
+    m_countsError = new QWidget(this);
+    m_countsError->setObjectName(QStringLiteral("countsError"));
+    auto *errorLayout = new QVBoxLayout(m_countsError);
+    errorLayout->setContentsMargins(6, 4, 6, 4);
+    m_countsErrorLabel = new PlainLabel(m_countsError);
+    m_countsErrorLabel->setObjectName(QStringLiteral("countsErrorLabel"));
+    m_countsErrorLabel->setWordWrap(true);
+    m_countsErrorLabel->setTextFormat(Qt::PlainText);
+    m_countsErrorLabel->setFont(ViewStyle::caption());
+    ViewStyle::setTextColor(m_countsErrorLabel, ViewStyle::red());
+    errorLayout->addWidget(m_countsErrorLabel);
+    //% "Try Again"
+    m_countsRetry = new QPushButton(qtTrId("sidebar.counts.retry"), m_countsError);
+    m_countsRetry->setObjectName(QStringLiteral("countsRetryButton"));
+    errorLayout->addWidget(m_countsRetry, 0, Qt::AlignLeading);
+    layout->addWidget(m_countsError);
+    connect(m_countsRetry, &QPushButton::clicked, &m_counts, &SidebarCountsViewModel::reload);
+    connect(&m_counts, &SidebarCountsViewModel::errorTextChanged, this, &SidebarView::showCountsError);
+    showCountsError();
+
     rebuildCollectionSection();
     rebuildCatalogSection();
     m_tree->expand(m_collectionSection->index());
@@ -242,7 +265,7 @@ SidebarView::SidebarView(
     connect(&m_viewModel, &SidebarViewModel::themeTreeChanged, this, &SidebarView::rebuildCatalogSection);
     connect(&m_counts, &SidebarCountsViewModel::countsChanged, this, &SidebarView::updateCounts);
     connect(&m_settings, &Settings::changed, this, [this](const QString &key) {
-        if (key.startsWith(QLatin1String("sidebar.show.")))
+        if (key.startsWith(SettingKeys::sidebarShowPrefix))
             rebuildCollectionSection();
     });
     followSelection();
@@ -353,6 +376,14 @@ void SidebarView::userSelected()
     // changes come while m_syncing is set. Here the user cleared the highlight (a Ctrl+click).
     m_viewModel.setSelectedItem(
         rows.isEmpty() ? std::nullopt : std::optional(rows.first().data(itemRole).value<SidebarItem>()));
+}
+
+void SidebarView::showCountsError()
+{
+    const QString error = m_counts.errorText();
+    //% "The counts could not be read: %1"
+    m_countsErrorLabel->setText(error.isEmpty() ? QString() : qtTrId("sidebar.counts.failed").arg(error));
+    m_countsError->setVisible(!error.isEmpty());
 }
 
 void SidebarView::updateCounts()

@@ -6,7 +6,9 @@
 
 #include <optional>
 
+class QLabel;
 class QModelIndex;
+class QPushButton;
 class QStandardItem;
 class QStandardItemModel;
 class QTreeView;
@@ -42,6 +44,10 @@ public:
         SidebarViewModel &viewModel, SidebarCountsViewModel &counts, Settings &settings, QWidget *parent = nullptr);
 
     QTreeView *treeView() const { return m_tree; }
+    // Below the list while the counts cannot be read: the reason and a button that reads them again.
+    QWidget *countsErrorRow() const { return m_countsError; }
+    QLabel *countsErrorLabel() const { return m_countsErrorLabel; }
+    QPushButton *countsRetryButton() const { return m_countsRetry; }
     QStandardItemModel *model() const { return m_model; }
 
     // The index of the row of an item, or an invalid index when no row shows it.
@@ -62,12 +68,16 @@ private:
     void followSelection();
     void userSelected();
     void updateCounts();
+    void showCountsError();
     QStandardItem *makeRow(const SidebarItem &item, const QString &title, const QString &symbol);
 
     SidebarViewModel &m_viewModel;
     SidebarCountsViewModel &m_counts;
     Settings &m_settings;
     QTreeView *m_tree;
+    QWidget *m_countsError;
+    QLabel *m_countsErrorLabel;
+    QPushButton *m_countsRetry;
     QStandardItemModel *m_model;
     QStandardItem *m_collectionSection;
     QStandardItem *m_catalogSection;

@@ -113,7 +113,7 @@ TrashListView::TrashListView(TrashListViewModel *viewModel, QWidget *parent)
     title->setFont(ViewStyle::title2());
     title->setContentsMargins(ViewStyle::standardMargin, 12, ViewStyle::standardMargin, 8);
 
-    // Rows that leave or move are not the user's choice: the window's selection stays as it is. The list
+    // Rows that move are not the user's choice: the window's selection stays as it is. The list
     // itself picks a neighbour of a removed selected row before the removal; these guards are connected before
     // the list's own handlers, the releases after them.
     QAbstractItemModel *model = m_viewModel->model();
@@ -171,7 +171,15 @@ TrashListView::TrashListView(TrashListViewModel *viewModel, QWidget *parent)
         m_syncing = false;
         followSelection();
     };
-    connect(model, &QAbstractItemModel::rowsRemoved, this, release);
+    // A selected copy that left the trash (restored, or deleted for good) is no longer selected: the
+    // detail follows what is left in the list.
+    connect(model, &QAbstractItemModel::rowsRemoved, this, [this] {
+        m_syncing = false;
+        const auto &id = m_viewModel->selectedCopy().objectID();
+        if (id && m_viewModel->model()->rowOf(*id) < 0)
+            m_viewModel->selectedCopy().clear();
+        followSelection();
+    });
     connect(model, &QAbstractItemModel::rowsMoved, this, release);
     connect(model, &QAbstractItemModel::layoutChanged, this, release);
     connect(model, &QAbstractItemModel::modelReset, this, release);

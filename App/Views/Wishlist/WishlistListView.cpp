@@ -38,20 +38,12 @@ WishlistListView::WishlistListView(WishlistModel &model, SetListViewModel &listV
         //% "Sets you add to your wishlist from the catalog appear here."
         qtTrId("wishlist.empty.description"), m_stack);
 
-    SetTileDelegate::Roles roles;
-    roles.name = WishlistModel::NameRole;
-    roles.setNumber = WishlistModel::SetNumberRole;
-    roles.year = WishlistModel::YearRole;
-    roles.pieceCount = WishlistModel::PieceCountRole;
-    roles.imageURL = WishlistModel::ImageURLRole;
-    roles.isOwned = WishlistModel::IsOwnedRole;
-    roles.pieceCountText = &ViewTexts::catalogPieceCount;
-    m_grid = new SetGridView(roles, images, m_stack);
+    m_grid = new SetGridView(&ViewTexts::catalogPieceCount, images, m_stack);
     m_grid->setObjectName(QStringLiteral("wishlistGrid"));
     m_grid->setModel(&m_model);
     m_grid->setSelectionTest([this](const QModelIndex &index) {
         const auto &selected = m_selection.catalogSet();
-        return selected && index.data(WishlistModel::SetNumberRole).toString() == selected->setNum;
+        return selected && index.data(SetTableModel::SetNumberRole).toString() == selected->setNum;
     });
     connect(m_grid, &SetGridView::tileClicked, this,
         [this](const QModelIndex &index) { m_selection.setCatalogSet(m_model.resultAt(index.row())); });
@@ -60,7 +52,7 @@ WishlistListView::WishlistListView(WishlistModel &model, SetListViewModel &listV
         const QModelIndex index = m_grid->indexAt(at);
         if (!index.isValid())
             return;
-        const QString setNum = index.data(WishlistModel::SetNumberRole).toString();
+        const QString setNum = index.data(SetTableModel::SetNumberRole).toString();
         auto *menu = new QMenu(this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         //% "Remove from Wishlist"
@@ -71,17 +63,34 @@ WishlistListView::WishlistListView(WishlistModel &model, SetListViewModel &listV
     });
     connect(&m_selection, &WindowSelection::catalogSetChanged, m_grid->viewport(), qOverload<>(&QWidget::update));
 
-    SetTableView::Configuration table;
-    table.imageURLRole = WishlistModel::ImageURLRole;
-    table.monospacedColumns = { WishlistModel::setNumberColumn };
-    table.widths = { { 70, 90 }, { 150, 250 }, { 80, 120 }, { 50, 60 }, { 60, 70 } };
-    table.isSortable = [](int) { return false; };
-    m_table = new SetTableView(table, images, m_stack);
+    m_table = new SetTableView(images, m_stack);
     m_table->setObjectName(QStringLiteral("wishlistTable"));
-    // A removed row takes its highlight with it; that is no pick of the user's.
-    connect(&m_model, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { m_removingRows = true; });
+    // Rows the store removes, inserts or moves take their highlight with them (a set put on the wishlist from
+    // the catalog while this view is hidden too); that is no pick of the user's. Set before the table hears
+    // of a change, cleared after it has.
+    const auto changing = [this] { m_changingRows = true; };
+    const auto changed = [this] { m_changingRows = false; };
+    connect(&m_model, &QAbstractItemModel::rowsAboutToBeRemoved, this, changing);
+    connect(&m_model, &QAbstractItemModel::rowsAboutToBeInserted, this, changing);
+    connect(&m_model, &QAbstractItemModel::rowsAboutToBeMoved, this, changing);
+    connect(&m_model, &QAbstractItemModel::layoutAboutToBeChanged, this, changing);
     m_table->setModel(&m_model);
-    connect(&m_model, &QAbstractItemModel::rowsRemoved, this, [this] { m_removingRows = false; });
+    connect(&m_model, &QAbstractItemModel::rowsInserted, this, changed);
+    connect(&m_model, &QAbstractItemModel::rowsMoved, this, changed);
+    connect(&m_model, &QAbstractItemModel::layoutChanged, this, changed);
+    // A selected set whose row left the wishlist is no longer selected, so that the highlight and the
+    // detail always name the same set.
+    connect(&m_model, &QAbstractItemModel::rowsRemoved, this, [this, changed] {
+        changed();
+        const auto &selected = m_selection.catalogSet();
+        if (!isHidden() && selected && m_model.rowOf(selected->setNum) < 0)
+            m_selection.setCatalogSet(std::nullopt);
+    });
+    // The highlight follows the window's selection (cleared by the sidebar, the detail's dismissal).
+    connect(&m_selection, &WindowSelection::catalogSetChanged, this, [this] {
+        if (!m_syncingTable)
+            followTableHighlight();
+    });
     m_table->setSortingEnabled(false);
     m_table->horizontalHeader()->setSortIndicatorShown(false);
     m_table->horizontalHeader()->setSectionsClickable(false);
@@ -155,29 +164,35 @@ void WishlistListView::updatePage()
     m_header->show();
     QWidget *page = m_listViewModel.isGridView() ? static_cast<QWidget *>(m_grid) : m_table;
     if (page == m_table && m_stack->currentWidget() != m_table)
-        clearTableHighlight();
+        followTableHighlight();
     m_stack->setCurrentWidget(page);
 }
 
-void WishlistListView::clearTableHighlight()
+void WishlistListView::followTableHighlight()
 {
-    const QSignalBlocker blocker(m_table->selectionModel());
-    m_table->clearSelection();
+    const auto &selected = m_selection.catalogSet();
+    const int row = selected ? m_model.rowOf(selected->setNum) : -1;
+    const QScopedValueRollback<bool> guard(m_syncingTable, true);
+    if (row < 0)
+        m_table->clearSelection();
+    else
+        m_table->selectRow(row);
     m_table->viewport()->update();
 }
 
 void WishlistListView::onTableRowSelected()
 {
-    if (m_removingRows || m_syncingTable)
+    if (m_changingRows || m_syncingTable)
         return;
     const QModelIndexList rows = m_table->selectionModel()->selectedRows();
+    const QScopedValueRollback<bool> guard(m_syncingTable, true);
     m_selection.setCatalogSet(rows.isEmpty() ? std::nullopt : m_model.resultAt(rows.first().row()));
 }
 
 void WishlistListView::removeFromWishlist(const QString &setNum)
 {
     const QModelIndexList rows = m_table->selectionModel()->selectedRows();
-    const bool highlighted = !rows.isEmpty() && rows.first().data(WishlistModel::SetNumberRole).toString() == setNum;
+    const bool highlighted = !rows.isEmpty() && rows.first().data(SetTableModel::SetNumberRole).toString() == setNum;
     const auto &selected = m_selection.catalogSet();
     if (highlighted || (selected && selected->setNum == setNum)) {
         {

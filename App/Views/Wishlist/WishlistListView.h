@@ -51,7 +51,8 @@ public:
 private:
     QWidget *makeHeader();
     void updatePage();
-    void clearTableHighlight();
+    // Highlights the row of the window's selected set (none when it has no row).
+    void followTableHighlight();
     void onTableRowSelected();
 
     WishlistModel &m_model;
@@ -65,7 +66,7 @@ private:
     EmptyStateView *m_emptyState;
     SetGridView *m_grid;
     SetTableView *m_table;
-    bool m_removingRows = false;
+    bool m_changingRows = false;
     bool m_syncingTable = false;
 };
 

@@ -47,6 +47,23 @@ const std::string &indexScript()
     return script;
 }
 
+namespace {
+
+// The SQL value of sets.name with every apostrophe removed, one replace() per character.
+std::string nameWithoutApostrophes()
+{
+    std::string expression = "name";
+    for (const std::string_view apostrophe : apostrophes) {
+        std::string literal;
+        for (const char c : apostrophe)
+            literal += c == '\'' ? std::string("''") : std::string(1, c);
+        expression = "replace(" + expression + ", '" + literal + "', '')";
+    }
+    return expression;
+}
+
+} // namespace
+
 const std::string &fullTextScript()
 {
     static const std::string script = R"(    CREATE VIRTUAL TABLE sets_fts USING fts5(
@@ -56,8 +73,8 @@ const std::string &fullTextScript()
         content_rowid='rowid',
         tokenize='unicode61 remove_diacritics 2'
     );
-    INSERT INTO sets_fts(rowid, set_num, name) SELECT rowid, set_num, name FROM sets;
-)";
+    INSERT INTO sets_fts(rowid, set_num, name) SELECT rowid, set_num, )"
+        + nameWithoutApostrophes() + " FROM sets;\n";
     return script;
 }
 

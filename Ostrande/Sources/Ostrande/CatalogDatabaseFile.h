@@ -40,12 +40,28 @@ inline constexpr std::string_view fileName = "rebrickable.sqlite";
 
 // The schema version in the header ("PRAGMA user_version"); a catalog of version
 // 1 or less needs a new build.
-inline constexpr int userVersion = 2;
+//   2: sets_fts indexes set names as they are; an apostrophe splits a word
+//      ("King's" is the two words "king" and "s").
+//   3: sets_fts indexes set names without apostrophes (apostrophes below), so
+//      "King's" is the one word "kings"; everything else as in 2.
+// A reader matches the words of a query to the file's version: without
+// apostrophes from version 3 on (apostrophesDroppedSince), as typed before.
+inline constexpr int userVersion = 3;
+inline constexpr int apostrophesDroppedSince = 3;
+
+// The characters taken out of set names in the full-text index (and out of the
+// words of a query against it): the apostrophe ' and the right single quotation
+// mark U+2019, both as UTF-8.
+inline constexpr std::string_view apostrophes[] = { "'", "\xE2\x80\x99" };
 
 // The three schema scripts: ";"-separated statements, one per line.
 const std::string &tableScript(); // the twelve CREATE TABLE statements
 const std::string &indexScript(); // the sixteen CREATE INDEX statements
-const std::string &fullTextScript(); // CREATE VIRTUAL TABLE sets_fts, then its fill from sets
+// CREATE VIRTUAL TABLE sets_fts, then its fill from sets. The index holds each
+// name without apostrophes while the content table (sets) keeps the name as it
+// is: the index is consistent in itself, but a check that compares it with
+// sets ("integrity-check" with rank 1) reports the names with apostrophes.
+const std::string &fullTextScript();
 
 // inventory_parts.img_url is stored short: an address that begins with `prefix`
 // (CatalogHost::partImageURLPrefix; an exact, case-sensitive match) is stored

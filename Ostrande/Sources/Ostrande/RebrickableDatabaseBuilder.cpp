@@ -252,6 +252,22 @@ Result<void> executeEach(SQLiteConnection &db, std::initializer_list<const char 
     return {};
 }
 
+// Compacts the file when it holds unused pages. A file written in order, table
+// after table and each index after its table's data, has none: its VACUUM would
+// copy the whole file into a temporary database and back for nothing.
+Result<void> compact(SQLiteConnection &db)
+{
+    auto freePages = db.queryOne<std::int64_t>(
+        "PRAGMA freelist_count", nullptr, [](const SQLiteStatement &s) { return s.int64(0); });
+    if (!freePages)
+        return freePages.error();
+    if (freePages->value_or(0) == 0)
+        return {};
+    // Through a temporary file rather than memory, which would add the file's
+    // size to the peak memory (measured: no slower).
+    return executeEach(db, { "PRAGMA temp_store=FILE", "VACUUM" });
+}
+
 std::int64_t fileSize(const std::filesystem::path &path)
 {
     std::error_code error;
@@ -312,11 +328,8 @@ Result<BuildReport> build(const std::filesystem::path &csvFolder, const std::fil
         !versioned)
         return versioned.error();
     send(BuildPhase::vacuuming());
-    // VACUUM copies the whole file into a temporary database and back: through a
-    // temporary file rather than memory, which would add the file's size to the
-    // peak memory (measured: no slower).
-    if (auto vacuumed = executeEach(db, { "PRAGMA temp_store=FILE", "VACUUM" }); !vacuumed)
-        return vacuumed.error();
+    if (auto compacted = compact(db); !compacted)
+        return compacted.error();
 
     const std::chrono::duration<double> duration = std::chrono::steady_clock::now() - start;
     send(BuildPhase::complete(fileSize(outputPath), duration.count()));

@@ -19,8 +19,9 @@ namespace RebrickableDatabaseBuilder {
 
 // A step of a build, sent to the progress callback in this order: importing
 // for each of the twelve tables (the share of the import done before it), then
-// importing with the empty table name and 1.0, creatingIndexes, vacuuming,
-// complete.
+// importing with the empty table name and 1.0, creatingIndexes, vacuuming
+// (the compaction: a VACUUM only when the file holds unused pages, which a
+// build written in order does not), complete.
 struct BuildPhase
 {
     enum class Kind { importing, creatingIndexes, vacuuming, complete };

@@ -123,6 +123,85 @@ TEST_F(ContextTest, SortedLimitedFetchMergesPendingObjectsIntoStoredOrder)
     EXPECT_EQ(fetched->at(1)->name(), "Delta");
 }
 
+// Unsaved edits of objects that a key path reaches (a catalog set renamed, a price guide added) count in
+// fetches, counts and value reads of the objects that reach them, as the saved ones would.
+TEST_F(ContextTest, FetchesSeePendingEditsOfRelatedObjects)
+{
+    auto *alpha = makeCatalogSet(view(), "1-1", "Alpha");
+    auto *bravo = makeCatalogSet(view(), "2-1", "Bravo");
+    BrickSet *ofAlpha = makeCopy(view(), alpha);
+    BrickSet *ofBravo = makeCopy(view(), bravo);
+    saveOrFail(view());
+
+    FetchRequest byName = BrickSet::fetchRequest();
+    byName.setSortDescriptors({ SortDescriptor("catalogSet.name") });
+    auto order = [&] {
+        auto fetched = view().fetch<BrickSet>(byName);
+        EXPECT_TRUE(fetched);
+        return fetched ? *fetched : QList<BrickSet *>();
+    };
+    ASSERT_EQ(order(), (QList<BrickSet *> { ofAlpha, ofBravo }));
+    alpha->setName(QStringLiteral("Zulu"));
+    EXPECT_EQ(order(), (QList<BrickSet *> { ofBravo, ofAlpha })) << "renamed, not saved";
+
+    alpha->setSetNumber(QStringLiteral("3-1"));
+    EXPECT_EQ(countOf(view(), copiesOf("1-1")), 0);
+    EXPECT_EQ(countOf(view(), copiesOf("3-1")), 1);
+
+    FetchRequest unpriced = BrickSet::fetchRequest();
+    unpriced.setPredicate(count("catalogSet.cachedPriceGuides") == 0);
+    EXPECT_EQ(countOf(view(), unpriced), 2);
+    auto *guide = view().insert<CachedPriceGuide>();
+    guide->setConditionType(QStringLiteral("new"));
+    guide->setGuideType(QStringLiteral("sold"));
+    guide->setCatalogSet(bravo);
+    EXPECT_EQ(countOf(view(), unpriced), 1) << "a guide added, not saved";
+    const auto values = view().fetchValues(unpriced, { QStringLiteral("catalogSet") });
+    ASSERT_TRUE(values);
+    ASSERT_EQ(values->size(), 1u);
+    EXPECT_EQ(values->front().id, ofAlpha->objectID());
+    EXPECT_EQ(values->front().values, (std::vector<StoredValue> { StoredValue(alpha->objectID().key()) }));
+
+    // Saved, the same answers come from SQL.
+    saveOrFail(view());
+    EXPECT_EQ(order(), (QList<BrickSet *> { ofBravo, ofAlpha }));
+    EXPECT_EQ(countOf(view(), unpriced), 1);
+}
+
+// A light read of a few values: stored rows and pending objects alike, without loading objects.
+TEST_F(ContextTest, FetchValuesReadsStoredAndPendingObjects)
+{
+    auto *falcon = makeCatalogSet(view(), "75192-1", "Millennium Falcon");
+    BrickSet *stored = makeCopy(view(), falcon);
+    BrickSet *trashed = makeCopy(view(), falcon);
+    trashed->setIsTrashed(true);
+    saveOrFail(view());
+    stored->setIsFavorite(true); // pending edit
+    BrickSet *pending = makeCopy(view(), falcon);
+    view().deleteObject(trashed);
+
+    auto other = m_container->newBackgroundContext();
+    for (Context *context : { &view(), other.get() }) {
+        const auto rows = context->fetchValues(
+            BrickSet::fetchRequest(), { QStringLiteral("isFavorite"), QStringLiteral("catalogSet") });
+        ASSERT_TRUE(rows);
+        std::unordered_map<ObjectID, std::vector<StoredValue>> byID;
+        for (const auto &row : *rows)
+            byID[row.id] = row.values;
+        const StoredValue link(falcon->objectID().key());
+        if (context == &view()) {
+            EXPECT_EQ(byID.size(), 2u);
+            EXPECT_EQ(byID[stored->objectID()], (std::vector<StoredValue> { StoredValue(qint64(1)), link }));
+            EXPECT_EQ(byID[pending->objectID()], (std::vector<StoredValue> { StoredValue(qint64(0)), link }));
+        } else {
+            EXPECT_EQ(byID.size(), 2u) << "the other context sees the stored rows only";
+            EXPECT_EQ(byID[stored->objectID()], (std::vector<StoredValue> { StoredValue(qint64(0)), link }));
+        }
+    }
+    EXPECT_FALSE(view().fetchValues(BrickSet::fetchRequest(), { QStringLiteral("partInventoryEntries") }))
+        << "a to-many has no single value";
+}
+
 TEST_F(ContextTest, OneObjectPerIdentityAndTemporaryIDsBecomePermanent)
 {
     auto *set = makeCatalogSet(view(), "6080-1", "King's Castle");

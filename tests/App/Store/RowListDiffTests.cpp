@@ -4,8 +4,11 @@
 #include <Store/RowListDiff.h>
 
 #include <QAbstractItemModelTester>
+#include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QPersistentModelIndex>
 #include <QRandomGenerator>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -99,4 +102,40 @@ TEST(RowListDiffTest, RandomListsEndAsTheTargetWithIndexesFollowingTheirItems)
             }
         }
     }
+}
+
+// A table view over a list narrowed to every third row (one layout change) and widened back: the view's
+// rows, its current row and the selection follow the items.
+TEST(RowListDiffTest, TableViewFollowsAListNarrowedAndWidenedAtOnce)
+{
+    std::array<int, 300> items {};
+    QList<int *> all;
+    QList<int *> everyThird;
+    for (int i = 0; i < int(items.size()); ++i) {
+        items[size_t(i)] = i;
+        all.append(&items[size_t(i)]);
+        if (i % 3 == 0)
+            everyThird.append(&items[size_t(i)]);
+    }
+    ItemsModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.setRows(all);
+    QTableView view;
+    view.setModel(&model);
+    view.resize(200, 400);
+    view.show();
+    view.setCurrentIndex(model.index(150, 0)); // current and selected; item 150 stays
+    view.selectionModel()->select(model.index(151, 0), QItemSelectionModel::Select); // item 151 goes
+
+    EXPECT_TRUE(model.setRows(everyThird));
+    EXPECT_EQ(view.verticalHeader()->count(), 100);
+    EXPECT_EQ(view.currentIndex().row(), 50);
+    EXPECT_EQ(*model.rows[view.currentIndex().row()], 150);
+    EXPECT_EQ(view.selectionModel()->selectedRows(), QModelIndexList { model.index(50, 0) });
+    view.grab(); // paints the narrowed rows
+
+    EXPECT_TRUE(model.setRows(all));
+    EXPECT_EQ(view.verticalHeader()->count(), 300);
+    EXPECT_EQ(view.currentIndex().row(), 150);
+    view.grab();
 }

@@ -141,7 +141,7 @@ TEST_F(CollectionExchangeViewModelTest, OneImportRunsAtATimeAndTellsItsOutcome)
     EXPECT_FALSE(m_model->isImporting());
     EXPECT_EQ(importing.count(), 2);
     ASSERT_TRUE(m_model->importResult());
-    EXPECT_EQ(m_model->importResult()->created, 1);
+    EXPECT_EQ(m_model->importResult()->wishlistAdded, 1);
     EXPECT_FALSE(m_model->importError());
 }
 

@@ -104,6 +104,43 @@ TEST_F(InventorySpreadsheetViewModelTest, RowsFollowTheStoreTheSettingAndTheSear
     EXPECT_EQ(numbers(vm), QStringList({ "200-1" }));
 }
 
+// An edit reads again only the copy edited and repaints only its row; the filter, counts and totals follow.
+TEST_F(InventorySpreadsheetViewModelTest, AnEditRepaintsOnlyItsRow)
+{
+    copyOf("100-1", "Castle");
+    BrickSet *edited = copyOf("200-1", "Station");
+    copyOf("300-1", "Harbour");
+    ASSERT_TRUE(context().save().has_value());
+    Settings::shared().setValue(QStringLiteral("inventoryStatusFilter"), QStringLiteral("inStock"));
+    InventorySpreadsheetViewModel vm(context(), Settings::shared());
+    new QAbstractItemModelTester(vm.tableModel(), QAbstractItemModelTester::FailureReportingMode::Fatal, &vm);
+    QSignalSpy repainted(vm.tableModel(), &QAbstractItemModel::dataChanged);
+
+    edited->setPricePaid(Decimal(12));
+    context().processPendingChanges();
+    ASSERT_EQ(repainted.count(), 1);
+    EXPECT_EQ(repainted[0][0].toModelIndex().row(), 1);
+    EXPECT_EQ(repainted[0][1].toModelIndex().row(), 1);
+    EXPECT_EQ(vm.totalPaid().size(), 1);
+
+    // Saved elsewhere and merged: out of the in-stock rows, into the disposed count.
+    repainted.clear();
+    const Kestrova::ObjectID id = edited->objectID();
+    ASSERT_TRUE(context().save().has_value());
+    container
+        ->performBackgroundTask([id](Context &background) {
+            background.existingObject<BrickSet>(id)->setIsDisposed(true);
+            EXPECT_TRUE(background.save().has_value());
+        })
+        .waitForFinished();
+    ASSERT_TRUE(waitUntil([&] { return vm.rowCount() == 2; }));
+    EXPECT_EQ(numbers(vm), QStringList({ "100-1", "300-1" }));
+    EXPECT_EQ(vm.inStockCount(), 2);
+    EXPECT_EQ(repainted.count(), 0) << "no row left to repaint";
+    Settings::shared().setValue(QStringLiteral("inventoryStatusFilter"), QStringLiteral("all"));
+    EXPECT_EQ(vm.disposedCount(), 1);
+}
+
 TEST_F(InventorySpreadsheetViewModelTest, FooterTotalsKeepCurrenciesApart)
 {
     BrickSet *a = copyOf("1-1", "A");

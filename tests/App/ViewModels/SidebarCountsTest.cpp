@@ -213,6 +213,30 @@ TEST_F(SidebarCountsTest, TheTimerRecountsWhenAGuideAgesPastSevenDays)
     EXPECT_EQ(changed.count(), 1);
 }
 
+// Distinct set numbers: catalog sets renumbered onto one number count once, and apart again twice.
+TEST_F(SidebarCountsTest, CatalogSetsSharingASetNumberCountOnce)
+{
+    copy(context(), set(context(), QStringLiteral("1000-1")), { .favorite = true });
+    CatalogSet *other = set(context(), QStringLiteral("2000-1"));
+    copy(context(), other, { .favorite = true });
+    save(context());
+    auto counts = makeCounts();
+    EXPECT_EQ(counts->count(Kind::allSets), 2);
+    EXPECT_EQ(counts->count(Kind::favorites), 2);
+
+    other->setSetNumber(QStringLiteral("1000-1"));
+    context().processPendingChanges();
+    EXPECT_EQ(counts->count(Kind::allSets), 1);
+    EXPECT_EQ(counts->count(Kind::favorites), 1);
+    EXPECT_EQ(counts->count(Kind::noPricing), 1);
+
+    other->setSetNumber(QStringLiteral("3000-1"));
+    context().processPendingChanges();
+    EXPECT_EQ(counts->count(Kind::allSets), 2);
+    EXPECT_EQ(counts->count(Kind::favorites), 2);
+    EXPECT_EQ(counts->count(Kind::noPricing), 2);
+}
+
 TEST_F(SidebarCountsTest, CountsFollowSavesOfEveryContext)
 {
     CatalogSet *a = set(context(), QStringLiteral("1000-1"));

@@ -69,7 +69,7 @@ protected:
     void SetUp() override
     {
         clearViewModelSettings();
-        Settings::shared().remove(ThemeBrowserViewModel::searchTextKey);
+        Settings::shared().remove(SettingKeys::themeBrowserSearchText.name);
     }
 };
 
@@ -89,9 +89,10 @@ TEST_F(ThemeBrowserViewModelTest, LoadsTheCatalogsThemesAndChoosesOne)
     EXPECT_EQ(browser.filteredThemes().front().path, QStringLiteral("city > Police"));
     EXPECT_EQ(browser.model()->rowCount(), 1);
     // Written after a pause in typing, not at each keystroke.
-    EXPECT_EQ(Settings::shared().string(ThemeBrowserViewModel::searchTextKey), QString());
-    EXPECT_TRUE(waitUntil(
-        [] { return Settings::shared().string(ThemeBrowserViewModel::searchTextKey) == QStringLiteral("police"); }));
+    EXPECT_EQ(Settings::shared().string(SettingKeys::themeBrowserSearchText.name), QString());
+    EXPECT_TRUE(waitUntil([] {
+        return Settings::shared().string(SettingKeys::themeBrowserSearchText.name) == QStringLiteral("police");
+    }));
 
     // The choice is made from the full list, by its own name (not its path).
     browser.selectTheme(10);
@@ -106,7 +107,7 @@ TEST_F(ThemeBrowserViewModelTest, LoadsTheCatalogsThemesAndChoosesOne)
         EXPECT_EQ(second.searchText(), QStringLiteral("police"));
         second.setSearchText(QStringLiteral("castle"));
     }
-    EXPECT_EQ(Settings::shared().string(ThemeBrowserViewModel::searchTextKey), QStringLiteral("castle"));
+    EXPECT_EQ(Settings::shared().string(SettingKeys::themeBrowserSearchText.name), QStringLiteral("castle"));
 }
 
 TEST_F(ThemeBrowserViewModelTest, WithoutACatalogTheListStaysEmpty)

@@ -101,7 +101,7 @@ bool pointAtProfile()
         return false;
     for (const char *name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
         setenv(name, (profile + "/" + name).constData(), 1);
-    Settings::shared().setValue(Settings::catalogHostKey, QString::fromLocal8Bit(qgetenv(kHostVariable)));
+    Settings::shared().setValue(SettingKeys::catalogHost, QString::fromLocal8Bit(qgetenv(kHostVariable)));
     Settings::shared().setValue(QStringLiteral("images.bricklinkHost"), QStringLiteral("127.0.0.1:9"));
     KestrovaApp::installTranslations();
     return true;

@@ -5,6 +5,7 @@
 #include "ViewModels/ChecklistFixture.h"
 #include "Views/ViewTestSupport.h"
 
+#include "Foundation/SettingKeys.h"
 #include "KestrovaApp.h"
 #include "Models/PersistenceController.h"
 #include "Store/PendingChanges.h"
@@ -64,7 +65,7 @@ TEST(QuitPromptTest, AQuitWithChangesTheStoreRefusesAsksAndOneAfterRecoveryStore
 {
     KestrovaApp::installTranslations();
     clearAllSettings();
-    Settings::shared().setValue(Settings::catalogHostKey, QStringLiteral("127.0.0.1:9"));
+    Settings::shared().setValue(SettingKeys::catalogHost, QStringLiteral("127.0.0.1:9"));
     SharedCatalog catalog(kChecklistCatalogRows);
     {
         KestrovaApp app;

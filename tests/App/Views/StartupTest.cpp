@@ -8,7 +8,9 @@
 
 #include "QtPrinters.h"
 
+#include <QIcon>
 #include <QLocale>
+#include <QMessageBox>
 #include <QThread>
 
 using namespace Kestrova;
@@ -38,17 +40,17 @@ TEST(FirstLaunchDefaultsTest, PreferredCurrencyComesFromTheLocaleOnce)
         // A first launch: settings of their own, in a file not yet made.
         Settings settings(QString::fromStdString(folder.file("run" + std::to_string(++run) + ".conf").string()));
         KestrovaApp::registerDefaults(settings, c.locale);
-        EXPECT_EQ(settings.string(KestrovaApp::preferredCurrencyKey), QLatin1String(c.currency))
+        EXPECT_EQ(settings.string(SettingKeys::preferredCurrency.name), QLatin1String(c.currency))
             << qPrintable(c.locale.name());
-        EXPECT_TRUE(settings.value(KestrovaApp::hasRegisteredDefaultsKey).toBool());
+        EXPECT_TRUE(settings.value(SettingKeys::hasRegisteredDefaults.name).toBool());
         // A later launch in another locale changes nothing.
         KestrovaApp::registerDefaults(settings, QLocale(QLocale::English, QLocale::UnitedKingdom));
-        EXPECT_EQ(settings.string(KestrovaApp::preferredCurrencyKey), QLatin1String(c.currency));
+        EXPECT_EQ(settings.string(SettingKeys::preferredCurrency.name), QLatin1String(c.currency));
 
         // Deleting the marker writes them again.
-        settings.remove(KestrovaApp::hasRegisteredDefaultsKey);
+        settings.remove(SettingKeys::hasRegisteredDefaults.name);
         KestrovaApp::registerDefaults(settings, QLocale(QLocale::English, QLocale::UnitedKingdom));
-        EXPECT_EQ(settings.string(KestrovaApp::preferredCurrencyKey), QStringLiteral("GBP"));
+        EXPECT_EQ(settings.string(SettingKeys::preferredCurrency.name), QStringLiteral("GBP"));
     }
 }
 
@@ -63,8 +65,8 @@ protected:
         const std::string lastModified = "Wed, 01 Jan 2025 00:00:00 GMT";
         m_source.setLastModified(lastModified);
         m_source.start();
-        Settings::shared().setValue(Settings::catalogHostKey, QString::fromStdString(m_source.host()));
-        Settings::shared().setValue(CatalogDatabaseService::lastModifiedKey, QString::fromStdString(lastModified));
+        Settings::shared().setValue(SettingKeys::catalogHost, QString::fromStdString(m_source.host()));
+        Settings::shared().setValue(SettingKeys::catalogLastModifiedHeader.name, QString::fromStdString(lastModified));
         RebrickableCatalog::setShared(nullptr);
     }
 
@@ -116,8 +118,8 @@ protected:
 TEST_F(StartupTest, ConstructionRegistersDefaultsAndStartsTheUpdater)
 {
     m_app = std::make_unique<KestrovaApp>();
-    EXPECT_TRUE(Settings::shared().value(KestrovaApp::hasRegisteredDefaultsKey).toBool());
-    EXPECT_TRUE(Settings::shared().contains(KestrovaApp::preferredCurrencyKey));
+    EXPECT_TRUE(Settings::shared().value(SettingKeys::hasRegisteredDefaults.name).toBool());
+    EXPECT_TRUE(Settings::shared().contains(SettingKeys::preferredCurrency.name));
     EXPECT_TRUE(m_app->updateService().isStarted());
     EXPECT_TRUE(m_app->updateService().canCheckForUpdates());
     EXPECT_EQ(m_app->networkMonitor().thread(), QThread::currentThread());
@@ -137,7 +139,7 @@ TEST_F(StartupTest, WithoutACatalogTheSetupSheetIsShown)
     QTest::keyClick(sheet, Qt::Key_Escape);
     EXPECT_FALSE(sheet->close());
     EXPECT_TRUE(sheet->isVisible());
-    EXPECT_FALSE(Settings::shared().contains(CatalogDatabaseService::lastUpdateCheckKey));
+    EXPECT_FALSE(Settings::shared().contains(SettingKeys::catalogLastUpdateCheck.name));
     EXPECT_EQ(setsRequests(), 0);
 
     MainWindow *second = openWindow();
@@ -159,7 +161,7 @@ TEST_F(StartupTest, AnOldCatalogShowsTheSheetAndStillChecksDaily)
     EXPECT_TRUE(m_app->showCatalogSetup());
     ASSERT_TRUE(window->catalogSetupSheet());
     ASSERT_TRUE(waitForCheck(1));
-    EXPECT_TRUE(Settings::shared().value(CatalogDatabaseService::lastUpdateCheckKey).toDateTime().isValid());
+    EXPECT_TRUE(Settings::shared().value(SettingKeys::catalogLastUpdateCheck.name).toDateTime().isValid());
 }
 
 TEST_F(StartupTest, AUsableCatalogOpensStraightIntoTheMainWindow)
@@ -175,19 +177,19 @@ TEST_F(StartupTest, TheCatalogueCheckRunsAtMostOncePerDay)
 {
     useCatalog(2);
     const QDateTime earlierToday = QDateTime(QDate::currentDate(), QTime(0, 0, 1));
-    Settings::shared().setValue(CatalogDatabaseService::lastUpdateCheckKey, earlierToday);
+    Settings::shared().setValue(SettingKeys::catalogLastUpdateCheck.name, earlierToday);
     openWindow();
     drainEvents();
     EXPECT_EQ(setsRequests(), 0);
-    EXPECT_EQ(Settings::shared().value(CatalogDatabaseService::lastUpdateCheckKey).toDateTime(), earlierToday);
+    EXPECT_EQ(Settings::shared().value(SettingKeys::catalogLastUpdateCheck.name).toDateTime(), earlierToday);
 
     for (const QVariant &stored : { QVariant(QDateTime::currentDateTime().addDays(-1)),
              QVariant(QDateTime::currentDateTime().addDays(2)), QVariant(QStringLiteral("soon")) }) {
-        Settings::shared().setValue(CatalogDatabaseService::lastUpdateCheckKey, stored);
+        Settings::shared().setValue(SettingKeys::catalogLastUpdateCheck.name, stored);
         const int before = setsRequests();
         openWindow();
         ASSERT_TRUE(waitForCheck(before + 1)) << qPrintable(stored.toString());
-        EXPECT_EQ(Settings::shared().value(CatalogDatabaseService::lastUpdateCheckKey).toDateTime().date(),
+        EXPECT_EQ(Settings::shared().value(SettingKeys::catalogLastUpdateCheck.name).toDateTime().date(),
             QDate::currentDate());
         // Another window the same day checks nothing more.
         openWindow();
@@ -225,6 +227,51 @@ TEST_F(StartupTest, ChecklistAndSettingsWindowsAreOneEach)
     EXPECT_EQ(checklist->size(), PartsChecklistWindow::defaultSize);
     EXPECT_EQ(checklist->windowTitle(), qtTrId("menu.partsChecklist"));
     EXPECT_EQ(m_app->showSettings(), m_app->showSettings());
+}
+
+// Every window shows Kestrova's own icon, in the sizes the desktop asks for.
+TEST_F(StartupTest, WindowsShowKestrovasOwnIcon)
+{
+    useCatalog(2);
+    m_app = std::make_unique<KestrovaApp>();
+    MainWindow *window = m_app->newMainWindow();
+    const QIcon icon = window->windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    for (int size : { 16, 32, 48, 64, 128, 256 }) {
+        const QImage image = icon.pixmap(size, size).toImage();
+        EXPECT_EQ(image.size(), QSize(size, size)) << size;
+        EXPECT_EQ(image.pixelColor(size / 2, size * 3 / 4).alpha(), 255) << size << ": drawn, not blank";
+    }
+    EXPECT_EQ(m_app->showSettings()->windowIcon().cacheKey(), icon.cacheKey());
+}
+
+// "Check for Updates…" while the check's window is open brings that window forward: one window, never two.
+TEST_F(StartupTest, ASecondUpdateCheckBringsTheOpenCheckWindowForward)
+{
+    m_app = std::make_unique<KestrovaApp>();
+    auto checkWindows = [] {
+        QList<QMessageBox *> boxes;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<QMessageBox *>(widget);
+                box && box->isVisible() && box->windowTitle() == qtTrId("updates.check.title"))
+                boxes.append(box);
+        return boxes;
+    };
+    m_app->updateService().checkForUpdates();
+    drainEvents();
+    const QList<QMessageBox *> first = checkWindows();
+    ASSERT_EQ(first.size(), 1);
+    QWidget *settings = m_app->showSettings();
+    settings->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == settings; }));
+    m_app->updateService().checkForUpdates();
+    EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == first.front(); }))
+        << "the check's window came forward";
+    EXPECT_EQ(checkWindows(), first);
+    EXPECT_TRUE(m_app->updateService().isChecking());
+    first.front()->accept();
+    drainEvents();
+    EXPECT_FALSE(m_app->updateService().isChecking());
 }
 
 } // namespace

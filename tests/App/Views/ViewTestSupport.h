@@ -124,7 +124,7 @@ protected:
     // A main window over this fixture's store, shown.
     Kestrova::MainWindow *makeWindow()
     {
-        const Kestrova::MainWindow::Services services { *m_container, *m_sync, m_catalogDatabase, m_updater,
+        const Kestrova::MainWindow::Services services { *m_container, context(), *m_sync, m_catalogDatabase, m_updater,
             Kestrova::Settings::shared(), m_imageCache, testEnvironment(), m_instructions };
         auto window = std::make_unique<Kestrova::MainWindow>(services);
         window->setAttribute(Qt::WA_DeleteOnClose, false);

@@ -1,53 +1,27 @@
 // KeychainService and its QtKeychain store against a real Secret Service (run
 // through with-secret-service.sh). Each test uses its own accounts.
+#include "SecretServiceSupport.h"
 #include "Services/Keychain/KeychainService.h"
 #include "Services/Keychain/SecretStoreQtKeychain.h"
 #include "Services/Pricing/PricingProviderRegistry.h"
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QtConcurrent/QtConcurrentRun>
 
 using Kestrova::KeychainService;
 using Kestrova::PricingProviderRegistry;
 using Kestrova::SecretStoreQtKeychain;
+using SecretServiceSupport::jobTimeout;
+using SecretServiceSupport::lookOutside;
+using SecretServiceSupport::OutsideView;
 
 namespace {
-
-constexpr auto jobTimeout = std::chrono::seconds(20);
-
-// How many items the Secret Service holds for the account, and the secret of
-// one, as another client (secret-tool) sees them.
-struct OutsideView
-{
-    int items = 0;
-    QString secret;
-};
-
-OutsideView lookOutside(const QString &account)
-{
-    QProcess search;
-    search.start(QStringLiteral("secret-tool"),
-        { QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("server"),
-            QStringLiteral("com.kestrova.app"), QStringLiteral("user"), account });
-    search.waitForFinished(10000);
-    const QString listing = QString::fromUtf8(search.readAllStandardOutput() + search.readAllStandardError());
-    OutsideView view;
-    view.items = static_cast<int>(listing.count(QStringLiteral("attribute.user = ")));
-    QProcess lookup;
-    lookup.start(QStringLiteral("secret-tool"),
-        { QStringLiteral("lookup"), QStringLiteral("server"), QStringLiteral("com.kestrova.app"),
-            QStringLiteral("user"), account });
-    lookup.waitForFinished(10000);
-    view.secret = QString::fromUtf8(lookup.readAllStandardOutput());
-    return view;
-}
 
 class KeychainSecretServiceTest : public ::testing::Test
 {
 protected:
-    KeychainService makeService() { return KeychainService(std::make_unique<SecretStoreQtKeychain>(jobTimeout)); }
+    KeychainService makeService() { return SecretServiceSupport::freshKeychain(); }
 };
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -36,10 +37,34 @@ template <typename E> QComboBox *caseBox(QWidget *parent)
     return box;
 }
 
-template <typename E> void showCase(QComboBox *box, E value)
+// The picker's extra row: "Unknown" while the value is absent, or the stored text that is no case. It is
+// shown only while the form holds such a value and cannot be picked back once a case is chosen.
+constexpr int extraRowRole = Qt::UserRole + 1;
+
+template <typename E> void showChoice(QComboBox *box, const VocabularyChoice<E> &choice)
 {
     const QSignalBlocker blocker(box);
-    box->setCurrentIndex(box->findData(rawString(value)));
+    const bool hasExtra = box->count() > 0 && box->itemData(0, extraRowRole).toBool();
+    // A vocabulary with its own "unknown" case shows an absent value as that case.
+    const std::optional<QString> raw
+        = !choice.raw && fromRawValue<E>("unknown") ? std::optional<QString>(QStringLiteral("unknown")) : choice.raw;
+    const int index = raw ? box->findData(*raw) : -1;
+    if (index >= 0 && !(hasExtra && index == 0)) {
+        if (hasExtra)
+            box->removeItem(0);
+        box->setCurrentIndex(box->findData(*raw));
+        return;
+    }
+    //% "Unknown"
+    const QString text = raw ? *raw : qtTrId("detail.inventory.unknownValue");
+    if (hasExtra) {
+        box->setItemText(0, text);
+        box->setItemData(0, raw ? QVariant(*raw) : QVariant());
+    } else {
+        box->insertItem(0, text, raw ? QVariant(*raw) : QVariant());
+        box->setItemData(0, true, extraRowRole);
+    }
+    box->setCurrentIndex(0);
 }
 
 void showCurrency(QComboBox *box, const QString &code)
@@ -90,13 +115,20 @@ QGroupBox *section(const QString &title, QWidget *parent)
 
 } // namespace
 
+int InventoryEditor::formWidth() const
+{
+    const QWidget *content = m_scroll->widget();
+    return (content ? content->minimumSizeHint().width() : 0) + m_scroll->verticalScrollBar()->sizeHint().width()
+        + 2 * m_scroll->frameWidth();
+}
+
 InventoryEditor::InventoryEditor(InventoryEditorViewModel &viewModel, QWidget *parent)
     : QWidget(parent)
     , m_viewModel(viewModel)
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = m_scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     outer->addWidget(scroll);
@@ -125,7 +157,7 @@ InventoryEditor::InventoryEditor(InventoryEditorViewModel &viewModel, QWidget *p
     m_acquisitionType = caseBox<AcquisitionType>(acquisition);
     //% "How Acquired"
     addRow(m_acquisitionForm, qtTrId("detail.inventory.howAcquired"), m_acquisitionType);
-    m_pricePaidRow = priceRow(m_pricePaid, m_priceCurrency);
+    m_pricePaidRow = priceRow(m_pricePaid, m_priceCurrency, m_pricePaidHint);
     //% "Price Paid"
     addRow(m_acquisitionForm, qtTrId("detail.inventory.pricePaid"), m_pricePaidRow);
     m_acquisitionDate = dateEdit(acquisition);
@@ -171,7 +203,7 @@ InventoryEditor::InventoryEditor(InventoryEditorViewModel &viewModel, QWidget *p
     addRow(m_disposalForm, qtTrId("detail.inventory.how"), m_disposalType);
     m_disposalDate = dateEdit(disposal);
     addRow(m_disposalForm, qtTrId("detail.inventory.date"), m_disposalDate);
-    m_salePriceRow = priceRow(m_salePrice, m_saleCurrency);
+    m_salePriceRow = priceRow(m_salePrice, m_saleCurrency, m_salePriceHint);
     //% "Sale Price"
     addRow(m_disposalForm, qtTrId("detail.inventory.salePrice"), m_salePriceRow);
     m_disposalNotes = new QLineEdit(disposal);
@@ -201,10 +233,13 @@ InventoryEditor::InventoryEditor(InventoryEditorViewModel &viewModel, QWidget *p
     showSaveState();
 }
 
-QWidget *InventoryEditor::priceRow(QLineEdit *&amount, QComboBox *&currency)
+QWidget *InventoryEditor::priceRow(QLineEdit *&amount, QComboBox *&currency, PlainLabel *&hint)
 {
     auto *row = new QWidget(this);
-    auto *layout = new QHBoxLayout(row);
+    auto *column = new QVBoxLayout(row);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    auto *layout = new QHBoxLayout;
     layout->setContentsMargins(0, 0, 0, 0);
     amount = new QLineEdit(row);
     amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -215,6 +250,16 @@ QWidget *InventoryEditor::priceRow(QLineEdit *&amount, QComboBox *&currency)
     currency->setAccessibleName(qtTrId("detail.inventory.currency"));
     layout->addWidget(amount, 1, Qt::AlignVCenter);
     layout->addWidget(currency, 0, Qt::AlignVCenter);
+    column->addLayout(layout);
+    // Why a typed character was refused.
+    hint = new PlainLabel(row);
+    hint->setFont(ViewStyle::caption());
+    QPalette warning = hint->palette();
+    warning.setColor(QPalette::WindowText, ViewStyle::orange());
+    hint->setPalette(warning);
+    hint->setWordWrap(true);
+    hint->hide();
+    column->addWidget(hint);
     return row;
 }
 
@@ -222,7 +267,9 @@ void InventoryEditor::bind()
 {
     auto &vm = m_viewModel;
     auto onCase = [this]<typename E>(QComboBox *box, void (InventoryEditorViewModel::*setter)(E)) {
-        connect(box, &QComboBox::currentIndexChanged, this, [this, box, setter] {
+        connect(box, &QComboBox::currentIndexChanged, this, [this, box, setter](int index) {
+            if (index < 0 || box->itemData(index, extraRowRole).toBool())
+                return; // what the form holds already
             if (const auto value = vocabularyValue<E>(box->currentData().toString()))
                 (m_viewModel.*setter)(*value);
         });
@@ -272,22 +319,22 @@ void InventoryEditor::bind()
 void InventoryEditor::showForm()
 {
     const InventoryEditorViewModel::Form &f = m_viewModel.form();
-    showCase(m_acquisitionType, f.acquisitionType);
+    showChoice(m_acquisitionType, f.acquisitionType);
     showText(m_pricePaid, f.pricePaidText);
     showCurrency(m_priceCurrency, f.priceCurrency);
     showDate(m_acquisitionDate, f.acquisitionDate);
     showText(m_source, f.source);
-    showCase(m_overall, f.overallCondition);
-    showCase(m_completeness, f.completeness);
-    showCase(m_box, f.boxCondition);
-    showCase(m_instructions, f.instructionsCondition);
-    showCase(m_built, f.builtStatus);
-    showCase(m_stickers, f.stickerStatus);
+    showChoice(m_overall, f.overallCondition);
+    showChoice(m_completeness, f.completeness);
+    showChoice(m_box, f.boxCondition);
+    showChoice(m_instructions, f.instructionsCondition);
+    showChoice(m_built, f.builtStatus);
+    showChoice(m_stickers, f.stickerStatus);
     {
         const QSignalBlocker blocker(m_disposed);
         m_disposed->setChecked(f.isDisposed);
     }
-    showCase(m_disposalType, f.disposalType);
+    showChoice(m_disposalType, f.disposalType);
     showDate(m_disposalDate, f.disposalDate);
     showText(m_salePrice, f.disposalPriceText);
     showCurrency(m_saleCurrency, f.disposalCurrency);
@@ -297,13 +344,18 @@ void InventoryEditor::showForm()
         m_notes->setPlainText(f.notes);
     }
 
-    const bool known = f.acquisitionType != AcquisitionType::unknown;
+    m_pricePaidHint->setText(m_viewModel.pricePaidHint());
+    m_pricePaidHint->setVisible(!m_viewModel.pricePaidHint().isEmpty());
+    m_salePriceHint->setText(m_viewModel.disposalPriceHint());
+    m_salePriceHint->setVisible(!m_viewModel.disposalPriceHint().isEmpty());
+
+    const bool known = f.isAcquisitionKnown();
     m_acquisitionForm->setRowVisible(m_pricePaidRow, known);
     m_acquisitionForm->setRowVisible(m_acquisitionDate, known);
     m_acquisitionForm->setRowVisible(m_source, known);
     m_disposalForm->setRowVisible(m_disposalType, f.isDisposed);
     m_disposalForm->setRowVisible(m_disposalDate, f.isDisposed);
-    m_disposalForm->setRowVisible(m_salePriceRow, f.isDisposed && f.disposalType == DisposalType::sold);
+    m_disposalForm->setRowVisible(m_salePriceRow, f.isDisposed && f.disposalType.is(DisposalType::sold));
     m_disposalForm->setRowVisible(m_disposalNotes, f.isDisposed);
     m_trash->setEnabled(m_viewModel.copyID().has_value());
 }

@@ -9,6 +9,7 @@ class QFormLayout;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 
 namespace Kestrova {
 
@@ -51,28 +52,34 @@ public:
     QPushButton *trashButton() const { return m_trash; }
     PlainLabel *errorLabel() const { return m_error; }
     PlainLabel *unsavedLabel() const { return m_unsaved; }
+    PlainLabel *pricePaidHintLabel() const { return m_pricePaidHint; }
+    PlainLabel *salePriceHintLabel() const { return m_salePriceHint; }
 
     // Whether the row of a field is shown in its section.
     bool isFieldShown(QWidget *field) const;
+    // The width the form needs to show every field whole, its scroll bar's room included.
+    int formWidth() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:
-    QWidget *priceRow(QLineEdit *&amount, QComboBox *&currency);
+    QWidget *priceRow(QLineEdit *&amount, QComboBox *&currency, PlainLabel *&hint);
     void bind();
     void showForm();
     void showSaveState();
     void moveToTrash();
 
     InventoryEditorViewModel &m_viewModel;
+    QScrollArea *m_scroll = nullptr;
     QFormLayout *m_acquisitionForm = nullptr;
     QFormLayout *m_disposalForm = nullptr;
     QComboBox *m_acquisitionType = nullptr;
     QWidget *m_pricePaidRow = nullptr;
     QLineEdit *m_pricePaid = nullptr;
     QComboBox *m_priceCurrency = nullptr;
+    PlainLabel *m_pricePaidHint = nullptr;
     QDateEdit *m_acquisitionDate = nullptr;
     QLineEdit *m_source = nullptr;
     QComboBox *m_overall = nullptr;
@@ -87,6 +94,7 @@ private:
     QWidget *m_salePriceRow = nullptr;
     QLineEdit *m_salePrice = nullptr;
     QComboBox *m_saleCurrency = nullptr;
+    PlainLabel *m_salePriceHint = nullptr;
     QLineEdit *m_disposalNotes = nullptr;
     QPlainTextEdit *m_notes = nullptr;
     QPushButton *m_trash = nullptr;

@@ -4,6 +4,7 @@
 #include "InventoryRow.h"
 #include "Store/ManagedObject.h"
 #include "ViewModels/InventoryViewModel.h"
+#include "Views/Common/ConditionBadge.h"
 #include "Views/Common/EmptyStateView.h"
 #include "Views/Common/PlainLabel.h"
 #include "Views/Common/SpinnerView.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QMenu>
@@ -21,10 +23,13 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSplitter>
+
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace Kestrova {
 
@@ -54,6 +59,25 @@ public:
             return QSize(option.rect.width(), row->sizeHint().height());
         return QStyledItemDelegate::sizeHint(option, index);
     }
+
+    // The row widgets let the mouse through to the list, so their help texts are shown from here: the
+    // text of the row's part under the pointer.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+        const QModelIndex &index) override
+    {
+        QWidget *row = view && event->type() == QEvent::ToolTip ? view->indexWidget(index) : nullptr;
+        if (row) {
+            const QPoint at = row->mapFrom(view->viewport(), event->pos());
+            for (QWidget *part = row->childAt(at); part && part != row; part = part->parentWidget()) {
+                if (part->toolTip().isEmpty())
+                    continue;
+                const QRect area(part->mapTo(view->viewport(), QPoint(0, 0)), part->size());
+                QToolTip::showText(event->globalPos(), part->toolTip(), view->viewport(), area);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
 };
 
 } // namespace
@@ -80,7 +104,7 @@ InventoryTab::InventoryTab(Container &container, Settings &settings, const Objec
     divider->setFrameShadow(QFrame::Sunken);
     layout->addWidget(divider);
 
-    auto *split = new QSplitter(Qt::Horizontal, this);
+    auto *split = m_split = new QSplitter(Qt::Horizontal, this);
     split->setChildrenCollapsible(false);
     m_list = new QListView(split);
     m_list->setObjectName(QStringLiteral("inventoryList"));
@@ -232,6 +256,11 @@ void InventoryTab::showSelection()
         else
             m_list->selectionModel()->clearSelection();
     }
+    // The badge of the selected row takes the highlight's text colour, so that it stays readable there.
+    const QColor onHighlight = m_list->palette().color(QPalette::HighlightedText);
+    for (int i = 0; i < m_viewModel->copies().rowCount(); ++i)
+        if (InventoryRow *rowView = rowWidget(i))
+            rowView->conditionBadge()->setOnSelection(i == row ? std::optional<QColor>(onHighlight) : std::nullopt);
     m_list->viewport()->update();
     showEditorSide();
 }
@@ -276,6 +305,28 @@ void InventoryTab::showContextMenu(const QPoint &position)
 void InventoryTab::addCopy()
 {
     m_viewModel->addCopy(); // a failure shows in the error label
+}
+
+void InventoryTab::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitSplit();
+}
+
+void InventoryTab::fitSplit()
+{
+    const int besideWidth = m_list->minimumWidth() + m_split->handleWidth() + m_editor->formWidth();
+    const Qt::Orientation orientation = m_split->width() >= besideWidth ? Qt::Horizontal : Qt::Vertical;
+    if (orientation == m_split->orientation())
+        return;
+    m_split->setOrientation(orientation);
+    if (orientation == Qt::Horizontal) {
+        m_split->setSizes({ 420, 580 });
+    } else {
+        // A few rows of copies above the form.
+        const int listHeight = std::clamp(m_split->height() / 3, 90, 220);
+        m_split->setSizes({ listHeight, std::max(1, m_split->height() - listHeight) });
+    }
 }
 
 void InventoryTab::showEvent(QShowEvent *event)

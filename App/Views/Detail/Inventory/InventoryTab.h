@@ -9,6 +9,7 @@
 #include <memory>
 
 class QListView;
+class QSplitter;
 class QPushButton;
 class QStackedWidget;
 class QTimer;
@@ -59,12 +60,16 @@ public:
     bool isEditorReady() const { return m_editorReady; }
     // The editor of a selected copy is on screen (not the prompt or the progress indicator).
     bool isEditorShown() const;
+    // The list and the editor side by side when the editor's form fits beside the list, else the list
+    // above the editor, so that the form is never cut.
+    QSplitter *splitter() const { return m_split; }
 
 signals:
     void checklistRequested(const Kestrova::ObjectID &copyID);
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QWidget *makeHeader();
@@ -75,11 +80,13 @@ private:
     void showEditorSide();
     void listSelectionChanged();
     void addCopy();
+    void fitSplit();
 
     std::unique_ptr<InventoryViewModel> m_viewModel;
     PlainLabel *m_count = nullptr;
     QPushButton *m_add = nullptr;
     PlainLabel *m_error = nullptr;
+    QSplitter *m_split = nullptr;
     QListView *m_list = nullptr;
     QStackedWidget *m_side = nullptr;
     QWidget *m_waiting = nullptr;

@@ -25,6 +25,7 @@ using Kestrova::CatalogDatabaseService;
 using Kestrova::NotificationCenter;
 using Kestrova::RebrickableCatalog;
 using Kestrova::Settings;
+namespace SettingKeys = Kestrova::SettingKeys;
 using State = CatalogDatabaseService::State;
 using namespace KestrovaTest;
 namespace fs = std::filesystem;
@@ -57,7 +58,7 @@ protected:
         setenv("XDG_DATA_HOME", home.path().c_str(), 1);
         source.setLastModified(std::string(kLastModified));
         source.start();
-        settings.setValue(Settings::catalogHostKey, QString::fromStdString(source.host()));
+        settings.setValue(SettingKeys::catalogHost, QString::fromStdString(source.host()));
         service = makeService(settings);
         QObject::connect(service.get(), &CatalogDatabaseService::stateChanged,
             [this](const State &state) { states.push_back(state); });
@@ -137,7 +138,7 @@ TEST_F(CatalogDatabaseServiceTest, FirstBuildDownloadsBuildsAndAnnounces)
     EXPECT_EQ(requests.front(), "GET themes");
     EXPECT_EQ(requests.back(), "HEAD sets");
 
-    EXPECT_EQ(settings.string(CatalogDatabaseService::lastModifiedKey), QString(kLastModified));
+    EXPECT_EQ(settings.string(SettingKeys::catalogLastModifiedHeader.name), QString(kLastModified));
     ASSERT_TRUE(service->lastBuildDate());
     EXPECT_LE(service->lastBuildDate()->secsTo(QDateTime::currentDateTimeUtc()), 60);
     ASSERT_TRUE(service->databaseFileSize());
@@ -153,7 +154,7 @@ TEST_F(CatalogDatabaseServiceTest, FirstBuildDownloadsBuildsAndAnnounces)
 
 TEST_F(CatalogDatabaseServiceTest, RebuildWithAStoredValueChecksFirstAndStillRebuilds)
 {
-    settings.setValue(CatalogDatabaseService::lastModifiedKey, QString(kLastModified));
+    settings.setValue(SettingKeys::catalogLastModifiedHeader.name, QString(kLastModified));
     const std::string before = installLiveCatalog();
     ASSERT_TRUE(runUpdate());
 
@@ -201,9 +202,9 @@ class CatalogDatabaseServiceFailure : public CatalogDatabaseServiceTest,
 
 TEST_P(CatalogDatabaseServiceFailure, LeavesTheLiveCatalogAndSettingsUntouched)
 {
-    settings.setValue(CatalogDatabaseService::lastModifiedKey, QStringLiteral("older"));
+    settings.setValue(SettingKeys::catalogLastModifiedHeader.name, QStringLiteral("older"));
     const QDateTime builtBefore = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
-    settings.setValue(CatalogDatabaseService::lastBuildDateKey, builtBefore);
+    settings.setValue(SettingKeys::catalogLastBuildDate.name, builtBefore);
     const std::string before = installLiveCatalog();
     catalogSlot = RebrickableCatalog::loadCatalog();
     const auto liveHandle = catalogSlot;
@@ -216,7 +217,7 @@ TEST_P(CatalogDatabaseServiceFailure, LeavesTheLiveCatalogAndSettingsUntouched)
     ASSERT_EQ(service->state().kind, State::Kind::failed);
     GetParam().checkMessage(service->state().message);
     EXPECT_EQ(readFile(livePath()), before) << "the live file is byte-identical";
-    EXPECT_EQ(settings.string(CatalogDatabaseService::lastModifiedKey), QStringLiteral("older"));
+    EXPECT_EQ(settings.string(SettingKeys::catalogLastModifiedHeader.name), QStringLiteral("older"));
     EXPECT_EQ(service->lastBuildDate(), builtBefore);
     EXPECT_EQ(catalogSlot, liveHandle) << "the reader keeps the live catalog";
     expectNoLeftovers();
@@ -224,7 +225,8 @@ TEST_P(CatalogDatabaseServiceFailure, LeavesTheLiveCatalogAndSettingsUntouched)
     // The stored value still differs from the source's: the next check tries again.
     if (GetParam().checkStillAnswers) {
         std::optional<bool> hasUpdates;
-        service->checkForUpdates(nullptr, [&](bool answer) { hasUpdates = answer; });
+        service->checkForUpdates(
+            nullptr, [&](const CatalogDatabaseService::UpdateCheck &check) { hasUpdates = check.hasUpdates; });
         ASSERT_TRUE(waitFor([&] { return hasUpdates.has_value(); }));
         EXPECT_TRUE(*hasUpdates);
     }
@@ -346,6 +348,7 @@ TEST_F(CatalogDatabaseServiceTest, CancelDuringDownloadsEndsIdleAndRemovesLeftov
     EXPECT_EQ(readFile(livePath()), before);
     expectNoLeftovers();
     EXPECT_FALSE(service->isUpdateRunning());
+    EXPECT_TRUE(service->lastUpdateWasCancelled());
 }
 
 TEST_F(CatalogDatabaseServiceTest, ASecondStartIsRefusedEvenBeforeTheFirstReport)
@@ -355,7 +358,8 @@ TEST_F(CatalogDatabaseServiceTest, ASecondStartIsRefusedEvenBeforeTheFirstReport
     EXPECT_TRUE(service->isUpdateRunning());
     service->startUpdate();
     bool checkAnswer = true;
-    service->checkForUpdates(nullptr, [&](bool answer) { checkAnswer = answer; });
+    service->checkForUpdates(
+        nullptr, [&](const CatalogDatabaseService::UpdateCheck &check) { checkAnswer = check.hasUpdates; });
     EXPECT_FALSE(checkAnswer) << "a check is refused while an update runs";
     ASSERT_TRUE(waitFor([&] { return finished.count() > 0; }));
     EXPECT_EQ(countOf(source.requests(), "GET themes"), 1);
@@ -372,21 +376,24 @@ TEST_F(CatalogDatabaseServiceTest, CheckForUpdatesComparesLastModifiedAndReturns
     for (const Case &c :
         { Case { std::nullopt, true }, Case { QString(kLastModified), false }, Case { "older", true } }) {
         if (c.stored)
-            settings.setValue(CatalogDatabaseService::lastModifiedKey, *c.stored);
+            settings.setValue(SettingKeys::catalogLastModifiedHeader.name, *c.stored);
         else
-            settings.remove(CatalogDatabaseService::lastModifiedKey);
+            settings.remove(SettingKeys::catalogLastModifiedHeader.name);
         std::optional<bool> answer;
-        service->checkForUpdates(nullptr, [&](bool a) { answer = a; });
+        service->checkForUpdates(
+            nullptr, [&](const CatalogDatabaseService::UpdateCheck &check) { answer = check.hasUpdates; });
         EXPECT_EQ(service->state(), State::working("Checking for updates...", 0));
         ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
         EXPECT_EQ(*answer, c.expected);
         EXPECT_EQ(service->state(), State::idle());
     }
     source.answer("sets", [](const httplib::Request &, httplib::Response &r) { r.status = 404; });
-    std::optional<bool> answer;
-    service->checkForUpdates(nullptr, [&](bool a) { answer = a; });
-    ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
-    EXPECT_FALSE(*answer) << "errors answer false";
+    std::optional<CatalogDatabaseService::UpdateCheck> failed;
+    service->checkForUpdates(nullptr, [&](const CatalogDatabaseService::UpdateCheck &check) { failed = check; });
+    ASSERT_TRUE(waitFor([&] { return failed.has_value(); }));
+    EXPECT_FALSE(failed->hasUpdates) << "a failed check finds nothing newer";
+    EXPECT_FALSE(failed->failure.isEmpty()) << "and says why";
+    EXPECT_EQ(service->state(), State::idle());
 }
 
 TEST_F(CatalogDatabaseServiceTest, ACheckAskedWhileAnotherRunsJoinsIt)
@@ -401,11 +408,14 @@ TEST_F(CatalogDatabaseServiceTest, ACheckAskedWhileAnotherRunsJoinsIt)
     std::optional<bool> first;
     std::optional<bool> second;
     std::optional<bool> gone;
-    service->checkForUpdates(nullptr, [&](bool a) { first = a; });
-    service->checkForUpdates(nullptr, [&](bool a) { second = a; });
+    service->checkForUpdates(
+        nullptr, [&](const CatalogDatabaseService::UpdateCheck &check) { first = check.hasUpdates; });
+    service->checkForUpdates(
+        nullptr, [&](const CatalogDatabaseService::UpdateCheck &check) { second = check.hasUpdates; });
     {
         QObject shortLived;
-        service->checkForUpdates(&shortLived, [&](bool a) { gone = a; });
+        service->checkForUpdates(
+            &shortLived, [&](const CatalogDatabaseService::UpdateCheck &check) { gone = check.hasUpdates; });
     }
     EXPECT_FALSE(second.has_value()) << "the second asker waits instead of hearing \"no updates\"";
     release = true;
@@ -423,16 +433,16 @@ TEST_F(CatalogDatabaseServiceTest, DailyCheckRunsAtMostOncePerCalendarDay)
     auto heads = [&] { return countOf(source.requests(), "HEAD sets"); };
 
     service->dailyCatalogUpdateCheck(morning);
-    EXPECT_FALSE(settings.contains(CatalogDatabaseService::lastUpdateCheckKey)) << "no catalog: nothing is stored";
+    EXPECT_FALSE(settings.contains(SettingKeys::catalogLastUpdateCheck.name)) << "no catalog: nothing is stored";
     EXPECT_EQ(heads(), 0);
 
     installLiveCatalog();
     catalogSlot = RebrickableCatalog::loadCatalog();
-    settings.setValue(CatalogDatabaseService::lastModifiedKey, QString(kLastModified));
+    settings.setValue(SettingKeys::catalogLastModifiedHeader.name, QString(kLastModified));
 
     service->dailyCatalogUpdateCheck(morning);
     ASSERT_TRUE(waitFor([&] { return heads() == 1 && !service->state().isWorking(); }));
-    EXPECT_EQ(settings.value(CatalogDatabaseService::lastUpdateCheckKey).toDateTime(), morning);
+    EXPECT_EQ(settings.value(SettingKeys::catalogLastUpdateCheck.name).toDateTime(), morning);
 
     service->dailyCatalogUpdateCheck(morning.addSecs(10 * 3600));
     QCoreApplication::processEvents();
@@ -445,7 +455,7 @@ TEST_F(CatalogDatabaseServiceTest, DailyCheckRunsAtMostOncePerCalendarDay)
     ASSERT_TRUE(waitFor([&] { return finished.count() > 0; }));
     EXPECT_EQ(service->state(), State::completed());
     EXPECT_EQ(
-        settings.string(CatalogDatabaseService::lastModifiedKey), QStringLiteral("Thu, 02 Apr 2026 04:10:12 GMT"));
+        settings.string(SettingKeys::catalogLastModifiedHeader.name), QStringLiteral("Thu, 02 Apr 2026 04:10:12 GMT"));
 }
 
 // Two services over settings of their own: each asks its own dump host and records its own checks.
@@ -453,13 +463,15 @@ TEST_F(CatalogDatabaseServiceTest, ServicesWithTheirOwnSettingsShareNoState)
 {
     TempDir otherHome;
     Settings other(QString::fromStdString((otherHome.path() / "Kestrova.conf").string()));
-    other.setValue(Settings::catalogHostKey, QStringLiteral("127.0.0.1:9")); // nothing answers there
+    other.setValue(SettingKeys::catalogHost, QStringLiteral("127.0.0.1:9")); // nothing answers there
     const auto second = makeService(other);
-    settings.setValue(CatalogDatabaseService::lastModifiedKey, QStringLiteral("older"));
+    settings.setValue(SettingKeys::catalogLastModifiedHeader.name, QStringLiteral("older"));
 
     std::optional<bool> firstAnswer, secondAnswer;
-    service->checkForUpdates(nullptr, [&](bool a) { firstAnswer = a; });
-    second->checkForUpdates(nullptr, [&](bool a) { secondAnswer = a; });
+    service->checkForUpdates(
+        nullptr, [&](const CatalogDatabaseService::UpdateCheck &check) { firstAnswer = check.hasUpdates; });
+    second->checkForUpdates(
+        nullptr, [&](const CatalogDatabaseService::UpdateCheck &check) { secondAnswer = check.hasUpdates; });
     ASSERT_TRUE(waitFor([&] { return firstAnswer && secondAnswer; }));
     EXPECT_TRUE(*firstAnswer) << "the first service's host has newer data";
     EXPECT_FALSE(*secondAnswer) << "the second service asked its own host, which does not answer";
@@ -469,8 +481,8 @@ TEST_F(CatalogDatabaseServiceTest, ServicesWithTheirOwnSettingsShareNoState)
     catalogSlot = RebrickableCatalog::loadCatalog();
     const QDateTime morning(QDate(2026, 12, 14), QTime(8, 0));
     second->dailyCatalogUpdateCheck(morning);
-    EXPECT_EQ(other.value(CatalogDatabaseService::lastUpdateCheckKey).toDateTime(), morning);
-    EXPECT_FALSE(settings.contains(CatalogDatabaseService::lastUpdateCheckKey));
+    EXPECT_EQ(other.value(SettingKeys::catalogLastUpdateCheck.name).toDateTime(), morning);
+    EXPECT_FALSE(settings.contains(SettingKeys::catalogLastUpdateCheck.name));
     ASSERT_TRUE(waitFor([&] { return !second->state().isWorking(); }));
 }
 

@@ -18,7 +18,8 @@ CREATE TABLE inventories (id INTEGER PRIMARY KEY, version INTEGER NOT NULL, set_
 CREATE TABLE inventory_parts (inventory_id INTEGER NOT NULL, part_num TEXT NOT NULL, color_id INTEGER NOT NULL, quantity INTEGER NOT NULL, is_spare INTEGER NOT NULL DEFAULT 0, img_url TEXT);
 )";
 
-const char *const kFTS = R"(
+// The full-text index of a version-2 file: names indexed as they are.
+const char *const kVersion2FTS = R"(
 CREATE VIRTUAL TABLE sets_fts USING fts5(set_num, name, content='sets', content_rowid='rowid', tokenize='unicode61 remove_diacritics 2');
 INSERT INTO sets_fts(rowid, set_num, name) SELECT rowid, set_num, name FROM sets;
 )";
@@ -75,7 +76,10 @@ std::filesystem::path makeCatalogFile(
         exec(db, kTables);
         exec(db, sql);
         if (withFTS)
-            exec(db, kFTS);
+            exec(db,
+                userVersion >= Ostrande::CatalogDatabaseFile::apostrophesDroppedSince
+                    ? Ostrande::CatalogDatabaseFile::fullTextScript()
+                    : std::string(kVersion2FTS));
         exec(db, "PRAGMA user_version = " + std::to_string(userVersion));
     } catch (...) {
         sqlite3_close(db);

@@ -47,7 +47,7 @@ protected:
 
 TEST_F(RebrickableCatalogTest, OpensReadOnlyAndProbesVersionAndFullText)
 {
-    EXPECT_EQ(catalog->schemaVersion(), 2);
+    EXPECT_EQ(catalog->schemaVersion(), Ostrande::CatalogDatabaseFile::userVersion);
     EXPECT_TRUE(catalog->hasFTS());
 
     TempDir other;
@@ -85,9 +85,28 @@ TEST_F(RebrickableCatalogTest, LookupsReadRowsAndMissAsNone)
     EXPECT_EQ(catalog->lookupSet("60246-1")->imgURL, std::nullopt);
     EXPECT_FALSE(catalog->lookupSet("99999-1"));
     EXPECT_EQ(catalog->countSets(), 11);
+}
 
-    // Out of the 32-bit range: not bound, empty result.
-    EXPECT_FALSE(catalog->lookupTheme(qint64(1) << 40));
+// Ids are bound and read as 64-bit integers: an id beyond the 32-bit range finds its row, whole, and is never
+// cut to a smaller id that may name another row.
+TEST_F(RebrickableCatalogTest, IdsBeyondThirtyTwoBitsFindTheirRows)
+{
+    const qint64 wide = (qint64(1) << 40) + 3; // its low 32 bits name the theme "Police"
+    TempDir other;
+    auto widened = RebrickableCatalog::open(qpath(makeCatalogFile(other.path(),
+        std::string(kSmallCatalogRows) + "INSERT INTO themes VALUES (" + std::to_string(wide) + ", 'Wide', 2);"
+            + "INSERT INTO colors VALUES (" + std::to_string(wide) + ", 'Wide Red', 'FF0000', 0);")));
+    ASSERT_TRUE(widened);
+    const auto theme = widened->lookupTheme(wide);
+    ASSERT_TRUE(theme);
+    EXPECT_EQ(theme->id, wide);
+    EXPECT_EQ(theme->name, QStringLiteral("Wide"));
+    EXPECT_EQ(theme->parentID, 2);
+    const auto color = widened->lookupColor(wide);
+    ASSERT_TRUE(color);
+    EXPECT_EQ(color->id, wide);
+    EXPECT_EQ(color->name, QStringLiteral("Wide Red"));
+    EXPECT_FALSE(widened->lookupTheme(wide + 1));
 }
 
 TEST_F(RebrickableCatalogTest, InventoryTakesTheHighestVersionAndRestoresImagePrefix)
@@ -186,8 +205,11 @@ TEST(RebrickableCatalogFTSQuery, BuildsTermsAndYears)
         { "1948 2101", "{set_num}: 1948* AND {set_num}: 2101*", {} },
         { "*", std::nullopt, {} },
         { "fal*con (ucs)", "{set_num name}: falcon* AND {set_num name}: ucs*", {} },
+        // Apostrophes go, as they went from the names of the index; the letters join.
+        { "king's", "{set_num name}: kings*", {} },
+        { "King\xE2\x80\x99s castle", "{set_num name}: Kings* AND {set_num name}: castle*", {} },
+        { "' \xE2\x80\x99", std::nullopt, {} },
         // Words that are no FTS5 barewords become quoted prefix phrases.
-        { "king's", "{set_num name}: \"king's\"*", {} },
         { "st. AND", "{set_num name}: \"st.\"* AND {set_num name}: \"AND\"*", {} },
         { "r2/d2 & c-3po",
             "{set_num name}: \"r2/d2\"* AND {set_num name}: \"&\"* AND {set_num name}: c* AND "
@@ -202,6 +224,17 @@ TEST(RebrickableCatalogFTSQuery, BuildsTermsAndYears)
     }
 }
 
+// Against a file whose index splits names at apostrophes, a word keeps its apostrophe and is matched as the
+// phrase it makes there.
+TEST(RebrickableCatalogFTSQuery, KeepsApostrophesForAnOlderIndex)
+{
+    using Apostrophes = RebrickableCatalog::Apostrophes;
+    EXPECT_EQ(RebrickableCatalog::apostrophesOf(2), Apostrophes::kept);
+    EXPECT_EQ(RebrickableCatalog::apostrophesOf(Ostrande::CatalogDatabaseFile::userVersion), Apostrophes::dropped);
+    EXPECT_EQ(RebrickableCatalog::buildFTSQuery("king's castle", Apostrophes::kept).expression,
+        "{set_num name}: \"king's\"* AND {set_num name}: castle*");
+}
+
 TEST_F(RebrickableCatalogTest, SearchUsesFullTextYearsOrLike)
 {
     struct Case
@@ -213,7 +246,12 @@ TEST_F(RebrickableCatalogTest, SearchUsesFullTextYearsOrLike)
     const Case cases[] = {
         { "millennium falcon", { "75192-1", "75257-1" }, false },
         { "sian", { "42115-1" }, true }, // diacritics folded
-        { "king's", { "6080-1" }, true }, // apostrophe quoted
+        // With or without the apostrophe, straight or curly.
+        { "king's", { "6080-1" }, true },
+        { "kings castle", { "6080-1" }, true },
+        { "king's castle", { "6080-1" }, true },
+        { "King\xE2\x80\x99s Castle", { "6080-1" }, true },
+        { "lion knights castle", { "10305-1" }, true },
         { "castle 1984", { "6080-1" }, true }, // year filter
         { "2020", { "42115-1", "60246-1" }, true }, // year only: by name within the year
         { "421", { "421-1", "42115-1" }, false }, // set-number prefix
@@ -233,6 +271,19 @@ TEST_F(RebrickableCatalogTest, SearchUsesFullTextYearsOrLike)
         EXPECT_EQ(found, expected) << '"' << c.text << '"';
     }
     EXPECT_EQ(catalog->searchSets(QString(), 3).size(), 3u) << "the limit cuts in the database";
+}
+
+// A catalog of schema version 2 (names indexed with their apostrophes as word breaks) still finds a name
+// typed with its apostrophe until the next build replaces it.
+TEST(RebrickableCatalogVersions, AnOlderFileStillAnswersWithTheApostrophe)
+{
+    TempDir dir;
+    auto older = RebrickableCatalog::open(qpath(makeCatalogFile(dir.path(), kSmallCatalogRows, true, 2)));
+    ASSERT_TRUE(older);
+    ASSERT_EQ(older->schemaVersion(), 2);
+    EXPECT_EQ(setNumbers(older->searchSets("king's castle", 1000)), std::vector<QString> { "6080-1" });
+    EXPECT_EQ(setNumbers(older->searchSets("lion knights' castle", 1000)), std::vector<QString> { "10305-1" });
+    EXPECT_EQ(setNumbers(older->searchSets("castle 1984", 1000)), std::vector<QString> { "6080-1" });
 }
 
 TEST_F(RebrickableCatalogTest, SearchInThemeCoversDescendants)

@@ -121,12 +121,19 @@ TEST_F(SyncServicePriceTest, withoutProviderNothingIsFetchedOrChanged)
 
     // The asynchronous forms hand the failure to their caller on the GUI thread.
     QObject context;
-    std::optional<CatalogSyncService::PriceError> refreshed, synced;
-    service->refreshAllPrices(&context, [&](const CatalogSyncService::PriceError &error) { refreshed = error; });
+    std::optional<CatalogSyncService::RefreshReport> refreshed;
+    std::optional<CatalogSyncService::PriceError> synced;
+    QList<std::pair<int, int>> steps;
+    service->refreshAllPrices(
+        &context, [&](const CatalogSyncService::RefreshReport &report) { refreshed = report; },
+        [&](int done, int total) {
+            steps.append({ done, total });
+        });
     service->syncPrices(
         QStringLiteral("60246-1"), id, &context, [&](const CatalogSyncService::PriceError &error) { synced = error; });
     ASSERT_TRUE(waitUntil([&] { return refreshed && synced; }));
-    EXPECT_EQ(*refreshed, noProvider);
+    EXPECT_EQ(*refreshed, (CatalogSyncService::RefreshReport { 1, 0, 1, noProvider, noProvider, false }));
+    EXPECT_EQ(steps, (QList<std::pair<int, int>> { { 0, 1 } })) << "the step before the provider was asked";
     EXPECT_EQ(*synced, noProvider);
 }
 
@@ -295,10 +302,10 @@ TEST_F(RefreshAllPricesTest, cancelAllEndsAWaitingRefresh)
     };
     QObject context;
     bool done = false;
-    CatalogSyncService::PriceError doneError;
-    service->refreshAllPrices(&context, [&](const CatalogSyncService::PriceError &error) {
+    CatalogSyncService::RefreshReport doneReport;
+    service->refreshAllPrices(&context, [&](const CatalogSyncService::RefreshReport &report) {
         done = true;
-        doneError = error;
+        doneReport = report;
     });
     ASSERT_TRUE(waitUntil([&] { return waiting.load(); }));
     const auto start = std::chrono::steady_clock::now();
@@ -308,7 +315,9 @@ TEST_F(RefreshAllPricesTest, cancelAllEndsAWaitingRefresh)
     EXPECT_EQ(provider->asked().size(), 1u); // no further set after the stop
     EXPECT_EQ(guidesOf(bare), QStringList());
     ASSERT_TRUE(waitUntil([&] { return done; }));
-    EXPECT_EQ(doneError, std::nullopt) << "a cancelled refresh is no failure to show";
+    EXPECT_EQ(doneReport.lastFailure, std::nullopt) << "a cancelled refresh is no failure to show";
+    EXPECT_TRUE(doneReport.cancelled);
+    EXPECT_EQ(doneReport.refreshed, 0);
 
     // The service works on after a cancel.
     provider->answer = nullptr;
@@ -348,7 +357,7 @@ TEST_F(RefreshAllPricesTest, theRapidAPITableServesTheWholeRefreshWithOneRequest
     std::shared_ptr<KestrovaAPI::RapidAPIAdapter> adapter = makeAdapter();
     CatalogSyncService bulk(
         *container, [this] { return catalog; }, [&](bool) { return adapter; },
-        [] { return Settings::catalogHostDefault; });
+        [] { return SettingKeys::catalogHost.defaultValue; });
 
     status = 401;
     SyncLog log;

@@ -57,14 +57,8 @@ TEST_F(SyncServiceSetTest, copiesTheSetAndItsNewestInventory)
     EXPECT_TRUE(set->lastSyncDate().has_value());
     EXPECT_TRUE(set->partsSyncDate().has_value());
 
-    // The regular and the spare line of 3001 in black make one row holding the line met later.
-    const auto catalogLines
-        = catalog->fetchInventoryParts(QStringLiteral("60246-1"), Kestrova::Settings::catalogHostDefault);
-    ASSERT_EQ(catalogLines.size(), 4u);
-    const auto lastBlack3001 = *std::find_if(catalogLines.rbegin(), catalogLines.rend(),
-        [](const auto &line) { return line.partNum == QStringLiteral("3001") && line.colorID == 0; });
     const std::vector<StoredLine> expected {
-        { QStringLiteral("3001"), 0, qint32(lastBlack3001.quantity), lastBlack3001.isSpare },
+        { QStringLiteral("3001"), 0, 6, false },
         { QStringLiteral("3003"), 47, 4, false },
         { QStringLiteral("99999x"), 9999, 1, false },
     };
@@ -94,6 +88,28 @@ TEST_F(SyncServiceSetTest, copiesTheSetAndItsNewestInventory)
     EXPECT_EQ(rowCount<CatalogPart>(), 3);
     EXPECT_EQ(rowCount<CatalogColor>(), 3);
     EXPECT_TRUE(log.contains(QStringLiteral("Synced 4 parts for 60246-1")));
+}
+
+// A part on a regular and a spare line of one colour makes one row holding the regular line's quantity,
+// whichever line the catalog lists first.
+TEST_F(SyncServiceSetTest, theRegularLineGivesTheRequiredQuantityInEitherOrder)
+{
+    for (const QString &number : { QStringLiteral("60246-1"), QStringLiteral("60247-1") }) {
+        SCOPED_TRACE(number.toStdString());
+        const auto catalogLines = catalog->fetchInventoryParts(number, Kestrova::SettingKeys::catalogHost.defaultValue);
+        ASSERT_GE(catalogLines.size(), 2u);
+        EXPECT_EQ(catalogLines[0].isSpare, number == QStringLiteral("60247-1")) << "the order this case is about";
+        const ObjectID id = syncOrFail(number);
+        auto context = reader();
+        const auto lines = linesOf(*context, id);
+        const auto black3001 = std::find_if(lines.begin(), lines.end(),
+            [](const StoredLine &line) { return line.part == QStringLiteral("3001") && line.color == 0; });
+        ASSERT_NE(black3001, lines.end());
+        EXPECT_EQ(*black3001, (StoredLine { QStringLiteral("3001"), 0, 6, false }));
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                      [](const StoredLine &line) { return line.part == QStringLiteral("3001"); }),
+            1);
+    }
 }
 
 TEST_F(SyncServiceSetTest, aSecondSyncUpdatesInPlace)

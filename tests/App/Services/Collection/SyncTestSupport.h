@@ -40,7 +40,7 @@ namespace KestrovaTest {
 
 // Catalog rows of the sync tests: a theme path "City > Police", a set whose theme is missing, an inventory
 // with two versions, a part and a colour the catalog lacks, and one part and colour on a regular and a
-// spare line.
+// spare line (60246-1 lists the regular line first, 60247-1 the spare).
 inline const char *const kSyncCatalogRows = R"(
 INSERT INTO themes VALUES (1, 'City', NULL), (2, 'Police', 1), (3, 'Technic', NULL);
 INSERT INTO colors VALUES (0, 'Black', '05131D', 0), (47, 'Trans-Clear', 'FCFCFC', 1);
@@ -50,8 +50,10 @@ INSERT INTO sets VALUES
   ('60246-1', 'Police Station', 2020, 2, 743, 'https://img.example/media/sets/60246-1.jpg'),
   ('60139-1', 'Mobile Command Center', 2017, 2, 374, NULL),
   ('8860-1', 'Car Chassis', 1980, 3, 670, NULL),
-  ('1234-1', 'Lost Theme', 1999, 77, 10, NULL);
-INSERT INTO inventories VALUES (10, 1, '60246-1'), (11, 2, '60246-1'), (12, 1, '60139-1'), (13, 1, '8860-1');
+  ('1234-1', 'Lost Theme', 1999, 77, 10, NULL),
+  ('60247-1', 'Spare First', 2020, 2, 8, NULL);
+INSERT INTO inventories VALUES (10, 1, '60246-1'), (11, 2, '60246-1'), (12, 1, '60139-1'), (13, 1, '8860-1'),
+  (14, 1, '60247-1');
 INSERT INTO inventory_parts VALUES
   (10, '3001', 0, 99, 0, NULL),
   (11, '3001', 0, 6, 0, NULL),
@@ -59,7 +61,9 @@ INSERT INTO inventory_parts VALUES
   (11, '3003', 47, 4, 0, NULL),
   (11, '99999x', 9999, 1, 0, NULL),
   (12, '3001', 0, 3, 0, NULL),
-  (12, '3003', 0, 5, 0, NULL);
+  (12, '3003', 0, 5, 0, NULL),
+  (14, '3001', 0, 2, 1, NULL),
+  (14, '3001', 0, 6, 0, NULL);
 )";
 
 // Collects the lines logged under "com.kestrova.app.sync" while it lives (from any thread).
@@ -195,7 +199,7 @@ protected:
                 lastPreferBulk = preferBulk;
                 return provider;
             },
-            [] { return Kestrova::Settings::catalogHostDefault; });
+            [] { return Kestrova::SettingKeys::catalogHost.defaultValue; });
     }
 
     void TearDown() override { service.reset(); }

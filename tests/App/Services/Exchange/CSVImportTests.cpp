@@ -106,7 +106,8 @@ TEST_F(CSVImportTest, FixtureFileWithSkippedLinesWishlistLinesAndDuplicateIds)
 
     const ImportResult result = importOrFail(csv);
 
-    EXPECT_EQ(result.created, 2) << "the copy and the first wishlist line; the repeated wishlist set is no creation";
+    EXPECT_EQ(result.created, 1);
+    EXPECT_EQ(result.wishlistAdded, 1) << "the repeated wishlist set adds none";
     EXPECT_EQ(result.updated, 1) << "the second line with the same id, in lower case";
     EXPECT_EQ(result.errors,
         QStringList({ "Line 5: missing set_number", "Line 6: missing id", "Line 7: missing id",
@@ -145,7 +146,7 @@ TEST_F(CSVImportTest, WishlistSetAlreadyOnTheWishlistIsNeitherChangedNorCounted)
                                                             ",75192-1,Other name,wishlist\n"
                                                             ",21309-1,Saturn V,wishlist"));
 
-    EXPECT_EQ(result, (ImportResult { 1, 0, {} }));
+    EXPECT_EQ(result, (ImportResult { 0, 0, 1, {}, {} }));
     EXPECT_EQ(
         snapshot(*m_container, WishlistItem::entity()).filter(QStringLiteral("75192-1")), QStringList(describe(*item)));
 }
@@ -154,7 +155,7 @@ TEST_F(CSVImportTest, LineShorterThanTheHeaderClearsWhatItCanAndKeepsDatesAndRat
 {
     const QString before = describe(*makeFullCopy(kFirst));
     const ImportResult result = importOrFail(fullHeader() + u'\n' + idText(kFirst) + QStringLiteral(",6080-1"));
-    EXPECT_EQ(result, (ImportResult { 0, 1, {} }));
+    EXPECT_EQ(result, (ImportResult { 0, 1, 0, {}, {} }));
 
     BrickSet *copy = storedCopy(kFirst);
     ASSERT_TRUE(copy);
@@ -182,7 +183,8 @@ TEST_F(CSVImportTest, LineShorterThanTheHeaderClearsWhatItCanAndKeepsDatesAndRat
     EXPECT_EQ(set->dateLastAvailable(), localMidnight(1986, 12, 31));
 }
 
-// A cell that cannot be read leaves the stored value (and is logged); an empty cell follows the column's rule.
+// A cell that cannot be read leaves the stored value (and is reported with its line); an empty cell follows the
+// column's rule.
 TEST_F(CSVImportTest, UnreadableCellsKeepTheStoredValue)
 {
     const QString before = describe(*makeFullCopy(kFirst));
@@ -197,18 +199,25 @@ TEST_F(CSVImportTest, UnreadableCellsKeepTheStoredValue)
         { "disposal_notes", "eBay" }, { "is_trashed", "true" }, { "trashed_date", "2022-13-09" },
         { "retired_date", "31.12.1986" }, { "entry_type", "owned" } });
 
-    LogCapture log;
-    EXPECT_EQ(importOrFail(fullHeader() + u'\n' + unreadable), (ImportResult { 0, 1, {} }));
+    const ImportResult result = importOrFail(fullHeader() + u'\n' + unreadable);
+    EXPECT_EQ(result.updated, 1);
     EXPECT_EQ(describe(*storedCopy(kFirst)), before);
-    const QStringList logged = log.lines().filter(QStringLiteral("cannot be read"));
-    EXPECT_EQ(logged.size(), 10) << qPrintable(log.lines().join(u'\n'));
-    EXPECT_TRUE(logged.filter(QStringLiteral("line 2: the value of \"price_paid\"")).size() == 1)
-        << qPrintable(logged.join(u'\n'));
+    EXPECT_EQ(result.valueNotes,
+        QStringList({ "Line 2: year \"MCMLXXXIV\" cannot be read; ignored",
+            "Line 2: piece_count \"99999999999\" cannot be read; ignored",
+            "Line 2: date_added \"06/05/2020\" cannot be read; ignored",
+            "Line 2: rating \"4.5\" cannot be read; ignored",
+            "Line 2: acquisition_date \"05/03/2024\" cannot be read; ignored",
+            "Line 2: price_paid \"12,50\" cannot be read; ignored",
+            "Line 2: disposal_date \"yesterday\" cannot be read; ignored",
+            "Line 2: disposal_price \"€120\" cannot be read; ignored",
+            "Line 2: trashed_date \"2022-13-09\" cannot be read; ignored",
+            "Line 2: retired_date \"31.12.1986\" cannot be read; ignored" }));
 
     // Empty: dates stay, amounts go.
     EXPECT_EQ(importOrFail(QStringLiteral("id,set_number,acquisition_date,price_paid\n") + idText(kFirst)
                   + QStringLiteral(",6080-1,,")),
-        (ImportResult { 0, 1, {} }));
+        (ImportResult { 0, 1, 0, {}, {} }));
     BrickSet *copy = storedCopy(kFirst);
     EXPECT_EQ(copy->acquisitionDate(), utc(2019, 1, 2));
     EXPECT_FALSE(copy->pricePaid());
@@ -225,7 +234,12 @@ TEST_F(CSVImportTest, ReadsEachValueFormOfItsColumn)
                          "00000000-0000-4000-8000-000000000002,1-1,yes,-32768,,,0.10,,ab\"c,d\"e\n"
                          "00000000-0000-4000-8000-000000000003,1-1,1,32768,,,,,  padded\t\n"
                          "00000000-0000-4000-8000-000000000004,1-1,true,,,,,,");
-    ASSERT_EQ(importOrFail(csv), (ImportResult { 4, 0, {} }));
+    const ImportResult result = importOrFail(csv);
+    ASSERT_EQ(result.created, 4);
+    EXPECT_EQ(result.valueNotes,
+        QStringList({ "Line 2: acquisition_type \"not-a-type\" is not a known value; stored as read",
+            "Line 3: rating \"-32768\" is outside 0 to 5; stored as read",
+            "Line 4: rating \"32768\" cannot be read; ignored" }));
 
     auto copy
         = [&](int n) { return storedCopy(QUuid(QStringLiteral("00000000-0000-4000-8000-00000000000%1").arg(n))); };
@@ -241,7 +255,7 @@ TEST_F(CSVImportTest, ReadsEachValueFormOfItsColumn)
     EXPECT_FALSE(second->isFavorite());
     EXPECT_EQ(second->rating(), -32768);
     EXPECT_EQ(second->pricePaid(), Decimal::parse("0.1"));
-    EXPECT_EQ(second->notes(), "abc,de");
+    EXPECT_EQ(second->notes(), "ab\"c") << "a quote inside an unquoted field is a character";
     BrickSet *third = copy(3);
     EXPECT_TRUE(third->isFavorite());
     EXPECT_EQ(third->rating(), 0) << "outside 16 bits: the default of a new copy";
@@ -273,7 +287,7 @@ TEST_F(CSVImportTest, CalendarDatesOnDaysWithoutLocalMidnightAreTheStartOfTheDay
             + line({ { "id", idText(id) }, { "set_number", QStringLiteral("%1-1").arg(n) }, { "date_added", date },
                 { "acquisition_date", date }, { "disposal_date", date }, { "trashed_date", date },
                 { "retired_date", date } });
-        EXPECT_EQ(importOrFail(csv), (ImportResult { 1, 0, {} })) << c.zone;
+        EXPECT_EQ(importOrFail(csv), (ImportResult { 1, 0, 0, {}, {} })) << c.zone;
         BrickSet *copy = storedCopy(id);
         ASSERT_TRUE(copy) << c.zone;
         for (const QDateTime &stored : { copy->dateAdded(), *copy->acquisitionDate(), *copy->disposalDate(),
@@ -282,26 +296,43 @@ TEST_F(CSVImportTest, CalendarDatesOnDaysWithoutLocalMidnightAreTheStartOfTheDay
     }
 }
 
-TEST_F(CSVImportTest, QuotedLineBreaksStayInTheirFieldAndAStrayQuoteCostsOneLine)
+TEST_F(CSVImportTest, QuotedLineBreaksStayInTheirFieldAndAStrayQuoteCostsOneReportedLine)
 {
     const QString csv = QStringLiteral("id,set_number,notes\n"
                                        "00000000-0000-4000-8000-000000000001,1-1,\"first\nsecond\r\nthird\"\n"
                                        "00000000-0000-4000-8000-000000000002,1-1,\"stray quote\n"
-                                       "00000000-0000-4000-8000-000000000003,1-1,fine\n");
-    EXPECT_EQ(importOrFail(csv), (ImportResult { 3, 0, {} }));
-    auto notes = [&](int n) {
-        return storedCopy(QUuid(QStringLiteral("00000000-0000-4000-8000-00000000000%1").arg(n)))->notes();
-    };
-    EXPECT_EQ(notes(1), "first\nsecond\r\nthird");
-    EXPECT_EQ(notes(2), "stray quote");
-    EXPECT_EQ(notes(3), "fine");
+                                       "00000000-0000-4000-8000-000000000003,1-1,fine\n"
+                                       "00000000-0000-4000-8000-000000000004,1-1,\"a, b\"\n");
+    EXPECT_EQ(importOrFail(csv), (ImportResult { 3, 0, 0, { QStringLiteral("Line 3: unclosed quote") }, {} }));
+    auto copy
+        = [&](int n) { return storedCopy(QUuid(QStringLiteral("00000000-0000-4000-8000-00000000000%1").arg(n))); };
+    EXPECT_EQ(copy(1)->notes(), "first\nsecond\r\nthird");
+    EXPECT_EQ(copy(2), nullptr);
+    EXPECT_EQ(copy(3)->notes(), "fine");
+    EXPECT_EQ(copy(4)->notes(), "a, b");
+}
+
+// Inch marks in notes: each line stays a copy of its own with its notes as written.
+TEST_F(CSVImportTest, QuotesInsideUnquotedNotesMergeNoLines)
+{
+    const QString csv = QStringLiteral("id,set_number,notes\n"
+                                       "00000000-0000-4000-8000-000000000001,1-1,box 5\" wide\n"
+                                       "00000000-0000-4000-8000-000000000002,1-1,plain\n"
+                                       "00000000-0000-4000-8000-000000000003,1-1,box 5\" wide\n"
+                                       "00000000-0000-4000-8000-000000000004,1-1,plain\n");
+    EXPECT_EQ(importOrFail(csv), (ImportResult { 4, 0, 0, {}, {} }));
+    for (int n = 1; n <= 4; ++n) {
+        BrickSet *copy = storedCopy(QUuid(QStringLiteral("00000000-0000-4000-8000-00000000000%1").arg(n)));
+        ASSERT_TRUE(copy) << n;
+        EXPECT_EQ(copy->notes(), n % 2 ? QStringLiteral("box 5\" wide") : QStringLiteral("plain")) << n;
+    }
 }
 
 TEST_F(CSVImportTest, HeaderNamingAColumnTwiceUsesTheFirst)
 {
     EXPECT_EQ(importOrFail(
                   QStringLiteral("id,set_number,notes,notes\n") + idText(kFirst) + QStringLiteral(",1-1,first,second")),
-        (ImportResult { 1, 0, {} }));
+        (ImportResult { 1, 0, 0, {}, {} }));
     EXPECT_EQ(storedCopy(kFirst)->notes(), "first");
 }
 
@@ -321,7 +352,7 @@ TEST_F(CSVImportTest, NewCatalogSetsAreCompletedFromTheCatalogAndTheLineWins)
                                        "00000000-0000-4000-8000-000000000004,6080,,\n"
                                        "00000000-0000-4000-8000-000000000005,75192-1,,\n");
 
-    EXPECT_EQ(importOrFail(csv, catalog), (ImportResult { 5, 0, {} }));
+    EXPECT_EQ(importOrFail(csv, catalog), (ImportResult { 5, 0, 0, {}, {} }));
 
     m_reader = m_container->newBackgroundContext();
     auto set = [&](const QString &number) {
@@ -415,7 +446,13 @@ TEST_F(CSVRoundTripTest, ImportIntoAnEmptyStoreRecreatesEveryCopyWithItsLineBrea
     auto context = (*target)->newBackgroundContext();
     auto result = CSVExportImportService::importCSV(m_csv, *context, nullptr);
     ASSERT_TRUE(result);
-    EXPECT_EQ(*result, (ImportResult { 4, 0, { "Line 4: missing set_number" } }));
+    EXPECT_EQ(result->created, 2);
+    EXPECT_EQ(result->updated, 0);
+    EXPECT_EQ(result->wishlistAdded, 2);
+    EXPECT_EQ(result->errors, QStringList { "Line 4: missing set_number" });
+    ASSERT_EQ(result->valueNotes.size(), 1);
+    EXPECT_TRUE(result->valueNotes[0].endsWith(QStringLiteral(": rating \"-2\" is outside 0 to 5; stored as read")))
+        << qPrintable(result->valueNotes[0]);
 
     QStringList expected = snapshot(*m_container, BrickSet::entity()).filter(QStringLiteral("catalogSet='"));
     EXPECT_EQ(snapshot(**target, BrickSet::entity()), expected);
@@ -437,7 +474,7 @@ TEST_F(CSVImportTest, RetiredDateOnADayWithoutLocalMidnightRoundTrips)
     const QString csv = CSVExportImportService::exportCSV({ copy }, {});
     ASSERT_TRUE(csv.contains(QStringLiteral(",2018-11-04,owned"))) << qPrintable(csv);
 
-    EXPECT_EQ(importOrFail(csv), (ImportResult { 0, 1, {} }));
+    EXPECT_EQ(importOrFail(csv), (ImportResult { 0, 1, 0, {}, {} }));
     EXPECT_EQ(snapshot(*m_container, BrickSet::entity()), copies);
     EXPECT_EQ(snapshot(*m_container, CatalogSet::entity()), sets);
     EXPECT_EQ(storedCopy(kFirst)->catalogSet()->dateLastAvailable(), QDate(2018, 11, 4).startOfDay());
@@ -452,7 +489,7 @@ TEST_F(CSVImportTest, BackgroundImportWhileTheGuiThreadWaitsReachesTheViewContex
     auto result = CSVExportImportService::importInBackground(csv, *m_container, nullptr);
 
     ASSERT_TRUE(result);
-    EXPECT_EQ(*result, (ImportResult { 1, 1, {} }));
+    EXPECT_EQ(*result, (ImportResult { 0, 1, 1, {}, {} }));
     EXPECT_TRUE(waitUntil([&] { return copy->notes() == QStringLiteral("from the file"); }));
     EXPECT_TRUE(waitUntil([&] { return storeCount(view(), WishlistItem::fetchRequest()) == 1; }));
     EXPECT_FALSE(view().hasChanges());

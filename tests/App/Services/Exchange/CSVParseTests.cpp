@@ -7,7 +7,7 @@ using namespace KestrovaTest;
 
 namespace {
 
-TEST(CSVParseLine, SplitsFieldsWithQuotesAnywhere)
+TEST(CSVParseLine, SplitsFieldsQuotedOnlyFromTheirStart)
 {
     const struct
     {
@@ -20,7 +20,7 @@ TEST(CSVParseLine, SplitsFieldsWithQuotesAnywhere)
         { QStringLiteral(" a , b "), { " a ", " b " } },
         { QStringLiteral("\"x, y\",z"), { "x, y", "z" } },
         { QStringLiteral("\"say \"\"hi\"\"\""), { "say \"hi\"" } },
-        { QStringLiteral("ab\"c,d\"e"), { "abc,de" } },
+        { QStringLiteral("ab\"c,d\"e"), { "ab\"c", "d\"e" } },
         { QStringLiteral("\"two\nlines\",\"cr\r\nlf\""), { "two\nlines", "cr\r\nlf" } },
         { QStringLiteral("\"open,to the end"), { "open,to the end" } },
         { QStringLiteral("\"\""), { "" } },

@@ -523,6 +523,27 @@ TEST_F(ImageCache, CatalogueSetPictureFallsBackToBrickLink)
     EXPECT_EQ(server.requests("/ItemImage/SN/0/6021-1.png"), 0) << "another host gets no fallback";
 }
 
+// A catalogue set picture whose own address cannot be reached at all (not only one that answers 404) is
+// asked of the second source: a refused connection, and a server that does not speak TLS.
+TEST_F(ImageCache, UnreachableSetPictureFallsBackToBrickLink)
+{
+    const KestrovaTest::RefusingPort refusing;
+    const KestrovaTest::RawServer plain("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    const std::pair<const char *, int> cases[] = { { "refused", refusing.port() }, { "no TLS", plain.port() } };
+    int round = 0;
+    for (const auto &[what, port] : cases) {
+        const QString catalogHost = QStringLiteral("127.0.0.1:%1").arg(port);
+        const auto local = std::make_unique<ImageCacheService>(ImageCacheService::Configuration {
+            folder() + "/" + QString::number(round), {}, catalogHost, server.host() });
+        const std::string name = "603" + std::to_string(round++) + "-1";
+        const QString url = "https://" + catalogHost + QString::fromStdString("/media/sets/" + name + ".jpg");
+        EXPECT_EQ(await(local->image(url)).size(), QSize(20, 10)) << what;
+        EXPECT_EQ(server.requests("/ItemImage/SN/0/" + name + ".png"), 1) << what;
+        EXPECT_TRUE(local->isFailed(url)) << what << ": the address itself counts as failed for a while";
+        EXPECT_EQ(await(local->image(url)).size(), QSize(20, 10)) << what << ": the picture is kept under it";
+    }
+}
+
 TEST_F(ImageCache, BrickLinkHostSettingIsCheckedAndNeverLogged)
 {
     // Collects every line the service logs, debug lines included.

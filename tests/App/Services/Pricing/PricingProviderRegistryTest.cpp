@@ -1,3 +1,4 @@
+#include "Foundation/SettingKeys.h"
 #include "Services/Keychain/FakeSecretStore.h"
 
 #include "Services/Keychain/KeychainService.h"
@@ -132,7 +133,7 @@ TEST_F(PricingProviderRegistryTest, ApplicationRegistryChoosesBrickEconomyWithAT
 
 TEST_F(PricingProviderRegistryTest, EachAdapterAsksForItsOwnHostSetting)
 {
-    EXPECT_EQ(PricingProviderRegistry::hostSettingKey("ebay"), "pricing.ebay.host");
+    EXPECT_EQ(Kestrova::SettingKeys::pricingHostKey(QStringLiteral("ebay")), QStringLiteral("pricing.ebay.host"));
     std::mutex mutex;
     std::vector<std::pair<std::string, std::string>> asked;
     PricingProviderRegistry registry(*keychain, [&](const std::string &id, const std::string &defaultHost) {

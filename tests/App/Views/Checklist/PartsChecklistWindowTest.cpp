@@ -38,14 +38,16 @@ using namespace KestrovaTest;
 namespace {
 
 // Sets of these tests besides the shared fixture's: 4000-1 is one line of 3 bricks, 5000-1 one line of
-// 100, 6000-1 has 300 lines in four colours.
+// 100, 6000-1 has 300 lines in four colours, 7000-1 lines of four-digit quantities and one of 8.
 std::string windowCatalogRows()
 {
     std::string rows = kChecklistCatalogRows;
     rows += "INSERT INTO sets VALUES ('4000-1', 'Three Bricks', 2021, 1, 3, NULL), "
-            "('5000-1', 'Hundred', 2021, 1, 100, NULL), ('6000-1', 'Long List', 2021, 1, 300, NULL);\n"
-            "INSERT INTO inventories VALUES (6, 1, '4000-1'), (7, 1, '5000-1'), (8, 1, '6000-1');\n"
-            "INSERT INTO inventory_parts VALUES (6, '3001', 4, 3, 0, NULL), (7, '3003', 1, 100, 0, NULL)";
+            "('5000-1', 'Hundred', 2021, 1, 100, NULL), ('6000-1', 'Long List', 2021, 1, 300, NULL), "
+            "('7000-1', 'Big Bucket', 2021, 1, 2708, NULL);\n"
+            "INSERT INTO inventories VALUES (6, 1, '4000-1'), (7, 1, '5000-1'), (8, 1, '6000-1'), (9, 1, '7000-1');\n"
+            "INSERT INTO inventory_parts VALUES (6, '3001', 4, 3, 0, NULL), (7, '3003', 1, 100, 0, NULL), "
+            "(9, '3001', 4, 1500, 0, NULL), (9, '3003', 1, 1200, 0, NULL), (9, '3020', 4, 8, 0, NULL)";
     const char *colors[] = { "0", "1", "4", "15" };
     for (int i = 0; i < 300; ++i)
         rows += ", (8, 'p" + std::to_string(1000 + i) + "', " + colors[i % 4] + ", " + std::to_string(1 + i % 5)
@@ -62,7 +64,7 @@ protected:
         KestrovaApp::installTranslations();
         clearAllSettings();
         // Pictures come from a closed loopback port: nothing leaves the machine.
-        Settings::shared().setValue(Settings::catalogHostKey, QStringLiteral("127.0.0.1:9"));
+        Settings::shared().setValue(SettingKeys::catalogHost, QStringLiteral("127.0.0.1:9"));
         m_container = openMemoryStore();
         ASSERT_TRUE(m_container);
         m_catalog = std::make_unique<SharedCatalog>(windowCatalogRows());
@@ -340,6 +342,89 @@ TEST_F(PartsChecklistWindowTest, AFailedSaveIsShownInTheWindow)
     EXPECT_EQ(storedCount(2), 1);
 }
 
+// The focused line counts from the keyboard: + and Space add one, - removes one; the row's actions name the
+// part and colour.
+TEST_F(PartsChecklistWindowTest, TheFocusedLineCountsFromTheKeyboard)
+{
+    PartsChecklistWindow *window = open(QStringLiteral("1000-1"));
+    QListView *list = window->listView();
+    list->setFocus();
+    list->setCurrentIndex(window->listModel()->index(rowOf(window, QStringLiteral("3001-4"))));
+    const PartLine &brick = *window->listModel()->line(list->currentIndex().row());
+    EXPECT_EQ(window->incrementAction()->text(), QStringLiteral("Add one Brick 2 x 4, Red"));
+    EXPECT_EQ(window->decrementAction()->text(), QStringLiteral("Remove one Brick 2 x 4, Red"));
+    EXPECT_FALSE(window->decrementAction()->isEnabled());
+
+    QTest::keyClick(list, Qt::Key_Plus);
+    EXPECT_EQ(window->viewModel()->ownedCount(brick), 1);
+    EXPECT_TRUE(waitUntil([&] { return storedCount(1) == 1; }));
+    EXPECT_TRUE(window->decrementAction()->isEnabled());
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(window->viewModel()->ownedCount(brick), 2);
+    EXPECT_FALSE(window->incrementAction()->isEnabled()) << "2 of 2";
+    QTest::keyClick(list, Qt::Key_Plus);
+    EXPECT_EQ(window->viewModel()->ownedCount(brick), 2) << "not beyond the quantity";
+    QTest::keyClick(list, Qt::Key_Minus);
+    EXPECT_EQ(window->viewModel()->ownedCount(brick), 1);
+    EXPECT_TRUE(waitUntil([&] { return storedCount(1) == 1 && m_container->pendingChanges().isSettled(); }));
+    window->decrementAction()->trigger();
+    EXPECT_TRUE(waitUntil([&] { return storedCount() == 0 && m_container->pendingChanges().isSettled(); }));
+    EXPECT_EQ(list->currentIndex().row(), rowOf(window, QStringLiteral("3001-4"))) << "the focus stays on the line";
+}
+
+// Counts of four digits leave the buttons where they were, in one column down the list.
+TEST_F(PartsChecklistWindowTest, ButtonsKeepTheirPlaceAsCountsGrow)
+{
+    PartsChecklistWindow *window = open(QStringLiteral("7000-1"));
+    QListView *list = window->listView();
+    auto buttons = [&](const QString &key) {
+        const QModelIndex index = window->listModel()->index(rowOf(window, key));
+        const auto g = window->rowDelegate()->geometry(list->visualRect(index), index, list->font());
+        return std::pair(g.minus.left(), g.plus.left());
+    };
+    const auto before = buttons(QStringLiteral("3001-4"));
+    EXPECT_EQ(buttons(QStringLiteral("3020-4")), before) << "a short quantity stands in the same column";
+    window->viewModel()->markAllComplete();
+    drainEvents();
+    const PartLine &bricks = *window->listModel()->line(rowOf(window, QStringLiteral("3001-4")));
+    EXPECT_EQ(window->rowDelegate()->countText(bricks), QStringLiteral("1500 of 1500"));
+    EXPECT_EQ(buttons(QStringLiteral("3001-4")), before);
+    window->viewModel()->decrement(bricks);
+    EXPECT_EQ(buttons(QStringLiteral("3001-4")), before);
+    saveScreenshot(window, QStringLiteral("parts-checklist-four-digit-count"));
+}
+
+// The copy is deleted while its checklist is open (the trash emptied): the window says so, its rows are
+// disabled, and a + stores nothing.
+TEST_F(PartsChecklistWindowTest, ACopyDeletedMeanwhileCountsNothing)
+{
+    PartsChecklistWindow *window = open(QStringLiteral("1000-1"));
+    clickButton(window, QStringLiteral("3020-4"), PartRowDelegate::Hit::plus);
+    ASSERT_TRUE(waitUntil([&] { return storedCount() == 1 && m_container->pendingChanges().isSettled(); }));
+    const PartLine plate = *window->listModel()->line(rowOf(window, QStringLiteral("3020-4")));
+    {
+        auto other = m_container->newBackgroundContext();
+        other->deleteObject(other->existingObject<BrickSet>(window->viewModel()->brickSet().objectID()));
+        ASSERT_TRUE(other->save().has_value());
+    }
+    ASSERT_TRUE(waitUntil([&] { return window->viewModel()->isCopyGone(); }));
+    drainEvents();
+    EXPECT_TRUE(window->findChild<QLabel *>(QStringLiteral("copyGone"))->isVisibleTo(window));
+    EXPECT_EQ(storedCount(), 0) << "the copy's counts went with it";
+    EXPECT_EQ(window->viewModel()->totalOwned(), 0);
+    EXPECT_EQ(window->viewModel()->completedCount(), 0);
+    EXPECT_FALSE(window->rowDelegate()->canIncrement(plate));
+    EXPECT_FALSE(window->rowDelegate()->canDecrement(plate));
+
+    const qint64 revision = window->viewModel()->revision();
+    window->viewModel()->increment(plate);
+    window->viewModel()->markAllComplete();
+    clickButton(window, QStringLiteral("3020-4"), PartRowDelegate::Hit::plus);
+    EXPECT_EQ(storedCount(), 0);
+    EXPECT_EQ(window->viewModel()->revision(), revision);
+    EXPECT_FALSE(context().hasChanges());
+}
+
 TEST_F(PartsChecklistWindowTest, Screenshot)
 {
     PartsChecklistWindow *window = open(QStringLiteral("1000-1"));
@@ -458,7 +543,7 @@ TEST(ChecklistApplicationTest, OpeningTheSameCopyTwiceRaisesOneWindow)
 {
     KestrovaApp::installTranslations();
     clearAllSettings();
-    Settings::shared().setValue(Settings::catalogHostKey, QStringLiteral("127.0.0.1:9"));
+    Settings::shared().setValue(SettingKeys::catalogHost, QStringLiteral("127.0.0.1:9"));
     SharedCatalog catalog(windowCatalogRows());
     KestrovaApp app;
     Context &store = app.persistenceController().container().viewContext();

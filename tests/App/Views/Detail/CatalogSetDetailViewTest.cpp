@@ -166,6 +166,46 @@ TEST_F(CatalogSetDetailViewTest, WishlistToggleAddsThenRemovesAndDismisses)
     EXPECT_TRUE(wishlist().isEmpty());
 }
 
+// An owned set keeps the wishlist toggle while it is on the wishlist, so the mark can always be taken off
+// here; an owned set that is not wished for shows no toggle.
+TEST_F(CatalogSetDetailViewTest, AnOwnedSetOnTheWishlistCanLeaveIt)
+{
+    BrickSet *copy = copyOf(catalogSet(QStringLiteral("60246-1"), QStringLiteral("Police Station")));
+    auto *item = context().insert<WishlistItem>();
+    item->setSetNumber(QStringLiteral("60246-1"));
+    item->setDateAdded(QDateTime::currentDateTimeUtc());
+    save();
+    auto detail = makeDetail(QStringLiteral("60246-1"));
+    CatalogSetDetailViewModel &model = detail->viewModel();
+    QSignalSpy dismissed(detail.get(), &CatalogSetDetailView::dismissRequested);
+    ASSERT_TRUE(model.isOwned());
+    ASSERT_TRUE(model.isWished());
+    EXPECT_TRUE(model.offersWishlistToggle());
+    EXPECT_TRUE(detail->viewInCollectionButton()->isVisible());
+    EXPECT_FALSE(detail->addButton()->isVisible());
+    EXPECT_TRUE(detail->wishlistButton()->isVisible());
+    EXPECT_EQ(detail->wishlistButton()->text(), qtTrId("catalog.detail.removeFromWishlist"));
+
+    detail->wishlistButton()->click();
+    EXPECT_TRUE(waitUntil([&] { return wishlist().isEmpty() && dismissed.count() == 1; }));
+    drainEvents();
+    EXPECT_TRUE(wishlist().isEmpty());
+    EXPECT_EQ(dismissed.count(), 1);
+    EXPECT_FALSE(model.offersWishlistToggle());
+    EXPECT_FALSE(detail->wishlistButton()->isVisible());
+    EXPECT_TRUE(detail->viewInCollectionButton()->isVisible());
+    EXPECT_EQ(copies(), QList<BrickSet *> { copy }) << "the copy stays";
+
+    // A wished-for set that is added to the collection keeps its toggle too.
+    auto other = makeDetail(QStringLiteral("6080-1"));
+    other->wishlistButton()->click();
+    other->addButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return other->isOwned() && !other->isAdding(); }));
+    EXPECT_TRUE(other->viewModel().offersWishlistToggle());
+    EXPECT_TRUE(other->wishlistButton()->isVisible());
+    EXPECT_EQ(other->wishlistButton()->text(), qtTrId("catalog.detail.removeFromWishlist"));
+}
+
 TEST_F(CatalogSetDetailViewTest, FactsShowNumberWithoutDefaultVariantAndThemePath)
 {
     auto detail = makeDetail(QStringLiteral("60246-1"));

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFrame>
 #include <QGroupBox>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -86,6 +87,44 @@ TEST_F(DetailContentTest, PriceGuideWithoutGuidesShowsOnlyTheNoDataText)
     ASSERT_TRUE(view.findChild<QLabel *>(QStringLiteral("noData")));
     EXPECT_EQ(view.findChild<QLabel *>(QStringLiteral("noData"))->text(), qtTrId("priceGuide.noData"));
     EXPECT_TRUE(view.findChildren<QWidget *>(QStringLiteral("providerGroup")).isEmpty());
+}
+
+// The guide list follows prices stored elsewhere (the settings' Refresh All Prices saves them in a context
+// of its own), and its "time since" follows the clock.
+TEST_F(DetailContentTest, PriceGuideFollowsPricesStoredElsewhereAndTheClock)
+{
+    CatalogSet *set = catalogSet(QStringLiteral("60246-1"), QStringLiteral("Police Station"));
+    addGuide(context(), set, { "bricklink", "used", "sold", "50", nullptr, nullptr, 0, nullptr, nullptr, "USD", 7200 });
+    BrickSet *copy = copyOf(set);
+    save();
+    SetDetailView *view = makeView(copy);
+    auto averages = [&] {
+        QStringList shown;
+        for (QLabel *label : view->findChildren<QLabel *>(QStringLiteral("avgPrice")))
+            shown << label->text();
+        return shown;
+    };
+    ASSERT_EQ(averages(), QStringList { Formatters::formatPrice(KestrovaCore::Decimal(50), QStringLiteral("USD")) });
+    {
+        auto other = m_container->newBackgroundContext();
+        auto *stored = other->existingObject<CatalogSet>(set->objectID());
+        for (CachedPriceGuide *guide : stored->cachedPriceGuides())
+            other->deleteObject(guide);
+        addGuide(
+            *other, stored, { "bricklink", "used", "sold", "64", nullptr, nullptr, 0, nullptr, nullptr, "USD", 59 });
+        ASSERT_TRUE(other->save().has_value());
+    }
+    ASSERT_TRUE(waitUntil([&] {
+        return averages() == QStringList { Formatters::formatPrice(KestrovaCore::Decimal(64), QStringLiteral("USD")) };
+    }));
+
+    auto *ago = view->findChild<QLabel *>(QStringLiteral("fetchedAgo"));
+    ASSERT_TRUE(ago);
+    EXPECT_TRUE(ago->text().endsWith(qtTrId("priceGuide.ago"))) << qPrintable(ago->text());
+    EXPECT_TRUE(ago->text().contains(QStringLiteral("sec."))) << qPrintable(ago->text());
+    // A few seconds later the minute has passed and the text says so by itself.
+    EXPECT_TRUE(waitUntil([&] { return ago->text() == QStringLiteral("1 min. ago"); }, 10000))
+        << qPrintable(ago->text());
 }
 
 TEST_F(DetailContentTest, PriceGuideWithOneProviderHasNoDividerAndReadsItsRows)
@@ -419,6 +458,44 @@ TEST_F(DetailContentTest, OnlyWebLinksAreOpenedAndTheGridHasAtMostFourColumns)
     RecordedLinks recorded;
     EXPECT_FALSE(LinkOpener::open(QUrl(QStringLiteral("file:///etc/passwd"))));
     EXPECT_TRUE(recorded.links().isEmpty());
+}
+
+// When the desktop cannot open a booklet or the instructions page (no browser), the user is told, with the
+// address to copy.
+TEST_F(DetailContentTest, ALinkTheDesktopCannotOpenIsToldWithItsAddress)
+{
+    InstructionsSection section(m_imageCache, { QStringLiteral("Title"), QStringLiteral("Link"), QStringLiteral("…") });
+    section.setBooklets({ { QStringLiteral("Book 1"), QStringLiteral("https://127.0.0.1:9/b1.pdf"), std::nullopt } });
+    section.setPageURL(QStringLiteral("https://127.0.0.1:9/en-us/service/building-instructions/10497"));
+    section.show();
+    drainEvents();
+    auto shownAlert = [&]() -> QMessageBox * {
+        for (QMessageBox *box : section.findChildren<QMessageBox *>())
+            if (box->isVisible())
+                return box;
+        return nullptr;
+    };
+    RecordedLinks nothingOpens(false);
+    for (QPushButton *button : { qobject_cast<QPushButton *>(section.cells()[0]), section.pageLink() }) {
+        ASSERT_TRUE(button);
+        button->click();
+        drainEvents();
+        QMessageBox *alert = shownAlert();
+        ASSERT_TRUE(alert);
+        EXPECT_TRUE(alert->isVisible());
+        EXPECT_EQ(alert->text(), qtTrId("link.openFailed.title"));
+        EXPECT_TRUE(alert->informativeText().endsWith(nothingOpens.links().last().toString()))
+            << qPrintable(alert->informativeText());
+        EXPECT_TRUE(alert->textInteractionFlags() & Qt::TextSelectableByMouse) << "the address can be copied";
+        alert->accept();
+        drainEvents();
+    }
+    EXPECT_EQ(nothingOpens.links().size(), 2);
+
+    RecordedLinks opens;
+    section.pageLink()->click();
+    drainEvents();
+    EXPECT_FALSE(shownAlert()) << "an address that opened needs no word";
 }
 
 // The catalog detail keeps its booklets in its own state: none found, the next showing asks again.

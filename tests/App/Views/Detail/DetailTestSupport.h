@@ -102,11 +102,12 @@ private:
 class RecordedLinks
 {
 public:
-    RecordedLinks()
+    // `opens`: what the desktop answers (false: no application could open the address).
+    explicit RecordedLinks(bool opens = true)
     {
-        m_previous = Kestrova::LinkOpener::setHandler([this](const QUrl &url) {
+        m_previous = Kestrova::LinkOpener::setHandler([this, opens](const QUrl &url) {
             m_links.append(url);
-            return true;
+            return opens;
         });
     }
     ~RecordedLinks() { Kestrova::LinkOpener::setHandler(m_previous); }

@@ -21,12 +21,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QToolTip>
 
 #include <sqlite3.h>
 
@@ -156,6 +158,29 @@ TEST_F(InventoryTabTest, ListsCopiesOutsideTheTrashOldestFirstAndSelectsTheOldes
     EXPECT_TRUE(richTextLabels(tab.get()).isEmpty());
 }
 
+// The selected row's "Used" badge takes the highlight's text colour (it is blue like the highlight); the
+// other rows keep the badge's own colour.
+TEST_F(InventoryTabTest, TheSelectedRowsBadgeStaysReadable)
+{
+    BrickSet *first = storedCopy(2, [](BrickSet *c) { c->setOverallCondition(QStringLiteral("used")); });
+    storedCopy(1, [](BrickSet *c) { c->setOverallCondition(QStringLiteral("used")); });
+    save();
+    auto tab = std::make_unique<InventoryTab>(*m_container, Settings::shared(), first->objectID());
+    tab->show();
+    ASSERT_TRUE(waitUntil([&] { return tab->isEditorReady(); }));
+    drainEvents();
+    const QColor onHighlight = tab->listView()->palette().color(QPalette::HighlightedText);
+    ASSERT_EQ(tab->listView()->selectionModel()->selectedRows().value(0).row(), 0);
+    EXPECT_EQ(tab->rowWidget(0)->conditionBadge()->onSelection(), std::optional<QColor>(onHighlight));
+    EXPECT_EQ(tab->rowWidget(1)->conditionBadge()->onSelection(), std::nullopt);
+
+    tab->listView()->selectionModel()->setCurrentIndex(
+        tab->viewModel().copies().index(1, 0), QItemSelectionModel::ClearAndSelect);
+    drainEvents();
+    EXPECT_EQ(tab->rowWidget(0)->conditionBadge()->onSelection(), std::nullopt);
+    EXPECT_EQ(tab->rowWidget(1)->conditionBadge()->onSelection(), std::optional<QColor>(onHighlight));
+}
+
 // Rows show the price label whenever a price is stored (0 included), the built capsule and the disposed
 // marker; how far the parts are counted is judged against every line of the set but its spares.
 TEST_F(InventoryTabTest, RowsShowPriceStatesAndPartsCountedAgainstEveryNonSpareLine)
@@ -170,6 +195,7 @@ TEST_F(InventoryTabTest, RowsShowPriceStatesAndPartsCountedAgainstEveryNonSpareL
     CatalogSetPart *bricks = line(4, false);
     CatalogSetPart *plates = line(2, false);
     CatalogSetPart *spare = line(1, true);
+    m_set->setPartsSyncDate(QDateTime::currentDateTimeUtc()); // the set's lines are all known
     save();
     auto entry = [&](BrickSet *copy, CatalogSetPart *part, int owned) {
         auto *e = context().insert<PartInventoryEntry>();
@@ -250,6 +276,33 @@ TEST_F(InventoryTabTest, RowsShowPriceStatesAndPartsCountedAgainstEveryNonSpareL
     EXPECT_FALSE(tab->rowWidget(1)->completeMark()->isHidden());
 }
 
+// The row lets the mouse through to the list; its help texts still show when the pointer rests on them.
+TEST_F(InventoryTabTest, TheRowsHelpTextsShowOnHover)
+{
+    auto *line = context().insert<CatalogSetPart>();
+    line->setCatalogSet(m_set);
+    line->setQuantity(2);
+    m_set->setPartsSyncDate(QDateTime::currentDateTimeUtc());
+    BrickSet *copy = copyOf(m_set);
+    auto *entry = context().insert<PartInventoryEntry>();
+    entry->setBrickSet(copy);
+    entry->setCatalogSetPart(line);
+    entry->setQuantityOwned(1);
+    save();
+    InventoryTab *tab = makeTab(copy);
+    InventoryRow *row = tab->rowWidget(0);
+    ASSERT_TRUE(row);
+    QWidget *progress = row->progressLabel();
+    ASSERT_FALSE(progress->isHidden());
+    QWidget *viewport = tab->listView()->viewport();
+    const QPoint at = progress->mapTo(viewport, progress->rect().center());
+    QHelpEvent hover(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &hover);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), qtTrId("detail.inventory.partsProgress.%lld.%lld").arg(0).arg(1));
+    QToolTip::hideText();
+}
+
 TEST_F(InventoryTabTest, ShowingACopyWritesNothing)
 {
     BrickSet *copy = storedCopy(1, [](BrickSet *c) {
@@ -259,7 +312,7 @@ TEST_F(InventoryTabTest, ShowingACopyWritesNothing)
     InventoryTab *tab = makeTab(copy);
     InventoryEditor *editor = tab->editor();
     QSignalSpy saves(&editor->viewModel(), &InventoryEditorViewModel::saved);
-    EXPECT_EQ(editor->overallConditionBox()->currentData().toString(), QStringLiteral("used"));
+    EXPECT_EQ(editor->overallConditionBox()->currentText(), QStringLiteral("New")) << "the picker says what is stored";
     EXPECT_EQ(editor->pricePaidField()->text(), QStringLiteral("-3.5")) << "a stored negative price loads as it is";
     EXPECT_EQ(editor->priceCurrencyBox()->currentText(), QStringLiteral("EUR")) << "the preferred currency";
     tab->hide();
@@ -274,10 +327,11 @@ TEST_F(InventoryTabTest, ShowingACopyWritesNothing)
     EXPECT_FALSE(s->acquisitionDate().has_value());
     EXPECT_FALSE(s->builtStatus().has_value());
 
-    // The next edit stores the shown case, not the stored text.
+    // The next edit of another field keeps the stored text as it is.
     QTest::keyClicks(editor->notesEdit(), QStringLiteral("x"));
     ASSERT_TRUE(waitUntil([&] { return saves.count() == 1; }));
-    EXPECT_EQ(stored(copy->objectID())->overallCondition(), QStringLiteral("used"));
+    EXPECT_EQ(stored(copy->objectID())->overallCondition(), QStringLiteral("New"));
+    EXPECT_FALSE(stored(copy->objectID())->priceCurrency().has_value()) << "no currency added to a stored amount";
 }
 
 TEST_F(InventoryTabTest, ThreeQuickKeysMakeOneSave)
@@ -297,7 +351,7 @@ TEST_F(InventoryTabTest, ThreeQuickKeysMakeOneSave)
     // The acquisition is unknown and the copy had no date: none is made up for it.
     EXPECT_FALSE(s->acquisitionDate().has_value());
     EXPECT_EQ(s->acquisitionType(), QStringLiteral("unknown"));
-    EXPECT_EQ(s->overallCondition(), QStringLiteral("used"));
+    EXPECT_FALSE(s->overallCondition().has_value()) << "no condition is made up";
 
     // Emptied notes are stored as none.
     tab->editor()->notesEdit()->clear();
@@ -325,11 +379,12 @@ TEST_F(InventoryTabTest, ChoosingAnAcquisitionShowsItsRowsAndStoresTheDateShown)
     EXPECT_EQ(s->acquisitionDate().value_or(QDateTime()).toSecsSinceEpoch(), shownDate.toSecsSinceEpoch());
     EXPECT_EQ(s->pricePaid(), Decimal::parse("19.99"));
     EXPECT_EQ(s->priceCurrency(), QStringLiteral("EUR"));
-    EXPECT_EQ(s->completeness(), QStringLiteral("unknown"));
-    EXPECT_EQ(s->boxCondition(), QStringLiteral("good"));
-    EXPECT_EQ(s->instructionsCondition(), QStringLiteral("good"));
-    EXPECT_EQ(s->builtStatus(), QStringLiteral("built"));
-    EXPECT_EQ(s->stickerStatus(), QStringLiteral("no_stickers"));
+    // The condition values nobody chose stay absent.
+    EXPECT_FALSE(s->completeness().has_value());
+    EXPECT_FALSE(s->boxCondition().has_value());
+    EXPECT_FALSE(s->instructionsCondition().has_value());
+    EXPECT_FALSE(s->builtStatus().has_value());
+    EXPECT_FALSE(s->stickerStatus().has_value());
     ASSERT_TRUE(
         waitUntil([&] { return tab->rowWidget(0)->acquisitionLabel()->text() == QStringLiteral("Purchased"); }));
 }
@@ -345,7 +400,8 @@ void typeText(QWidget *widget, const QString &text)
     }
 }
 
-// Price fields take ASCII digits and one "." as they are typed; other digits, signs, letters and separators go.
+// Price fields take ASCII digits and one decimal separator as they are typed ("." or, without one, ","); other
+// digits, signs, letters and separators go.
 TEST_F(InventoryTabTest, PriceFieldsKeepDigitsAndOnePoint)
 {
     struct Case
@@ -354,7 +410,9 @@ TEST_F(InventoryTabTest, PriceFieldsKeepDigitsAndOnePoint)
         QString kept;
     };
     const std::vector<Case> cases = {
-        { QStringLiteral("12,50"), QStringLiteral("1250") },
+        { QStringLiteral("12,50"), QStringLiteral("12,50") },
+        { QStringLiteral("1,234.5"), QStringLiteral("1234.5") },
+        { QStringLiteral("1,2,3"), QStringLiteral("1,23") },
         { QStringLiteral("1.2.3"), QStringLiteral("1.23") },
         { QStringLiteral("a1b2"), QStringLiteral("12") },
         { QStringLiteral("-5"), QStringLiteral("5") },
@@ -381,6 +439,148 @@ TEST_F(InventoryTabTest, PriceFieldsKeepDigitsAndOnePoint)
     // A stored negative amount keeps its sign while its digits are edited.
     EXPECT_EQ(InventoryEditorViewModel::filterPriceText(QStringLiteral("-3.5x0"), true), QStringLiteral("-3.50"));
     EXPECT_EQ(InventoryEditorViewModel::filterPriceText(QStringLiteral("3-5"), true), QStringLiteral("35"));
+}
+
+// Absent condition values stay absent across saves of other fields: each picker shows "Unknown" until the
+// collector picks a value, and ticking Disposed or choosing an acquisition writes nothing else.
+TEST_F(InventoryTabTest, AbsentValuesStayAbsentAndEachPickerSaysUnknown)
+{
+    BrickSet *copy = storedCopy(1, [](BrickSet *c) { c->setAcquisitionType(std::nullopt); });
+    InventoryTab *tab = makeTab(copy);
+    InventoryEditor *editor = tab->editor();
+    const QString unknown = qtTrId("detail.inventory.unknownValue");
+    struct Picker
+    {
+        const char *name;
+        QComboBox *box;
+    };
+    const std::vector<Picker> pickers = { { "overall", editor->overallConditionBox() },
+        { "box", editor->boxConditionBox() }, { "instructions", editor->instructionsConditionBox() },
+        { "built", editor->builtStatusBox() }, { "stickers", editor->stickerStatusBox() } };
+    for (const Picker &picker : pickers) {
+        SCOPED_TRACE(picker.name);
+        EXPECT_EQ(picker.box->currentText(), unknown);
+        EXPECT_FALSE(picker.box->currentData().isValid());
+    }
+    // Vocabularies with a case of their own for it show that case.
+    EXPECT_EQ(editor->completenessBox()->currentData().toString(), QStringLiteral("unknown"));
+    EXPECT_EQ(editor->acquisitionTypeBox()->currentData().toString(), QStringLiteral("unknown"));
+    saveScreenshot(editor, QStringLiteral("inventory-editor-unknown-condition"));
+
+    QSignalSpy saves(&editor->viewModel(), &InventoryEditorViewModel::saved);
+    editor->acquisitionTypeBox()->setCurrentIndex(editor->acquisitionTypeBox()->findData(QStringLiteral("purchased")));
+    editor->disposedBox()->click();
+    EXPECT_EQ(editor->disposalTypeBox()->currentText(), unknown);
+    EXPECT_FALSE(editor->isFieldShown(editor->salePriceField())) << "no sale price before the way out is known";
+    ASSERT_TRUE(waitUntil([&] { return saves.count() == 1; }));
+    {
+        const auto s = stored(copy->objectID());
+        EXPECT_EQ(s->acquisitionType(), QStringLiteral("purchased"));
+        EXPECT_TRUE(s->isDisposed());
+        for (const auto &value : { s->overallCondition(), s->completeness(), s->boxCondition(),
+                 s->instructionsCondition(), s->builtStatus(), s->stickerStatus(), s->disposalType() })
+            EXPECT_FALSE(value.has_value()) << qPrintable(value.value_or(QString()));
+        EXPECT_FALSE(s->priceCurrency().has_value()) << "no currency without an amount";
+    }
+
+    // A picked value is stored, and the picker's "Unknown" row goes.
+    editor->builtStatusBox()->setCurrentIndex(editor->builtStatusBox()->findData(QStringLiteral("disassembled")));
+    EXPECT_EQ(editor->builtStatusBox()->findText(unknown), -1);
+    ASSERT_TRUE(waitUntil([&] { return saves.count() == 2; }));
+    const auto s = stored(copy->objectID());
+    EXPECT_EQ(s->builtStatus(), QStringLiteral("disassembled"));
+    EXPECT_FALSE(s->overallCondition().has_value());
+}
+
+// A stored text that is no case of its vocabulary (from an import) stays until the collector picks a case,
+// and its picker shows it.
+TEST_F(InventoryTabTest, AValueOutsideTheVocabularySurvivesASave)
+{
+    BrickSet *copy = storedCopy(1, [](BrickSet *c) {
+        c->setBoxCondition(QStringLiteral("mint"));
+        c->setAcquisitionType(QStringLiteral("bartered"));
+    });
+    InventoryTab *tab = makeTab(copy);
+    InventoryEditor *editor = tab->editor();
+    EXPECT_EQ(editor->boxConditionBox()->currentText(), QStringLiteral("mint"));
+    EXPECT_EQ(editor->acquisitionTypeBox()->currentText(), QStringLiteral("bartered"));
+    QSignalSpy saves(&editor->viewModel(), &InventoryEditorViewModel::saved);
+    QTest::keyClicks(editor->notesEdit(), QStringLiteral("from the import"));
+    ASSERT_TRUE(waitUntil([&] { return saves.count() == 1; }));
+    {
+        const auto s = stored(copy->objectID());
+        EXPECT_EQ(s->boxCondition(), QStringLiteral("mint"));
+        EXPECT_EQ(s->acquisitionType(), QStringLiteral("bartered"));
+    }
+    editor->boxConditionBox()->setCurrentIndex(editor->boxConditionBox()->findData(QStringLiteral("fair")));
+    ASSERT_TRUE(waitUntil([&] { return saves.count() == 2; }));
+    EXPECT_EQ(stored(copy->objectID())->boxCondition(), QStringLiteral("fair"));
+    EXPECT_EQ(editor->boxConditionBox()->findText(QStringLiteral("mint")), -1);
+}
+
+// What a typed price stores: a "," is the decimal separator of a text without "."; an amount the decimal
+// type cannot hold is refused and shown unsaved with the reason; a "-" is refused with a hint.
+TEST_F(InventoryTabTest, TypedPricesStoreWhatWasMeant)
+{
+    BrickSet *copy = storedCopy(1, [](BrickSet *c) {
+        c->setAcquisitionTypeValue(KestrovaCore::AcquisitionType::purchased);
+        c->setPricePaid(Decimal(5));
+    });
+    InventoryTab *tab = makeTab(copy);
+    InventoryEditor *editor = tab->editor();
+    struct Case
+    {
+        QString typed;
+        std::optional<Decimal> stored;
+    };
+    const std::vector<Case> cases = {
+        { QStringLiteral("12,50"), Decimal::parse("12.50") },
+        { QStringLiteral("12,5"), Decimal::parse("12.5") },
+        { QStringLiteral("1.234,5"), Decimal::parse("1.2345") }, // a "." makes the "," go
+        { QStringLiteral("0,99"), Decimal::parse("0.99") },
+        { QString(), std::nullopt },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        editor->pricePaidField()->selectAll();
+        if (c.typed.isEmpty())
+            QTest::keyClick(editor->pricePaidField(), Qt::Key_Backspace);
+        else
+            QTest::keyClicks(editor->pricePaidField(), c.typed);
+        waitPastSaveDelay();
+        EXPECT_FALSE(editor->viewModel().hasUnsavedChanges());
+        EXPECT_EQ(stored(copy->objectID())->pricePaid(), c.stored);
+    }
+
+    // Twenty digits: refused, shown unsaved with the reason, the stored price left alone.
+    QTest::keyClicks(editor->pricePaidField(), QStringLiteral("7"));
+    waitPastSaveDelay();
+    ASSERT_EQ(stored(copy->objectID())->pricePaid(), Decimal(7));
+    const QString tooLong = QStringLiteral("12345678901234567890");
+    editor->pricePaidField()->selectAll();
+    QTest::keyClicks(editor->pricePaidField(), tooLong);
+    waitPastSaveDelay();
+    EXPECT_EQ(editor->pricePaidField()->text(), tooLong);
+    EXPECT_TRUE(editor->viewModel().hasUnsavedChanges());
+    EXPECT_TRUE(editor->unsavedLabel()->isVisible());
+    EXPECT_TRUE(editor->errorLabel()->isVisible());
+    EXPECT_TRUE(editor->errorLabel()->text().contains(tooLong)) << qPrintable(editor->errorLabel()->text());
+    EXPECT_EQ(stored(copy->objectID())->pricePaid(), Decimal(7));
+
+    // A "-" is refused where it is typed, with a hint.
+    editor->pricePaidField()->selectAll();
+    QTest::keyClicks(editor->pricePaidField(), QStringLiteral("-3"));
+    EXPECT_EQ(editor->pricePaidField()->text(), QStringLiteral("3"));
+    EXPECT_TRUE(editor->pricePaidHintLabel()->isVisible());
+    EXPECT_EQ(editor->pricePaidHintLabel()->text(), qtTrId("detail.inventory.negativePrice"));
+    waitPastSaveDelay();
+    EXPECT_FALSE(editor->unsavedLabel()->isVisible());
+    EXPECT_EQ(stored(copy->objectID())->pricePaid(), Decimal(3));
+    EXPECT_TRUE(editor->pricePaidHintLabel()->isVisible()) << "the hint stays while the copy is shown";
+    tab->hide();
+    tab->show();
+    drainEvents();
+    EXPECT_FALSE(editor->pricePaidHintLabel()->isVisible()) << "a new load starts without it";
 }
 
 TEST_F(InventoryTabTest, AStoredNegativePriceSurvivesEditsOfOtherFieldsAndOfItsDigits)

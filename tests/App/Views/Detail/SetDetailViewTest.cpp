@@ -84,6 +84,9 @@ TEST_F(SetDetailViewTest, TheTitleIsTheNameOrTheNumberOrUnknown)
     EXPECT_TRUE(child<QLabel>(unknown->overview(), "pieceCount")->text().contains(QStringLiteral("0")));
     EXPECT_EQ(child<QLabel>(unknown->overview(), "retailPrice")->text(), QStringLiteral("N/A"));
     EXPECT_EQ(child<QLabel>(unknown->overview(), "marketValue")->text(), QStringLiteral("N/A"));
+    EXPECT_NE(
+        child<QLabel>(unknown->overview(), "marketValue")->palette().color(QPalette::WindowText), ViewStyle::green())
+        << "no value is no good news";
     EXPECT_FALSE(unknown->overview()->priceGuideGroup());
     EXPECT_FALSE(unknown->overview()->instructionsSection()->isVisible());
     EXPECT_EQ(unknown->overview()->hero()->status(), HeroImageView::Status::noImage);
@@ -185,6 +188,7 @@ TEST_F(SetDetailViewTest, TheOverviewCountsCopiesAndShowsThePrices)
     EXPECT_EQ(child<QLabel>(overview, "disposed")->text(), qtTrId("detail.overview.inventory.disposed.%lld").arg(1));
     EXPECT_EQ(child<QLabel>(overview, "retailPrice")->text(), QStringLiteral("$549.99"));
     EXPECT_EQ(child<QLabel>(overview, "marketValue")->text(), QStringLiteral("$612.50"));
+    EXPECT_EQ(child<QLabel>(overview, "marketValue")->palette().color(QPalette::WindowText), ViewStyle::green());
     EXPECT_EQ(child<QLabel>(overview, "pricePaid")->text(), QStringLiteral("\u20ac499.00"));
     auto *badge = child<QWidget>(overview, "growthBadge");
     ASSERT_TRUE(badge);

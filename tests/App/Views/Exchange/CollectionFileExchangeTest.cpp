@@ -42,7 +42,7 @@ protected:
         m_sync = std::make_unique<CatalogSyncService>(
             *m_container, testEnvironment().catalog,
             [](bool) { return std::shared_ptr<KestrovaAPI::PricingProvider>(); },
-            [] { return Settings::catalogHostDefault; });
+            [] { return SettingKeys::catalogHost.defaultValue; });
         m_window = makeWindow();
         m_exchange = new CollectionFileExchange(
             *m_window, new CollectionExchangeViewModel(*m_container, testEnvironment().catalog));
@@ -85,11 +85,16 @@ protected:
         return alert;
     }
 
+    // Clicks the alert's one button (an alert with details also has the details button).
     static void dismiss(QMessageBox *alert)
     {
-        ASSERT_EQ(alert->buttons().size(), 1);
-        EXPECT_EQ(alert->buttons().first()->text(), qtTrId("general.ok"));
-        alert->buttons().first()->click();
+        QList<QAbstractButton *> answers;
+        for (QAbstractButton *button : alert->buttons())
+            if (alert->buttonRole(button) != QMessageBox::ActionRole)
+                answers.append(button);
+        ASSERT_EQ(answers.size(), 1);
+        EXPECT_EQ(answers.first()->text(), qtTrId("general.ok"));
+        answers.first()->click();
         drainEvents();
     }
 
@@ -192,9 +197,10 @@ TEST_F(CollectionFileExchangeTest, ImportStoresTheRowsAndTellsTheCounts)
 
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->windowTitle(), qtTrId("import.complete.title"));
-    EXPECT_EQ(alert->text(), QStringLiteral("2 sets added, 1 row skipped."));
+    EXPECT_EQ(alert->text(), QStringLiteral("1 set added, 1 wishlist item added, 1 row skipped."));
     EXPECT_EQ(alert->textFormat(), Qt::PlainText);
-    EXPECT_EQ(m_exchange->importResult(), (ImportResult { 2, 0, { "Line 4: missing set_number" } }));
+    EXPECT_EQ(alert->informativeText(), QStringLiteral("Line 4: missing set_number"));
+    EXPECT_EQ(m_exchange->importResult(), (ImportResult { 1, 0, 1, { "Line 4: missing set_number" }, {} }));
     EXPECT_TRUE(waitUntil([&] { return storeCount(context(), BrickSet::fetchRequest()) == 1; }))
         << "the view context merged the import";
     EXPECT_EQ(storeCount(context(), WishlistItem::fetchRequest()), 1);
@@ -207,6 +213,52 @@ TEST_F(CollectionFileExchangeTest, ImportStoresTheRowsAndTellsTheCounts)
     drainEvents();
     EXPECT_FALSE(m_exchange->importResult());
     EXPECT_FALSE(m_exchange->alert());
+}
+
+// The alert says why: each skipped line and each dropped or doubtful value with its line number, the first
+// twenty in the alert and all of them in its details, which can be copied.
+TEST_F(CollectionFileExchangeTest, ImportResultListsEverySkippedRowAndDoubtfulValue)
+{
+    std::string csv = "id,set_number,rating,acquisition_date,price_paid,price_currency,overall_condition,entry_type\n"
+                      "00000000-0000-4000-8000-000000000001,6080-1,99,0001-01-01,-5,XYZ,mint,owned\n"
+                      "00000000-0000-4000-8000-000000000002,6080-1,x,05/03/2024,\"12,50\",EUR,used,owned\n"
+                      ",75192-1,,,,,,wishlist\n"
+                      ",10305-1,,,,,,wishlist\n"
+                      "not-a-uuid,6080-1,,,,,,owned\n";
+    for (int i = 0; i < 20; ++i)
+        csv += ",,,,,,,owned\n";
+    QMessageBox *alert = importFile("report.csv", csv);
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->text(),
+        QStringLiteral("2 sets added, 2 wishlist items added, 21 rows skipped, 8 values dropped or doubtful."));
+    const QStringList all = alert->detailedText().split(u'\n');
+    ASSERT_EQ(all.size(), 29);
+    EXPECT_EQ(all[0], QStringLiteral("Line 6: missing id"));
+    EXPECT_EQ(all[1], QStringLiteral("Line 7: missing set_number"));
+    EXPECT_EQ(all.mid(21),
+        (QStringList { QStringLiteral("Line 2: rating \"99\" is outside 0 to 5; stored as read"),
+            QStringLiteral("Line 2: acquisition_date \"0001-01-01\" is not a likely date; stored as read"),
+            QStringLiteral("Line 2: price_paid \"-5\" is negative; stored as read"),
+            QStringLiteral("Line 2: price_currency \"XYZ\" is not a known currency code; stored as read"),
+            QStringLiteral("Line 2: overall_condition \"mint\" is not a known value; stored as read"),
+            QStringLiteral("Line 3: rating \"x\" cannot be read; ignored"),
+            QStringLiteral("Line 3: acquisition_date \"05/03/2024\" cannot be read; ignored"),
+            QStringLiteral("Line 3: price_paid \"12,50\" cannot be read; ignored") }));
+    const QStringList shown = alert->informativeText().split(u'\n');
+    ASSERT_EQ(shown.size(), 21);
+    EXPECT_EQ(shown.mid(0, 20), all.mid(0, 20));
+    EXPECT_EQ(shown.last(), QStringLiteral("…and 9 more (see Show Details)."));
+    saveScreenshot(alert, QStringLiteral("import-result-with-skipped-rows"));
+
+    // What is stored follows the column rules: doubtful values as read, unreadable ones left out.
+    ASSERT_TRUE(waitUntil([&] { return storeCount(context(), BrickSet::fetchRequest()) == 2; }));
+    BrickSet *first = copyWithId(context(), QUuid(QStringLiteral("00000000-0000-4000-8000-000000000001")));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->rating(), 99);
+    EXPECT_EQ(first->pricePaid(), KestrovaCore::Decimal::parse("-5"));
+    EXPECT_EQ(first->priceCurrency(), "XYZ");
+    EXPECT_EQ(first->overallCondition(), "mint");
+    dismiss(alert);
 }
 
 // The import does not hold the GUI thread: timers fire while it runs, the window shows it is busy and
@@ -238,7 +290,7 @@ TEST_F(CollectionFileExchangeTest, TheWindowStaysResponsiveDuringAnImport)
     EXPECT_FALSE(m_exchange->isImporting());
     EXPECT_NE(m_window->cursor().shape(), Qt::BusyCursor);
     EXPECT_TRUE(m_window->importAction()->isEnabled());
-    EXPECT_EQ(m_exchange->importResult(), (ImportResult { 3000, 0, {} }));
+    EXPECT_EQ(m_exchange->importResult(), (ImportResult { 3000, 0, 0, {}, {} }));
     EXPECT_TRUE(waitUntil([&] { return storeCount(context(), BrickSet::fetchRequest()) == 3000; }));
 }
 
@@ -290,6 +342,7 @@ TEST(CollectionFileExchangeMessage, JoinsTheNonzeroCounts)
 {
     KestrovaApp::installTranslations();
     for (const char *key : { "import.result.setsAdded", "import.result.setsUpdated", "import.result.rowsSkipped",
+             "import.result.wishlistAdded", "import.result.valueNotes", "import.result.moreLines",
              "import.result.noChanges", "import.complete.title", "import.failed.title", "import.error.fileAccess",
              "export.failed.title", "general.ok" })
         EXPECT_NE(qtTrId(key), QString::fromLatin1(key)) << "the string catalog has " << key;
@@ -299,12 +352,15 @@ TEST(CollectionFileExchangeMessage, JoinsTheNonzeroCounts)
         ImportResult result;
         QString message;
     } cases[] = {
-        { { 3, 0, { "x" } }, QStringLiteral("3 sets added, 1 row skipped.") },
-        { { 1, 2, {} }, QStringLiteral("1 set added, 2 sets updated.") },
-        { { 0, 1, { "x", "y" } }, QStringLiteral("1 set updated, 2 rows skipped.") },
-        { { 1234, 0, {} }, QStringLiteral("1234 sets added.") },
-        { { -1, 0, { "x", "y" } }, QStringLiteral("2 rows skipped.") },
-        { { 0, 0, {} }, qtTrId("import.result.noChanges") },
+        { { 3, 0, 0, { "x" }, {} }, QStringLiteral("3 sets added, 1 row skipped.") },
+        { { 1, 2, 0, {}, {} }, QStringLiteral("1 set added, 2 sets updated.") },
+        { { 0, 1, 0, { "x", "y" }, {} }, QStringLiteral("1 set updated, 2 rows skipped.") },
+        { { 1234, 0, 0, {}, {} }, QStringLiteral("1234 sets added.") },
+        { { -1, 0, 0, { "x", "y" }, {} }, QStringLiteral("2 rows skipped.") },
+        { { 6, 0, 3, {}, {} }, QStringLiteral("6 sets added, 3 wishlist items added.") },
+        { { 0, 0, 1, {}, { "x" } }, QStringLiteral("1 wishlist item added, 1 value dropped or doubtful.") },
+        { { 0, 0, 0, {}, { "x", "y" } }, QStringLiteral("2 values dropped or doubtful.") },
+        { { 0, 0, 0, {}, {} }, qtTrId("import.result.noChanges") },
     };
     for (const auto &c : cases)
         EXPECT_EQ(CollectionFileExchange::importResultMessage(c.result), c.message);

@@ -149,15 +149,19 @@ TEST_F(InventorySpreadsheetViewTest, DateRangeBar)
     to->dateField()->setDate(QDate(2019, 12, 31));
     EXPECT_EQ(sheet().table()->model()->rowCount(), 1);
 
-    // Clear: no bounds, the ticks stay, the clear button goes.
+    // Clear: no bounds and both boxes unticked, so no date is shown that does not apply; the clear
+    // button goes.
     sheet().clearButton()->click();
     drainEvents();
     EXPECT_FALSE(sheet().viewModel().filterDateFrom() || sheet().viewModel().filterDateTo());
-    EXPECT_TRUE(from->isChecked());
+    EXPECT_FALSE(from->isChecked());
+    EXPECT_FALSE(to->isChecked());
+    EXPECT_FALSE(from->dateField());
+    EXPECT_FALSE(to->dateField());
     EXPECT_FALSE(sheet().clearButton()->isVisibleTo(sheet().dateBar()));
     EXPECT_EQ(sheet().table()->model()->rowCount(), 3);
-    // Untick and tick again: the picker's date applies again.
-    to->checkBox()->click();
+    // Ticking again: the picker's date applies again.
+    from->checkBox()->click();
     to->checkBox()->click();
     EXPECT_EQ(sheet().table()->model()->rowCount(), 1);
 

@@ -27,7 +27,7 @@ protected:
     {
         ViewFixture::SetUp();
         m_source.start();
-        Settings::shared().setValue(Settings::catalogHostKey, QString::fromStdString(m_source.host()));
+        Settings::shared().setValue(SettingKeys::catalogHost, QString::fromStdString(m_source.host()));
     }
 
     void TearDown() override

@@ -1,23 +1,31 @@
 #include "Views/ViewTestSupport.h"
 
 #include "ViewModels/CatalogResultsModel.h"
+#include "ViewModels/InventoryViewModel.h"
 #include "ViewModels/OwnedSetsModel.h"
 #include "ViewModels/PartsTabViewModel.h"
 #include "ViewModels/SetListViewModel.h"
 #include "ViewModels/SidebarViewModel.h"
+#include "ViewModels/TrashDetailViewModel.h"
+#include "ViewModels/WishlistModel.h"
 #include "Views/Checklist/PartsTab.h"
 #include "Views/Common/EmptyStateView.h"
 #include "Views/Detail/CatalogSetDetailView.h"
+#include "Views/Detail/Inventory/InventoryEditor.h"
 #include "Views/Detail/Inventory/InventoryTab.h"
 #include "Views/Detail/SetDetailView.h"
+#include "Views/Inventory/InventorySpreadsheetView.h"
 #include "Views/Main/ContentView.h"
 #include "Views/Main/WindowSelection.h"
 #include "Views/SetList/SetGridView.h"
 #include "Views/SetList/SetListView.h"
+#include "Views/SetList/SetTableView.h"
 #include "Views/Settings/SettingsWindow.h"
 #include "Views/SettingsWindowSupport.h"
 #include "Views/Setup/CatalogSetupView.h"
 #include "Views/Sidebar/SidebarView.h"
+#include "Views/Trash/TrashDetailView.h"
+#include "Views/Wishlist/WishlistListView.h"
 
 #include "QtPrinters.h"
 
@@ -25,9 +33,12 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTreeView>
 #include <QWindow>
 
@@ -64,6 +75,39 @@ protected:
     }
 };
 
+// At 1600 by 1000 the inventory spreadsheet gets the width: the filter column narrows to its three rows,
+// every column of the table shows whole, and leaving the inventory gives the columns their widths back.
+TEST_F(MainWindowTest, TheInventorySpreadsheetGetsTheWidth)
+{
+    for (int i = 0; i < 12; ++i)
+        copyOf(catalogSet(QStringLiteral("%1-1").arg(10000 + i), QStringLiteral("A set with a long name %1").arg(i)));
+    save();
+    MainWindow *window = makeWindow();
+    window->resize(1600, 1000);
+    drainEvents();
+    ContentView &view = content(window);
+    const QList<int> before = view.splitter()->sizes();
+
+    select(window, SidebarItem(Kind::inventory));
+    drainEvents();
+    const QList<int> sizes = view.splitter()->sizes();
+    InventorySpreadsheetView *spreadsheet = view.inventorySpreadsheet();
+    ASSERT_TRUE(spreadsheet);
+    EXPECT_LE(sizes[1], 260) << "the filter column narrows to its content";
+    EXPECT_GT(sizes[2], 2 * sizes[1]);
+    QTableView *table = spreadsheet->table();
+    int columns = 0;
+    for (int c = 0; c < table->model()->columnCount(); ++c)
+        columns += table->columnWidth(c);
+    EXPECT_LE(columns, table->viewport()->width()) << "no column is cut";
+    EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
+    saveScreenshot(window, QStringLiteral("inventory-spreadsheet-1600x1000"));
+
+    EXPECT_EQ(view.columnSizes(), before) << "what the window stores: the widths outside the inventory";
+    select(window, SidebarItem(Kind::allSets));
+    EXPECT_EQ(view.splitter()->sizes(), before);
+}
+
 TEST_F(MainWindowTest, StartsOnAllSetsWithTheGeneralPlaceholder)
 {
     MainWindow *window = makeWindow();
@@ -81,7 +125,7 @@ TEST_F(MainWindowTest, StartsOnAllSetsWithTheGeneralPlaceholder)
 // A theme selected before a restart is the scope of the first catalog search after it.
 TEST_F(MainWindowTest, RestoredThemeScopesTheFirstCatalogSearch)
 {
-    Settings::shared().setValue(SidebarViewModel::lastSelectedItemKey, QStringLiteral("catalog_theme_2"));
+    Settings::shared().setValue(SettingKeys::sidebarLastSelectedItem.name, QStringLiteral("catalog_theme_2"));
     MainWindow *window = makeWindow();
     ASSERT_TRUE(waitForCatalogResults(window));
     EXPECT_EQ(resultNumbers(window), (std::vector<QString> { QStringLiteral("60215-1"), QStringLiteral("60246-1") }));
@@ -154,6 +198,33 @@ TEST_F(MainWindowTest, TheOwnedCopysDetailHostsItsInventoryAndPartsTabs)
     EXPECT_EQ(asked.front().front().value<ObjectID>(), copy->objectID());
 }
 
+// At the window's default size the copy editor's form fits: no field is cut and nothing needs a splitter
+// dragged first.
+TEST_F(MainWindowTest, TheCopyEditorFitsAtTheDefaultWindowSize)
+{
+    BrickSet *copy = copyOf(catalogSet(QStringLiteral("60246-1"), QStringLiteral("Police Station")));
+    save();
+    MainWindow *window = makeWindow();
+    window->resize(MainWindow::defaultSize);
+    drainEvents();
+    ContentView &view = content(window);
+    view.selection().ownedCopy().setObject(copy);
+    ASSERT_TRUE(view.setDetail());
+    QTabWidget *tabs = view.setDetail()->tabs();
+    tabs->setCurrentIndex(1);
+    auto *inventory = tabs->widget(1)->findChild<InventoryTab *>();
+    ASSERT_TRUE(inventory);
+    ASSERT_TRUE(waitUntil([&] { return inventory->editor()->isVisible(); }));
+    drainEvents();
+    auto *scroll = inventory->editor()->findChild<QScrollArea *>();
+    ASSERT_TRUE(scroll);
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    EXPECT_LE(scroll->widget()->minimumSizeHint().width(), scroll->viewport()->width())
+        << "the form is as wide as it needs";
+    EXPECT_GE(inventory->listView()->height(), 60) << "the copies stay in view";
+    saveScreenshot(window, QStringLiteral("copy-editor-default-size"));
+}
+
 TEST_F(MainWindowTest, ChangingTheSidebarClearsBothSetSelections)
 {
     BrickSet *copy = copyOf(catalogSet(QStringLiteral("60246-1"), QStringLiteral("Police Station")));
@@ -202,12 +273,56 @@ TEST_F(MainWindowTest, AddFromAThemeThenViewTheCopyInTheCollection)
     drainEvents();
     ASSERT_TRUE(view.sidebarViewModel().selectedItem().has_value());
     EXPECT_EQ(view.sidebarViewModel().selectedItem()->kind(), Kind::allSets);
-    EXPECT_EQ(Settings::shared().string(SidebarViewModel::lastSelectedItemKey), QStringLiteral("all_sets"));
+    EXPECT_EQ(Settings::shared().string(SettingKeys::sidebarLastSelectedItem.name), QStringLiteral("all_sets"));
     EXPECT_EQ(view.selection().ownedCopy().objectID(), std::optional<ObjectID>(copy->objectID()));
     EXPECT_TRUE(view.listViewModel().catalogResults().empty());
     EXPECT_EQ(view.detailKind(), ContentView::DetailKind::ownedSetDetail);
     // The new copy is listed in All Sets.
     EXPECT_EQ(view.setListView()->ownedModel()->rowCount(), 1);
+}
+
+// The wishlist's table keeps the row the user picked while the window shows the catalog; a set put on the
+// wishlist there moves that row, which is no pick of the user's: the detail stays on the set whose button was
+// pressed, and the list's highlight with it.
+TEST_F(MainWindowTest, AddingToTheWishlistKeepsTheDetailOnItsSet)
+{
+    MainWindow *window = makeWindow();
+    ContentView &view = content(window);
+    view.listViewModel().setGridView(false);
+    select(window, SidebarItem(Kind::catalogAll));
+    ASSERT_TRUE(waitForCatalogResults(window));
+    view.selection().setCatalogSet(RebrickableCatalog::shared()->lookupSet(QStringLiteral("60215-1")));
+    ASSERT_TRUE(view.catalogSetDetail());
+    view.catalogSetDetail()->wishlistButton()->click();
+    drainEvents();
+
+    // The wishlist, its one row picked in the table, then back to the catalog.
+    select(window, SidebarItem(Kind::wishlist));
+    SetTableView *wished = view.wishlistView()->table();
+    ASSERT_TRUE(wished->isVisible());
+    click(wished, view.wishlistModel().index(0, WishlistModel::nameColumn));
+    ASSERT_EQ(view.selection().catalogSet()->setNum, QStringLiteral("60215-1"));
+    select(window, SidebarItem(Kind::catalogAll));
+    ASSERT_TRUE(waitForCatalogResults(window));
+
+    SetTableView *catalog = view.setListView()->catalogTable();
+    ASSERT_TRUE(catalog->isVisible());
+    const int row = view.setListView()->catalogModel()->rowOf(QStringLiteral("60246-1"));
+    click(catalog, catalog->model()->index(row, CatalogResultsModel::nameColumn));
+    ASSERT_TRUE(view.catalogSetDetail());
+    ASSERT_EQ(view.catalogSetDetail()->catalogSet().setNum, QStringLiteral("60246-1"));
+
+    view.catalogSetDetail()->wishlistButton()->click();
+    drainEvents();
+    ASSERT_EQ(view.wishlistModel().rowCount(), 2);
+    ASSERT_TRUE(view.selection().catalogSet().has_value());
+    EXPECT_EQ(view.selection().catalogSet()->setNum, QStringLiteral("60246-1"));
+    ASSERT_TRUE(view.catalogSetDetail());
+    EXPECT_EQ(view.catalogSetDetail()->catalogSet().setNum, QStringLiteral("60246-1"));
+    EXPECT_TRUE(view.catalogSetDetail()->isWished());
+    const QModelIndexList highlighted = catalog->selectionModel()->selectedRows();
+    ASSERT_EQ(highlighted.size(), 1);
+    EXPECT_EQ(highlighted.front().data(CatalogResultsModel::SetNumberRole).toString(), QStringLiteral("60246-1"));
 }
 
 TEST_F(MainWindowTest, ViewInCollectionFromACollectionItemKeepsTheSidebar)
@@ -246,6 +361,65 @@ TEST_F(MainWindowTest, DeletingTheSelectedCopyClearsTheSelection)
     ASSERT_TRUE(waitUntil([&] { return view.selection().ownedCopy().isEmpty(); }));
     EXPECT_EQ(view.detailKind(), ContentView::DetailKind::placeholder);
     EXPECT_EQ(view.setListView()->ownedModel()->rowCount(), 0);
+}
+
+// The detail, the list's highlight and the window's title follow the data: a copy moved to the trash from
+// its own detail, or filtered out of the list by a search, is no longer shown; in the trash, a restored
+// or deleted copy leaves the detail.
+TEST_F(MainWindowTest, PanesFollowTheData)
+{
+    CatalogSet *police = catalogSet(QStringLiteral("60246-1"), QStringLiteral("Police Station"));
+    BrickSet *first = copyOf(police);
+    BrickSet *second = copyOf(catalogSet(QStringLiteral("10497-1"), QStringLiteral("Galaxy Explorer")));
+    BrickSet *third = copyOf(catalogSet(QStringLiteral("21330-1"), QStringLiteral("Home Alone")));
+    copyOf(catalogSet(QStringLiteral("31139-1"), QStringLiteral("Cozy House Home")));
+    save();
+    MainWindow *window = makeWindow();
+    ContentView &view = content(window);
+
+    // The set detail titles the window.
+    view.selection().ownedCopy().setObject(first);
+    ASSERT_EQ(view.detailKind(), ContentView::DetailKind::ownedSetDetail);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Police Station"));
+
+    // Moved to the trash from its inventory tab: the detail goes.
+    view.setDetail()->tabs()->setCurrentIndex(1);
+    drainEvents();
+    auto *inventory = view.setDetail()->tabs()->widget(1)->findChild<InventoryTab *>();
+    ASSERT_TRUE(inventory);
+    inventory->viewModel().moveToTrash(first->objectID());
+    ASSERT_TRUE(waitUntil([&] { return view.detailKind() == ContentView::DetailKind::placeholder; }));
+    EXPECT_TRUE(view.selection().ownedCopy().isEmpty());
+    EXPECT_EQ(window->windowTitle(), view.setListView()->title());
+
+    // A search that filters the shown copy out of the list takes the detail with it.
+    view.selection().ownedCopy().setObject(second);
+    ASSERT_EQ(view.detailKind(), ContentView::DetailKind::ownedSetDetail);
+    view.listViewModel().setSearchText(QStringLiteral("home"));
+    ASSERT_TRUE(waitUntil([&] { return view.setListView()->ownedModel()->rowCount() == 2; }));
+    EXPECT_TRUE(view.selection().ownedCopy().isEmpty());
+    EXPECT_EQ(view.detailKind(), ContentView::DetailKind::placeholder);
+    view.listViewModel().setSearchText(QString());
+    drainEvents();
+
+    // In the trash: a restored copy leaves the trash detail, and so does one deleted for good.
+    third->setIsTrashed(true);
+    third->setTrashedDate(QDateTime::currentDateTimeUtc());
+    save();
+    select(window, SidebarItem(Kind::trash));
+    for (BrickSet *copy : { first, third }) {
+        view.selection().ownedCopy().setObject(copy);
+        ASSERT_EQ(view.detailKind(), ContentView::DetailKind::trashDetail);
+    }
+    view.selection().ownedCopy().setObject(first);
+    ASSERT_TRUE(view.trashDetail()->viewModel().restoreFromTrash().has_value());
+    ASSERT_TRUE(waitUntil([&] { return view.detailKind() == ContentView::DetailKind::trashPlaceholder; }));
+    EXPECT_TRUE(view.selection().ownedCopy().isEmpty());
+    view.selection().ownedCopy().setObject(third);
+    ASSERT_EQ(view.detailKind(), ContentView::DetailKind::trashDetail);
+    ASSERT_TRUE(view.trashDetail()->viewModel().deletePermanently().has_value());
+    ASSERT_TRUE(waitUntil([&] { return view.detailKind() == ContentView::DetailKind::trashPlaceholder; }));
+    EXPECT_TRUE(view.selection().ownedCopy().isEmpty());
 }
 
 TEST_F(MainWindowTest, FindCommandFocusesTheSearchFieldOfTheSetListOnly)
@@ -358,16 +532,16 @@ TEST_F(MainWindowTest, ANewWindowRestoresTheFrameAndColumnsOfTheLastOneClosed)
     const QList<int> columns = splitter->sizes();
     ASSERT_EQ(columns.size(), 3);
     first->close();
-    EXPECT_EQ(Settings::shared().value(MainWindow::geometryKey).toRect(), first->geometry());
-    EXPECT_EQ(Settings::shared().value(MainWindow::maximizedKey).toBool(), false);
+    EXPECT_EQ(Settings::shared().value(SettingKeys::mainWindowGeometry.name).toRect(), first->geometry());
+    EXPECT_EQ(Settings::shared().value(SettingKeys::mainWindowIsMaximized.name).toBool(), false);
 
     MainWindow *second = makeWindow();
     EXPECT_EQ(second->geometry(), first->geometry());
     EXPECT_EQ(content(second).splitter()->sizes(), columns);
 
     // Off every screen: only the size comes back. A collapsed sidebar: the default columns.
-    Settings::shared().setValue(MainWindow::geometryKey, QRect(QPoint(-50000, -50000), frame.size()));
-    Settings::shared().setValue(MainWindow::splitterSizesKey, QVariantList { 0, 500, 500 });
+    Settings::shared().setValue(SettingKeys::mainWindowGeometry.name, QRect(QPoint(-50000, -50000), frame.size()));
+    Settings::shared().setValue(SettingKeys::mainWindowSplitterSizes.name, QVariantList { 0, 500, 500 });
     MainWindow *third = makeWindow();
     EXPECT_EQ(third->size(), frame.size());
     EXPECT_TRUE(QGuiApplication::screenAt(third->geometry().center()));

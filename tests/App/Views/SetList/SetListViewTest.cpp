@@ -79,7 +79,7 @@ TEST_F(SetListViewTest, PickerSwitchesBothListsAndIsRemembered)
     EXPECT_EQ(Symbols::symbolOf(list().listButton()), QStringLiteral("list.bullet"));
     list().listButton()->click();
     EXPECT_EQ(list().page(), Page::collectionTable);
-    EXPECT_EQ(Settings::shared().value(SetListViewModel::isGridViewKey).toBool(), false);
+    EXPECT_EQ(Settings::shared().value(SettingKeys::collectionIsGridView.name).toBool(), false);
 
     content().sidebarViewModel().setSelectedItem(SidebarItem(Kind::catalogAll));
     ASSERT_TRUE(waitForResults());
@@ -148,11 +148,11 @@ TEST_F(SetListViewTest, ASetNumberFindsItsSetAndSelectsIt)
 // The stored sort shows in the header, and switching sorting on does not write over it.
 TEST_F(SetListViewTest, TableHeadersShowTheStoredSortWithoutOverwritingIt)
 {
-    Settings::shared().setValue(SetListViewModel::collectionSortColumnKey, QStringLiteral("year"));
-    Settings::shared().setValue(SetListViewModel::collectionSortAscendingKey, true);
-    Settings::shared().setValue(SetListViewModel::catalogSortColumnKey, QStringLiteral("pieces"));
-    Settings::shared().setValue(SetListViewModel::catalogSortAscendingKey, true);
-    Settings::shared().setValue(SetListViewModel::isGridViewKey, false);
+    Settings::shared().setValue(SettingKeys::collectionSortColumn.name, QStringLiteral("year"));
+    Settings::shared().setValue(SettingKeys::collectionSortAscending.name, true);
+    Settings::shared().setValue(SettingKeys::catalogSortColumn.name, QStringLiteral("pieces"));
+    Settings::shared().setValue(SettingKeys::catalogSortAscending.name, true);
+    Settings::shared().setValue(SettingKeys::collectionIsGridView.name, false);
     copyOf(catalogSet(QStringLiteral("60246-1"), QStringLiteral("Police Station"), 2020));
     copyOf(catalogSet(QStringLiteral("6080-1"), QStringLiteral("King's Castle"), 1984));
     save();
@@ -163,7 +163,7 @@ TEST_F(SetListViewTest, TableHeadersShowTheStoredSortWithoutOverwritingIt)
     EXPECT_EQ(owned->sortIndicatorSection(), int(OwnedSetsModel::yearColumn));
     EXPECT_EQ(owned->sortIndicatorOrder(), Qt::AscendingOrder);
     EXPECT_EQ(viewModel().collectionSortColumn(), SetListViewModel::SortColumn::year);
-    EXPECT_EQ(Settings::shared().string(SetListViewModel::collectionSortColumnKey), QStringLiteral("year"));
+    EXPECT_EQ(Settings::shared().string(SettingKeys::collectionSortColumn.name), QStringLiteral("year"));
     EXPECT_EQ(
         list().ownedModel()->index(0, OwnedSetsModel::nameColumn).data().toString(), QStringLiteral("King's Castle"));
 
@@ -175,7 +175,7 @@ TEST_F(SetListViewTest, TableHeadersShowTheStoredSortWithoutOverwritingIt)
     QTest::mouseClick(owned->viewport(), Qt::LeftButton, {},
         QPoint(owned->sectionViewportPosition(OwnedSetsModel::yearColumn) + 10, owned->height() / 2));
     EXPECT_FALSE(viewModel().collectionSortAscending());
-    EXPECT_EQ(Settings::shared().value(SetListViewModel::collectionSortAscendingKey).toBool(), false);
+    EXPECT_EQ(Settings::shared().value(SettingKeys::collectionSortAscending.name).toBool(), false);
     EXPECT_EQ(
         list().ownedModel()->index(0, OwnedSetsModel::nameColumn).data().toString(), QStringLiteral("Police Station"));
     saveScreenshot(m_window, QStringLiteral("collection-table"));
@@ -193,7 +193,7 @@ TEST_F(SetListViewTest, TableHeadersShowTheStoredSortWithoutOverwritingIt)
 // ascending, a second click on it descending; a column that cannot sort changes nothing.
 TEST_F(SetListViewTest, CatalogHeaderClicksSortAndMoveTheArrowTogether)
 {
-    Settings::shared().setValue(SetListViewModel::isGridViewKey, false);
+    Settings::shared().setValue(SettingKeys::collectionIsGridView.name, false);
     open(SidebarItem(Kind::catalogAll));
     ASSERT_TRUE(waitUntil([&] { return viewModel().catalogResults().size() > 2; }));
     ASSERT_EQ(list().page(), Page::catalogTable);
@@ -238,7 +238,7 @@ TEST_F(SetListViewTest, CatalogHeaderClicksSortAndMoveTheArrowTogether)
         clickHeader(step.column);
         EXPECT_EQ(header->sortIndicatorSection(), step.shownColumn);
         EXPECT_EQ(header->sortIndicatorOrder(), step.order);
-        EXPECT_EQ(Settings::shared().string(SetListViewModel::catalogSortColumnKey), QLatin1String(step.stored));
+        EXPECT_EQ(Settings::shared().string(SettingKeys::catalogSortColumn.name), QLatin1String(step.stored));
         EXPECT_EQ(viewModel().catalogSortAscending(), step.order == Qt::AscendingOrder);
         if (step.shownColumn == CatalogResultsModel::nameColumn) {
             EXPECT_EQ(names(), sortedNames(step.order == Qt::AscendingOrder));
@@ -276,7 +276,7 @@ public:
 // name beside its favourite star). A copy without a known condition shows one plain "-".
 TEST_F(SetListViewTest, TheConditionBadgeIsDrawnWithoutPlainTextUnderIt)
 {
-    Settings::shared().setValue(SetListViewModel::isGridViewKey, false);
+    Settings::shared().setValue(SettingKeys::collectionIsGridView.name, false);
     BrickSet *police = copyOf(catalogSet(QStringLiteral("60246-1"), QStringLiteral("Police Station")));
     police->setOverallCondition(QStringLiteral("used"));
     police->setIsFavorite(true);
@@ -309,6 +309,52 @@ TEST_F(SetListViewTest, TheConditionBadgeIsDrawnWithoutPlainTextUnderIt)
     EXPECT_EQ(recorder->textsIn(table->visualRect(model->index(usedRow, OwnedSetsModel::nameColumn))), QStringList());
     EXPECT_EQ(recorder->textsIn(table->visualRect(model->index(1 - usedRow, OwnedSetsModel::nameColumn))),
         QStringList { QStringLiteral("King's Castle") });
+}
+
+// On a selected row the "Used" badge (blue, like the highlight) is drawn in the highlight's text colour, so
+// it stays readable.
+TEST_F(SetListViewTest, TheUsedBadgeStaysReadableOnASelectedRow)
+{
+    Settings::shared().setValue(SettingKeys::collectionIsGridView.name, false);
+    BrickSet *police = copyOf(catalogSet(QStringLiteral("60246-1"), QStringLiteral("Police Station")));
+    police->setOverallCondition(QStringLiteral("used"));
+    save();
+    open(SidebarItem(Kind::allSets));
+    SetTableView *table = list().ownedTable();
+    OwnedSetsModel *model = list().ownedModel();
+    ASSERT_EQ(model->rowCount(), 1);
+    table->horizontalHeader()->resizeSection(OwnedSetsModel::conditionColumn, 120);
+    table->selectRow(0);
+    drainEvents();
+    const QRect cell = table->visualRect(model->index(0, OwnedSetsModel::conditionColumn));
+    const QImage image = table->viewport()->grab(cell).toImage();
+    const QColor text = table->palette().color(QPalette::HighlightedText);
+    int textPixels = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - text.red()) + std::abs(pixel.green() - text.green())
+                    + std::abs(pixel.blue() - text.blue())
+                < 60)
+                ++textPixels;
+        }
+    EXPECT_GT(textPixels, 10) << "the badge's word is drawn in the highlight's text colour";
+}
+
+// A search of many thousand characters is not repeated in full by the empty state: it is cut short.
+TEST_F(SetListViewTest, TheEmptyStateCutsALongSearchShort)
+{
+    copyOf(catalogSet(QStringLiteral("60246-1"), QStringLiteral("Police Station")));
+    save();
+    open(SidebarItem(Kind::allSets));
+    const QString search(32000, u'z');
+    list().searchField()->setText(search);
+    drainEvents();
+    ASSERT_EQ(list().page(), Page::collectionEmpty);
+    const QString description = list().emptyState()->description();
+    EXPECT_LT(description.size(), 200) << "not 32,000 characters";
+    EXPECT_TRUE(description.contains(QChar(0x2026))) << qPrintable(description);
+    EXPECT_TRUE(description.contains(QStringLiteral("zzzz")));
 }
 
 // The catalog table's highlight starts empty each time the table is shown: a row highlighted before a tile
@@ -459,8 +505,8 @@ TEST_F(SetListViewTest, TableSelectionStaysWhileRowsChange)
         ADD_FAILURE() << "highlighted: " << qPrintable(row.data().toString()) << " "
                       << qPrintable(
                              list().ownedModel()->index(row.row(), OwnedSetsModel::nameColumn).data().toString());
-    EXPECT_EQ(selection().ownedCopy().objectID(), std::optional<ObjectID>(fire->objectID()))
-        << "filtered out, still the window's selection";
+    // Filtered out of the list, the copy is no longer selected: the detail never shows a copy the list does not.
+    EXPECT_TRUE(selection().ownedCopy().isEmpty());
     EXPECT_EQ(resets.count(), 0);
 }
 

@@ -14,6 +14,7 @@
 #include "ViewModels/CacheSettingsViewModel.h"
 #include "ViewModels/Formatters.h"
 #include "ViewModels/SettingsViewModel.h"
+#include "Views/Common/LinkOpener.h"
 #include "Views/Common/Symbols.h"
 #include "Views/Main/ContentView.h"
 #include "Views/Settings/APIKeysSettingsTab.h"
@@ -27,6 +28,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -101,7 +103,7 @@ TEST_F(SettingsWindowTest, FiveTabsInOrderWithDefaultsAndScreenshots)
     }
     EXPECT_EQ(window->generalTab()->currencyPicker()->currentText(), QStringLiteral("USD"));
     for (const auto &toggle : SidebarSettingsTab::toggles())
-        EXPECT_TRUE(window->sidebarTab()->toggle(QString::fromLatin1(toggle.settingKey))->isChecked());
+        EXPECT_TRUE(window->sidebarTab()->toggle(toggle.setting->name)->isChecked());
     EXPECT_TRUE(richTextLabels(window.get()).isEmpty());
 
     for (int i = 0; i < 5; ++i) {
@@ -267,12 +269,30 @@ TEST_F(SettingsWindowTest, AFailedSaveIsShownUntilASaveSucceeds)
         << qPrintable(tab->errorLabel()->text());
     EXPECT_FALSE(tab->errorLabel()->text().contains(QStringLiteral("status"))) << "the cause in words, not a code";
     EXPECT_EQ(token->text(), QStringLiteral("abc")) << "the typed value stays";
+    QLabel *status = tab->saveStatusLabel(QStringLiteral("pricing.brickeconomy.api_token"));
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_TRUE(status->text().startsWith(qtTrId("settings.apiKeys.notSaved").arg(QString())))
+        << "beside the field: " << qPrintable(status->text());
+    EXPECT_TRUE(status->text().contains(KeychainError { KeychainError::Code::saveFailed, -25293 }.userText()))
+        << "the cause in words beside the field: " << qPrintable(status->text());
 
     services.secrets->writeStatus = SecretStore::statusSuccess;
     QTest::keyClicks(token, QStringLiteral("d"));
+    EXPECT_EQ(status->text(), QString()) << "nothing to tell while the edit waits for its save";
     ASSERT_TRUE(waitUntil([&] { return saved.count() == 2; }));
     EXPECT_FALSE(tab->errorLabel()->isVisible());
     EXPECT_EQ(services.secrets->items.value({ "com.kestrova.app", "pricing.brickeconomy.api_token" }), "abcd");
+    EXPECT_EQ(status->text(), qtTrId("settings.apiKeys.saved"));
+
+    // Blanks typed or pasted around a key are not sent: the key is saved without them.
+    token->clear();
+    QTest::keyClicks(token, QStringLiteral("  key-with-blanks  "));
+    ASSERT_TRUE(waitUntil([&] { return saved.count() == 3; }));
+    EXPECT_EQ(
+        services.secrets->items.value({ "com.kestrova.app", "pricing.brickeconomy.api_token" }), "key-with-blanks");
+    EXPECT_EQ(token->text(), QStringLiteral("  key-with-blanks  ")) << "the field keeps what was typed";
+    EXPECT_EQ(status->text(), qtTrId("settings.apiKeys.saved"));
 }
 
 TEST_F(SettingsWindowTest, ClosingTheWindowAtOnceSavesWhatWasTyped)
@@ -356,7 +376,7 @@ TEST_F(SettingsWindowTest, DatabaseRowShowsSizeAndDate)
 
     TempDir home;
     setenv("XDG_DATA_HOME", home.path().c_str(), 1);
-    Settings::shared().remove(CatalogDatabaseService::lastBuildDateKey);
+    Settings::shared().remove(SettingKeys::catalogLastBuildDate.name);
     auto window = openSettings();
     CacheSettingsTab *tab = showCache(*window);
     EXPECT_EQ(tab->databaseLabel()->text(), qtTrId("settings.cache.notDownloaded"));
@@ -370,13 +390,46 @@ TEST_F(SettingsWindowTest, DatabaseRowShowsSizeAndDate)
     EXPECT_EQ(tab->databaseLabel()->text(), QStringLiteral("0.5 MB"));
 
     const QDateTime built(QDate(2026, 3, 5), QTime(12, 0));
-    Settings::shared().setValue(CatalogDatabaseService::lastBuildDateKey, built.toUTC());
+    Settings::shared().setValue(SettingKeys::catalogLastBuildDate.name, built.toUTC());
     tab->hide();
     tab->show();
     EXPECT_EQ(tab->databaseLabel()->text(),
         qtTrId("settings.cache.databaseSizeAndDate.%@.%@")
             .arg(QStringLiteral("0.5 MB"), Formatters::mediumDate(built)));
-    Settings::shared().remove(CatalogDatabaseService::lastBuildDateKey);
+    Settings::shared().remove(SettingKeys::catalogLastBuildDate.name);
+}
+
+// "Show Data Folder" opens the application's folder in the file manager; when none can, the user is told
+// where the folder is.
+TEST_F(SettingsWindowTest, ShowDataFolderTellsWhenNothingCanOpenIt)
+{
+    auto window = openSettings();
+    CacheSettingsTab *tab = showCache(*window);
+    const QString folder = QString::fromStdString(services.imageFolder.path().string());
+    for (bool opens : { true, false }) {
+        QList<QUrl> asked;
+        const LinkOpener::Handler previous = LinkOpener::setHandler([&](const QUrl &url) {
+            asked.append(url);
+            return opens;
+        });
+        tab->showFolderButton()->click();
+        drainEvents();
+        LinkOpener::setHandler(previous);
+        EXPECT_EQ(asked, QList<QUrl> { QUrl::fromLocalFile(folder) });
+        QMessageBox *alert = nullptr;
+        for (QMessageBox *box : tab->findChildren<QMessageBox *>())
+            if (box->isVisible())
+                alert = box;
+        if (opens) {
+            EXPECT_FALSE(alert);
+            continue;
+        }
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->text(), qtTrId("link.openFailed.title"));
+        EXPECT_TRUE(alert->informativeText().endsWith(QDir::toNativeSeparators(folder)));
+        alert->accept();
+        drainEvents();
+    }
 }
 
 // The catalog section against a loopback dump server.
@@ -387,14 +440,14 @@ protected:
     {
         SettingsWindowTest::SetUp();
         setenv("XDG_DATA_HOME", home.path().c_str(), 1);
-        Settings::shared().remove(CatalogDatabaseService::lastModifiedKey);
+        Settings::shared().remove(SettingKeys::catalogLastModifiedHeader.name);
         source.setLastModified(std::string("Wed, 01 Apr 2026 04:10:12 GMT"));
         source.start();
-        Settings::shared().setValue(Settings::catalogHostKey, QString::fromStdString(source.host()));
+        Settings::shared().setValue(SettingKeys::catalogHost, QString::fromStdString(source.host()));
     }
     void TearDown() override
     {
-        Settings::shared().remove(Settings::catalogHostKey);
+        Settings::shared().remove(SettingKeys::catalogHost.name);
         SettingsWindowTest::TearDown();
     }
 
@@ -424,7 +477,7 @@ TEST_F(CacheTabCatalogTest, ACheckShowsProgressThenTheUpToDateRow)
 
     // The same data as the last build: up to date; the row goes at once when the next check starts.
     Settings::shared().setValue(
-        CatalogDatabaseService::lastModifiedKey, QStringLiteral("Wed, 01 Apr 2026 04:10:12 GMT"));
+        SettingKeys::catalogLastModifiedHeader.name, QStringLiteral("Wed, 01 Apr 2026 04:10:12 GMT"));
     tab->checkButton()->click();
     ASSERT_TRUE(waitUntil([&] { return tab->viewModel().updateCheckResult().has_value(); }));
     EXPECT_TRUE(tab->upToDateRow()->isVisible());
@@ -435,12 +488,22 @@ TEST_F(CacheTabCatalogTest, ACheckShowsProgressThenTheUpToDateRow)
     ASSERT_TRUE(waitUntil([&] { return tab->viewModel().updateCheckResult().has_value(); }));
     EXPECT_TRUE(tab->upToDateRow()->isVisible());
 
-    // A failed check counts as nothing newer.
+    EXPECT_FALSE(tab->catalogNoticeLabel()->isVisible());
+
+    // A failed check is not "up to date": it says why, until the next check starts.
     source.answer("sets", [](const httplib::Request &, httplib::Response &r) { r.status = 500; });
     tab->checkButton()->click();
     ASSERT_TRUE(waitUntil([&] { return tab->viewModel().updateCheckResult().has_value(); }));
-    EXPECT_TRUE(tab->upToDateRow()->isVisible());
-    Settings::shared().remove(CatalogDatabaseService::lastModifiedKey);
+    EXPECT_FALSE(tab->upToDateRow()->isVisible());
+    EXPECT_TRUE(tab->catalogNoticeLabel()->isVisible());
+    EXPECT_TRUE(tab->catalogNoticeLabel()->text().startsWith(qtTrId("settings.cache.checkFailed").arg(QString())))
+        << qPrintable(tab->catalogNoticeLabel()->text());
+    EXPECT_GT(tab->catalogNoticeLabel()->text().size(), qtTrId("settings.cache.checkFailed").size())
+        << "the reason follows";
+    tab->checkButton()->click();
+    EXPECT_FALSE(tab->catalogNoticeLabel()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return tab->viewModel().updateCheckResult().has_value(); }));
+    Settings::shared().remove(SettingKeys::catalogLastModifiedHeader.name);
 }
 
 TEST_F(CacheTabCatalogTest, CancelShowsItIsStoppingUntilTheBuildHasEnded)
@@ -469,7 +532,10 @@ TEST_F(CacheTabCatalogTest, CancelShowsItIsStoppingUntilTheBuildHasEnded)
     drainEvents();
     EXPECT_FALSE(tab->cancelButton()->isVisible());
     EXPECT_TRUE(tab->rebuildButton()->isVisible());
+    EXPECT_TRUE(tab->catalogNoticeLabel()->isVisible());
+    EXPECT_EQ(tab->catalogNoticeLabel()->text(), qtTrId("settings.cache.rebuildCancelled"));
     tab->rebuildButton()->click();
+    EXPECT_FALSE(tab->catalogNoticeLabel()->isVisible());
     EXPECT_TRUE(tab->cancelButton()->isEnabled());
     EXPECT_EQ(tab->cancelButton()->text(), qtTrId("settings.cache.cancel"));
     m_catalogDatabase.cancelUpdate();
@@ -620,6 +686,54 @@ TEST_F(CacheTabDataTest, ResetWithConfirmAndCancel)
     ASSERT_TRUE(copies);
     EXPECT_TRUE(copies->isEmpty()) << "the view context learnt of the deletion";
     EXPECT_FALSE(tab->alert());
+    EXPECT_TRUE(tab->dataStatusLabel()->isVisible()) << "the reset says it has finished";
+    EXPECT_EQ(tab->dataStatusLabel()->text(), qtTrId("settings.cache.resetDone"));
+}
+
+// The refresh of every price shows that it runs and then what it did; without a configured provider, why
+// nothing was refreshed.
+TEST_F(CacheTabDataTest, RefreshAllPricesTellsItsProgressAndResult)
+{
+    auto window = openSettings();
+    CacheSettingsTab *tab = showCache(*window);
+    EXPECT_FALSE(tab->dataStatusLabel()->isVisible());
+    QSignalSpy statuses(&tab->viewModel(), &CacheSettingsViewModel::dataStatusChanged);
+    tab->refreshPricesButton()->click();
+    EXPECT_FALSE(tab->refreshPricesButton()->isEnabled()) << "one refresh at a time";
+    EXPECT_TRUE(tab->dataStatusLabel()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return !tab->viewModel().isRefreshingPrices(); }));
+    drainEvents();
+    EXPECT_TRUE(tab->refreshPricesButton()->isEnabled());
+    const QString noProvider = QStringLiteral("No pricing provider with valid credentials configured");
+    EXPECT_EQ(tab->dataStatusLabel()->text(), qtTrId("settings.cache.refreshFailed").arg(noProvider));
+    QStringList shown;
+    for (const QList<QVariant> &signal : statuses)
+        shown.append(signal.front().toString());
+    EXPECT_TRUE(shown.contains(CacheSettingsViewModel::refreshProgressText(0, 1))) << qPrintable(shown.join(u'|'));
+}
+
+TEST(CacheSettingsRefreshReport, SaysHowManySetsWereRefreshedAndWhyTheFirstFailed)
+{
+    KestrovaApp::installTranslations();
+    using Report = CatalogSyncService::RefreshReport;
+    const struct
+    {
+        Report report;
+        const char *text;
+    } cases[] = {
+        { Report { 12, 11, 1, QStringLiteral("HTTP 500"), QStringLiteral("HTTP 503"), false },
+            "Prices of 11 sets refreshed. 1 failed: HTTP 500" },
+        { Report { 1, 1, 0, {}, {}, false }, "Prices of 1 set refreshed." },
+        { Report { 3, 0, 3, QStringLiteral("No provider"), QStringLiteral("No provider"), false },
+            "Prices could not be refreshed: No provider" },
+        { Report { 0, 0, 0, QStringLiteral("disk I/O error"), QStringLiteral("disk I/O error"), false },
+            "Prices could not be refreshed: disk I/O error" },
+        { Report { 0, 0, 0, {}, {}, false }, "Every price is up to date." },
+        { Report { 4, 1, 0, {}, {}, true }, "The price refresh was cancelled." },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CacheSettingsViewModel::refreshReportText(c.report), QString::fromUtf8(c.text));
+    EXPECT_EQ(CacheSettingsViewModel::refreshProgressText(3, 12), QStringLiteral("Refreshing prices: 3 of 12"));
 }
 
 TEST_F(CacheTabDataTest, AFailureDuringTheResetLeavesTheStoreUnchanged)
@@ -662,6 +776,8 @@ TEST_F(CacheTabDataTest, ExportFirstThenResetOnlyAfterASuccessfulExport)
     choose(confirm(tab), CacheSettingsTab::exportFirstChoice);
     saveAs(tab, path);
     EXPECT_FALSE(tab->alert());
+    EXPECT_EQ(tab->dataStatusLabel()->text(), qtTrId("settings.cache.exported").arg(path))
+        << "the export says it has finished";
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
@@ -697,13 +813,44 @@ TEST(AboutSettingsTabVersion, FallsBackForMissingOrNonTextEntries)
         const char *expected;
     } cases[] = {
         { QStringLiteral("2.1"), QStringLiteral("45"), "2.1 (45)" },
-        { QVariant(), QVariant(), "1.0 (1)" },
-        { QStringLiteral("2.1"), QVariant(), "2.1 (1)" },
-        { QStringLiteral("2.1"), QVariant(45), "2.1 (1)" }, // a number is no text
+        { QVariant(), QVariant(), "1.0" }, // no made-up build
+        { QStringLiteral("2.1"), QVariant(), "2.1" },
+        { QStringLiteral("2.1"), QVariant(45), "2.1" }, // a number is no text
+        { QStringLiteral("2.1"), QString(), "2.1" },
         { QString(), QStringLiteral("7"), "1.0 (7)" },
     };
     for (const auto &c : cases)
         EXPECT_EQ(AboutSettingsTab::versionString(c.shortVersion, c.build), QString::fromLatin1(c.expected));
+}
+
+// The about tab shows Kestrova's own icon and each data source's description whole, wrapped over as many
+// lines as it needs within the fixed-size window.
+TEST_F(SettingsWindowTest, AboutTabShowsTheIconAndWholeDescriptions)
+{
+    auto window = openSettings();
+    window->tabs()->setCurrentIndex(4);
+    drainEvents();
+    AboutSettingsTab *about = window->aboutTab();
+    auto *icon = about->findChild<QLabel *>(QStringLiteral("appIcon"));
+    ASSERT_TRUE(icon);
+    const QImage shown = icon->pixmap().toImage();
+    ASSERT_FALSE(shown.isNull()) << "no empty gap where the icon belongs";
+    EXPECT_EQ(shown.size(), QSize(64, 64));
+    EXPECT_EQ(shown.pixelColor(32, 32).alpha(), 255) << "the icon is drawn, not blank";
+
+    for (const char *key : { "settings.about.source.rebrickable", "settings.about.source.lego" }) {
+        QLabel *description = nullptr;
+        for (QLabel *label : about->findChildren<QLabel *>())
+            if (label->text() == qtTrId(key))
+                description = label;
+        ASSERT_TRUE(description) << key;
+        EXPECT_TRUE(description->isVisible()) << key;
+        EXPECT_GE(description->height(), description->heightForWidth(description->width()))
+            << key << ": the whole text fits, not its first line";
+        EXPECT_LE(description->mapTo(about, QPoint(0, description->height())).y(), about->height())
+            << key << ": inside the tab";
+    }
+    saveScreenshot(window.get(), QStringLiteral("settings-about-tab"));
 }
 
 TEST_F(SettingsWindowTest, AboutTabChecksForUpdatesEvenWhenTheMenuCannot)
@@ -722,6 +869,12 @@ TEST_F(SettingsWindowTest, AboutTabChecksForUpdatesEvenWhenTheMenuCannot)
     about->checkForUpdatesButton()->click();
     EXPECT_EQ(checks, 1);
     EXPECT_TRUE(about->checkForUpdatesButton()->isEnabled()) << "it does not follow the updater's state";
+    // A second press while the check's window is open asks for that window, not for a second check.
+    int raised = 0;
+    QObject::connect(&m_updater, &AppUpdateService::checkRaised, [&] { ++raised; });
+    about->checkForUpdatesButton()->click();
+    EXPECT_EQ(checks, 1);
+    EXPECT_EQ(raised, 1);
     m_updater.endCheck();
     const QStringList names = [&] {
         QStringList texts;

@@ -1,6 +1,7 @@
 #include "Views/ViewTestSupport.h"
 
 #include "Foundation/NotificationCenter.h"
+#include "Models/CollectionModel.h"
 #include "ViewModels/SidebarCountsViewModel.h"
 #include "ViewModels/SidebarViewModel.h"
 #include "Views/Common/Symbols.h"
@@ -8,6 +9,8 @@
 
 #include "QtPrinters.h"
 
+#include <QLabel>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTreeView>
@@ -104,7 +107,7 @@ TEST_F(SidebarViewTest, ThemeOutlineNestsChildrenAndStartsCollapsed)
 // A remembered theme inside a collapsed branch stays selected, opens no branch and shows no highlight.
 TEST_F(SidebarViewTest, RestoredThemeInACollapsedBranchOpensNothing)
 {
-    Settings::shared().setValue(SidebarViewModel::lastSelectedItemKey, QStringLiteral("catalog_theme_3"));
+    Settings::shared().setValue(SettingKeys::sidebarLastSelectedItem.name, QStringLiteral("catalog_theme_3"));
     auto sidebar = makeSidebar();
     ASSERT_TRUE(m_viewModel->selectedItem().has_value());
     EXPECT_EQ(m_viewModel->selectedItem()->themeID(), 3);
@@ -123,7 +126,7 @@ TEST_F(SidebarViewTest, ClicksWriteTheSelectionAndChangesMoveTheHighlight)
     const QModelIndex favorites = sidebar->indexOf(SidebarItem(Kind::favorites));
     click(tree, favorites);
     EXPECT_EQ(m_viewModel->selectedItem(), std::optional<SidebarItem>(SidebarItem(Kind::favorites)));
-    EXPECT_EQ(Settings::shared().string(SidebarViewModel::lastSelectedItemKey), QStringLiteral("favorites"));
+    EXPECT_EQ(Settings::shared().string(SettingKeys::sidebarLastSelectedItem.name), QStringLiteral("favorites"));
 
     m_viewModel->setSelectedItem(SidebarItem(Kind::trash));
     const QModelIndexList selected = tree->selectionModel()->selectedRows();
@@ -198,7 +201,40 @@ TEST_F(SidebarViewTest, ACtrlClickThatClearsTheHighlightClearsTheSelection)
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::ControlModifier, tree->visualRect(favorites).center());
     EXPECT_TRUE(tree->selectionModel()->selectedRows().isEmpty());
     EXPECT_FALSE(m_viewModel->selectedItem().has_value());
-    EXPECT_EQ(Settings::shared().string(SidebarViewModel::lastSelectedItemKey), QStringLiteral("favorites"));
+    EXPECT_EQ(Settings::shared().string(SettingKeys::sidebarLastSelectedItem.name), QStringLiteral("favorites"));
+}
+
+} // namespace
+
+namespace {
+
+// A failed read of the counts is shown below the list with its reason; "Try Again" reads them again and
+// the row goes once a read succeeds.
+TEST_F(SidebarViewTest, AFailedReadOfTheCountsIsShownWithAWayToTryAgain)
+{
+    TempDir dir;
+    const QString path = QString::fromStdString(dir.file("Kestrova.sqlite").string());
+    auto opened = Container::open(CollectionModel::model(), path);
+    ASSERT_TRUE(opened);
+    std::unique_ptr<Container> container = std::move(*opened);
+    SidebarViewModel viewModel(&context(), testEnvironment());
+    SidebarCountsViewModel counts(container->viewContext());
+    SidebarView sidebar(viewModel, counts, Kestrova::Settings::shared());
+    sidebar.resize(260, 700);
+    sidebar.show();
+    drainEvents();
+    EXPECT_FALSE(sidebar.countsErrorRow()->isVisible());
+
+    execOnStoreFile(path, R"(ALTER TABLE "CatalogSet" RENAME TO "Away")");
+    counts.reload();
+    ASSERT_FALSE(counts.errorText().isEmpty());
+    EXPECT_TRUE(sidebar.countsErrorRow()->isVisible());
+    EXPECT_EQ(sidebar.countsErrorLabel()->text(), qtTrId("sidebar.counts.failed").arg(counts.errorText()));
+
+    execOnStoreFile(path, R"(ALTER TABLE "Away" RENAME TO "CatalogSet")");
+    sidebar.countsRetryButton()->click();
+    EXPECT_TRUE(counts.errorText().isEmpty());
+    EXPECT_FALSE(sidebar.countsErrorRow()->isVisible());
 }
 
 } // namespace

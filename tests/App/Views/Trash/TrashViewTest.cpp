@@ -116,9 +116,10 @@ TEST_F(TrashViewTest, RestoreAndDeletePermanently)
     drainEvents();
     EXPECT_FALSE(m_castle->isTrashed());
     EXPECT_EQ(list().list()->model()->rowCount(), 2);
-    EXPECT_EQ(view.selection().ownedCopy().objectID(), m_castle->objectID()) << "restore keeps the selection";
-    ASSERT_TRUE(view.trashDetail());
-    EXPECT_FALSE(view.trashDetail()->deleteButton()->isEnabled()) << "the restored copy cannot be deleted from here";
+    // The restored copy left the trash: the detail follows what is left in the list.
+    EXPECT_TRUE(view.selection().ownedCopy().isEmpty());
+    EXPECT_EQ(view.detailKind(), ContentView::DetailKind::trashPlaceholder);
+    EXPECT_FALSE(view.trashDetail());
 
     clickRow(0); // the station
     ASSERT_TRUE(view.trashDetail());

@@ -124,8 +124,11 @@ TEST_F(WishlistListViewTest, TheTableHasItsOwnHighlightAndSharesThePicker)
     EXPECT_EQ(wishlist().page(), Page::table);
     EXPECT_FALSE(content().listViewModel().isGridView()) << "one choice with the set list";
     SetTableView *table = wishlist().table();
-    EXPECT_TRUE(table->selectionModel()->selectedRows().isEmpty()) << "starts empty when shown";
+    // The highlight and the detail name the same set: the table shows the window's selection.
     EXPECT_EQ(selection().catalogSet()->setNum, QStringLiteral("10305-1"));
+    ASSERT_EQ(table->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(table->selectionModel()->selectedRows().first().data(WishlistModel::SetNumberRole).toString(),
+        QStringLiteral("10305-1"));
     EXPECT_FALSE(table->horizontalHeader()->isSortIndicatorShown());
     EXPECT_EQ(table->model()->index(1, WishlistModel::setNumberColumn).data().toString(), QStringLiteral("60246"));
     EXPECT_EQ(table->contextMenuPolicy(), Qt::DefaultContextMenu);
@@ -134,6 +137,12 @@ TEST_F(WishlistListViewTest, TheTableHasItsOwnHighlightAndSharesThePicker)
     EXPECT_EQ(selection().catalogSet()->setNum, QStringLiteral("60246-1"));
     table->clearSelection();
     EXPECT_FALSE(selection().catalogSet().has_value());
+
+    // A selection cleared elsewhere (the detail dismissed) takes the highlight with it.
+    click(table, table->model()->index(0, WishlistModel::nameColumn));
+    ASSERT_TRUE(selection().catalogSet().has_value());
+    selection().setCatalogSet(std::nullopt);
+    EXPECT_TRUE(table->selectionModel()->selectedRows().isEmpty());
 
     // The choice holds for the collection too.
     content().sidebarViewModel().setSelectedItem(SidebarItem(Kind::allSets));

@@ -2,8 +2,8 @@
 // what the user types reaches the keychain after the pause, also when the tab goes at once, and an emptied
 // field removes the key and the older account the loaders fall back to.
 #include "KestrovaApp.h"
+#include "SecretServiceSupport.h"
 #include "Services/Keychain/KeychainService.h"
-#include "Services/Keychain/SecretStoreQtKeychain.h"
 #include "Services/Pricing/PricingProviderRegistry.h"
 #include "ViewModels/SettingsViewModel.h"
 #include "Views/Settings/APIKeysSettingsTab.h"
@@ -12,7 +12,6 @@
 
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -21,8 +20,6 @@
 using namespace Kestrova;
 
 namespace {
-
-constexpr auto jobTimeout = std::chrono::seconds(20);
 
 bool waitUntil(const std::function<bool()> &condition)
 {
@@ -36,13 +33,7 @@ bool waitUntil(const std::function<bool()> &condition)
 // How many items the Secret Service holds for the account, as another client (secret-tool) sees them.
 int itemsOutside(const QString &account)
 {
-    QProcess search;
-    search.start(QStringLiteral("secret-tool"),
-        { QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("server"),
-            QStringLiteral("com.kestrova.app"), QStringLiteral("user"), account });
-    search.waitForFinished(10000);
-    const QString listing = QString::fromUtf8(search.readAllStandardOutput() + search.readAllStandardError());
-    return static_cast<int>(listing.count(QStringLiteral("attribute.user = ")));
+    return SecretServiceSupport::lookOutside(account).items;
 }
 
 class SettingsKeychainTest : public ::testing::Test
@@ -53,13 +44,13 @@ protected:
     // What a new keychain service (empty cache) reads.
     static std::optional<QString> stored(const QString &account)
     {
-        KeychainService fresh(std::make_unique<SecretStoreQtKeychain>(jobTimeout));
+        KeychainService fresh = SecretServiceSupport::freshKeychain();
         const auto loaded = fresh.load(account);
         EXPECT_TRUE(loaded) << loaded.error().description().toStdString();
         return loaded ? *loaded : std::nullopt;
     }
 
-    KeychainService keychain { std::make_unique<SecretStoreQtKeychain>(jobTimeout) };
+    KeychainService keychain = SecretServiceSupport::freshKeychain();
     PricingProviderRegistry registry { keychain,
         [](const std::string &, const std::string &) { return std::string("127.0.0.1:9"); } };
 };
