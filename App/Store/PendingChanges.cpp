@@ -159,7 +159,11 @@ void PendingChanges::pump()
             }
         })
         .then(this, [this, key = next->key, generation = next->generation, attempt] {
-            finish(key, generation, attempt->refused, attempt->failure);
+            // A job that ended before this continuation was attached runs it at once, inside pump(), while
+            // the view context's merge of the save still waits in the event queue. Queued, the outcome
+            // comes after that merge: whoever takes it reads the stored values from the view context.
+            QMetaObject::invokeMethod(
+                this, [=, this] { finish(key, generation, attempt->refused, attempt->failure); }, Qt::QueuedConnection);
         });
 }
 

@@ -22,7 +22,7 @@ class Context;
 // is a write job that runs in a new background context on the container's pool, one job at a time in the
 // order they were made; the queue saves that context and hands the outcome back to the GUI thread (the
 // `done` callback and the signals below), where the view models take it. The view context learns of a
-// stored change by its automatic merge.
+// stored change by its automatic merge, which always comes before the outcome is handed back.
 //
 // A change is named by a key (one per thing changed: "favorite <copy URI>", "counts <copy URI>"). A change
 // kept until stored (Retry::untilStored) whose save fails stays pending: its key keeps its last failure
