@@ -337,12 +337,13 @@ void KestrovaApp::quit()
     *connection = connect(&changes, &PendingChanges::settled, this, [this, connection] {
         disconnect(*connection);
         m_quitting = false;
-        const int unsaved = m_persistence->container().pendingChanges().pendingCount();
+        const PendingChanges &pending = m_persistence->container().pendingChanges();
+        const int unsaved = pending.pendingCount();
         if (unsaved == 0) {
             closeAllAndQuit();
             return;
         }
-        switch (askBeforeDropping(unsaved, activeWindowOrNull())) {
+        switch (askBeforeDropping(unsaved, pending.heldCount(), activeWindowOrNull())) {
         case QuitAnswer::tryAgain:
             quit();
             break;
@@ -368,7 +369,7 @@ QWidget *KestrovaApp::activeWindowOrNull() const
     return nullptr;
 }
 
-QMessageBox *KestrovaApp::quitPrompt(int unsaved, QWidget *parent)
+QMessageBox *KestrovaApp::quitPrompt(int unsaved, int held, QWidget *parent)
 {
     auto *box = new QMessageBox(parent);
     box->setTextFormat(Qt::PlainText);
@@ -378,7 +379,11 @@ QMessageBox *KestrovaApp::quitPrompt(int unsaved, QWidget *parent)
     //% "%n change(s) could not be saved."
     box->setText(qtTrId("quit.unsaved.message", unsaved));
     //% "The collection is busy, locked or cannot be written just now. Try again, or quit and lose these changes."
-    box->setInformativeText(qtTrId("quit.unsaved.detail"));
+    QString detail = qtTrId("quit.unsaved.detail");
+    if (held > 0)
+        //% "%n of them cannot be stored as entered (a price with too many digits): correct them first."
+        detail += u' ' + qtTrId("quit.unsaved.held", held);
+    box->setInformativeText(detail);
     //% "Try Again"
     QPushButton *retry = box->addButton(qtTrId("quit.unsaved.tryAgain"), QMessageBox::AcceptRole);
     //% "Quit Anyway"
@@ -390,9 +395,9 @@ QMessageBox *KestrovaApp::quitPrompt(int unsaved, QWidget *parent)
     return box;
 }
 
-KestrovaApp::QuitAnswer KestrovaApp::askBeforeDropping(int unsaved, QWidget *parent)
+KestrovaApp::QuitAnswer KestrovaApp::askBeforeDropping(int unsaved, int held, QWidget *parent)
 {
-    std::unique_ptr<QMessageBox> box(quitPrompt(unsaved, parent));
+    std::unique_ptr<QMessageBox> box(quitPrompt(unsaved, held, parent));
     box->exec();
     const QString name = box->clickedButton() ? box->clickedButton()->objectName() : QString();
     if (name == QStringLiteral("tryAgain"))

@@ -124,8 +124,9 @@ public:
     void quit();
 
     enum class QuitAnswer { tryAgain, quitAnyway, cancel };
-    // The prompt of a quit with `unsaved` changes not stored (buttons "tryAgain", "quitAnyway", Cancel).
-    static QMessageBox *quitPrompt(int unsaved, QWidget *parent);
+    // The prompt of a quit with `unsaved` changes not stored, `held` of them not storable as entered
+    // (buttons "tryAgain", "quitAnyway", Cancel).
+    static QMessageBox *quitPrompt(int unsaved, int held, QWidget *parent);
 
 signals:
     void showCatalogSetupChanged(bool show);
@@ -136,7 +137,7 @@ private:
     void showUpdateCheck();
     void shutDownServices();
     void closeAllAndQuit();
-    QuitAnswer askBeforeDropping(int unsaved, QWidget *parent);
+    QuitAnswer askBeforeDropping(int unsaved, int held, QWidget *parent);
     QWidget *activeWindowOrNull() const;
 
     Settings &m_settings;

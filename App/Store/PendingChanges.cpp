@@ -4,6 +4,7 @@
 #include "Context.h"
 #include "Foundation/Logging.h"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -64,6 +65,38 @@ void PendingChanges::submit(const QString &key, const QString &label, Write writ
     pump();
 }
 
+void PendingChanges::hold(const QString &key, const QString &label, const QString &reason, std::any payload)
+{
+    Entry *entry = find(key);
+    if (entry && entry->write) {
+        // Never in place of a change that can still be stored.
+        qCWarning(Logger::persistence()).noquote() << QStringLiteral("Not held, a change is pending: %1").arg(key);
+        return;
+    }
+    if (!entry)
+        entry = &m_entries.emplace_back();
+    *entry = Entry {};
+    entry->key = key;
+    entry->shownKey = key;
+    entry->label = label;
+    entry->payload = std::move(payload);
+    entry->generation = m_nextGeneration++;
+    entry->due = false;
+    entry->error = reason;
+    qCWarning(Logger::persistence()).noquote() << QStringLiteral("Held %1: %2").arg(label, reason);
+    emit changed(key);
+}
+
+void PendingChanges::release(const QString &key)
+{
+    const auto it = std::find_if(
+        m_entries.begin(), m_entries.end(), [&key](const Entry &entry) { return entry.key == key && !entry.write; });
+    if (it == m_entries.end())
+        return;
+    m_entries.erase(it);
+    emit changed(key);
+}
+
 const PendingChanges::Entry *PendingChanges::find(const QString &key) const
 {
     for (const Entry &entry : m_entries)
@@ -96,6 +129,11 @@ int PendingChanges::pendingCount() const
     return int(m_entries.size());
 }
 
+int PendingChanges::heldCount() const
+{
+    return int(std::count_if(m_entries.begin(), m_entries.end(), [](const Entry &entry) { return !entry.write; }));
+}
+
 bool PendingChanges::isSettled() const
 {
     if (m_running)
@@ -114,9 +152,12 @@ void PendingChanges::storeAll()
 
 void PendingChanges::retryFailed()
 {
-    for (Entry &entry : m_entries)
-        entry.due = true;
-    if (m_entries.empty() && !m_running) {
+    bool any = false;
+    for (Entry &entry : m_entries) {
+        entry.due = bool(entry.write);
+        any = any || entry.due;
+    }
+    if (!any && !m_running) {
         // Nothing to store: the answer still comes from the event loop, as after a real attempt.
         QMetaObject::invokeMethod(this, &PendingChanges::settled, Qt::QueuedConnection);
         return;
@@ -206,7 +247,7 @@ void PendingChanges::updateRetryTimer()
 {
     bool waiting = false;
     for (const Entry &entry : m_entries)
-        waiting = waiting || !entry.due;
+        waiting = waiting || (entry.write && !entry.due);
     if (waiting && !m_retryTimer.isActive())
         m_retryTimer.start();
     else if (!waiting)

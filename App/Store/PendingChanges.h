@@ -31,8 +31,13 @@ class Context;
 // made under the key of a pending one replaces it (its write holds every value the views show). A change
 // made once (Retry::never: an added copy, a move to the trash) reports its failure and is gone.
 //
+// A change that cannot be written as the collector entered it (a price with more digits than the store
+// holds) is held: hold() keeps its payload and its reason under its key, it is counted and shown unsaved
+// like any pending change but never tried, until release() (the collector corrected it, and the corrected
+// change is submitted) or a quit that drops it.
+//
 // storeAll() tries every pending change now; settled() follows once each was tried. pendingCount() is what
-// the quit prompt counts.
+// the quit prompt counts; heldCount() is how many of those no retry can store.
 //
 // GUI thread only (the container's GUI thread); the write jobs run on the pool and must touch nothing but
 // the context they are given and the values they captured.
@@ -59,6 +64,12 @@ public:
     void submit(const QString &key, const QString &label, Write write, Retry retry = Retry::untilStored,
         std::any payload = {}, const QObject *receiver = nullptr, Done done = {});
 
+    // Holds a change that cannot be written as entered, with the reason for the collector and what the views
+    // show meanwhile; replaces a change held under the key before.
+    void hold(const QString &key, const QString &label, const QString &reason, std::any payload);
+    // Forgets a held change (nothing when none is held under the key).
+    void release(const QString &key);
+
     // The key of a change of one object: "<kind> <object URI>".
     static QString key(const QString &kind, const QString &objectURI);
 
@@ -71,8 +82,10 @@ public:
     }
     // The failure text of a pending change's last attempt; empty while none failed.
     QString errorText(const QString &key) const;
-    // Changes not stored yet (waiting, running or failed).
+    // Changes not stored yet (waiting, running, failed or held).
     int pendingCount() const;
+    // Held changes: those no retry can store.
+    int heldCount() const;
     // No job runs and none waits for its turn.
     bool isSettled() const;
 
@@ -94,7 +107,7 @@ private:
         QString key;
         QString shownKey; // the key the caller gave
         QString label;
-        Write write;
+        Write write; // none while held
         Retry retry = Retry::untilStored;
         std::any payload;
         QPointer<QObject> receiver;

@@ -135,6 +135,11 @@ QString InventoryEditorViewModel::pendingKey(const ObjectID &copyID)
     return PendingChanges::key(QStringLiteral("copy"), copyID.uriRepresentation().toString());
 }
 
+QString InventoryEditorViewModel::heldKey(const ObjectID &copyID)
+{
+    return PendingChanges::key(QStringLiteral("copy-held"), copyID.uriRepresentation().toString());
+}
+
 QString InventoryEditorViewModel::preferredCurrency() const
 {
     return m_settings.preferredCurrency();
@@ -201,7 +206,10 @@ void InventoryEditorViewModel::load()
     m_pricePaidHint.clear();
     m_disposalPriceHint.clear();
     const PendingChanges &changes = m_container.pendingChanges();
-    const auto *pending = m_copyID ? changes.payload<PendingForm>(pendingKey(*m_copyID)) : nullptr;
+    // A held edit is newer than a pending one of the same copy: it holds every value the form showed.
+    const auto *pending = m_copyID ? changes.payload<PendingForm>(heldKey(*m_copyID)) : nullptr;
+    if (!pending && m_copyID)
+        pending = changes.payload<PendingForm>(pendingKey(*m_copyID));
     if (pending) {
         form = pending->form;
         m_hasAcquisitionDate = pending->hasAcquisitionDate;
@@ -212,8 +220,7 @@ void InventoryEditorViewModel::load()
     m_lastKey = changeKey();
     m_loading = false;
     setUnsaved(pending != nullptr);
-    const QString error = m_copyID ? changes.errorText(pendingKey(*m_copyID)) : QString();
-    setError(error.isEmpty() ? QString() : saveFailedText(error));
+    setError(pendingError());
     emit formChanged();
 }
 
@@ -376,8 +383,12 @@ void InventoryEditorViewModel::save()
     const auto pricePaid = parsePrice(form.pricePaidText);
     const auto disposalPrice = form.isDisposed ? parsePrice(form.disposalPriceText) : std::optional<Decimal>();
     if (!pricePaid || !disposalPrice) {
-        // Nothing is handed in: the form stays as typed, marked unsaved with the reason.
-        setError(saveFailedText(!pricePaid ? pricePaid.error() : disposalPrice.error()));
+        // Nothing can be written: the form is held as typed, marked unsaved with the reason, until the
+        // collector corrects it; it is shown again when the copy comes back and counted at quit.
+        const QString reason = !pricePaid ? pricePaid.error() : disposalPrice.error();
+        m_container.pendingChanges().hold(heldKey(*m_copyID), QStringLiteral("the edit of a copy"), reason,
+            PendingForm { form, m_hasAcquisitionDate, m_hasPriceCurrency, m_hasDisposalCurrency });
+        setError(saveFailedText(reason));
         setUnsaved(true);
         return;
     }
@@ -404,6 +415,7 @@ void InventoryEditorViewModel::save()
         return {};
     };
     setUnsaved(true);
+    m_container.pendingChanges().release(heldKey(copyID));
     m_container.pendingChanges().submit(pendingKey(copyID), QStringLiteral("the edit of a copy"), std::move(write),
         PendingChanges::Retry::untilStored,
         PendingForm { form, m_hasAcquisitionDate, m_hasPriceCurrency, m_hasDisposalCurrency }, this,
@@ -417,13 +429,23 @@ void InventoryEditorViewModel::save()
 
 void InventoryEditorViewModel::pendingChanged(const QString &key)
 {
-    if (!m_copyID || key != pendingKey(*m_copyID))
+    if (!m_copyID || (key != pendingKey(*m_copyID) && key != heldKey(*m_copyID)))
         return;
     const PendingChanges &changes = m_container.pendingChanges();
-    const bool pending = changes.isPending(key);
-    const QString error = changes.errorText(key);
-    setError(error.isEmpty() ? QString() : saveFailedText(error));
+    const bool pending = changes.isPending(pendingKey(*m_copyID)) || changes.isPending(heldKey(*m_copyID));
+    setError(pendingError());
     setUnsaved(pending || m_saveTimer.isActive());
+}
+
+QString InventoryEditorViewModel::pendingError() const
+{
+    if (!m_copyID)
+        return {};
+    const PendingChanges &changes = m_container.pendingChanges();
+    QString error = changes.errorText(heldKey(*m_copyID));
+    if (error.isEmpty())
+        error = changes.errorText(pendingKey(*m_copyID));
+    return error.isEmpty() ? QString() : saveFailedText(error);
 }
 
 void InventoryEditorViewModel::moveToTrash()

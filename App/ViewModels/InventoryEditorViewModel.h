@@ -42,9 +42,10 @@ template <typename E> struct VocabularyChoice
 // model (the editor closed with its tab or window) and the application's quit first hand a waiting edit to
 // the container's pending changes, which store it off the GUI thread. A save that fails is logged under
 // "persistence" and stays pending under the copy's key ("copy <URI>"), retried by itself until the store
-// takes it; while this model shows that copy its text is `error()` and `hasUnsavedChanges()` is true. A
-// form handed a copy whose edit is still pending shows the pending values, marked unsaved, not the stored
-// ones.
+// takes it; while this model shows that copy its text is `error()` and `hasUnsavedChanges()` is true. An
+// edit with a value the store cannot take as typed (a price with too many digits) is held there under
+// "copy-held <URI>" with its reason, never tried, until a corrected edit replaces it. A form handed a copy
+// whose edit is still pending or held shows those values, marked unsaved, not the stored ones.
 //
 // Every save is made in a context of its own: the view context only ever holds what is stored, and a
 // saved change reaches it (and the lists) by its automatic merge.
@@ -158,8 +159,9 @@ public:
     // thread while `receiver` lives (the failure is logged).
     static void moveCopyToTrash(Container &container, const ObjectID &copyID, const QObject *receiver,
         std::function<void(const ActionResult &)> done);
-    // The key of a copy's pending edit.
+    // The key of a copy's pending edit, and of its held one (a value the store cannot take as typed).
     static QString pendingKey(const ObjectID &copyID);
+    static QString heldKey(const ObjectID &copyID);
 
 signals:
     // A value of the form changed (an edit or a load).
@@ -178,6 +180,8 @@ private:
     void setError(const QString &error);
     void setUnsaved(bool unsaved);
     void pendingChanged(const QString &key);
+    // The shown copy's failure text: its held edit's reason, else its pending edit's last failure.
+    QString pendingError() const;
     void setPriceText(QString &field, QString &hint, bool &typed, const QString &value);
     QString preferredCurrency() const;
 

@@ -1295,6 +1295,13 @@
             <numerusform>%n changes could not be saved.</numerusform>
         </translation>
     </message>
+    <message id="quit.unsaved.held" numerus="yes">
+        <source>%n of them cannot be stored as entered (a price with too many digits): correct them first.</source>
+        <translation>
+            <numerusform>%n of them cannot be stored as entered (a price with too many digits): correct it first.</numerusform>
+            <numerusform>%n of them cannot be stored as entered (a price with too many digits): correct them first.</numerusform>
+        </translation>
+    </message>
     <message id="import.result.wishlistAdded" numerus="yes">
         <source>%n wishlist item(s) added</source>
         <translation>

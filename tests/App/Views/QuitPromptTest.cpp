@@ -9,6 +9,7 @@
 #include "KestrovaApp.h"
 #include "Models/PersistenceController.h"
 #include "Store/PendingChanges.h"
+#include "ViewModels/InventoryEditorViewModel.h"
 #include "ViewModels/SetDetailViewModel.h"
 
 #include <QApplication>
@@ -36,6 +37,7 @@ struct PromptAnswer
     QString button;
     QString screenshot;
     QString text;
+    QString detail;
     int seen = 0;
 
     void armFor(QObject *owner)
@@ -50,6 +52,7 @@ struct PromptAnswer
             poll->deleteLater();
             ++seen;
             text = box->text();
+            detail = box->informativeText();
             if (!screenshot.isEmpty())
                 box->grab().save(screenshot);
             QAbstractButton *answer
@@ -114,6 +117,52 @@ TEST(QuitPromptTest, AQuitWithChangesTheStoreRefusesAsksAndOneAfterRecoveryStore
         const BrickSet *stored = reader->existingObject<BrickSet>(copyID);
         ASSERT_TRUE(stored);
         EXPECT_TRUE(stored->isFavorite());
+    }
+    clearAllSettings();
+}
+
+// A price the store cannot hold is refused before any save: it is still a change the collector made, so the
+// quit asks about it, says why no retry helps, and asks no more once it is corrected and stored.
+TEST(QuitPromptTest, AQuitCountsAnEditRefusedBeforeItsSave)
+{
+    KestrovaApp::installTranslations();
+    clearAllSettings();
+    Settings::shared().setValue(SettingKeys::catalogHost, QStringLiteral("127.0.0.1:9"));
+    SharedCatalog catalog(kChecklistCatalogRows);
+    {
+        KestrovaApp app;
+        Container &container = app.persistenceController().container();
+        BrickSet *copy = makeCopy(container.viewContext(), QStringLiteral("1000-1"));
+        const ObjectID copyID = copy->objectID();
+        InventoryEditorViewModel editor(container, Settings::shared());
+        editor.setCopy(copyID);
+        editor.setPricePaidText(QStringLiteral("12345678901234567890"));
+        ASSERT_TRUE(waitUntil([&] { return !editor.error().isEmpty(); }));
+        EXPECT_TRUE(editor.hasUnsavedChanges());
+
+        PromptAnswer cancel { QString() };
+        cancel.armFor(&app);
+        app.quit();
+        ASSERT_TRUE(waitUntil([&] { return cancel.seen == 1; }));
+        drainEvents();
+        EXPECT_EQ(cancel.text, qtTrId("quit.unsaved.message", 1));
+        EXPECT_TRUE(cancel.detail.contains(qtTrId("quit.unsaved.held", 1))) << cancel.detail.toStdString();
+        EXPECT_EQ(editor.form().pricePaidText, QStringLiteral("12345678901234567890"));
+
+        // Corrected: stored, and the quit asks nothing.
+        editor.setPricePaidText(QStringLiteral("12"));
+        ASSERT_TRUE(waitUntil([&] { return container.pendingChanges().pendingCount() == 0; }));
+        EXPECT_FALSE(editor.hasUnsavedChanges());
+        EXPECT_TRUE(editor.error().isEmpty());
+        PromptAnswer none { QString() };
+        none.armFor(&app);
+        app.quit();
+        drainEvents();
+        EXPECT_EQ(none.seen, 0);
+        auto reader = container.newBackgroundContext();
+        const BrickSet *stored = reader->existingObject<BrickSet>(copyID);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->pricePaid(), KestrovaCore::Decimal(12));
     }
     clearAllSettings();
 }

@@ -826,6 +826,44 @@ TEST_F(InventoryTabTest, AFailedEditStaysPendingWhereverTheCollectorGoesAndIsSto
     EXPECT_EQ(again->editor()->notesEdit()->toPlainText(), QStringLiteral("kept"));
 }
 
+// A price the store cannot hold is never written, and never dropped either: it stays in the form, marked
+// with its reason, when the collector looks at another copy and comes back, until it is corrected.
+TEST_F(InventoryTabTest, ARefusedPriceStaysWhereverTheCollectorGoesUntilCorrected)
+{
+    BrickSet *first = storedCopy(2, [](BrickSet *c) { c->setPricePaid(Decimal(7)); });
+    BrickSet *second = storedCopy(1);
+    InventoryTab *tab = makeTab(first);
+    InventoryEditor *editor = tab->editor();
+    const QString tooLong = QStringLiteral("12345678901234567890");
+    editor->pricePaidField()->selectAll();
+    QTest::keyClicks(editor->pricePaidField(), tooLong);
+    QTest::keyClicks(editor->notesEdit(), QStringLiteral("boxed"));
+    waitPastSaveDelay();
+    ASSERT_TRUE(editor->viewModel().hasUnsavedChanges());
+
+    selectRow(tab, 1);
+    EXPECT_EQ(tab->viewModel().selectedCopy(), second->objectID());
+    EXPECT_FALSE(editor->viewModel().hasUnsavedChanges());
+    EXPECT_FALSE(editor->errorLabel()->isVisible());
+    selectRow(tab, 0);
+    EXPECT_EQ(editor->pricePaidField()->text(), tooLong);
+    EXPECT_EQ(editor->notesEdit()->toPlainText(), QStringLiteral("boxed"));
+    EXPECT_TRUE(editor->unsavedLabel()->isVisible());
+    EXPECT_TRUE(editor->errorLabel()->text().contains(tooLong)) << qPrintable(editor->errorLabel()->text());
+    EXPECT_EQ(m_container->pendingChanges().pendingCount(), 1);
+    EXPECT_EQ(stored(first->objectID())->pricePaid(), Decimal(7));
+
+    editor->pricePaidField()->selectAll();
+    QTest::keyClicks(editor->pricePaidField(), QStringLiteral("12"));
+    ASSERT_TRUE(waitUntil([&] { return m_container->pendingChanges().pendingCount() == 0; }));
+    drainEvents();
+    EXPECT_FALSE(editor->unsavedLabel()->isVisible());
+    EXPECT_FALSE(editor->errorLabel()->isVisible());
+    const auto s = stored(first->objectID());
+    EXPECT_EQ(s->pricePaid(), Decimal(12));
+    EXPECT_EQ(s->notes(), QStringLiteral("boxed"));
+}
+
 TEST_F(InventoryTabTest, FailedAddAndTrashAreShown)
 {
     BrickSet *copy = storedCopy(1);
