@@ -64,107 +64,118 @@ struct PromptAnswer
     }
 };
 
-TEST(QuitPromptTest, AQuitWithChangesTheStoreRefusesAsksAndOneAfterRecoveryStoresThem)
+// A running application over a fresh profile, with one copy of the checklist catalog's 1000-1 stored.
+class QuitPromptTest : public ::testing::Test
 {
-    KestrovaApp::installTranslations();
-    clearAllSettings();
-    Settings::shared().setValue(SettingKeys::catalogHost, QStringLiteral("127.0.0.1:9"));
-    SharedCatalog catalog(kChecklistCatalogRows);
+protected:
+    void SetUp() override
     {
-        KestrovaApp app;
-        Container &container = app.persistenceController().container();
-        BrickSet *copy = makeCopy(container.viewContext(), QStringLiteral("1000-1"));
-        const ObjectID copyID = copy->objectID();
-        const QString path = PersistenceController::storePath();
-        execOnStoreFile(
-            path, R"(CREATE TRIGGER refuse BEFORE UPDATE ON "BrickSet" BEGIN SELECT RAISE(ABORT, 'refused'); END)");
-        SetDetailViewModel detail(copyID, container, app.syncService(), app.instructionsService());
-        detail.toggleFavorite();
-        PendingChanges &changes = container.pendingChanges();
-        ASSERT_TRUE(waitUntil([&] { return !detail.saveError().isEmpty(); }));
-        ASSERT_EQ(changes.pendingCount(), 1);
-
-        // Cancel: Kestrova stays, the change stays pending.
-        PromptAnswer cancel(QString(), QStringLiteral("quit-prompt.png"));
-        cancel.armFor(&app);
-        app.quit();
-        ASSERT_TRUE(waitUntil([&] { return cancel.seen == 1; }));
-        drainEvents();
-        EXPECT_EQ(cancel.text, qtTrId("quit.unsaved.message", 1));
-        EXPECT_TRUE(cancel.text.contains(QStringLiteral("1 change"))) << cancel.text.toStdString();
-        EXPECT_TRUE(QImage(QStringLiteral("quit-prompt.png")).width() > 0);
-        EXPECT_EQ(changes.pendingCount(), 1);
-
-        // Try Again while the store still refuses: the prompt comes back; Quit Anyway then ends the quit.
-        PromptAnswer retry(QStringLiteral("tryAgain"));
-        retry.armFor(&app);
-        app.quit();
-        ASSERT_TRUE(waitUntil([&] { return retry.seen == 1; }));
-        PromptAnswer drop(QStringLiteral("quitAnyway"));
-        drop.armFor(&app);
-        ASSERT_TRUE(waitUntil([&] { return drop.seen == 1; }));
-        drainEvents();
-
-        // The store takes writes again: the quit stores the change and asks nothing.
-        execOnStoreFile(path, "DROP TRIGGER refuse");
-        PromptAnswer none { QString() };
-        none.armFor(&app);
-        app.quit();
-        ASSERT_TRUE(waitUntil([&] { return changes.pendingCount() == 0; }));
-        drainEvents();
-        EXPECT_EQ(none.seen, 0);
-        auto reader = container.newBackgroundContext();
-        const BrickSet *stored = reader->existingObject<BrickSet>(copyID);
-        ASSERT_TRUE(stored);
-        EXPECT_TRUE(stored->isFavorite());
+        KestrovaApp::installTranslations();
+        clearAllSettings();
+        Settings::shared().setValue(SettingKeys::catalogHost, QStringLiteral("127.0.0.1:9"));
+        m_catalog = std::make_unique<SharedCatalog>(kChecklistCatalogRows);
+        m_app = std::make_unique<KestrovaApp>();
+        m_copyID
+            = makeCopy(m_app->persistenceController().container().viewContext(), QStringLiteral("1000-1"))->objectID();
     }
-    clearAllSettings();
+
+    void TearDown() override
+    {
+        m_app.reset();
+        m_catalog.reset();
+        clearAllSettings();
+    }
+
+    std::unique_ptr<SharedCatalog> m_catalog;
+    std::unique_ptr<KestrovaApp> m_app;
+    std::optional<ObjectID> m_copyID;
+};
+
+TEST_F(QuitPromptTest, AQuitWithChangesTheStoreRefusesAsksAndOneAfterRecoveryStoresThem)
+{
+    KestrovaApp &app = *m_app;
+    Container &container = app.persistenceController().container();
+    const ObjectID copyID = *m_copyID;
+    const QString path = PersistenceController::storePath();
+    execOnStoreFile(
+        path, R"(CREATE TRIGGER refuse BEFORE UPDATE ON "BrickSet" BEGIN SELECT RAISE(ABORT, 'refused'); END)");
+    SetDetailViewModel detail(copyID, container, app.syncService(), app.instructionsService());
+    detail.toggleFavorite();
+    PendingChanges &changes = container.pendingChanges();
+    ASSERT_TRUE(waitUntil([&] { return !detail.saveError().isEmpty(); }));
+    ASSERT_EQ(changes.pendingCount(), 1);
+
+    // Cancel: Kestrova stays, the change stays pending.
+    PromptAnswer cancel(QString(), QStringLiteral("quit-prompt.png"));
+    cancel.armFor(&app);
+    app.quit();
+    ASSERT_TRUE(waitUntil([&] { return cancel.seen == 1; }));
+    drainEvents();
+    EXPECT_EQ(cancel.text, qtTrId("quit.unsaved.message", 1));
+    EXPECT_TRUE(cancel.text.contains(QStringLiteral("1 change"))) << cancel.text.toStdString();
+    EXPECT_TRUE(QImage(QStringLiteral("quit-prompt.png")).width() > 0);
+    EXPECT_EQ(changes.pendingCount(), 1);
+
+    // Try Again while the store still refuses: the prompt comes back; Quit Anyway then ends the quit.
+    PromptAnswer retry(QStringLiteral("tryAgain"));
+    retry.armFor(&app);
+    app.quit();
+    ASSERT_TRUE(waitUntil([&] { return retry.seen == 1; }));
+    PromptAnswer drop(QStringLiteral("quitAnyway"));
+    drop.armFor(&app);
+    ASSERT_TRUE(waitUntil([&] { return drop.seen == 1; }));
+    drainEvents();
+
+    // The store takes writes again: the quit stores the change and asks nothing.
+    execOnStoreFile(path, "DROP TRIGGER refuse");
+    PromptAnswer none { QString() };
+    none.armFor(&app);
+    app.quit();
+    ASSERT_TRUE(waitUntil([&] { return changes.pendingCount() == 0; }));
+    drainEvents();
+    EXPECT_EQ(none.seen, 0);
+    auto reader = container.newBackgroundContext();
+    const BrickSet *stored = reader->existingObject<BrickSet>(copyID);
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->isFavorite());
 }
 
 // A price the store cannot hold is refused before any save: it is still a change the collector made, so the
 // quit asks about it, says why no retry helps, and asks no more once it is corrected and stored.
-TEST(QuitPromptTest, AQuitCountsAnEditRefusedBeforeItsSave)
+TEST_F(QuitPromptTest, AQuitCountsAnEditRefusedBeforeItsSave)
 {
-    KestrovaApp::installTranslations();
-    clearAllSettings();
-    Settings::shared().setValue(SettingKeys::catalogHost, QStringLiteral("127.0.0.1:9"));
-    SharedCatalog catalog(kChecklistCatalogRows);
-    {
-        KestrovaApp app;
-        Container &container = app.persistenceController().container();
-        BrickSet *copy = makeCopy(container.viewContext(), QStringLiteral("1000-1"));
-        const ObjectID copyID = copy->objectID();
-        InventoryEditorViewModel editor(container, Settings::shared());
-        editor.setCopy(copyID);
-        editor.setPricePaidText(QStringLiteral("12345678901234567890"));
-        ASSERT_TRUE(waitUntil([&] { return !editor.error().isEmpty(); }));
-        EXPECT_TRUE(editor.hasUnsavedChanges());
+    KestrovaApp &app = *m_app;
+    Container &container = app.persistenceController().container();
+    const ObjectID copyID = *m_copyID;
+    InventoryEditorViewModel editor(container, Settings::shared());
+    editor.setCopy(copyID);
+    editor.setPricePaidText(QStringLiteral("12345678901234567890"));
+    ASSERT_TRUE(waitUntil([&] { return !editor.error().isEmpty(); }));
+    EXPECT_TRUE(editor.hasUnsavedChanges());
 
-        PromptAnswer cancel { QString() };
-        cancel.armFor(&app);
-        app.quit();
-        ASSERT_TRUE(waitUntil([&] { return cancel.seen == 1; }));
-        drainEvents();
-        EXPECT_EQ(cancel.text, qtTrId("quit.unsaved.message", 1));
-        EXPECT_TRUE(cancel.detail.contains(qtTrId("quit.unsaved.held", 1))) << cancel.detail.toStdString();
-        EXPECT_EQ(editor.form().pricePaidText, QStringLiteral("12345678901234567890"));
+    PromptAnswer cancel { QString() };
+    cancel.armFor(&app);
+    app.quit();
+    ASSERT_TRUE(waitUntil([&] { return cancel.seen == 1; }));
+    drainEvents();
+    EXPECT_EQ(cancel.text, qtTrId("quit.unsaved.message", 1));
+    EXPECT_TRUE(cancel.detail.contains(qtTrId("quit.unsaved.held", 1))) << cancel.detail.toStdString();
+    EXPECT_EQ(editor.form().pricePaidText, QStringLiteral("12345678901234567890"));
 
-        // Corrected: stored, and the quit asks nothing.
-        editor.setPricePaidText(QStringLiteral("12"));
-        ASSERT_TRUE(waitUntil([&] { return container.pendingChanges().pendingCount() == 0; }));
-        EXPECT_FALSE(editor.hasUnsavedChanges());
-        EXPECT_TRUE(editor.error().isEmpty());
-        PromptAnswer none { QString() };
-        none.armFor(&app);
-        app.quit();
-        drainEvents();
-        EXPECT_EQ(none.seen, 0);
-        auto reader = container.newBackgroundContext();
-        const BrickSet *stored = reader->existingObject<BrickSet>(copyID);
-        ASSERT_TRUE(stored);
-        EXPECT_EQ(stored->pricePaid(), KestrovaCore::Decimal(12));
-    }
-    clearAllSettings();
+    // Corrected: stored, and the quit asks nothing.
+    editor.setPricePaidText(QStringLiteral("12"));
+    ASSERT_TRUE(waitUntil([&] { return container.pendingChanges().pendingCount() == 0; }));
+    EXPECT_FALSE(editor.hasUnsavedChanges());
+    EXPECT_TRUE(editor.error().isEmpty());
+    PromptAnswer none { QString() };
+    none.armFor(&app);
+    app.quit();
+    drainEvents();
+    EXPECT_EQ(none.seen, 0);
+    auto reader = container.newBackgroundContext();
+    const BrickSet *stored = reader->existingObject<BrickSet>(copyID);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->pricePaid(), KestrovaCore::Decimal(12));
 }
 
 } // namespace
