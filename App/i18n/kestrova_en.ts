@@ -1260,6 +1260,10 @@
         <source>The desktop&apos;s password store could not keep the key. Try again.</source>
         <translation>The desktop&apos;s password store could not keep the key. Try again.</translation>
     </message>
+    <message id="settings.apiKeys.loadFailed">
+        <source>The saved keys could not be read: %1</source>
+        <translation>The saved keys could not be read: %1</translation>
+    </message>
     <message id="quit.unsaved.title">
         <source>Unsaved Changes</source>
         <translation>Unsaved Changes</translation>

@@ -295,6 +295,43 @@ TEST_F(SettingsWindowTest, AFailedSaveIsShownUntilASaveSucceeds)
     EXPECT_EQ(status->text(), qtTrId("settings.apiKeys.saved"));
 }
 
+// Keys that cannot be read are not simply missing: the tab says why (the Secret Service not running, or
+// locked) until a load reads them all.
+TEST_F(SettingsWindowTest, AFailedKeyLoadIsShownInWords)
+{
+    using KeychainError = KeychainService::KeychainError;
+    struct Case
+    {
+        qint32 status;
+        const char *words;
+    };
+    const Case cases[] = {
+        { SecretStore::statusNoBackend, "is not running" },
+        { SecretStore::statusAccessDenied, "Unlock it" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.status);
+        services.secrets->readStatus = c.status;
+        auto window = openSettings();
+        window->tabs()->setCurrentIndex(1);
+        APIKeysSettingsTab *tab = window->apiKeysTab();
+        ASSERT_TRUE(waitUntil([&] { return tab->loadErrorLabel()->isVisible(); }));
+        const QString shown = tab->loadErrorLabel()->text();
+        EXPECT_TRUE(shown.contains(KeychainError { KeychainError::Code::loadFailed, c.status }.userText()))
+            << qPrintable(shown);
+        EXPECT_TRUE(shown.contains(QLatin1String(c.words))) << qPrintable(shown);
+        EXPECT_FALSE(shown.contains(QStringLiteral("status"))) << "the cause in words, not a code";
+
+        // The store answers again: the next showing of the tab reads the keys and the line goes.
+        services.secrets->readStatus = SecretStore::statusSuccess;
+        QSignalSpy loaded(&tab->viewModel(), &SettingsViewModel::credentialsLoaded);
+        window->tabs()->setCurrentIndex(0);
+        window->tabs()->setCurrentIndex(1);
+        ASSERT_TRUE(waitUntil([&] { return loaded.count() >= 1; }));
+        EXPECT_FALSE(tab->loadErrorLabel()->isVisible());
+    }
+}
+
 TEST_F(SettingsWindowTest, ClosingTheWindowAtOnceSavesWhatWasTyped)
 {
     auto window = openSettings();
