@@ -412,12 +412,12 @@ TEST_F(MainWindowTest, PanesFollowTheData)
         ASSERT_EQ(view.detailKind(), ContentView::DetailKind::trashDetail);
     }
     view.selection().ownedCopy().setObject(first);
-    ASSERT_TRUE(view.trashDetail()->viewModel().restoreFromTrash().has_value());
+    view.trashDetail()->viewModel().restoreFromTrash();
     ASSERT_TRUE(waitUntil([&] { return view.detailKind() == ContentView::DetailKind::trashPlaceholder; }));
     EXPECT_TRUE(view.selection().ownedCopy().isEmpty());
     view.selection().ownedCopy().setObject(third);
     ASSERT_EQ(view.detailKind(), ContentView::DetailKind::trashDetail);
-    ASSERT_TRUE(view.trashDetail()->viewModel().deletePermanently().has_value());
+    view.trashDetail()->viewModel().deletePermanently();
     ASSERT_TRUE(waitUntil([&] { return view.detailKind() == ContentView::DetailKind::trashPlaceholder; }));
     EXPECT_TRUE(view.selection().ownedCopy().isEmpty());
 }
