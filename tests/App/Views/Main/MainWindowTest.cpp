@@ -294,6 +294,7 @@ TEST_F(MainWindowTest, AddingToTheWishlistKeepsTheDetailOnItsSet)
     view.selection().setCatalogSet(RebrickableCatalog::shared()->lookupSet(QStringLiteral("60215-1")));
     ASSERT_TRUE(view.catalogSetDetail());
     view.catalogSetDetail()->wishlistButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return view.wishlistModel().rowCount() == 1; }));
     drainEvents();
 
     // The wishlist, its one row picked in the table, then back to the catalog.
@@ -313,8 +314,8 @@ TEST_F(MainWindowTest, AddingToTheWishlistKeepsTheDetailOnItsSet)
     ASSERT_EQ(view.catalogSetDetail()->catalogSet().setNum, QStringLiteral("60246-1"));
 
     view.catalogSetDetail()->wishlistButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return view.wishlistModel().rowCount() == 2; }));
     drainEvents();
-    ASSERT_EQ(view.wishlistModel().rowCount(), 2);
     ASSERT_TRUE(view.selection().catalogSet().has_value());
     EXPECT_EQ(view.selection().catalogSet()->setNum, QStringLiteral("60246-1"));
     ASSERT_TRUE(view.catalogSetDetail());
