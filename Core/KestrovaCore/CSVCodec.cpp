@@ -41,18 +41,27 @@ void appendCalendarDate(std::string &out, int year, unsigned month, unsigned day
     appendDigits(out, int(day), 2);
 }
 
-// The local calendar date at the instant; none when the system cannot tell.
-std::optional<chr::year_month_day> localDateAt(chr::sys_seconds instant)
+// The local time at the instant; none when the system cannot tell.
+std::optional<std::tm> localTimeAt(chr::sys_seconds instant)
 {
     const auto t = static_cast<std::time_t>(instant.time_since_epoch().count());
     std::tm tm {};
     if (!localtime_r(&t, &tm))
         return std::nullopt;
-    return chr::year_month_day { chr::year(tm.tm_year + 1900), chr::month(static_cast<unsigned>(tm.tm_mon + 1)),
-        chr::day(static_cast<unsigned>(tm.tm_mday)) };
+    return tm;
 }
 
-// The local calendar day at the instant; none when the system cannot tell.
+// The local calendar date at the instant.
+std::optional<chr::year_month_day> localDateAt(chr::sys_seconds instant)
+{
+    const auto tm = localTimeAt(instant);
+    if (!tm)
+        return std::nullopt;
+    return chr::year_month_day { chr::year(tm->tm_year + 1900), chr::month(static_cast<unsigned>(tm->tm_mon + 1)),
+        chr::day(static_cast<unsigned>(tm->tm_mday)) };
+}
+
+// The local calendar day at the instant.
 std::optional<chr::sys_days> localDayAt(chr::sys_seconds instant)
 {
     const auto date = localDateAt(instant);
@@ -62,11 +71,8 @@ std::optional<chr::sys_days> localDayAt(chr::sys_seconds instant)
 // The local zone's offset from UTC at the instant.
 std::optional<chr::seconds> localOffsetAt(chr::sys_seconds instant)
 {
-    const auto t = static_cast<std::time_t>(instant.time_since_epoch().count());
-    std::tm tm {};
-    if (!localtime_r(&t, &tm))
-        return std::nullopt;
-    return chr::seconds(tm.tm_gmtoff);
+    const auto tm = localTimeAt(instant);
+    return tm ? std::optional<chr::seconds>(tm->tm_gmtoff) : std::nullopt;
 }
 
 // Whether the instant is the first second of the local day `day`.
