@@ -5,6 +5,7 @@
 #include "Models/CatalogSet.h"
 #include "Models/WishlistItem.h"
 #include "Store/Context.h"
+#include "ViewModels/SmartListRules.h"
 
 #include <QHash>
 #include <QTimer>
@@ -19,11 +20,6 @@ using Kind = SidebarItem::Kind;
 
 constexpr int kKindCount = int(Kind::catalogAllThemes) + 1;
 
-bool isUnknownOrAbsent(const std::optional<QString> &raw)
-{
-    return !raw || *raw == QLatin1String("unknown");
-}
-
 // The lists that count distinct set numbers, in the order of their bits.
 constexpr std::array<Kind, 7> kSetLists = { Kind::allSets, Kind::favorites, Kind::unknownAcquisition,
     Kind::unknownCondition, Kind::retired, Kind::noPricing, Kind::outdatedPricing };
@@ -36,10 +32,10 @@ uint bit(Kind kind)
     return 0;
 }
 
-bool isUnknownOrAbsent(const StoredValue &raw)
+bool isUnknown(const StoredValue &raw)
 {
     const auto *text = std::get_if<QString>(&raw);
-    return !text || *text == QLatin1String("unknown");
+    return SmartListRules::isUnknown(text ? std::optional(*text) : std::nullopt);
 }
 
 bool isSet(const StoredValue &value)
@@ -127,6 +123,7 @@ void SidebarCountsViewModel::reload()
     m_sets.reserve(sets->size());
     for (const Context::ValueRow &row : *sets) {
         SetFacts &facts = m_sets[row.id];
+        facts.serial = ++m_lastSetSerial;
         if (const auto *number = std::get_if<QString>(&row.values[0]))
             facts.setNumber = *number;
         facts.lastAvailableMs = integerValue(row.values[1]);
@@ -149,10 +146,13 @@ void SidebarCountsViewModel::reload()
         CopyFacts facts;
         facts.trashed = isSet(row.values[0]);
         facts.favorite = isSet(row.values[1]);
-        facts.acquisitionUnknown = isUnknownOrAbsent(row.values[2]);
-        facts.conditionUnknown = isUnknownOrAbsent(row.values[3]);
-        if (const std::optional<ObjectID> set = setID(row.values[4]); set && m_sets.count(*set))
+        facts.acquisitionUnknown = isUnknown(row.values[2]);
+        facts.conditionUnknown = isUnknown(row.values[3]);
+        const std::optional<ObjectID> set = setID(row.values[4]);
+        if (const auto it = set ? m_sets.find(*set) : m_sets.end(); it != m_sets.end()) {
             facts.set = set;
+            facts.setSerial = it->second.serial;
+        }
         m_trashed += facts.trashed ? 1 : 0;
         addToSet(facts, +1);
         m_copies.emplace(row.id, facts);
@@ -190,8 +190,10 @@ void SidebarCountsViewModel::readSet(const CatalogSet *set, SetFacts &facts)
 SidebarCountsViewModel::SetFacts &SidebarCountsViewModel::setEntry(const CatalogSet *set)
 {
     const auto [it, inserted] = m_sets.try_emplace(set->objectID());
-    if (inserted)
+    if (inserted) {
+        it->second.serial = ++m_lastSetSerial;
         readSet(set, it->second);
+    }
     return it->second;
 }
 
@@ -200,7 +202,7 @@ void SidebarCountsViewModel::addToSet(const CopyFacts &facts, int sign)
     if (facts.trashed || !facts.set)
         return;
     const auto it = m_sets.find(*facts.set);
-    if (it == m_sets.end())
+    if (it == m_sets.end() || it->second.serial != facts.setSerial)
         return;
     SetFacts &set = it->second;
     m_touched.insert(it->first);
@@ -216,10 +218,10 @@ void SidebarCountsViewModel::setCopy(const ObjectID &id, const BrickSet *copy)
     CopyFacts facts;
     facts.trashed = copy->isTrashed();
     facts.favorite = copy->isFavorite();
-    facts.acquisitionUnknown = isUnknownOrAbsent(copy->acquisitionType());
-    facts.conditionUnknown = isUnknownOrAbsent(copy->overallCondition());
+    facts.acquisitionUnknown = SmartListRules::isUnknown(copy->acquisitionType());
+    facts.conditionUnknown = SmartListRules::isUnknown(copy->overallCondition());
     if (const CatalogSet *set = copy->catalogSet()) {
-        setEntry(set);
+        facts.setSerial = setEntry(set).serial;
         facts.set = set->objectID();
     }
     m_trashed += facts.trashed ? 1 : 0;
@@ -255,17 +257,12 @@ void SidebarCountsViewModel::removeSet(const ObjectID &id)
     const auto it = m_sets.find(id);
     if (it == m_sets.end())
         return;
-    // The store unlinks the copies of a deleted catalog set; they stay, counted in no set.
-    for (auto &[copyID, facts] : m_copies) {
-        if (facts.set == id) {
-            addToSet(facts, -1);
-            facts.set.reset();
-        }
-    }
+    // The store unlinks the copies of a deleted catalog set; they stay, counted in no set: their entries keep
+    // the set's ID and serial, which no longer find an entry (so nothing walks every copy here). The set's
+    // guides go with it; their entries lead nowhere until their deletion arrives.
     placeSet(it->second, 0);
     m_touched.erase(id);
     m_sets.erase(it);
-    std::erase_if(m_guideSets, [&id](const auto &entry) { return entry.second == id; });
 }
 
 void SidebarCountsViewModel::updateWishlistCount()
@@ -405,7 +402,7 @@ uint SidebarCountsViewModel::listsOf(const SetFacts &set, qint64 now, std::optio
     }
     if (set.guideCount == 0) {
         lists |= bit(Kind::noPricing);
-    } else if (set.hasUndatedGuide || (set.oldestFetchMs && now - *set.oldestFetchMs > outdatedAfterMs)) {
+    } else if (set.hasUndatedGuide || SmartListRules::isOutdated(set.oldestFetchMs, now)) {
         lists |= bit(Kind::outdatedPricing);
     } else if (set.oldestFetchMs) {
         noteChange(*set.oldestFetchMs + outdatedAfterMs + 1);

@@ -2,6 +2,7 @@
 
 #include "Store/ObjectID.h"
 #include "ViewModels/SidebarItem.h"
+#include "ViewModels/SmartListRules.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -27,11 +28,10 @@ struct ObjectChanges;
 // The numbers of the sidebar's count badges, kept over the window's view context:
 //
 //   allSets, favorites, unknownAcquisition, unknownCondition, retired   distinct set numbers of the copies
-//       not in the trash that the list selects (favourite; acquisition "unknown" or absent; condition
-//       "unknown" or absent; catalog set's last-available date before now)
+//       not in the trash that the list selects (favourite; acquisition or condition unknown by
+//       SmartListRules; catalog set's last-available date before now)
 //   noPricing        distinct set numbers of copies not in the trash whose catalog set has no price guide
-//   outdatedPricing  the same for sets with guides of which one has no fetch date or is older than seven
-//                    days (exactly 604,800 s is not older)
+//   outdatedPricing  the same for sets with a guide that SmartListRules calls outdated
 //   wishlist, trash  wishlist items and trashed copies, as objects
 //   every other item 0 (no badge)
 //
@@ -56,7 +56,7 @@ public:
     using Kind = SidebarItem::Kind;
 
     // Seven days: a price guide older than this is outdated.
-    static constexpr qint64 outdatedAfterMs = qint64(604800) * 1000;
+    static constexpr qint64 outdatedAfterMs = SmartListRules::outdatedAfterMs;
     // The longest wait of the recount timer, so a clock that jumps (a suspended machine) is caught up soon.
     static constexpr qint64 longestTimerWaitMs = qint64(10) * 60 * 1000;
 
@@ -88,9 +88,13 @@ private:
         bool acquisitionUnknown = false;
         bool conditionUnknown = false;
         std::optional<ObjectID> set;
+        // The serial of the set's entry the copy was counted in: a copy still naming a deleted set (whose
+        // ID the store may give again) is counted in no set.
+        quint64 setSerial = 0;
     };
     struct SetFacts
     {
+        quint64 serial = 0;
         QString setNumber;
         std::optional<qint64> lastAvailableMs;
         int guideCount = 0;
@@ -132,6 +136,7 @@ private:
     QTimer *m_timer;
     std::unordered_map<ObjectID, CopyFacts> m_copies;
     std::unordered_map<ObjectID, SetFacts> m_sets;
+    quint64 m_lastSetSerial = 0;
     std::unordered_map<ObjectID, ObjectID> m_guideSets; // price guide -> its catalog set
     std::unordered_set<ObjectID> m_touched; // catalog sets whose lists may have changed since the last count
     QHash<QString, NumberLists> m_numbers;
