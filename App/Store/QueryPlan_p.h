@@ -4,6 +4,7 @@
 #include "FetchRequest.h"
 #include "KeyPath.h"
 #include "KeySet_p.h"
+#include "ObjectID.h"
 #include "PredicateNode_p.h"
 #include "StoredValue.h"
 
@@ -84,13 +85,5 @@ bool evaluate(const ResolvedPredicate &predicate, ManagedObject *object);
 StoredValue valueAtPath(ManagedObject *object, const std::vector<const PropertyDescription *> &steps);
 // Order of two values of a sort key.
 int compareSortValues(const ResolvedSort &sort, const StoredValue &a, const StoredValue &b);
-// The store's order of objects whose sort keys are equal: stored rows by key ascending, then unsaved objects
-// (negative temporary keys) in the order they were made.
-inline bool keyBefore(qint64 a, qint64 b)
-{
-    if ((a > 0) != (b > 0))
-        return a > 0;
-    return a > 0 ? a < b : a > b;
-}
 
 } // namespace Kestrova
