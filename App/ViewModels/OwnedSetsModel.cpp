@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 namespace Kestrova {
 
@@ -213,11 +214,14 @@ void OwnedSetsModel::reload()
         kept.reserve(copies->size());
         fetched.reserve(copies->size());
         for (Context::ValueRow &row : *copies) {
-            const auto old = m_copies.find(row.id);
+            const auto old = m_copies.empty() ? m_copies.end() : m_copies.find(row.id);
             std::unique_ptr<CopyRow> copy
                 = old != m_copies.end() ? std::move(old->second) : std::make_unique<CopyRow>();
             copy->id = row.id;
             copy->values = std::move(row.values);
+            const auto *key = std::get_if<qint64>(&copy->values[copyCatalogSet]);
+            const auto set = key ? setValues.find(*key) : setValues.end();
+            copy->set = set != setValues.end() ? &set->second : nullptr;
             fetched.push_back(copy.get());
             kept.emplace(row.id, std::move(copy));
         }
@@ -225,7 +229,9 @@ void OwnedSetsModel::reload()
         qWarning("The set list could not read the collection: %s",
             qPrintable((sets ? copies.error() : sets.error()).description()));
     }
-    m_sets = std::move(setValues);
+    // The rows that leave still point into the previous values until the views have let go of them.
+    const std::unordered_map<qint64, std::vector<StoredValue>> previousSets
+        = std::exchange(m_sets, std::move(setValues));
 
     QList<CopyRow *> rows;
     QSet<QString> setNumbers;
@@ -272,17 +278,14 @@ QList<OwnedSetsModel::CopyRow *> OwnedSetsModel::sortedCopies(const std::vector<
 
 std::optional<qint64> OwnedSetsModel::setKeyOf(const CopyRow &row) const
 {
-    const auto *key = std::get_if<qint64>(&row.values[copyCatalogSet]);
-    if (!key || !m_sets.count(*key))
+    if (!row.set)
         return std::nullopt; // no catalog set, or one deleted
-    return *key;
+    return std::get<qint64>(row.values[copyCatalogSet]);
 }
 
 const StoredValue &OwnedSetsModel::setValue(const CopyRow &row, int column) const
 {
-    const auto *key = std::get_if<qint64>(&row.values[copyCatalogSet]);
-    const auto set = key ? m_sets.find(*key) : m_sets.end();
-    return set == m_sets.end() ? noValue() : set->second[size_t(column)];
+    return row.set ? (*row.set)[size_t(column)] : noValue();
 }
 
 const StoredValue &OwnedSetsModel::sortValue(const CopyRow &row, const SortKey &key) const

@@ -74,11 +74,12 @@ protected:
 private:
     friend class RowListDiff;
 
-    // One selected copy: its ID and the values of m_copyColumns.
+    // One selected copy: its ID, the values of m_copyColumns and those of its catalog set (none without one).
     struct CopyRow
     {
         ObjectID id;
         std::vector<StoredValue> values;
+        const std::vector<StoredValue> *set = nullptr;
     };
     // A value the order compares: a column of the copy or of its catalog set.
     struct SortKey

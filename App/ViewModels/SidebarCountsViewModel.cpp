@@ -123,7 +123,6 @@ void SidebarCountsViewModel::reload()
     m_sets.reserve(sets->size());
     for (const Context::ValueRow &row : *sets) {
         SetFacts &facts = m_sets[row.id];
-        facts.serial = ++m_lastSetSerial;
         if (const auto *number = std::get_if<QString>(&row.values[0]))
             facts.setNumber = *number;
         facts.lastAvailableMs = integerValue(row.values[1]);
@@ -148,11 +147,8 @@ void SidebarCountsViewModel::reload()
         facts.favorite = isSet(row.values[1]);
         facts.acquisitionUnknown = isUnknown(row.values[2]);
         facts.conditionUnknown = isUnknown(row.values[3]);
-        const std::optional<ObjectID> set = setID(row.values[4]);
-        if (const auto it = set ? m_sets.find(*set) : m_sets.end(); it != m_sets.end()) {
+        if (const std::optional<ObjectID> set = setID(row.values[4]); set && m_sets.count(*set))
             facts.set = set;
-            facts.setSerial = it->second.serial;
-        }
         m_trashed += facts.trashed ? 1 : 0;
         addToSet(facts, +1);
         m_copies.emplace(row.id, facts);
@@ -190,10 +186,8 @@ void SidebarCountsViewModel::readSet(const CatalogSet *set, SetFacts &facts)
 SidebarCountsViewModel::SetFacts &SidebarCountsViewModel::setEntry(const CatalogSet *set)
 {
     const auto [it, inserted] = m_sets.try_emplace(set->objectID());
-    if (inserted) {
-        it->second.serial = ++m_lastSetSerial;
+    if (inserted)
         readSet(set, it->second);
-    }
     return it->second;
 }
 
@@ -202,7 +196,7 @@ void SidebarCountsViewModel::addToSet(const CopyFacts &facts, int sign)
     if (facts.trashed || !facts.set)
         return;
     const auto it = m_sets.find(*facts.set);
-    if (it == m_sets.end() || it->second.serial != facts.setSerial)
+    if (it == m_sets.end())
         return;
     SetFacts &set = it->second;
     m_touched.insert(it->first);
@@ -221,7 +215,7 @@ void SidebarCountsViewModel::setCopy(const ObjectID &id, const BrickSet *copy)
     facts.acquisitionUnknown = SmartListRules::isUnknown(copy->acquisitionType());
     facts.conditionUnknown = SmartListRules::isUnknown(copy->overallCondition());
     if (const CatalogSet *set = copy->catalogSet()) {
-        facts.setSerial = setEntry(set).serial;
+        setEntry(set);
         facts.set = set->objectID();
     }
     m_trashed += facts.trashed ? 1 : 0;
@@ -258,8 +252,8 @@ void SidebarCountsViewModel::removeSet(const ObjectID &id)
     if (it == m_sets.end())
         return;
     // The store unlinks the copies of a deleted catalog set; they stay, counted in no set: their entries keep
-    // the set's ID and serial, which no longer find an entry (so nothing walks every copy here). The set's
-    // guides go with it; their entries lead nowhere until their deletion arrives.
+    // the set's ID, which finds no entry any more (so nothing walks every copy here). The set's guides go
+    // with it; their entries lead nowhere until their deletion arrives.
     placeSet(it->second, 0);
     m_touched.erase(id);
     m_sets.erase(it);

@@ -87,14 +87,11 @@ private:
         bool favorite = false;
         bool acquisitionUnknown = false;
         bool conditionUnknown = false;
+        // Its catalog set; after that set's deletion the ID finds no entry (the store never gives a key again).
         std::optional<ObjectID> set;
-        // The serial of the set's entry the copy was counted in: a copy still naming a deleted set (whose
-        // ID the store may give again) is counted in no set.
-        quint64 setSerial = 0;
     };
     struct SetFacts
     {
-        quint64 serial = 0;
         QString setNumber;
         std::optional<qint64> lastAvailableMs;
         int guideCount = 0;
@@ -136,7 +133,6 @@ private:
     QTimer *m_timer;
     std::unordered_map<ObjectID, CopyFacts> m_copies;
     std::unordered_map<ObjectID, SetFacts> m_sets;
-    quint64 m_lastSetSerial = 0;
     std::unordered_map<ObjectID, ObjectID> m_guideSets; // price guide -> its catalog set
     std::unordered_set<ObjectID> m_touched; // catalog sets whose lists may have changed since the last count
     QHash<QString, NumberLists> m_numbers;

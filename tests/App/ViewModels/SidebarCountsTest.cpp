@@ -301,8 +301,8 @@ TEST_F(SidebarCountsTest, CountsFollowSavesOfEveryContext)
     }
     expect(1, 1, 0, 1);
 
-    // The unlinked copy edited: still in no set. A new catalog set (the store may give it the deleted one's
-    // key) with a copy of its own counts once.
+    // The unlinked copy edited: still in no set. A new catalog set with a copy of its own counts once, and
+    // its deletion takes it out again.
     {
         auto background = m_container->newBackgroundContext();
         background->existingObject<BrickSet>(first->objectID())->setIsFavorite(true);
