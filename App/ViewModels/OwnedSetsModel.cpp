@@ -261,18 +261,72 @@ void OwnedSetsModel::reload()
     emit resultsChanged();
 }
 
-// The copies in the request's order, as the store orders them (ties by key).
+namespace {
+
+// Dense ranks of values in the store's order (equal values share a rank), for the items given.
+template <typename Item, typename ValueOf> std::vector<int> ranksOf(const std::vector<Item> &items, ValueOf valueOf)
+{
+    std::vector<size_t> order(items.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(),
+        [&](size_t a, size_t b) { return compareStoredValues(valueOf(items[a]), valueOf(items[b])) < 0; });
+    std::vector<int> ranks(items.size());
+    int rank = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i > 0 && compareStoredValues(valueOf(items[order[i - 1]]), valueOf(items[order[i]])) != 0)
+            ++rank;
+        ranks[order[i]] = rank;
+    }
+    return ranks;
+}
+
+} // namespace
+
+// The copies in the request's order, as the store orders them (ties by key). Each sort key turns into a rank
+// per copy first (a key of the catalog set ranks the sets, far fewer than the copies), so the sort itself
+// compares integers.
 QList<OwnedSetsModel::CopyRow *> OwnedSetsModel::sortedCopies(const std::vector<CopyRow *> &copies) const
 {
-    QList<CopyRow *> sorted(copies.begin(), copies.end());
-    std::sort(sorted.begin(), sorted.end(), [this](const CopyRow *a, const CopyRow *b) {
-        for (const SortKey &key : m_sortKeys) {
-            const int order = compareStoredValues(sortValue(*a, key), sortValue(*b, key));
-            if (order != 0)
-                return key.ascending ? order < 0 : order > 0;
+    const size_t keys = m_sortKeys.size();
+    std::vector<int> copyRanks(copies.size() * keys);
+    std::vector<const std::vector<StoredValue> *> sets;
+    std::unordered_map<const std::vector<StoredValue> *, size_t> setIndex;
+    for (const CopyRow *copy : copies)
+        if (setIndex.emplace(copy->set, sets.size()).second)
+            sets.push_back(copy->set);
+    for (size_t k = 0; k < keys; ++k) {
+        const SortKey &key = m_sortKeys[k];
+        if (key.onSet) {
+            const std::vector<int> ranks
+                = ranksOf(sets, [&key](const std::vector<StoredValue> *set) -> const StoredValue & {
+                      return set ? (*set)[size_t(key.column)] : noValue();
+                  });
+            for (size_t i = 0; i < copies.size(); ++i)
+                copyRanks[i * keys + k] = ranks[setIndex[copies[i]->set]];
+        } else {
+            const std::vector<int> ranks = ranksOf(copies,
+                [&key](const CopyRow *copy) -> const StoredValue & { return copy->values[size_t(key.column)]; });
+            for (size_t i = 0; i < copies.size(); ++i)
+                copyRanks[i * keys + k] = ranks[i];
         }
-        return keyBefore(a->id.key(), b->id.key());
+    }
+    std::vector<size_t> order(copies.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        for (size_t k = 0; k < keys; ++k) {
+            const int x = copyRanks[a * keys + k];
+            const int y = copyRanks[b * keys + k];
+            if (x != y)
+                return m_sortKeys[k].ascending ? x < y : x > y;
+        }
+        return keyBefore(copies[a]->id.key(), copies[b]->id.key());
     });
+    QList<CopyRow *> sorted;
+    sorted.reserve(qsizetype(order.size()));
+    for (size_t i : order)
+        sorted.append(copies[i]);
     return sorted;
 }
 
@@ -286,11 +340,6 @@ std::optional<qint64> OwnedSetsModel::setKeyOf(const CopyRow &row) const
 const StoredValue &OwnedSetsModel::setValue(const CopyRow &row, int column) const
 {
     return row.set ? (*row.set)[size_t(column)] : noValue();
-}
-
-const StoredValue &OwnedSetsModel::sortValue(const CopyRow &row, const SortKey &key) const
-{
-    return key.onSet ? setValue(row, key.column) : row.values[size_t(key.column)];
 }
 
 CatalogSet *OwnedSetsModel::catalogSetOf(const CopyRow &row) const

@@ -96,7 +96,6 @@ private:
     void rekeySavedCopies();
     QList<CopyRow *> sortedCopies(const std::vector<CopyRow *> &copies) const;
     const StoredValue &setValue(const CopyRow &row, int column) const;
-    const StoredValue &sortValue(const CopyRow &row, const SortKey &key) const;
     std::optional<qint64> setKeyOf(const CopyRow &row) const;
     CatalogSet *catalogSetOf(const CopyRow &row) const;
 
