@@ -147,10 +147,13 @@ void SidebarCountsViewModel::reload()
         facts.favorite = isSet(row.values[1]);
         facts.acquisitionUnknown = isUnknown(row.values[2]);
         facts.conditionUnknown = isUnknown(row.values[3]);
-        if (const std::optional<ObjectID> set = setID(row.values[4]); set && m_sets.count(*set))
+        const std::optional<ObjectID> set = setID(row.values[4]);
+        if (const auto it = set ? m_sets.find(*set) : m_sets.end(); it != m_sets.end()) {
             facts.set = set;
+            if (!facts.trashed)
+                countCopy(it->second, facts, +1); // every set is counted below: none is marked touched
+        }
         m_trashed += facts.trashed ? 1 : 0;
-        addToSet(facts, +1);
         m_copies.emplace(row.id, facts);
     }
     setError(QString());
@@ -198,8 +201,12 @@ void SidebarCountsViewModel::addToSet(const CopyFacts &facts, int sign)
     const auto it = m_sets.find(*facts.set);
     if (it == m_sets.end())
         return;
-    SetFacts &set = it->second;
     m_touched.insert(it->first);
+    countCopy(it->second, facts, sign);
+}
+
+void SidebarCountsViewModel::countCopy(SetFacts &set, const CopyFacts &facts, int sign)
+{
     set.active += sign;
     set.favorite += facts.favorite ? sign : 0;
     set.acquisitionUnknown += facts.acquisitionUnknown ? sign : 0;

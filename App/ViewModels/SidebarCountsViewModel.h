@@ -116,6 +116,7 @@ private:
     void setCopy(const ObjectID &id, const BrickSet *copy);
     void removeCopy(const ObjectID &id);
     void addToSet(const CopyFacts &facts, int sign);
+    static void countCopy(SetFacts &set, const CopyFacts &facts, int sign);
     uint listsOf(const SetFacts &set, qint64 now, std::optional<qint64> &nextChange) const;
     void placeSet(SetFacts &set, uint lists);
     void settle();
