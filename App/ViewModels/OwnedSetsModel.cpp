@@ -137,8 +137,26 @@ OwnedSetsModel::OwnedSetsModel(Context &context, SetListViewModel &viewModel, QO
 
 OwnedSetsModel::~OwnedSetsModel() = default;
 
+OwnedSetsModel::Scope OwnedSetsModel::currentScope() const
+{
+    Scope scope { m_viewModel.sidebarItem().value_or(SidebarItem(SidebarItem::Kind::allSets)), m_viewModel.searchText(),
+        {} };
+    for (const SortDescriptor &descriptor : m_viewModel.sortDescriptors())
+        scope.order.append({ descriptor.keyPath(), descriptor.isAscending() });
+    return scope;
+}
+
+// A request for the scope already read (no sidebar item and then All Sets, at the start) reads nothing again,
+// unless the list depends on the time of its request.
 void OwnedSetsModel::applyFetch()
 {
+    const Scope scope = currentScope();
+    const SidebarItem::Kind kind = scope.item.kind();
+    const bool timed = kind == SidebarItem::Kind::recentlyAdded || kind == SidebarItem::Kind::retired
+        || kind == SidebarItem::Kind::outdatedPricing;
+    if (m_scope == scope && !timed)
+        return;
+    m_scope = scope;
     m_request = m_viewModel.fetchRequest(m_viewModel.sidebarItem());
     m_copyColumns = copyColumns();
     m_setColumns = setColumns();

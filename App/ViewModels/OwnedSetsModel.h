@@ -99,8 +99,20 @@ private:
     std::optional<qint64> setKeyOf(const CopyRow &row) const;
     CatalogSet *catalogSetOf(const CopyRow &row) const;
 
+    // What the last fetch was made for: the list (no item reads as All Sets), the search text and the order.
+    struct Scope
+    {
+        SidebarItem item;
+        QString searchText;
+        QList<std::pair<QString, bool>> order;
+
+        bool operator==(const Scope &other) const = default;
+    };
+    Scope currentScope() const;
+
     Context &m_context;
     SetListViewModel &m_viewModel;
+    std::optional<Scope> m_scope;
     FetchRequest m_request;
     QStringList m_copyColumns;
     QStringList m_setColumns;

@@ -247,6 +247,25 @@ TEST_F(OwnedSetsModelTest, RowsComeInTheStoreOrderForEverySort)
     }
 }
 
+// At the start the list has no sidebar item, then the sidebar restores All Sets: the same rows, not read
+// again (a whole collection read at every start). Another list reads.
+TEST_F(OwnedSetsModelTest, AllSetsAfterNoItemIsNotReadAgain)
+{
+    makeCopy(QStringLiteral("a"), makeSet(QStringLiteral("1-1"), QStringLiteral("A"), 2001), 1)->setIsFavorite(true);
+    makeCopy(QStringLiteral("b"), makeSet(QStringLiteral("2-1"), QStringLiteral("B"), 2002), 2);
+    save();
+    viewModel->setSidebarItem(std::nullopt);
+    OwnedSetsModel model(context(), *viewModel);
+    Tester tester(&model, Tester::FailureReportingMode::Fatal);
+    QSignalSpy results(&model, &OwnedSetsModel::resultsChanged);
+    viewModel->setSidebarItem(SidebarItem(Kind::allSets));
+    EXPECT_EQ(results.count(), 0);
+    EXPECT_EQ(labels(model), (QStringList { "a", "b" }));
+    viewModel->setSidebarItem(SidebarItem(Kind::favorites));
+    EXPECT_EQ(results.count(), 1);
+    EXPECT_EQ(labels(model), QStringList { "a" });
+}
+
 TEST_F(OwnedSetsModelTest, RowsFollowTheStoreSearchAndSidebar)
 {
     auto *falcon = makeSet(QStringLiteral("75192-1"), QStringLiteral("Millennium Falcon"), 2017);
