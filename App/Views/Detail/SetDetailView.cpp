@@ -77,6 +77,11 @@ SetDetailView::SetDetailView(SetDetailViewModel *viewModel, ImageCacheService &i
     const int margin = style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
     layout->setContentsMargins(margin, margin, margin, margin);
     layout->addWidget(m_saveError);
+    m_unsaved = new PlainLabel(qtTrId("detail.inventory.unsaved"), this);
+    m_unsaved->setObjectName(QStringLiteral("unsavedMark"));
+    m_unsaved->setPalette(warning);
+    m_unsaved->hide();
+    layout->addWidget(m_unsaved);
     layout->addWidget(m_tabs, 1);
 
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
@@ -123,7 +128,7 @@ void SetDetailView::updateFromModel()
         setWindowTitle(title);
         emit titleChanged(title);
     }
-    const bool favorite = copy && copy->isFavorite();
+    const bool favorite = copy && m_viewModel->isFavorite();
     const QString symbol = favorite ? QStringLiteral("star.fill") : QStringLiteral("star");
     m_favorite->setIcon(Symbols::icon(symbol, favorite ? ViewStyle::yellow() : QColor()));
     Symbols::tag(m_favorite, symbol);
@@ -138,6 +143,7 @@ void SetDetailView::updateFromModel()
     m_favorite->setEnabled(copy != nullptr);
     m_saveError->setText(m_viewModel->saveError());
     m_saveError->setVisible(!m_viewModel->saveError().isEmpty());
+    m_unsaved->setVisible(m_viewModel->hasUnsavedFavorite() && !m_viewModel->saveError().isEmpty());
 }
 
 } // namespace Kestrova

@@ -261,7 +261,7 @@ void ContentView::showSetDetail(const ObjectID &copy)
         connect(tab, &InventoryTab::checklistRequested, this, &ContentView::partsChecklistRequested);
         return tab;
     };
-    auto *viewModel = new SetDetailViewModel(copy, m_context, m_sync, m_instructions);
+    auto *viewModel = new SetDetailViewModel(copy, m_container, m_sync, m_instructions);
     // The parts tab lists the parts of the copy's catalog set; a copy without one gets an empty set number.
     const CatalogSet *catalogSet = viewModel->catalogSet();
     const QString setNum = catalogSet ? catalogSet->setNumber() : QString();

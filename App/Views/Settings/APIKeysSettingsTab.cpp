@@ -26,6 +26,19 @@ void dim(QWidget *widget)
     widget->setPalette(palette);
 }
 
+// A red, wrapping line for a failure, hidden until there is one.
+QLabel *makeErrorLabel(const QString &name)
+{
+    auto *label = new PlainLabel;
+    label->setObjectName(name);
+    label->setWordWrap(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, ViewStyle::red());
+    label->setPalette(palette);
+    label->hide();
+    return label;
+}
+
 QString text(const QString &key)
 {
     if (key.isEmpty())
@@ -92,13 +105,9 @@ APIKeysSettingsTab::APIKeysSettingsTab(
     dim(description);
     layout->addWidget(description);
 
-    m_error = new PlainLabel;
-    m_error->setObjectName(QStringLiteral("saveErrorLabel"));
-    m_error->setWordWrap(true);
-    QPalette errorPalette = m_error->palette();
-    errorPalette.setColor(QPalette::WindowText, ViewStyle::red());
-    m_error->setPalette(errorPalette);
-    m_error->hide();
+    m_loadError = makeErrorLabel(QStringLiteral("loadErrorLabel"));
+    layout->addWidget(m_loadError);
+    m_error = makeErrorLabel(QStringLiteral("saveErrorLabel"));
     layout->addWidget(m_error);
 
     for (const KestrovaAPI::PricingProviderInfo &info : registry.availableProviders()) {
@@ -157,6 +166,7 @@ APIKeysSettingsTab::APIKeysSettingsTab(
 
     connect(m_viewModel, &SettingsViewModel::providerCredentialsChanged, this, &APIKeysSettingsTab::showCredentials);
     connect(m_viewModel, &SettingsViewModel::saveErrorChanged, this, &APIKeysSettingsTab::showSaveError);
+    connect(m_viewModel, &SettingsViewModel::loadErrorChanged, this, &APIKeysSettingsTab::showLoadError);
     connect(m_viewModel, &SettingsViewModel::saveStateChanged, this, &APIKeysSettingsTab::showSaveState);
 }
 
@@ -195,6 +205,14 @@ void APIKeysSettingsTab::showCredentials()
         if (it.value()->text() != value)
             it.value()->setText(value);
     }
+}
+
+void APIKeysSettingsTab::showLoadError()
+{
+    const QString error = m_viewModel->loadError();
+    //% "The saved keys could not be read: %1"
+    m_loadError->setText(error.isEmpty() ? QString() : qtTrId("settings.apiKeys.loadFailed").arg(error));
+    m_loadError->setVisible(!error.isEmpty());
 }
 
 void APIKeysSettingsTab::showSaveError()

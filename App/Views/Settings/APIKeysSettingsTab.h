@@ -45,6 +45,8 @@ public:
     // The capability line's widget of a provider id, or null.
     QWidget *capabilityLineWidget(const QString &providerID) const { return m_lines.value(providerID); }
     QLabel *errorLabel() const { return m_error; }
+    // Why the stored keys could not be read (hidden while they could).
+    QLabel *loadErrorLabel() const { return m_loadError; }
     // Beside a credential's field: "Saved" once its last edit is in the keychain, or why it is not.
     QLabel *saveStatusLabel(const QString &credentialID) const { return m_statuses.value(credentialID); }
 
@@ -54,6 +56,7 @@ protected:
 private:
     void showCredentials();
     void showSaveError();
+    void showLoadError();
     void showSaveState(const QString &credentialID);
 
     SettingsViewModel *m_viewModel;
@@ -61,6 +64,7 @@ private:
     QHash<QString, QLabel *> m_statuses;
     QHash<QString, QWidget *> m_lines;
     QLabel *m_error;
+    QLabel *m_loadError;
 };
 
 } // namespace Kestrova

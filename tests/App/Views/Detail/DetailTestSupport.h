@@ -222,7 +222,7 @@ protected:
             };
         };
         auto view
-            = std::make_unique<Kestrova::SetDetailView>(new Kestrova::SetDetailViewModel(copy->objectID(), context(),
+            = std::make_unique<Kestrova::SetDetailView>(new Kestrova::SetDetailViewModel(copy->objectID(), *m_container,
                                                             *m_sync, instructions ? *instructions : m_instructions),
                 m_imageCache, counted(m_inventoryBuilds, QStringLiteral("inventoryContent")),
                 counted(m_partsBuilds, QStringLiteral("partsContent")));
