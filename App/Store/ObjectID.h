@@ -54,6 +54,15 @@ inline size_t qHash(const ObjectID &id, size_t seed = 0)
     return ::qHash(id.key(), seed) ^ std::hash<const void *>()(id.entity());
 }
 
+// The store's order of objects whose sort keys are equal: stored rows by key ascending, then unsaved objects
+// (negative temporary keys) in the order they were made.
+inline bool keyBefore(qint64 a, qint64 b)
+{
+    if ((a > 0) != (b > 0))
+        return a > 0;
+    return a > 0 ? a < b : a > b;
+}
+
 } // namespace Kestrova
 
 template <> struct std::hash<Kestrova::ObjectID>

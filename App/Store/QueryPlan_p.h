@@ -4,6 +4,7 @@
 #include "FetchRequest.h"
 #include "KeyPath.h"
 #include "KeySet_p.h"
+#include "ObjectID.h"
 #include "PredicateNode_p.h"
 #include "StoredValue.h"
 
@@ -103,13 +104,5 @@ SortValue sortValue(const ResolvedSort &sort, const StoredValue &value);
 SortValue textSortValue(std::string_view utf8);
 // The same order as compareSortValues on the values they were made from.
 int compareSortValues(const ResolvedSort &sort, const SortValue &a, const SortValue &b);
-// The store's order of objects whose sort keys are equal: stored rows by key ascending, then unsaved objects
-// (negative temporary keys) in the order they were made.
-inline bool keyBefore(qint64 a, qint64 b)
-{
-    if ((a > 0) != (b > 0))
-        return a > 0;
-    return a > 0 ? a < b : a > b;
-}
 
 } // namespace Kestrova

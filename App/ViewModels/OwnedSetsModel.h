@@ -1,28 +1,36 @@
 #pragma once
 
+#include "Store/FetchRequest.h"
+#include "Store/ObjectID.h"
+#include "Store/StoredValue.h"
 #include "ViewModels/SetTableModel.h"
-#include <QHash>
+
 #include <QList>
-#include <QSet>
+#include <QStringList>
 
 #include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
 
 namespace Kestrova {
 
 class BrickSet;
 class CatalogSet;
 class Context;
-class FetchedResultsModel;
-class ManagedObject;
-class ObjectID;
+struct ObjectChanges;
 
-// The owned copies that the set list shows, one row per set number, live over the view context: a live
-// fetch of SetListViewModel::fetchRequest() for the list's sidebar item (so a deleted copy leaves at once).
-// Its rows follow the fetch by removes, inserts and moves, never a reset, so a view keeps its selection. Each set
-// number is represented by the copy that comes first in the collection sort; copies without a catalog set are rows of
-// their own. Serves the grid (roles) and the collection table (columns). A change that only edits copies (none
-// inserted, removed, moved or linked to another set) keeps the grouping and costs nothing per copy; any other
-// change groups the fetched copies again (one pass).
+// The owned copies that the set list shows, one row per set number, live over the view context: the copies
+// that SetListViewModel::fetchRequest() selects for the list's sidebar item, in its order (so a deleted copy
+// leaves at once). Its rows follow by removes, inserts and moves, never a reset, so a view keeps its
+// selection. Each set number is represented by the copy that comes first in the collection sort; copies
+// without a catalog set are rows of their own. Serves the grid (roles) and the collection table (columns).
+//
+// It reads only what it shows and sorts by (Context::fetchValues: a few columns of every selected copy and
+// every catalog set, unsaved changes included), not whole objects, and orders the copies as the store would.
+// The price and copy count of a row, read only for rows a view asks about, come from the row's catalog set
+// object; brickSetAt() makes a row's copy into an object for whoever opens or edits it. Any change of copies,
+// catalog sets or price guides reads the values again (one pass).
 //
 // It follows the view model: a new sidebar item, and in collection mode a new search text, re-applies the
 // fetch; a new collection sort column or direction rebuilds the view model's comparator list and
@@ -66,21 +74,54 @@ protected:
 private:
     friend class RowListDiff;
 
+    // One selected copy: its ID, the values of m_copyColumns and those of its catalog set (none without one).
+    struct CopyRow
+    {
+        ObjectID id;
+        std::vector<StoredValue> values;
+        const std::vector<StoredValue> *set = nullptr;
+    };
+    // A value the order compares: a column of the copy or of its catalog set.
+    struct SortKey
+    {
+        bool onSet = false;
+        int column = 0;
+        bool ascending = true;
+    };
+
     void applyFetch();
     void applySort();
-    void rebuildRows();
-    bool groupsChanged() const;
+    void contextDidChange(const ObjectChanges &changes);
+    void reload();
+    void rekeySavedCopies();
+    QList<CopyRow *> sortedCopies(const std::vector<CopyRow *> &copies) const;
+    const StoredValue &setValue(const CopyRow &row, int column) const;
+    std::optional<qint64> setKeyOf(const CopyRow &row) const;
+    CatalogSet *catalogSetOf(const CopyRow &row) const;
+
+    // What the last fetch was made for: the list (no item reads as All Sets), the search text and the order.
+    struct Scope
+    {
+        SidebarItem item;
+        QString searchText;
+        QList<std::pair<QString, bool>> order;
+
+        bool operator==(const Scope &other) const = default;
+    };
+    Scope currentScope() const;
 
     Context &m_context;
     SetListViewModel &m_viewModel;
-    std::unique_ptr<FetchedResultsModel> m_fetch;
-    QList<BrickSet *> m_rows;
-    // What the fetch reported since the rows were last brought up to date: rows inserted, removed or moved
-    // (or every row's data changed), else the copies whose data changed.
-    bool m_fetchRowsChanged = true;
-    QList<ManagedObject *> m_changedCopies;
-    // The catalog set each fetched copy was grouped by at the last regrouping (null: a row of its own).
-    QHash<const ManagedObject *, const CatalogSet *> m_groupOf;
+    std::optional<Scope> m_scope;
+    FetchRequest m_request;
+    QStringList m_copyColumns;
+    QStringList m_setColumns;
+    std::vector<SortKey> m_sortKeys;
+    // Every selected copy by ID, and the rows (the representing copies) in order.
+    std::unordered_map<ObjectID, std::unique_ptr<CopyRow>> m_copies;
+    QList<CopyRow *> m_rows;
+    // The values of m_setColumns of every catalog set, by key.
+    std::unordered_map<qint64, std::vector<StoredValue>> m_sets;
 };
 
 } // namespace Kestrova

@@ -6,6 +6,7 @@
 #include "Store/KeyPath.h"
 #include "ViewModels/OwnedSetsModel.h"
 #include "ViewModels/SidebarViewModel.h"
+#include "ViewModels/SmartListRules.h"
 
 #include <KestrovaCore/SearchTokenizer.h>
 #include <KestrovaCore/SetNumberNormalizer.h>
@@ -408,12 +409,10 @@ FetchRequest SetListViewModel::fetchRequest(const std::optional<SidebarItem> &it
             predicate = predicate && key(QStringLiteral("dateAdded")) >= daysBefore(30);
             break;
         case Kind::unknownAcquisition:
-            predicate = predicate
-                && (key(QStringLiteral("acquisitionType")) == QStringLiteral("unknown")
-                    || key(QStringLiteral("acquisitionType")) == nullptr);
+            predicate = predicate && SmartListRules::isUnknown(QStringLiteral("acquisitionType"));
             break;
         case Kind::unknownCondition:
-            predicate = predicate && key(QStringLiteral("overallCondition")) == nullptr;
+            predicate = predicate && SmartListRules::isUnknown(QStringLiteral("overallCondition"));
             break;
         case Kind::retired:
             predicate = predicate && key(QStringLiteral("catalogSet.dateLastAvailable")) != nullptr
@@ -423,8 +422,7 @@ FetchRequest SetListViewModel::fetchRequest(const std::optional<SidebarItem> &it
             predicate = predicate && count(QStringLiteral("catalogSet.cachedPriceGuides")) == 0;
             break;
         case Kind::outdatedPricing:
-            predicate = predicate && count(QStringLiteral("catalogSet.cachedPriceGuides")) > 0
-                && any(QStringLiteral("catalogSet.cachedPriceGuides.lastFetchDate")) < daysBefore(7);
+            predicate = predicate && SmartListRules::hasOutdatedPricing(now);
             break;
         default:
             break;

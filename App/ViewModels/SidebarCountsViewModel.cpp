@@ -5,6 +5,7 @@
 #include "Models/CatalogSet.h"
 #include "Models/WishlistItem.h"
 #include "Store/Context.h"
+#include "ViewModels/SmartListRules.h"
 
 #include <QHash>
 #include <QTimer>
@@ -19,11 +20,6 @@ using Kind = SidebarItem::Kind;
 
 constexpr int kKindCount = int(Kind::catalogAllThemes) + 1;
 
-bool isUnknownOrAbsent(const std::optional<QString> &raw)
-{
-    return !raw || *raw == QLatin1String("unknown");
-}
-
 // The lists that count distinct set numbers, in the order of their bits.
 constexpr std::array<Kind, 7> kSetLists = { Kind::allSets, Kind::favorites, Kind::unknownAcquisition,
     Kind::unknownCondition, Kind::retired, Kind::noPricing, Kind::outdatedPricing };
@@ -36,10 +32,10 @@ uint bit(Kind kind)
     return 0;
 }
 
-bool isUnknownOrAbsent(const StoredValue &raw)
+bool isUnknown(const StoredValue &raw)
 {
     const auto *text = std::get_if<QString>(&raw);
-    return !text || *text == QLatin1String("unknown");
+    return SmartListRules::isUnknown(text ? std::optional(*text) : std::nullopt);
 }
 
 bool isSet(const StoredValue &value)
@@ -149,12 +145,15 @@ void SidebarCountsViewModel::reload()
         CopyFacts facts;
         facts.trashed = isSet(row.values[0]);
         facts.favorite = isSet(row.values[1]);
-        facts.acquisitionUnknown = isUnknownOrAbsent(row.values[2]);
-        facts.conditionUnknown = isUnknownOrAbsent(row.values[3]);
-        if (const std::optional<ObjectID> set = setID(row.values[4]); set && m_sets.count(*set))
+        facts.acquisitionUnknown = isUnknown(row.values[2]);
+        facts.conditionUnknown = isUnknown(row.values[3]);
+        const std::optional<ObjectID> set = setID(row.values[4]);
+        if (const auto it = set ? m_sets.find(*set) : m_sets.end(); it != m_sets.end()) {
             facts.set = set;
+            if (!facts.trashed)
+                countCopy(it->second, facts, +1); // every set is counted below: none is marked touched
+        }
         m_trashed += facts.trashed ? 1 : 0;
-        addToSet(facts, +1);
         m_copies.emplace(row.id, facts);
     }
     setError(QString());
@@ -202,8 +201,12 @@ void SidebarCountsViewModel::addToSet(const CopyFacts &facts, int sign)
     const auto it = m_sets.find(*facts.set);
     if (it == m_sets.end())
         return;
-    SetFacts &set = it->second;
     m_touched.insert(it->first);
+    countCopy(it->second, facts, sign);
+}
+
+void SidebarCountsViewModel::countCopy(SetFacts &set, const CopyFacts &facts, int sign)
+{
     set.active += sign;
     set.favorite += facts.favorite ? sign : 0;
     set.acquisitionUnknown += facts.acquisitionUnknown ? sign : 0;
@@ -216,8 +219,8 @@ void SidebarCountsViewModel::setCopy(const ObjectID &id, const BrickSet *copy)
     CopyFacts facts;
     facts.trashed = copy->isTrashed();
     facts.favorite = copy->isFavorite();
-    facts.acquisitionUnknown = isUnknownOrAbsent(copy->acquisitionType());
-    facts.conditionUnknown = isUnknownOrAbsent(copy->overallCondition());
+    facts.acquisitionUnknown = SmartListRules::isUnknown(copy->acquisitionType());
+    facts.conditionUnknown = SmartListRules::isUnknown(copy->overallCondition());
     if (const CatalogSet *set = copy->catalogSet()) {
         setEntry(set);
         facts.set = set->objectID();
@@ -255,17 +258,12 @@ void SidebarCountsViewModel::removeSet(const ObjectID &id)
     const auto it = m_sets.find(id);
     if (it == m_sets.end())
         return;
-    // The store unlinks the copies of a deleted catalog set; they stay, counted in no set.
-    for (auto &[copyID, facts] : m_copies) {
-        if (facts.set == id) {
-            addToSet(facts, -1);
-            facts.set.reset();
-        }
-    }
+    // The store unlinks the copies of a deleted catalog set; they stay, counted in no set: their entries keep
+    // the set's ID, which finds no entry any more (so nothing walks every copy here). The set's guides go
+    // with it; their entries lead nowhere until their deletion arrives.
     placeSet(it->second, 0);
     m_touched.erase(id);
     m_sets.erase(it);
-    std::erase_if(m_guideSets, [&id](const auto &entry) { return entry.second == id; });
 }
 
 void SidebarCountsViewModel::updateWishlistCount()
@@ -405,7 +403,7 @@ uint SidebarCountsViewModel::listsOf(const SetFacts &set, qint64 now, std::optio
     }
     if (set.guideCount == 0) {
         lists |= bit(Kind::noPricing);
-    } else if (set.hasUndatedGuide || (set.oldestFetchMs && now - *set.oldestFetchMs > outdatedAfterMs)) {
+    } else if (set.hasUndatedGuide || SmartListRules::isOutdated(set.oldestFetchMs, now)) {
         lists |= bit(Kind::outdatedPricing);
     } else if (set.oldestFetchMs) {
         noteChange(*set.oldestFetchMs + outdatedAfterMs + 1);

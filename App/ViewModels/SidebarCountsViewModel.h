@@ -2,6 +2,7 @@
 
 #include "Store/ObjectID.h"
 #include "ViewModels/SidebarItem.h"
+#include "ViewModels/SmartListRules.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -27,11 +28,10 @@ struct ObjectChanges;
 // The numbers of the sidebar's count badges, kept over the window's view context:
 //
 //   allSets, favorites, unknownAcquisition, unknownCondition, retired   distinct set numbers of the copies
-//       not in the trash that the list selects (favourite; acquisition "unknown" or absent; condition
-//       "unknown" or absent; catalog set's last-available date before now)
+//       not in the trash that the list selects (favourite; acquisition or condition unknown by
+//       SmartListRules; catalog set's last-available date before now)
 //   noPricing        distinct set numbers of copies not in the trash whose catalog set has no price guide
-//   outdatedPricing  the same for sets with guides of which one has no fetch date or is older than seven
-//                    days (exactly 604,800 s is not older)
+//   outdatedPricing  the same for sets with a guide that SmartListRules calls outdated
 //   wishlist, trash  wishlist items and trashed copies, as objects
 //   every other item 0 (no badge)
 //
@@ -56,7 +56,7 @@ public:
     using Kind = SidebarItem::Kind;
 
     // Seven days: a price guide older than this is outdated.
-    static constexpr qint64 outdatedAfterMs = qint64(604800) * 1000;
+    static constexpr qint64 outdatedAfterMs = SmartListRules::outdatedAfterMs;
     // The longest wait of the recount timer, so a clock that jumps (a suspended machine) is caught up soon.
     static constexpr qint64 longestTimerWaitMs = qint64(10) * 60 * 1000;
 
@@ -87,6 +87,7 @@ private:
         bool favorite = false;
         bool acquisitionUnknown = false;
         bool conditionUnknown = false;
+        // Its catalog set; after that set's deletion the ID finds no entry (the store never gives a key again).
         std::optional<ObjectID> set;
     };
     struct SetFacts
@@ -115,6 +116,7 @@ private:
     void setCopy(const ObjectID &id, const BrickSet *copy);
     void removeCopy(const ObjectID &id);
     void addToSet(const CopyFacts &facts, int sign);
+    static void countCopy(SetFacts &set, const CopyFacts &facts, int sign);
     uint listsOf(const SetFacts &set, qint64 now, std::optional<qint64> &nextChange) const;
     void placeSet(SetFacts &set, uint lists);
     void settle();

@@ -192,6 +192,80 @@ TEST_F(OwnedSetsModelTest, HeaderClicksWriteTheSortAndRowsFollow)
     EXPECT_EQ(viewModel->collectionSortColumn(), SortColumn::pieces);
 }
 
+// The rows come in the store's order for every sort, both directions: ties broken by key, absent values
+// (no catalog set, no name, no condition) first when ascending, texts by code point. Copies that are not
+// saved yet follow the saved ones on a tie. The store's own fetch of the same request is the reference.
+TEST_F(OwnedSetsModelTest, RowsComeInTheStoreOrderForEverySort)
+{
+    CatalogSet *a = makeSet(QStringLiteral("10-1"), QStringLiteral("beta"), 2001, 50);
+    CatalogSet *b = makeSet(QStringLiteral("2-1"), QStringLiteral("Beta"), 2001, 50);
+    CatalogSet *c = makeSet(QStringLiteral("3-1"), QString(), 1999, 0);
+    CatalogSet *d = makeSet(QStringLiteral("4-1"), QStringLiteral("\u00c9clair"), 2001, 900);
+    CatalogSet *e = makeSet(QStringLiteral("5-1"), QStringLiteral("beta"), 2010, 50);
+    const struct
+    {
+        CatalogSet *set;
+        int daysAgo;
+        std::optional<QString> condition;
+    } copies[] = {
+        { a, 3, QStringLiteral("used") },
+        { b, 3, std::nullopt },
+        { c, 1, QStringLiteral("new") },
+        { d, 2, QStringLiteral("mint") },
+        { e, 5, QStringLiteral("used") },
+        { nullptr, 4, QStringLiteral("new") },
+        { nullptr, 3, std::nullopt },
+    };
+    for (const auto &c : copies)
+        makeCopy(QStringLiteral("c"), c.set, c.daysAgo)->setOverallCondition(c.condition);
+    save();
+    // One more of set e, not saved: it ties with the saved copies of its values.
+    makeCopy(QStringLiteral("unsaved"), e, 5)->setOverallCondition(QStringLiteral("used"));
+
+    OwnedSetsModel model(context(), *viewModel);
+    for (SortColumn column : { SortColumn::name, SortColumn::setNumber, SortColumn::year, SortColumn::pieces,
+             SortColumn::dateAdded, SortColumn::condition }) {
+        for (bool ascending : { true, false }) {
+            viewModel->setCollectionSortColumn(column);
+            viewModel->setCollectionSortAscending(ascending);
+            auto fetched = context().fetch<BrickSet>(viewModel->fetchRequest(viewModel->sidebarItem()));
+            ASSERT_TRUE(fetched.has_value());
+            QList<ObjectID> expected;
+            QSet<QString> numbers;
+            for (BrickSet *copy : *fetched) {
+                if (copy->catalogSet() && numbers.contains(copy->catalogSet()->setNumber()))
+                    continue;
+                if (copy->catalogSet())
+                    numbers.insert(copy->catalogSet()->setNumber());
+                expected << copy->objectID();
+            }
+            QList<ObjectID> shown;
+            for (int row = 0; row < model.rowCount(); ++row)
+                shown << model.data(model.index(row, 0), OwnedSetsModel::ObjectIDRole).value<ObjectID>();
+            EXPECT_EQ(shown, expected) << int(column) << (ascending ? " ascending" : " descending");
+        }
+    }
+}
+
+// At the start the list has no sidebar item, then the sidebar restores All Sets: the same rows, not read
+// again (a whole collection read at every start). Another list reads.
+TEST_F(OwnedSetsModelTest, AllSetsAfterNoItemIsNotReadAgain)
+{
+    makeCopy(QStringLiteral("a"), makeSet(QStringLiteral("1-1"), QStringLiteral("A"), 2001), 1)->setIsFavorite(true);
+    makeCopy(QStringLiteral("b"), makeSet(QStringLiteral("2-1"), QStringLiteral("B"), 2002), 2);
+    save();
+    viewModel->setSidebarItem(std::nullopt);
+    OwnedSetsModel model(context(), *viewModel);
+    Tester tester(&model, Tester::FailureReportingMode::Fatal);
+    QSignalSpy results(&model, &OwnedSetsModel::resultsChanged);
+    viewModel->setSidebarItem(SidebarItem(Kind::allSets));
+    EXPECT_EQ(results.count(), 0);
+    EXPECT_EQ(labels(model), (QStringList { "a", "b" }));
+    viewModel->setSidebarItem(SidebarItem(Kind::favorites));
+    EXPECT_EQ(results.count(), 1);
+    EXPECT_EQ(labels(model), QStringList { "a" });
+}
+
 TEST_F(OwnedSetsModelTest, RowsFollowTheStoreSearchAndSidebar)
 {
     auto *falcon = makeSet(QStringLiteral("75192-1"), QStringLiteral("Millennium Falcon"), 2017);

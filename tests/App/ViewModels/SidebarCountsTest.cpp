@@ -2,11 +2,13 @@
 
 #include "Models/CachedPriceGuide.h"
 #include "Models/WishlistItem.h"
+#include "ViewModels/SetListViewModel.h"
 #include "ViewModels/SidebarCountsViewModel.h"
 
 #include "QtPrinters.h"
 
 #include <QSignalSpy>
+#include <QTimeZone>
 
 using namespace Kestrova;
 using namespace KestrovaTest;
@@ -299,6 +301,28 @@ TEST_F(SidebarCountsTest, CountsFollowSavesOfEveryContext)
     }
     expect(1, 1, 0, 1);
 
+    // The unlinked copy edited: still in no set. A new catalog set with a copy of its own counts once, and
+    // its deletion takes it out again.
+    {
+        auto background = m_container->newBackgroundContext();
+        background->existingObject<BrickSet>(first->objectID())->setIsFavorite(true);
+        copy(*background, set(*background, QStringLiteral("4000-1")), { .favorite = true });
+        save(*background);
+    }
+    expect(2, 1, 1, 1);
+    EXPECT_EQ(counts->count(Kind::favorites), 1);
+    {
+        auto background = m_container->newBackgroundContext();
+        auto sets = background->fetch<CatalogSet>(CatalogSet::fetchRequest());
+        ASSERT_TRUE(sets.has_value());
+        for (CatalogSet *s : *sets)
+            if (s->setNumber() == QStringLiteral("4000-1"))
+                background->deleteObject(s);
+        save(*background);
+    }
+    expect(1, 1, 0, 1);
+    EXPECT_EQ(counts->count(Kind::favorites), 0);
+
     // A batch delete of the trash.
     FetchRequest trashed = BrickSet::fetchRequest();
     trashed.setPredicate(key("isTrashed") == true);
@@ -317,6 +341,75 @@ TEST_F(SidebarCountsTest, CountsFollowSavesOfEveryContext)
         [&] { return context().existingObject<CatalogSet>(b->objectID())->name() == QStringLiteral("Renamed"); }));
     drainEvents();
     EXPECT_EQ(changed.count(), 0);
+}
+
+// Each smart list's badge counts the distinct set numbers of the list it opens, at the same moment, on a
+// collection of the edge cases: absent, "unknown" and unknown texts; prices never fetched; a guide without
+// a fetch date; guides right at the seven-day boundary; a week that spans the change to summer time.
+TEST_F(SidebarCountsTest, EachBadgeCountsTheSetsOfTheListItOpens)
+{
+    // Sunday 31 March 2024, the day Berlin moves to summer time: seven calendar days ago is 3,600 s less
+    // than 604,800 s ago.
+    const QDateTime now(QDate(2024, 3, 31), QTime(12, 0), QTimeZone("Europe/Berlin"));
+    m_now = now;
+    struct Fixture
+    {
+        const char *number;
+        CopyFields fields;
+        std::vector<std::optional<qint64>> guideAgesMs; // none: a guide without a fetch date
+    };
+    const Fixture fixtures[] = {
+        { "1000-1", { .condition = std::nullopt }, {} },
+        { "2000-1", { .acquisition = std::nullopt, .condition = QStringLiteral("unknown") }, { 0 } },
+        { "3000-1", { .acquisition = QStringLiteral("unknown"), .condition = QStringLiteral("mint") },
+            { std::nullopt } },
+        { "4000-1", { .acquisition = QStringLiteral("bartered") }, { kWeekMs } },
+        { "5000-1", {}, { kWeekMs + 1, 0 } },
+        { "6000-1", {}, { kWeekMs - 1800 * 1000 } },
+        { "7000-1", { .trashed = true, .condition = std::nullopt }, { std::nullopt } },
+    };
+    for (const Fixture &f : fixtures) {
+        CatalogSet *s = set(context(), QString::fromLatin1(f.number), now.addYears(-1));
+        copy(context(), s, f.fields);
+        for (const std::optional<qint64> &age : f.guideAgesMs)
+            guide(context(), s, age ? std::optional(now.addMSecs(-*age)) : std::nullopt);
+    }
+    // A second copy of a set: its own condition is known, the first one's is not.
+    copy(context(), set(context(), QStringLiteral("1000-1")), { .condition = QStringLiteral("new") });
+    save(context());
+
+    auto counts = makeCounts();
+    clearViewModelSettings();
+    SetListViewModel list(testEnvironment());
+    auto listed = [&](Kind kind) {
+        auto copies = context().fetch<BrickSet>(list.fetchRequest(SidebarItem(kind), now));
+        QSet<QString> numbers;
+        if (!copies) {
+            ADD_FAILURE() << qPrintable(copies.error().description());
+            return -1;
+        }
+        for (const BrickSet *c : *copies)
+            if (c->catalogSet())
+                numbers.insert(c->catalogSet()->setNumber());
+        return int(numbers.size());
+    };
+    const std::pair<Kind, int> expected[] = {
+        { Kind::allSets, 6 }, // 1000-1 once for two catalog sets; 7000-1 only in the trash
+        { Kind::favorites, 0 },
+        { Kind::unknownAcquisition, 2 }, // absent, "unknown"; "bartered" is no unknown value
+        { Kind::unknownCondition, 2 }, // absent, "unknown"; "mint" is a stored text of its own
+        { Kind::retired, 6 },
+        { Kind::noPricing, 1 }, // 1000-1, prices never fetched
+        // No fetch date; one past seven days beside a fresh one. Not: exactly seven days, and seven calendar
+        // days across the change to summer time (less than 604,800 s).
+        { Kind::outdatedPricing, 2 },
+    };
+    for (const auto &[kind, number] : expected) {
+        const std::string name = SidebarItem(kind).id().toStdString();
+        EXPECT_EQ(counts->count(kind), number) << name;
+        EXPECT_EQ(listed(kind), counts->count(kind)) << name;
+    }
+    clearViewModelSettings();
 }
 
 } // namespace
