@@ -33,9 +33,7 @@ QWidget *iconLabel(const QString &symbol, const QString &text, const QFont &font
     icon->setColor(color);
     auto *label = new PlainLabel(text, box);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    ViewStyle::setTextColor(label, color);
     layout->addWidget(icon, 0, Qt::AlignTop);
     layout->addWidget(label, 1);
     return box;
@@ -132,9 +130,7 @@ QWidget *CatalogSetDetailView::makeFacts()
     auto *number = new PlainLabel(ViewTexts::displayNumber(set.setNum), facts);
     number->setObjectName(QStringLiteral("setNumber"));
     number->setFont(ViewStyle::monospaced(ViewStyle::title2()));
-    QPalette dimmed = number->palette();
-    dimmed.setColor(QPalette::WindowText, ViewStyle::secondaryText(dimmed));
-    number->setPalette(dimmed);
+    ViewStyle::dimText(number);
     number->setAlignment(Qt::AlignCenter);
 
     auto *name = new PlainLabel(set.name, facts);
@@ -225,9 +221,7 @@ QWidget *CatalogSetDetailView::makeActions()
     m_errorLabel->setObjectName(QStringLiteral("actionError"));
     m_errorLabel->setWordWrap(true);
     m_errorLabel->setAlignment(Qt::AlignCenter);
-    QPalette warning = m_errorLabel->palette();
-    warning.setColor(QPalette::WindowText, ViewStyle::red());
-    m_errorLabel->setPalette(warning);
+    ViewStyle::setTextColor(m_errorLabel, ViewStyle::red());
 
     layout->addWidget(m_ownedBox);
     layout->addWidget(m_notOwnedBox);

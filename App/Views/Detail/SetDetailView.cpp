@@ -69,9 +69,7 @@ SetDetailView::SetDetailView(SetDetailViewModel *viewModel, ImageCacheService &i
     m_saveError = new PlainLabel(this);
     m_saveError->setObjectName(QStringLiteral("saveError"));
     m_saveError->setWordWrap(true);
-    QPalette warning = m_saveError->palette();
-    warning.setColor(QPalette::WindowText, ViewStyle::red());
-    m_saveError->setPalette(warning);
+    ViewStyle::setTextColor(m_saveError, ViewStyle::red());
 
     auto *layout = new QVBoxLayout(this);
     const int margin = style()->pixelMetric(QStyle::PM_LayoutLeftMargin);

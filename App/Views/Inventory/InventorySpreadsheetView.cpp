@@ -289,7 +289,7 @@ void InventorySpreadsheetView::updateDateBar()
 {
     const bool open = m_viewModel->showDateFilter();
     const QColor color = open ? ViewStyle::accent(palette()) : ViewStyle::secondaryText(palette());
-    ViewStyle::setTextColor(m_dateButton, color);
+    ViewStyle::setButtonTextColor(m_dateButton, color);
     m_dateButton->setIcon(Symbols::icon(QStringLiteral("calendar"), color));
     Symbols::tag(m_dateButton, QStringLiteral("calendar"));
     m_dateButton->setChecked(open);

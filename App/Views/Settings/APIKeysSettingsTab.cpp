@@ -19,13 +19,6 @@ using KestrovaAPI::PricingCapability;
 
 namespace {
 
-void dim(QWidget *widget)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, ViewStyle::secondaryText(palette));
-    widget->setPalette(palette);
-}
-
 QString text(const QString &key)
 {
     if (key.isEmpty())
@@ -89,15 +82,13 @@ APIKeysSettingsTab::APIKeysSettingsTab(
     auto *description = new PlainLabel(qtTrId("settings.apiKeys.description"));
     description->setWordWrap(true);
     description->setFont(ViewStyle::callout());
-    dim(description);
+    ViewStyle::dimText(description);
     layout->addWidget(description);
 
     m_error = new PlainLabel;
     m_error->setObjectName(QStringLiteral("saveErrorLabel"));
     m_error->setWordWrap(true);
-    QPalette errorPalette = m_error->palette();
-    errorPalette.setColor(QPalette::WindowText, ViewStyle::red());
-    m_error->setPalette(errorPalette);
+    ViewStyle::setTextColor(m_error, ViewStyle::red());
     m_error->hide();
     layout->addWidget(m_error);
 
@@ -134,7 +125,7 @@ APIKeysSettingsTab::APIKeysSettingsTab(
             auto *label = new PlainLabel(text(item.textKey));
             label->setFont(ViewStyle::caption());
             label->setProperty("textKey", item.textKey);
-            dim(label);
+            ViewStyle::dimText(label);
             if (item.symbol.isEmpty()) {
                 lineLayout->addWidget(label);
                 continue;

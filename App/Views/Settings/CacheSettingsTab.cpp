@@ -21,13 +21,6 @@ namespace Kestrova {
 
 namespace {
 
-void dim(QWidget *widget)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, ViewStyle::secondaryText(palette));
-    widget->setPalette(palette);
-}
-
 // A row: a text on the left, flexible space, and a dimmed value on the right.
 QWidget *valueRow(const QString &text, QLabel *value)
 {
@@ -36,7 +29,7 @@ QWidget *valueRow(const QString &text, QLabel *value)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new PlainLabel(text));
     layout->addStretch();
-    dim(value);
+    ViewStyle::dimText(value);
     layout->addWidget(value);
     return row;
 }
@@ -78,9 +71,7 @@ CacheSettingsTab::CacheSettingsTab(const Services &services, KeychainService &ke
     m_failure->setObjectName(QStringLiteral("failureLabel"));
     m_failure->setWordWrap(true);
     m_failure->setFont(ViewStyle::callout());
-    QPalette red = m_failure->palette();
-    red.setColor(QPalette::WindowText, ViewStyle::red());
-    m_failure->setPalette(red);
+    ViewStyle::setTextColor(m_failure, ViewStyle::red());
     catalogLayout->addWidget(m_failure);
     m_progress = new QProgressBar;
     m_progress->setRange(0, 1000);
@@ -103,7 +94,7 @@ CacheSettingsTab::CacheSettingsTab(const Services &services, KeychainService &ke
     upToDateLayout->addWidget(check);
     //% "The catalog is up to date."
     auto *upToDateText = new PlainLabel(qtTrId("settings.cache.upToDate"));
-    dim(upToDateText);
+    ViewStyle::dimText(upToDateText);
     upToDateLayout->addWidget(upToDateText);
     upToDateLayout->addStretch();
     catalogLayout->addWidget(m_upToDate);
@@ -111,7 +102,7 @@ CacheSettingsTab::CacheSettingsTab(const Services &services, KeychainService &ke
     m_notice->setObjectName(QStringLiteral("catalogNoticeLabel"));
     m_notice->setWordWrap(true);
     m_notice->setTextFormat(Qt::PlainText);
-    dim(m_notice);
+    ViewStyle::dimText(m_notice);
     catalogLayout->addWidget(m_notice);
 
     m_buttons = new QWidget;
@@ -169,7 +160,7 @@ CacheSettingsTab::CacheSettingsTab(const Services &services, KeychainService &ke
     m_dataStatus->setTextFormat(Qt::PlainText);
     m_dataStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_dataStatus->hide();
-    dim(m_dataStatus);
+    ViewStyle::dimText(m_dataStatus);
     dataLayout->addWidget(m_dataStatus);
     layout->addWidget(data);
     layout->addStretch();

@@ -82,7 +82,7 @@ TrashDetailView::TrashDetailView(TrashDetailViewModel *viewModel, ImageCacheServ
     m_delete->setText(qtTrId("trash.detail.deletePermanently"));
     m_delete->setFont(ViewStyle::caption());
     m_delete->setFlat(true);
-    ViewStyle::setTextColor(m_delete, ViewStyle::red());
+    ViewStyle::setButtonTextColor(m_delete, ViewStyle::red());
 
     m_error->setObjectName(QStringLiteral("trashDetailError"));
     m_error->setWordWrap(true);

@@ -143,7 +143,7 @@ TrashListView::TrashListView(TrashListViewModel *viewModel, QWidget *parent)
     //% "Empty Trash"
     m_emptyButton->setText(qtTrId("trash.empty.button"));
     m_emptyButton->setFont(ViewStyle::caption());
-    ViewStyle::setTextColor(m_emptyButton, ViewStyle::red());
+    ViewStyle::setButtonTextColor(m_emptyButton, ViewStyle::red());
     bar->addStretch(1);
     bar->addWidget(m_emptyButton);
     bar->addStretch(1);

@@ -94,9 +94,7 @@ InventoryTab::InventoryTab(Container &container, Settings &settings, const Objec
     m_error->setObjectName(QStringLiteral("actionError"));
     m_error->setWordWrap(true);
     m_error->setContentsMargins(ViewStyle::standardMargin, 0, ViewStyle::standardMargin, 6);
-    QPalette warning = m_error->palette();
-    warning.setColor(QPalette::WindowText, ViewStyle::red());
-    m_error->setPalette(warning);
+    ViewStyle::setTextColor(m_error, ViewStyle::red());
     m_error->hide();
     layout->addWidget(m_error);
     auto *divider = new QFrame(this);
