@@ -35,14 +35,6 @@ const SetTableColumn kColumns[] = {
 };
 static_assert(std::size(kColumns) == OwnedSetsModel::columnCountValue);
 
-QString displayName(const BrickSet *copy)
-{
-    const CatalogSet *set = copy->catalogSet();
-    if (!set)
-        return QStringLiteral("Unknown Set");
-    return set->name().value_or(set->setNumber());
-}
-
 // "New/Sealed" or "Used" for the two known raw values, "-" for anything else.
 QString conditionText(const std::optional<QString> &raw)
 {
@@ -224,7 +216,7 @@ QVariant OwnedSetsModel::data(const QModelIndex &index, int role) const
         case setNumberColumn:
             return displayNumber(set ? set->setNumber() : QString());
         case nameColumn:
-            return displayName(copy);
+            return Formatters::copyDisplayName(copy);
         case themeColumn:
             return set && set->themeName() ? *set->themeName() : SetListViewModel::themeNamePlaceholder;
         case yearColumn:
@@ -247,7 +239,7 @@ QVariant OwnedSetsModel::data(const QModelIndex &index, int role) const
     case SetNumberRole:
         return set ? set->setNumber() : QString();
     case NameRole:
-        return displayName(copy);
+        return Formatters::copyDisplayName(copy);
     case ImageURLRole:
         return set ? optionalVariant(set->imageURL()) : QVariant();
     case YearRole:

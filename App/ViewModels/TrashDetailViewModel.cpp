@@ -1,5 +1,6 @@
 #include "TrashDetailViewModel.h"
 
+#include "Formatters.h"
 #include "Foundation/Logging.h"
 #include "Models/BrickSet.h"
 #include "Models/CatalogSet.h"
@@ -58,7 +59,7 @@ bool TrashDetailViewModel::isInTrash() const
 
 QString TrashDetailViewModel::displayName() const
 {
-    return TrashListModel::displayName(copy());
+    return Formatters::copyDisplayName(copy());
 }
 
 QString TrashDetailViewModel::setNumberText() const

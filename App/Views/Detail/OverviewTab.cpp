@@ -17,6 +17,7 @@
 #include <Models/CachedPriceGuide.h>
 #include <Models/CatalogSet.h>
 #include <Services/Instructions/LegoInstructionsService.h>
+#include <ViewModels/Formatters.h>
 #include <ViewModels/PriceGuidePresentation.h>
 #include <ViewModels/SetDetailViewModel.h>
 
@@ -355,7 +356,7 @@ void OverviewTab::refresh()
 {
     const BrickSet *copy = m_viewModel.brickSet();
     const CatalogSet *set = copy ? copy->catalogSet() : nullptr;
-    const QString name = set ? set->name().value_or(set->setNumber()) : QStringLiteral("Unknown Set");
+    const QString name = Formatters::copyDisplayName(copy);
     m_hero->setURL(set ? set->imageURL() : std::nullopt);
     //: VoiceOver description for set hero image
     //% "Picture of %1"

@@ -6,7 +6,7 @@
 #include "Views/Common/ViewStyle.h"
 
 #include <Models/BrickSet.h>
-#include <Models/CatalogSet.h>
+#include <ViewModels/Formatters.h>
 
 #include <QStyle>
 #include <QTabWidget>
@@ -114,8 +114,7 @@ void SetDetailView::updateSelectedTab()
 void SetDetailView::updateFromModel()
 {
     const BrickSet *copy = m_viewModel->brickSet();
-    const CatalogSet *set = copy ? copy->catalogSet() : nullptr;
-    const QString title = set ? set->name().value_or(set->setNumber()) : QStringLiteral("Unknown Set");
+    const QString title = Formatters::copyDisplayName(copy);
     if (title != m_title) {
         m_title = title;
         setWindowTitle(title);
