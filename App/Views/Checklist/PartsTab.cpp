@@ -22,10 +22,9 @@
 
 namespace Kestrova {
 
-PartsTab::PartsTab(
-    const QString &setNum, const ViewModelEnvironment &environment, ImageCacheService &images, QWidget *parent)
+PartsTab::PartsTab(std::unique_ptr<PartsTabViewModel> viewModel, ImageCacheService &images, QWidget *parent)
     : QWidget(parent)
-    , m_viewModel(std::make_unique<PartsTabViewModel>(setNum, environment))
+    , m_viewModel(std::move(viewModel))
     , m_images(std::make_unique<TileImageCache>(images, TileImageCache::Kind::thumbnail))
 {
     setObjectName(QStringLiteral("partsTab"));

@@ -52,13 +52,12 @@ QPushButton *actionButton(const QString &text, const QString &symbol, QWidget *p
 } // namespace
 
 CatalogSetDetailView::CatalogSetDetailView(
-    CatalogSetDetailViewModel *viewModel, ImageCacheService &images, QWidget *parent)
+    std::unique_ptr<CatalogSetDetailViewModel> viewModel, ImageCacheService &images, QWidget *parent)
     : QWidget(parent)
-    , m_viewModel(viewModel)
+    , m_viewModel(std::move(viewModel))
 {
-    Q_ASSERT(viewModel);
-    viewModel->setParent(this);
-    const CatalogSetResult &set = viewModel->catalogSet();
+    Q_ASSERT(m_viewModel);
+    const CatalogSetResult &set = m_viewModel->catalogSet();
     setObjectName(QStringLiteral("catalogSetDetail"));
     setWindowTitle(set.name);
 
@@ -91,11 +90,11 @@ CatalogSetDetailView::CatalogSetDetailView(
             qtTrId("instructions.loading"),
         },
         content);
-    m_instructions->setPageURL(viewModel->instructionsPageURL());
-    connect(m_instructions, &InstructionsSection::appeared, m_viewModel,
+    m_instructions->setPageURL(m_viewModel->instructionsPageURL());
+    connect(m_instructions, &InstructionsSection::appeared, m_viewModel.get(),
         [this] { m_viewModel->loadInstructionsIfNeeded(); });
-    connect(
-        m_viewModel, &CatalogSetDetailViewModel::instructionsChanged, this, &CatalogSetDetailView::updateInstructions);
+    connect(m_viewModel.get(), &CatalogSetDetailViewModel::instructionsChanged, this,
+        &CatalogSetDetailView::updateInstructions);
     column->addWidget(m_instructions);
     column->addStretch(1);
 
@@ -108,11 +107,13 @@ CatalogSetDetailView::CatalogSetDetailView(
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll);
 
-    connect(m_viewModel, &CatalogSetDetailViewModel::ownershipChanged, this, &CatalogSetDetailView::updateActions);
-    connect(m_viewModel, &CatalogSetDetailViewModel::wishlistChanged, this, &CatalogSetDetailView::updateActions);
-    connect(m_viewModel, &CatalogSetDetailViewModel::isAddingChanged, this, &CatalogSetDetailView::updateActions);
-    connect(m_viewModel, &CatalogSetDetailViewModel::errorChanged, this, &CatalogSetDetailView::updateError);
-    connect(m_viewModel, &CatalogSetDetailViewModel::dismissRequested, this, &CatalogSetDetailView::dismissRequested);
+    connect(
+        m_viewModel.get(), &CatalogSetDetailViewModel::ownershipChanged, this, &CatalogSetDetailView::updateActions);
+    connect(m_viewModel.get(), &CatalogSetDetailViewModel::wishlistChanged, this, &CatalogSetDetailView::updateActions);
+    connect(m_viewModel.get(), &CatalogSetDetailViewModel::isAddingChanged, this, &CatalogSetDetailView::updateActions);
+    connect(m_viewModel.get(), &CatalogSetDetailViewModel::errorChanged, this, &CatalogSetDetailView::updateError);
+    connect(
+        m_viewModel.get(), &CatalogSetDetailViewModel::dismissRequested, this, &CatalogSetDetailView::dismissRequested);
     updateActions();
     updateError();
 }

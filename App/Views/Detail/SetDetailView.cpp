@@ -37,17 +37,16 @@ void LazyTabContent::setSelected(bool selected)
         m_layout->addWidget(m_content);
 }
 
-SetDetailView::SetDetailView(SetDetailViewModel *viewModel, ImageCacheService &images, TabFactory inventoryTab,
-    TabFactory partsTab, QWidget *parent)
+SetDetailView::SetDetailView(std::unique_ptr<SetDetailViewModel> viewModel, ImageCacheService &images,
+    TabFactory inventoryTab, TabFactory partsTab, QWidget *parent)
     : QWidget(parent)
-    , m_viewModel(viewModel)
+    , m_viewModel(std::move(viewModel))
 {
-    Q_ASSERT(viewModel);
-    viewModel->setParent(this);
+    Q_ASSERT(m_viewModel);
     setObjectName(QStringLiteral("setDetail"));
 
     m_tabs = new QTabWidget(this);
-    m_overview = new OverviewTab(*viewModel, images, m_tabs);
+    m_overview = new OverviewTab(*m_viewModel, images, m_tabs);
     m_inventory = new LazyTabContent(std::move(inventoryTab), m_tabs);
     m_inventory->setObjectName(QStringLiteral("inventoryTab"));
     m_parts = new LazyTabContent(std::move(partsTab), m_tabs);
@@ -82,9 +81,9 @@ SetDetailView::SetDetailView(SetDetailViewModel *viewModel, ImageCacheService &i
                 : index == 2                   ? DetailTab::parts
                                                : DetailTab::overview);
     });
-    connect(m_viewModel, &SetDetailViewModel::selectedTabChanged, this, &SetDetailView::updateSelectedTab);
-    connect(m_viewModel, &SetDetailViewModel::brickSetChanged, this, &SetDetailView::updateFromModel);
-    connect(m_viewModel, &SetDetailViewModel::saveErrorChanged, this, &SetDetailView::updateFromModel);
+    connect(m_viewModel.get(), &SetDetailViewModel::selectedTabChanged, this, &SetDetailView::updateSelectedTab);
+    connect(m_viewModel.get(), &SetDetailViewModel::brickSetChanged, this, &SetDetailView::updateFromModel);
+    connect(m_viewModel.get(), &SetDetailViewModel::saveErrorChanged, this, &SetDetailView::updateFromModel);
     updateSelectedTab();
     updateFromModel();
 }

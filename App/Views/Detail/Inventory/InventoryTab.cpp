@@ -82,9 +82,9 @@ public:
 
 } // namespace
 
-InventoryTab::InventoryTab(Container &container, Settings &settings, const ObjectID &shownCopy, QWidget *parent)
+InventoryTab::InventoryTab(std::unique_ptr<InventoryViewModel> viewModel, QWidget *parent)
     : QWidget(parent)
-    , m_viewModel(std::make_unique<InventoryViewModel>(container, settings, shownCopy))
+    , m_viewModel(std::move(viewModel))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
