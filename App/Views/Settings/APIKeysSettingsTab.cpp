@@ -68,9 +68,9 @@ QList<APIKeysSettingsTab::CapabilityItem> APIKeysSettingsTab::capabilityLine(Pri
 }
 
 APIKeysSettingsTab::APIKeysSettingsTab(
-    KeychainService &keychain, const PricingProviderRegistry &registry, QWidget *parent)
+    std::unique_ptr<SettingsViewModel> viewModel, const PricingProviderRegistry &registry, QWidget *parent)
     : QWidget(parent)
-    , m_viewModel(new SettingsViewModel(keychain, registry, this))
+    , m_viewModel(std::move(viewModel))
 {
     setObjectName(QStringLiteral("apiKeysSettingsTab"));
     auto *layout = new QVBoxLayout(this);
@@ -146,10 +146,13 @@ APIKeysSettingsTab::APIKeysSettingsTab(
     }
     layout->addStretch();
 
-    connect(m_viewModel, &SettingsViewModel::providerCredentialsChanged, this, &APIKeysSettingsTab::showCredentials);
-    connect(m_viewModel, &SettingsViewModel::saveErrorChanged, this, &APIKeysSettingsTab::showSaveError);
-    connect(m_viewModel, &SettingsViewModel::saveStateChanged, this, &APIKeysSettingsTab::showSaveState);
+    connect(
+        m_viewModel.get(), &SettingsViewModel::providerCredentialsChanged, this, &APIKeysSettingsTab::showCredentials);
+    connect(m_viewModel.get(), &SettingsViewModel::saveErrorChanged, this, &APIKeysSettingsTab::showSaveError);
+    connect(m_viewModel.get(), &SettingsViewModel::saveStateChanged, this, &APIKeysSettingsTab::showSaveState);
 }
+
+APIKeysSettingsTab::~APIKeysSettingsTab() = default;
 
 void APIKeysSettingsTab::showSaveState(const QString &credentialID)
 {
