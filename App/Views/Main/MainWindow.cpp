@@ -25,7 +25,7 @@ namespace Kestrova {
 MainWindow::MainWindow(const Services &services, QWidget *parent)
     : QMainWindow(parent)
     , m_services(services)
-    , m_models(std::make_unique<MainWindowModels>(services))
+    , m_models(new MainWindowModels(services, this))
     , m_content(new ContentView(*m_models, this))
     , m_updateNotice(new CatalogUpdateNotice(m_models->catalogUpdateNotice(), this))
 {

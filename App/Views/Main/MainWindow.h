@@ -9,8 +9,6 @@
 #include <QPointer>
 #include <QSize>
 
-#include <memory>
-
 class QAction;
 
 namespace Kestrova {
@@ -22,7 +20,7 @@ class ContentView;
 // One main window: the three-column content (ContentView) with the window's own menu bar and actions
 // (each window has its own; shortcuts act only in the window that has focus), the window's collection file
 // exchange, and the catalog setup sheet the application binds to it. The window makes its view models
-// through its own MainWindowModels, which owns them.
+// through its own MainWindowModels (a child of the window), which owns them.
 //
 // Commands: File: New Window (Ctrl+N), Export… (Ctrl+E) and Import… (Ctrl+I) through the window's file
 // exchange, Close Window (Ctrl+W), Quit (Ctrl+Q); Edit: Settings… (Ctrl+,); Help: About Kestrova, Check for
@@ -90,7 +88,7 @@ private:
     QAction *addCommand(QMenu *menu, const QString &text, const QKeySequence &shortcut);
 
     Services m_services;
-    std::unique_ptr<MainWindowModels> m_models;
+    MainWindowModels *m_models;
     ContentView *m_content;
     CatalogUpdateNotice *m_updateNotice;
     CollectionFileExchange *m_exchange = nullptr;

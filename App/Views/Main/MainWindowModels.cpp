@@ -19,16 +19,17 @@
 
 namespace Kestrova {
 
-MainWindowModels::MainWindowModels(const MainWindowServices &services)
-    : m_services(services)
-    , m_sidebar(std::make_unique<SidebarViewModel>(&services.viewContext, services.environment))
-    , m_list(std::make_unique<SetListViewModel>(services.environment))
-    , m_selection(std::make_unique<WindowSelection>(services.viewContext))
-    , m_sidebarCounts(std::make_unique<SidebarCountsViewModel>(services.viewContext))
-    , m_themeBrowser(std::make_unique<ThemeBrowserViewModel>(*m_sidebar, services.environment))
-    , m_wishlist(std::make_unique<WishlistModel>(services.container, services.environment))
-    , m_catalogUpdateNotice(std::make_unique<CatalogUpdateNoticeModel>(services.catalogDatabase))
-    , m_exchange(std::make_unique<CollectionExchangeViewModel>(services.container, services.environment.catalog))
+MainWindowModels::MainWindowModels(const MainWindowServices &services, QObject *parent)
+    : QObject(parent)
+    , m_services(services)
+    , m_sidebar(new SidebarViewModel(&services.viewContext, services.environment, this))
+    , m_list(new SetListViewModel(services.environment, this))
+    , m_selection(new WindowSelection(services.viewContext, this))
+    , m_sidebarCounts(new SidebarCountsViewModel(services.viewContext, {}, this))
+    , m_themeBrowser(new ThemeBrowserViewModel(*m_sidebar, services.environment, this))
+    , m_wishlist(new WishlistModel(services.container, services.environment, this))
+    , m_catalogUpdateNotice(new CatalogUpdateNoticeModel(services.catalogDatabase, this))
+    , m_exchange(new CollectionExchangeViewModel(services.container, services.environment.catalog, this))
 {
     m_list->followSidebar(*m_sidebar);
 }

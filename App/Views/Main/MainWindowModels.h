@@ -3,6 +3,8 @@
 #include <Services/Catalog/RebrickableCatalog.h>
 #include <ViewModels/ViewModelEnvironment.h>
 
+#include <QObject>
+
 #include <memory>
 
 namespace Kestrova {
@@ -49,10 +51,10 @@ struct MainWindowServices
 
 // The one place that makes the view models of a main window, from the window's services.
 //
-// The window's own view models are made with it and owned here, living as long as the window: the sidebar,
-// the set list, the window's selections, the sidebar counts, the theme browser, the wishlist, the catalog
-// update notice and the collection file exchange. The set list follows the sidebar from the start, so a
-// restored catalog theme is the scope of the first catalog search.
+// The window's own view models are made with it, as children of this object (itself a child of the window),
+// and live as long as the window: the sidebar, the set list, the window's selections, the sidebar counts, the
+// theme browser, the wishlist, the catalog update notice and the collection file exchange. The set list follows the
+// sidebar from the start, so a restored catalog theme is the scope of the first catalog search.
 //
 // The view models of the views that come and go with the selection (the trash list and detail, the inventory
 // spreadsheet, an owned copy's detail with its inventory and parts tabs, a catalog set's detail) are made
@@ -60,15 +62,15 @@ struct MainWindowServices
 //
 // GUI thread only; the services must outlive it. Views keep references to the window's view models: they
 // go before this object does.
-class MainWindowModels
+class MainWindowModels : public QObject
 {
+    Q_OBJECT
+
 public:
     using CatalogSetResult = RebrickableCatalog::CatalogSetResult;
 
-    explicit MainWindowModels(const MainWindowServices &services);
-    ~MainWindowModels();
-    MainWindowModels(const MainWindowModels &) = delete;
-    MainWindowModels &operator=(const MainWindowModels &) = delete;
+    explicit MainWindowModels(const MainWindowServices &services, QObject *parent = nullptr);
+    ~MainWindowModels() override;
 
     SidebarViewModel &sidebar() const { return *m_sidebar; }
     SetListViewModel &list() const { return *m_list; }
@@ -93,14 +95,14 @@ public:
 
 private:
     MainWindowServices m_services;
-    std::unique_ptr<SidebarViewModel> m_sidebar;
-    std::unique_ptr<SetListViewModel> m_list;
-    std::unique_ptr<WindowSelection> m_selection;
-    std::unique_ptr<SidebarCountsViewModel> m_sidebarCounts;
-    std::unique_ptr<ThemeBrowserViewModel> m_themeBrowser;
-    std::unique_ptr<WishlistModel> m_wishlist;
-    std::unique_ptr<CatalogUpdateNoticeModel> m_catalogUpdateNotice;
-    std::unique_ptr<CollectionExchangeViewModel> m_exchange;
+    SidebarViewModel *m_sidebar;
+    SetListViewModel *m_list;
+    WindowSelection *m_selection;
+    SidebarCountsViewModel *m_sidebarCounts;
+    ThemeBrowserViewModel *m_themeBrowser;
+    WishlistModel *m_wishlist;
+    CatalogUpdateNoticeModel *m_catalogUpdateNotice;
+    CollectionExchangeViewModel *m_exchange;
 };
 
 } // namespace Kestrova
