@@ -19,6 +19,7 @@
 #include <Services/Update/AppUpdateService.h>
 #include <Store/Container.h>
 #include <Store/Context.h>
+#include <Store/PendingChanges.h>
 #include <ViewModels/PartsChecklistViewModel.h>
 #include <ViewModels/ViewModelEnvironment.h>
 #include <Views/Checklist/PartsChecklistWindow.h>
@@ -27,7 +28,9 @@
 #include <Views/Settings/SettingsWindow.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTranslator>
 
 namespace Kestrova {
@@ -80,6 +83,11 @@ KestrovaApp::KestrovaApp()
     connect(m_updateService.get(), &AppUpdateService::checkRaised, this, &KestrovaApp::showUpdateCheck);
     if (auto *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &KestrovaApp::shutDownServices);
+    // Closing the last window quits like the Quit command: pending changes are stored or asked about first.
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        connect(app, &QGuiApplication::lastWindowClosed, this, &KestrovaApp::quit);
+    }
 }
 
 KestrovaApp::~KestrovaApp()
@@ -263,7 +271,7 @@ PartsChecklistWindow *KestrovaApp::openPartsChecklist(const QUrl &copyURI)
         if (auto *copy = id ? store.viewContext().existingObject<BrickSet>(*id) : nullptr) {
             const ViewModelEnvironment environment { m_settings, m_notifications, &currentCatalog,
                 m_catalogDatabase->searchPool() };
-            viewModel = std::make_unique<PartsChecklistViewModel>(*copy, store.viewContext(), environment);
+            viewModel = std::make_unique<PartsChecklistViewModel>(*copy, store, environment);
         }
         window = new PartsChecklistWindow(copyURI, std::move(viewModel), *m_images);
     }
@@ -315,6 +323,88 @@ void KestrovaApp::showUpdateCheck()
 }
 
 void KestrovaApp::quit()
+{
+    if (m_quitting)
+        return;
+    m_quitting = true;
+    // Everything pending is tried once more first; the answer comes back through the event loop, so the
+    // windows stay responsive meanwhile.
+    PendingChanges &changes = m_persistence->container().pendingChanges();
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(&changes, &PendingChanges::settled, this, [this, connection] {
+        disconnect(*connection);
+        m_quitting = false;
+        const PendingChanges &pending = m_persistence->container().pendingChanges();
+        const int unsaved = pending.pendingCount();
+        if (unsaved == 0) {
+            closeAllAndQuit();
+            return;
+        }
+        switch (askBeforeDropping(unsaved, pending.heldCount(), activeWindowOrNull())) {
+        case QuitAnswer::tryAgain:
+            quit();
+            break;
+        case QuitAnswer::quitAnyway:
+            qCCritical(Logger::persistence()).noquote()
+                << QStringLiteral("Quit with %1 changes not saved, at the collector's choice").arg(unsaved);
+            closeAllAndQuit();
+            break;
+        case QuitAnswer::cancel:
+            if (!activeWindowOrNull())
+                raiseMainWindow();
+            break;
+        }
+    });
+    changes.storeAll();
+}
+
+QWidget *KestrovaApp::activeWindowOrNull() const
+{
+    for (MainWindow *window : mainWindows())
+        if (window->isVisible())
+            return window;
+    return nullptr;
+}
+
+QMessageBox *KestrovaApp::quitPrompt(int unsaved, int held, QWidget *parent)
+{
+    auto *box = new QMessageBox(parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setIcon(QMessageBox::Warning);
+    //% "Unsaved Changes"
+    box->setWindowTitle(qtTrId("quit.unsaved.title"));
+    //% "%n change(s) could not be saved."
+    box->setText(qtTrId("quit.unsaved.message", unsaved));
+    //% "The collection is busy, locked or cannot be written just now. Try again, or quit and lose these changes."
+    QString detail = qtTrId("quit.unsaved.detail");
+    if (held > 0)
+        //% "%n of them cannot be stored as entered (a price with too many digits): correct them first."
+        detail += u' ' + qtTrId("quit.unsaved.held", held);
+    box->setInformativeText(detail);
+    //% "Try Again"
+    QPushButton *retry = box->addButton(qtTrId("quit.unsaved.tryAgain"), QMessageBox::AcceptRole);
+    //% "Quit Anyway"
+    QPushButton *drop = box->addButton(qtTrId("quit.unsaved.quitAnyway"), QMessageBox::DestructiveRole);
+    box->addButton(QMessageBox::Cancel);
+    retry->setObjectName(QStringLiteral("tryAgain"));
+    drop->setObjectName(QStringLiteral("quitAnyway"));
+    box->setDefaultButton(retry);
+    return box;
+}
+
+KestrovaApp::QuitAnswer KestrovaApp::askBeforeDropping(int unsaved, int held, QWidget *parent)
+{
+    std::unique_ptr<QMessageBox> box(quitPrompt(unsaved, held, parent));
+    box->exec();
+    const QString name = box->clickedButton() ? box->clickedButton()->objectName() : QString();
+    if (name == QStringLiteral("tryAgain"))
+        return QuitAnswer::tryAgain;
+    if (name == QStringLiteral("quitAnyway"))
+        return QuitAnswer::quitAnyway;
+    return QuitAnswer::cancel;
+}
+
+void KestrovaApp::closeAllAndQuit()
 {
     for (MainWindow *window : mainWindows())
         window->close();

@@ -117,8 +117,16 @@ public:
     // The daily catalogue check of a main window that came on screen.
     void dailyCatalogUpdateCheck(const QDateTime &now = QDateTime::currentDateTime());
 
-    // Closes every window and ends the event loop; the services stop their work.
+    // Tries every pending change of the collection once more, then closes every window and ends the event
+    // loop (the services stop their work). When changes are still not stored it asks first: Try Again (the
+    // same again), Quit Anyway (they are dropped) or Cancel (Kestrova stays). The answer comes back through
+    // the event loop. Cancel after the last window closed shows a main window again.
     void quit();
+
+    enum class QuitAnswer { tryAgain, quitAnyway, cancel };
+    // The prompt of a quit with `unsaved` changes not stored, `held` of them not storable as entered
+    // (buttons "tryAgain", "quitAnyway", Cancel).
+    static QMessageBox *quitPrompt(int unsaved, int held, QWidget *parent);
 
 signals:
     void showCatalogSetupChanged(bool show);
@@ -128,6 +136,9 @@ private:
     void showAbout(QWidget *parent);
     void showUpdateCheck();
     void shutDownServices();
+    void closeAllAndQuit();
+    QuitAnswer askBeforeDropping(int unsaved, int held, QWidget *parent);
+    QWidget *activeWindowOrNull() const;
 
     Settings &m_settings;
     NotificationCenter &m_notifications;
@@ -147,6 +158,7 @@ private:
     QHash<QUrl, QPointer<PartsChecklistWindow>> m_checklistWindows;
     bool m_shutDown = false;
     bool m_toldReadOnly = false;
+    bool m_quitting = false;
 };
 
 } // namespace Kestrova

@@ -74,6 +74,23 @@ void tellAlreadyRunning()
     box.exec();
 }
 
+// The profile's lock file could not be made (a full disk, a folder that cannot be written): said on the
+// terminal and in a window-modal warning over the first main window.
+void tellUnguarded(QWidget *window)
+{
+    //% "Kestrova could not create its lock file."
+    const QString text = qtTrId("app.lockFileFailed");
+    //% "The disk may be full or the folder cannot be written. Free space or fix its permissions, then restart."
+    const QString detail = qtTrId("app.lockFileFailed.detail");
+    std::fputs(qPrintable(text + u' ' + detail + u'\n'), stderr);
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Kestrova"), text, QMessageBox::Ok, window);
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(detail);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->open();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -92,7 +109,8 @@ int main(int argc, char *argv[])
     // One application per profile: a later start shows the running one's window and ends, before it
     // touches the store.
     Kestrova::InstanceGuard instance(Kestrova::AppPaths::applicationFolder(), claimPatience);
-    switch (instance.claim()) {
+    const Kestrova::InstanceGuard::Claim claim = instance.claim();
+    switch (claim) {
     case Kestrova::InstanceGuard::Claim::first:
     case Kestrova::InstanceGuard::Claim::unguarded:
         break;
@@ -118,6 +136,8 @@ int main(int argc, char *argv[])
             kestrova.quit();
         });
     }
-    kestrova.newMainWindow();
+    QWidget *window = kestrova.newMainWindow();
+    if (claim == Kestrova::InstanceGuard::Claim::unguarded)
+        tellUnguarded(window);
     return QApplication::exec();
 }

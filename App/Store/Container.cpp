@@ -1,6 +1,7 @@
 #include "Container.h"
 
 #include "Context.h"
+#include "PendingChanges.h"
 #include "StoreCoordinator_p.h"
 
 #include <QPromise>
@@ -18,10 +19,12 @@ Container::Container(std::shared_ptr<StoreCoordinator> coordinator)
 {
     m_viewContext->setAutomaticallyMergesChanges(true);
     m_pool.setMaxThreadCount(4);
+    m_changes = std::make_unique<PendingChanges>(*this);
 }
 
 Container::~Container()
 {
+    m_changes.reset();
     m_pool.waitForDone();
 }
 

@@ -18,6 +18,7 @@ namespace Kestrova {
 
 class Context;
 class ManagedObjectModel;
+class PendingChanges;
 class StoreCoordinator;
 
 // The loaded store of a model and the contexts over it: the view context of the GUI thread and fresh
@@ -57,6 +58,9 @@ public:
     // Runs job on a thread of the container's pool with a new background context made on that thread.
     QFuture<void> performBackgroundTask(std::function<void(Context &)> job);
 
+    // The collector's changes, stored off the GUI thread and kept until stored (GUI thread only).
+    PendingChanges &pendingChanges() { return *m_changes; }
+
     // The object ID of an object URI of this store; none for another store's URI, a temporary ID's URI
     // or anything malformed. Does not look at the store: existingObject() tells whether the object exists.
     std::optional<ObjectID> managedObjectID(const QUrl &uri) const;
@@ -67,6 +71,8 @@ private:
     std::shared_ptr<StoreCoordinator> m_coordinator;
     std::unique_ptr<Context> m_viewContext;
     QThreadPool m_pool;
+    // Goes before the pool is waited for: a job still running hands its outcome back to nobody.
+    std::unique_ptr<PendingChanges> m_changes;
 };
 
 } // namespace Kestrova

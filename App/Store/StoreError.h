@@ -36,9 +36,19 @@ public:
     QString userInfoValue(const QString &key) const;
     // The details as text: {key = value; key = value}.
     QString userInfoText() const;
-    // The text a user is shown: the description with SQLite's reason when there is one ("A store operation
-    // failed. attempt to write a readonly database"); never a file path.
+    // Why a read or write failed, as far as a collector can act on it (from SQLite's result code).
+    enum class Cause {
+        busy, // another connection or program holds the store's lock past the busy timeout
+        diskFull, // the disk (or the file system's quota) is full
+        writeRefused, // the file, its folder or the store itself refuses the write (read-only, a trigger)
+        diskError, // the disk could not be read or written
+        other,
+    };
+    Cause cause() const;
+    // The sentence a user is shown: the cause in words and what to do about it; never a code, SQLite's own
+    // text or a file path.
     QString userText() const;
+    static QString causeText(Cause cause);
 
 private:
     Code m_code = Code::databaseError;

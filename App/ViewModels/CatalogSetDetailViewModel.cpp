@@ -9,6 +9,7 @@
 #include "Store/Context.h"
 #include "Store/FetchedResultsModel.h"
 #include "Store/KeyPath.h"
+#include "Store/PendingChanges.h"
 #include "ViewModels/ObjectSelection.h"
 
 #include <KestrovaCore/ConditionVocabulary.h>
@@ -147,9 +148,14 @@ bool CatalogSetDetailViewModel::startAdding()
     const QString number = m_catalogSet.setNum;
     m_sync.syncSet(
         number, &container->viewContext(), [container, self, number](const CatalogSyncService::SetResult &synced) {
+            if (synced) {
+                createCopy(*container, *synced, self, [self](const AddResult &created) {
+                    if (self)
+                        self->finishAdding(created);
+                });
+                return;
+            }
             const AddResult result = [&]() -> AddResult {
-                if (synced)
-                    return createCopy(*container, *synced);
                 const auto *error = std::get_if<CatalogSyncService::SyncError>(&synced.error());
                 const bool cancelled = error && error->code == CatalogSyncService::SyncError::Code::cancelled;
                 const QString reason = CatalogSyncService::describe(synced.error());
@@ -163,28 +169,43 @@ bool CatalogSetDetailViewModel::startAdding()
     return true;
 }
 
-CatalogSetDetailViewModel::AddResult CatalogSetDetailViewModel::createCopy(
-    Container &container, const ObjectID &catalogSetID)
+void CatalogSetDetailViewModel::createCopy(Container &container, const ObjectID &catalogSetID, const QObject *receiver,
+    std::function<void(const AddResult &)> done)
 {
-    const std::unique_ptr<Context> context = container.newBackgroundContext();
-    auto *catalogSet = context->existingObject<CatalogSet>(catalogSetID);
-    if (!catalogSet) {
-        qCWarning(Logger::persistence(), "The synced catalog set is gone; no copy added");
-        //% "The set is no longer in the collection store."
-        return unexpected(qtTrId("catalog.detail.syncedSetGone"));
-    }
-    auto *copy = context->insert<BrickSet>();
-    copy->setId(QUuid::createUuid());
-    copy->setDateAdded(QDateTime::currentDateTimeUtc());
-    copy->setCatalogSet(catalogSet);
-    copy->setAcquisitionTypeValue(KestrovaCore::AcquisitionType::unknown);
-    if (auto saved = context->save(); !saved) {
-        qCCritical(Logger::persistence()).noquote()
-            << QStringLiteral("Failed to save the new copy of %1: %2 %3")
-                   .arg(catalogSet->setNumber(), saved.error().description(), saved.error().userInfoText());
-        return unexpected(saved.error().userText());
-    }
-    return copy->objectID();
+    const QUuid uuid = QUuid::createUuid();
+    auto write = [catalogSetID, uuid](Context &context) -> KestrovaCore::Expected<void, QString> {
+        auto *catalogSet = context.existingObject<CatalogSet>(catalogSetID);
+        if (!catalogSet)
+            //% "The set is no longer in the collection store."
+            return unexpected(qtTrId("catalog.detail.syncedSetGone"));
+        auto *copy = context.insert<BrickSet>();
+        copy->setId(uuid);
+        copy->setDateAdded(QDateTime::currentDateTimeUtc());
+        copy->setCatalogSet(catalogSet);
+        copy->setAcquisitionTypeValue(KestrovaCore::AcquisitionType::unknown);
+        return {};
+    };
+    Context *viewContext = &container.viewContext();
+    container.pendingChanges().submit(PendingChanges::key(QStringLiteral("add"), uuid.toString()),
+        QStringLiteral("a new copy"), std::move(write), PendingChanges::Retry::never, {}, receiver,
+        [viewContext, uuid, done = std::move(done)](const KestrovaCore::Expected<void, QString> &stored) {
+            if (!done)
+                return;
+            if (!stored) {
+                done(unexpected(stored.error()));
+                return;
+            }
+            // The new copy by its UUID, as the view context has it after the merge.
+            FetchRequest request = BrickSet::fetchRequest();
+            request.setPredicate(key(QStringLiteral("id")) == uuid);
+            request.setFetchLimit(1);
+            const auto found = viewContext->fetch(request);
+            if (!found || found->isEmpty()) {
+                done(unexpected(found ? qtTrId("catalog.detail.syncedSetGone") : found.error().userText()));
+                return;
+            }
+            done(found->first()->objectID());
+        });
 }
 
 void CatalogSetDetailViewModel::finishAdding(const AddResult &result)
@@ -200,39 +221,47 @@ void CatalogSetDetailViewModel::finishAdding(const AddResult &result)
     emit addFinished(true);
 }
 
-CatalogSetDetailViewModel::WishlistResult CatalogSetDetailViewModel::toggleWishlist()
+void CatalogSetDetailViewModel::toggleWishlist()
 {
     setError(QString());
-    const std::unique_ptr<Context> context = m_container.newBackgroundContext();
-    WishlistChange change = WishlistChange::added;
-    if (m_wishlistEntries->rowCount() > 0) {
-        // One entry only: further entries of the same number stay.
-        change = WishlistChange::removed;
-        if (ManagedObject *entry = context->existingObject(m_wishlistEntries->objectAt(0)->objectID()))
-            context->deleteObject(entry);
-    } else {
-        auto *item = context->insert<WishlistItem>();
-        item->setSetNumber(m_catalogSet.setNum);
-        item->setSetName(m_catalogSet.name);
-        item->setYear(qint16(m_catalogSet.year));
-        item->setPieceCount(qint32(m_catalogSet.numParts));
-        item->setImageURL(m_catalogSet.imgURL);
-        item->setDateAdded(QDateTime::currentDateTimeUtc());
+    // One entry only: further entries of the same number stay.
+    const std::optional<ObjectID> entryID = m_wishlistEntries->rowCount() > 0
+        ? std::optional<ObjectID>(m_wishlistEntries->objectAt(0)->objectID())
+        : std::nullopt;
+    std::optional<QString> themeName;
+    if (!entryID)
         if (const std::shared_ptr<RebrickableCatalog> catalog = m_catalog ? m_catalog() : nullptr)
             if (const auto theme = catalog->lookupTheme(m_catalogSet.themeID))
-                item->setThemeName(theme->name);
-    }
-    if (auto saved = context->save(); !saved) {
-        qCCritical(Logger::persistence()).noquote()
-            << QStringLiteral("Failed to save the wishlist change of %1: %2 %3")
-                   .arg(m_catalogSet.setNum, saved.error().description(), saved.error().userInfoText());
-        const QString text = wishlistFailedText(saved.error().userText());
-        setError(text);
-        return unexpected(text);
-    }
-    if (change == WishlistChange::removed)
-        emit dismissRequested();
-    return change;
+                themeName = theme->name;
+    auto write = [entryID, set = m_catalogSet, themeName](Context &context) -> KestrovaCore::Expected<void, QString> {
+        if (entryID) {
+            if (ManagedObject *entry = context.existingObject(*entryID))
+                context.deleteObject(entry);
+            return {};
+        }
+        auto *item = context.insert<WishlistItem>();
+        item->setSetNumber(set.setNum);
+        item->setSetName(set.name);
+        item->setYear(qint16(set.year));
+        item->setPieceCount(qint32(set.numParts));
+        item->setImageURL(set.imgURL);
+        item->setDateAdded(QDateTime::currentDateTimeUtc());
+        if (themeName)
+            item->setThemeName(*themeName);
+        return {};
+    };
+    const WishlistChange change = entryID ? WishlistChange::removed : WishlistChange::added;
+    m_container.pendingChanges().submit(PendingChanges::key(QStringLiteral("wishlist"), m_catalogSet.setNum),
+        QStringLiteral("the wishlist change of %1").arg(m_catalogSet.setNum), std::move(write),
+        PendingChanges::Retry::never, {}, this, [this, change](const KestrovaCore::Expected<void, QString> &stored) {
+            if (!stored) {
+                setError(wishlistFailedText(stored.error()));
+                return;
+            }
+            emit wishlistToggled(change);
+            if (change == WishlistChange::removed)
+                emit dismissRequested();
+        });
 }
 
 } // namespace Kestrova

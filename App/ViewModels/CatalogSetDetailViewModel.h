@@ -26,12 +26,14 @@ class ObjectSelection;
 //
 // Actions:
 // - startAdding(): the sync service copies the set into the store, then one new copy (a new UUID, added
-//   now, acquisition "unknown") is inserted and saved. The add runs to its end even when this model goes
-//   away meanwhile: its continuation belongs to the view context, not to the model.
+//   now, acquisition "unknown") is inserted and stored through the container's pending changes. The add
+//   runs to its end even when this model goes away meanwhile; the model hears the outcome only while it
+//   lives.
 // - toggleWishlist(): adds a wishlist entry for the set, or deletes the first entry of the set number and
 //   asks the host to close the detail (dismissRequested) once that is stored.
 //
-// Every change is made and saved in a context of its own, never in the view context: a save that fails
+// Every change is made and saved in a context of its own off the GUI thread, never in the view context
+// (the container's pending changes): a save that fails
 // leaves the view context at the stored state (the view shows what is stored, nothing unsaved lingers),
 // the failure is logged under "persistence" and its text is the error property until the next action.
 // A saved change reaches the view context by its automatic merge.
@@ -95,13 +97,17 @@ public:
 
     // Starts an add; false (nothing started) while one is under way. addFinished tells the outcome.
     bool startAdding();
-    WishlistResult toggleWishlist();
+    // Stores the change off the GUI thread; wishlistToggled() (and dismissRequested() after a removal) or
+    // error() follow.
+    void toggleWishlist();
 
-    // Creates the copy for the catalog set the sync stored, in a context of its own, and saves it. Logs a
-    // failure. Called by the add's continuation; independent of any view model.
-    static AddResult createCopy(Container &container, const ObjectID &catalogSetID);
+    // Creates the copy for the catalog set the sync stored and stores it off the GUI thread; `done` gets the
+    // new copy's ID (or the failure's text) on the GUI thread while `receiver` lives. Logs a failure.
+    static void createCopy(Container &container, const ObjectID &catalogSetID, const QObject *receiver,
+        std::function<void(const AddResult &)> done);
 
 signals:
+    void wishlistToggled(Kestrova::CatalogSetDetailViewModel::WishlistChange change);
     void isAddingChanged();
     void ownershipChanged();
     void wishlistChanged();

@@ -52,10 +52,10 @@ KestrovaCore::Expected<QString, QString> CollectionExchangeViewModel::exportText
     // A list that cannot be read fails the export: a file without it would look complete.
     const auto ownedCopies = view.fetch<BrickSet>(copies);
     if (!ownedCopies)
-        return exportFailed(ownedCopies.error().description());
+        return exportFailed(ownedCopies.error().userText());
     const auto wishlistItems = view.fetch<WishlistItem>(wishlist);
     if (!wishlistItems)
-        return exportFailed(wishlistItems.error().description());
+        return exportFailed(wishlistItems.error().userText());
     return CSVExportImportService::exportCSV(*ownedCopies, *wishlistItems);
 }
 

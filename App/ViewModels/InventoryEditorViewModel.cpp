@@ -6,8 +6,8 @@
 #include "Models/CatalogSet.h"
 #include "Store/Container.h"
 #include "Store/Context.h"
+#include "Store/PendingChanges.h"
 
-#include <QCoreApplication>
 #include <QStringList>
 
 #include <algorithm>
@@ -36,12 +36,6 @@ QString keyText(const QDateTime &date)
     return date.toUTC().toString(Qt::ISODate);
 }
 
-QString copyName(BrickSet *copy)
-{
-    const CatalogSet *set = copy->catalogSet();
-    return set ? set->setNumber() : copy->id().toString(QUuid::WithoutBraces);
-}
-
 QString saveFailedText(const QString &reason)
 {
     //% "Your changes to this copy could not be saved: %1"
@@ -60,6 +54,58 @@ QString trashFailedText(const QString &reason)
     return qtTrId("detail.inventory.trashFailed").arg(reason);
 }
 
+// What a save writes beside the form's values: which of the optional ones, and the parsed amounts.
+struct WrittenValues
+{
+    bool date = false; // the acquisition date
+    bool priceCurrency = false;
+    bool disposalCurrency = false;
+    std::optional<Decimal> pricePaid;
+    std::optional<Decimal> disposalPrice;
+};
+
+// A copy's edit while it waits in the pending changes: what the form shows when it comes back to the copy.
+struct PendingForm
+{
+    InventoryEditorViewModel::Form form;
+    bool hasAcquisitionDate = false;
+    bool hasPriceCurrency = false;
+    bool hasDisposalCurrency = false;
+};
+
+// Writes the form's values into the copy. Vocabulary values go as the form holds them (absent or unknown
+// text included).
+void writeForm(BrickSet &copy, const InventoryEditorViewModel::Form &f, const WrittenValues &written)
+{
+    copy.setAcquisitionType(f.acquisitionType.raw);
+    copy.setAcquisitionDate(written.date ? std::optional<QDateTime>(f.acquisitionDate) : std::nullopt);
+    copy.setAcquisitionSource(unlessEmpty(f.source));
+    copy.setPricePaid(written.pricePaid);
+    copy.setPriceCurrency(written.priceCurrency ? unlessEmpty(f.priceCurrency) : std::nullopt);
+    copy.setOverallCondition(f.overallCondition.raw);
+    copy.setCompleteness(f.completeness.raw);
+    copy.setBoxCondition(f.boxCondition.raw);
+    copy.setInstructionsCondition(f.instructionsCondition.raw);
+    copy.setBuiltStatus(f.builtStatus.raw);
+    copy.setStickerStatus(f.stickerStatus.raw);
+    copy.setIsDisposed(f.isDisposed);
+    if (f.isDisposed) {
+        copy.setDisposalType(f.disposalType.raw);
+        copy.setDisposalDate(f.disposalDate);
+        copy.setDisposalPrice(written.disposalPrice);
+        copy.setDisposalCurrency(written.disposalCurrency ? unlessEmpty(f.disposalCurrency) : std::nullopt);
+        copy.setDisposalNotes(unlessEmpty(f.disposalNotes));
+    } else {
+        // The form keeps its disposal values: switching the flag on again shows and stores them again.
+        copy.setDisposalType(std::nullopt);
+        copy.setDisposalDate(std::nullopt);
+        copy.setDisposalPrice(std::nullopt);
+        copy.setDisposalCurrency(std::nullopt);
+        copy.setDisposalNotes(std::nullopt);
+    }
+    copy.setNotes(unlessEmpty(f.notes));
+}
+
 } // namespace
 
 InventoryEditorViewModel::InventoryEditorViewModel(Container &container, Settings &settings, QObject *parent)
@@ -70,17 +116,28 @@ InventoryEditorViewModel::InventoryEditorViewModel(Container &container, Setting
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(saveDelayMs);
     // A failure is shown through error() and hasUnsavedChanges().
-    connect(&m_saveTimer, &QTimer::timeout, this, [this] { [[maybe_unused]] const auto stored = save(); });
-    // A quit within the wait stores the edit before the store closes.
-    if (QCoreApplication *app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, [this] { [[maybe_unused]] const auto stored = flush(); });
+    connect(&m_saveTimer, &QTimer::timeout, this, &InventoryEditorViewModel::save);
+    // The quit hands a waiting edit in before it counts what is not stored.
+    PendingChanges &changes = m_container.pendingChanges();
+    connect(&changes, &PendingChanges::flushRequested, this, &InventoryEditorViewModel::flush);
+    connect(&changes, &PendingChanges::changed, this, &InventoryEditorViewModel::pendingChanged);
     m_lastKey = changeKey();
 }
 
 InventoryEditorViewModel::~InventoryEditorViewModel()
 {
-    // Nobody is left to show a failure: it is logged.
-    [[maybe_unused]] const auto stored = flush();
+    // The edit stays pending after this model: nobody is left to show a failure, so it is logged.
+    flush();
+}
+
+QString InventoryEditorViewModel::pendingKey(const ObjectID &copyID)
+{
+    return PendingChanges::key(QStringLiteral("copy"), copyID.uriRepresentation().toString());
+}
+
+QString InventoryEditorViewModel::heldKey(const ObjectID &copyID)
+{
+    return PendingChanges::key(QStringLiteral("copy-held"), copyID.uriRepresentation().toString());
 }
 
 QString InventoryEditorViewModel::preferredCurrency() const
@@ -88,24 +145,20 @@ QString InventoryEditorViewModel::preferredCurrency() const
     return m_settings.preferredCurrency();
 }
 
-InventoryEditorViewModel::ActionResult InventoryEditorViewModel::setCopy(const std::optional<ObjectID> &copyID)
+void InventoryEditorViewModel::setCopy(const std::optional<ObjectID> &copyID)
 {
     if (copyID == m_copyID)
-        return {};
-    if (auto flushed = flush(); !flushed)
-        return flushed;
+        return;
+    flush();
     m_copyID = copyID;
     load();
     emit copyChanged();
-    return {};
 }
 
-InventoryEditorViewModel::ActionResult InventoryEditorViewModel::reload()
+void InventoryEditorViewModel::reload()
 {
-    if (auto flushed = flush(); !flushed)
-        return flushed;
+    flush();
     load();
-    return {};
 }
 
 void InventoryEditorViewModel::load()
@@ -152,11 +205,22 @@ void InventoryEditorViewModel::load()
     }
     m_pricePaidHint.clear();
     m_disposalPriceHint.clear();
+    const PendingChanges &changes = m_container.pendingChanges();
+    // A held edit is newer than a pending one of the same copy: it holds every value the form showed.
+    const auto *pending = m_copyID ? changes.payload<PendingForm>(heldKey(*m_copyID)) : nullptr;
+    if (!pending && m_copyID)
+        pending = changes.payload<PendingForm>(pendingKey(*m_copyID));
+    if (pending) {
+        form = pending->form;
+        m_hasAcquisitionDate = pending->hasAcquisitionDate;
+        m_hasPriceCurrency = pending->hasPriceCurrency;
+        m_hasDisposalCurrency = pending->hasDisposalCurrency;
+    }
     m_form = form;
     m_lastKey = changeKey();
     m_loading = false;
-    setUnsaved(false);
-    setError(QString());
+    setUnsaved(pending != nullptr);
+    setError(pendingError());
     emit formChanged();
 }
 
@@ -302,103 +366,98 @@ void InventoryEditorViewModel::setNotes(const QString &value)
     edit(m_form.notes, value);
 }
 
-InventoryEditorViewModel::ActionResult InventoryEditorViewModel::flush()
+void InventoryEditorViewModel::flush()
 {
-    if (!m_unsaved)
-        return {};
-    return save();
+    if (m_saveTimer.isActive())
+        save();
 }
 
-InventoryEditorViewModel::ActionResult InventoryEditorViewModel::save()
+void InventoryEditorViewModel::save()
 {
     m_saveTimer.stop();
     if (!m_copyID) {
         setUnsaved(false);
-        return {};
+        return;
     }
-    const std::unique_ptr<Context> context = m_container.newBackgroundContext();
-    auto *copy = context->existingObject<BrickSet>(*m_copyID);
-    if (!copy) {
-        // Deleted elsewhere (the trash emptied): there is nothing left to write the edit into.
-        qCWarning(Logger::persistence(), "The edited copy is gone; its last edit is dropped");
-        setUnsaved(false);
-        return {};
-    }
-    const Form &f = m_form;
-    const auto pricePaid = parsePrice(f.pricePaidText);
-    const auto disposalPrice = f.isDisposed ? parsePrice(f.disposalPriceText) : std::optional<Decimal>();
+    const Form form = m_form;
+    const auto pricePaid = parsePrice(form.pricePaidText);
+    const auto disposalPrice = form.isDisposed ? parsePrice(form.disposalPriceText) : std::optional<Decimal>();
     if (!pricePaid || !disposalPrice) {
-        // Nothing is written: the form stays as typed, marked unsaved with the reason.
-        const QString text = saveFailedText(!pricePaid ? pricePaid.error() : disposalPrice.error());
-        setError(text);
+        // Nothing can be written: the form is held as typed, marked unsaved with the reason, until the
+        // collector corrects it; it is shown again when the copy comes back and counted at quit.
+        const QString reason = !pricePaid ? pricePaid.error() : disposalPrice.error();
+        m_container.pendingChanges().hold(heldKey(*m_copyID), QStringLiteral("the edit of a copy"), reason,
+            PendingForm { form, m_hasAcquisitionDate, m_hasPriceCurrency, m_hasDisposalCurrency });
+        setError(saveFailedText(reason));
         setUnsaved(true);
-        return unexpected(text);
+        return;
     }
-    copy->setAcquisitionType(f.acquisitionType.raw);
-    const bool writeDate = f.isAcquisitionKnown() || m_hasAcquisitionDate;
-    copy->setAcquisitionDate(writeDate ? std::optional<QDateTime>(f.acquisitionDate) : std::nullopt);
-    copy->setAcquisitionSource(unlessEmpty(f.source));
-    copy->setPricePaid(*pricePaid);
+    WrittenValues written;
+    written.date = form.isAcquisitionKnown() || m_hasAcquisitionDate;
     // A currency is written when it was stored or chosen, or beside an amount typed here; never on its own
     // unasked, nor added to a stored amount that had none.
-    const bool writeCurrency = m_hasPriceCurrency || (m_pricePaidTyped && pricePaid->has_value());
-    copy->setPriceCurrency(writeCurrency ? unlessEmpty(f.priceCurrency) : std::nullopt);
-    copy->setOverallCondition(f.overallCondition.raw);
-    copy->setCompleteness(f.completeness.raw);
-    copy->setBoxCondition(f.boxCondition.raw);
-    copy->setInstructionsCondition(f.instructionsCondition.raw);
-    copy->setBuiltStatus(f.builtStatus.raw);
-    copy->setStickerStatus(f.stickerStatus.raw);
-    copy->setIsDisposed(f.isDisposed);
-    const bool writeDisposalCurrency
-        = f.isDisposed && (m_hasDisposalCurrency || (m_disposalPriceTyped && disposalPrice->has_value()));
-    if (f.isDisposed) {
-        copy->setDisposalType(f.disposalType.raw);
-        copy->setDisposalDate(f.disposalDate);
-        copy->setDisposalPrice(*disposalPrice);
-        copy->setDisposalCurrency(writeDisposalCurrency ? unlessEmpty(f.disposalCurrency) : std::nullopt);
-        copy->setDisposalNotes(unlessEmpty(f.disposalNotes));
-    } else {
-        // The form keeps its disposal values: switching the flag on again shows and stores them again.
-        copy->setDisposalType(std::nullopt);
-        copy->setDisposalDate(std::nullopt);
-        copy->setDisposalPrice(std::nullopt);
-        copy->setDisposalCurrency(std::nullopt);
-        copy->setDisposalNotes(std::nullopt);
-    }
-    copy->setNotes(unlessEmpty(f.notes));
-    if (auto stored = context->save(); !stored) {
-        qCCritical(Logger::persistence()).noquote()
-            << QStringLiteral("Failed to save the edit of a copy of %1: %2 %3")
-                   .arg(copyName(copy), stored.error().description(), stored.error().userInfoText());
-        const QString text = saveFailedText(stored.error().userText());
-        setError(text);
-        setUnsaved(true);
-        return unexpected(text);
-    }
-    m_hasAcquisitionDate = writeDate;
-    m_hasPriceCurrency = writeCurrency;
-    m_hasDisposalCurrency = m_hasDisposalCurrency || writeDisposalCurrency;
-    setError(QString());
-    setUnsaved(false);
-    emit saved();
-    return {};
+    written.priceCurrency = m_hasPriceCurrency || (m_pricePaidTyped && pricePaid->has_value());
+    written.disposalCurrency
+        = form.isDisposed && (m_hasDisposalCurrency || (m_disposalPriceTyped && disposalPrice->has_value()));
+    written.pricePaid = *pricePaid;
+    written.disposalPrice = *disposalPrice;
+    // The pending change is what the copy holds from now on: the next save writes what this one does.
+    m_hasAcquisitionDate = written.date;
+    m_hasPriceCurrency = written.priceCurrency;
+    m_hasDisposalCurrency = m_hasDisposalCurrency || written.disposalCurrency;
+    const ObjectID copyID = *m_copyID;
+    auto write = [copyID, form, written](Context &context) -> ActionResult {
+        auto *copy = context.existingObject<BrickSet>(copyID);
+        if (!copy)
+            //% "The copy is no longer in the collection."
+            return unexpected(qtTrId("detail.inventory.copyGone"));
+        writeForm(*copy, form, written);
+        return {};
+    };
+    setUnsaved(true);
+    m_container.pendingChanges().release(heldKey(copyID));
+    m_container.pendingChanges().submit(pendingKey(copyID), QStringLiteral("the edit of a copy"), std::move(write),
+        PendingChanges::Retry::untilStored,
+        PendingForm { form, m_hasAcquisitionDate, m_hasPriceCurrency, m_hasDisposalCurrency }, this,
+        [this, copyID](const ActionResult &outcome) {
+            if (copyID != m_copyID)
+                return;
+            if (outcome)
+                emit saved();
+        });
 }
 
-InventoryEditorViewModel::ActionResult InventoryEditorViewModel::moveToTrash()
+void InventoryEditorViewModel::pendingChanged(const QString &key)
+{
+    if (!m_copyID || (key != pendingKey(*m_copyID) && key != heldKey(*m_copyID)))
+        return;
+    const PendingChanges &changes = m_container.pendingChanges();
+    const bool pending = changes.isPending(pendingKey(*m_copyID)) || changes.isPending(heldKey(*m_copyID));
+    setError(pendingError());
+    setUnsaved(pending || m_saveTimer.isActive());
+}
+
+QString InventoryEditorViewModel::pendingError() const
 {
     if (!m_copyID)
         return {};
-    // The edit is stored first; should that fail, the move still runs and the edit stays shown as unsaved.
-    [[maybe_unused]] const auto stored = flush();
-    const QString saveError = m_error;
-    auto moved = moveCopyToTrash(m_container, *m_copyID);
-    if (!moved) {
-        setError(moved.error());
-        return moved;
-    }
-    setError(saveError);
-    return {};
+    const PendingChanges &changes = m_container.pendingChanges();
+    QString error = changes.errorText(heldKey(*m_copyID));
+    if (error.isEmpty())
+        error = changes.errorText(pendingKey(*m_copyID));
+    return error.isEmpty() ? QString() : saveFailedText(error);
+}
+
+void InventoryEditorViewModel::moveToTrash()
+{
+    if (!m_copyID)
+        return;
+    // The edit is handed in first: it stays pending until stored, whatever the move does.
+    flush();
+    moveCopyToTrash(m_container, *m_copyID, this, [this](const ActionResult &moved) {
+        if (!moved)
+            setError(moved.error());
+    });
 }
 
 QString InventoryEditorViewModel::filterPriceText(const QString &text, bool keepLeadingMinus)
@@ -434,25 +493,24 @@ KestrovaCore::Expected<std::optional<Decimal>, QString> InventoryEditorViewModel
     return unexpected(qtTrId("detail.inventory.priceTooLong").arg(text));
 }
 
-InventoryEditorViewModel::ActionResult InventoryEditorViewModel::moveCopyToTrash(
-    Container &container, const ObjectID &copyID)
+void InventoryEditorViewModel::moveCopyToTrash(Container &container, const ObjectID &copyID, const QObject *receiver,
+    std::function<void(const ActionResult &)> done)
 {
-    const std::unique_ptr<Context> context = container.newBackgroundContext();
-    auto *copy = context->existingObject<BrickSet>(copyID);
-    if (!copy) {
-        qCWarning(Logger::persistence(), "The copy to move to the trash is gone");
-        //% "The copy is no longer in the collection."
-        return unexpected(trashFailedText(qtTrId("detail.inventory.copyGone")));
-    }
-    copy->setIsTrashed(true);
-    copy->setTrashedDate(QDateTime::currentDateTimeUtc());
-    if (auto stored = context->save(); !stored) {
-        qCCritical(Logger::persistence()).noquote()
-            << QStringLiteral("Failed to move a copy of %1 to the trash: %2 %3")
-                   .arg(copyName(copy), stored.error().description(), stored.error().userInfoText());
-        return unexpected(trashFailedText(stored.error().userText()));
-    }
-    return {};
+    auto write = [copyID](Context &context) -> ActionResult {
+        auto *copy = context.existingObject<BrickSet>(copyID);
+        if (!copy)
+            return unexpected(qtTrId("detail.inventory.copyGone"));
+        copy->setIsTrashed(true);
+        copy->setTrashedDate(QDateTime::currentDateTimeUtc());
+        return {};
+    };
+    container.pendingChanges().submit(
+        PendingChanges::key(QStringLiteral("trash"), copyID.uriRepresentation().toString()),
+        QStringLiteral("the move of a copy to the trash"), std::move(write), PendingChanges::Retry::never, {}, receiver,
+        [done = std::move(done)](const ActionResult &moved) {
+            if (done)
+                done(moved ? moved : ActionResult(unexpected(trashFailedText(moved.error()))));
+        });
 }
 
 void InventoryEditorViewModel::setError(const QString &error)

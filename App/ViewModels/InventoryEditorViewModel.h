@@ -12,6 +12,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <optional>
 
 namespace Kestrova {
@@ -38,10 +39,13 @@ template <typename E> struct VocabularyChoice
 // into the copy and stored. Loading a copy fills the form and schedules nothing.
 //
 // An edit is never dropped: handing the form another copy, moving the copy to the trash, the end of this
-// model (the editor closed with its tab or window) and the application's quit first store a waiting edit.
-// A save that fails is logged under "persistence", its text is `error()` and `hasUnsavedChanges()` stays
-// true with the form unchanged; the next edit or hand-over tries again. A hand-over whose save fails is
-// refused, so the unsaved values stay on screen.
+// model (the editor closed with its tab or window) and the application's quit first hand a waiting edit to
+// the container's pending changes, which store it off the GUI thread. A save that fails is logged under
+// "persistence" and stays pending under the copy's key ("copy <URI>"), retried by itself until the store
+// takes it; while this model shows that copy its text is `error()` and `hasUnsavedChanges()` is true. An
+// edit with a value the store cannot take as typed (a price with too many digits) is held there under
+// "copy-held <URI>" with its reason, never tried, until a corrected edit replaces it. A form handed a copy
+// whose edit is still pending or held shows those values, marked unsaved, not the stored ones.
 //
 // Every save is made in a context of its own: the view context only ever holds what is stored, and a
 // saved change reaches it (and the lists) by its automatic merge.
@@ -94,11 +98,11 @@ public:
     ~InventoryEditorViewModel() override;
 
     const std::optional<ObjectID> &copyID() const { return m_copyID; }
-    // Hands the form another copy (none empties it): a waiting edit of the copy shown so far is stored
-    // first, then the copy is loaded. When that save fails the copy stays and the failure is returned.
-    ActionResult setCopy(const std::optional<ObjectID> &copyID);
-    // Fills the form again from the shown copy (the editor came on screen), after storing a waiting edit.
-    ActionResult reload();
+    // Hands the form another copy (none empties it): a waiting edit of the copy shown so far is handed in
+    // first (it stays pending until stored), then the copy is loaded.
+    void setCopy(const std::optional<ObjectID> &copyID);
+    // Fills the form again from the shown copy (the editor came on screen), after handing in a waiting edit.
+    void reload();
 
     const Form &form() const { return m_form; }
     // The 18 edited values joined by "|": two forms with equal keys count as unchanged.
@@ -127,7 +131,7 @@ public:
 
     // A save is waiting for the end of its 0.3 s.
     bool isSavePending() const { return m_saveTimer.isActive(); }
-    // The form holds edits that are not stored (waiting, or their save failed).
+    // The form holds edits that are not stored (waiting, being saved, or their save failed).
     bool hasUnsavedChanges() const { return m_unsaved; }
     // The text of the last failed save or trash move; empty after a success.
     const QString &error() const { return m_error; }
@@ -136,12 +140,13 @@ public:
     const QString &pricePaidHint() const { return m_pricePaidHint; }
     const QString &disposalPriceHint() const { return m_disposalPriceHint; }
 
-    // Writes the form into the copy and stores it now (what the end of the wait runs).
-    ActionResult save();
-    // Stores waiting or failed edits; success when there are none.
-    ActionResult flush();
-    // Stores waiting edits, then moves the copy to the trash (flagged, dated now) and stores that.
-    ActionResult moveToTrash();
+    // Hands the form to the pending changes now (what the end of the wait runs); saved() or a failure
+    // follow from the event loop.
+    void save();
+    // Hands a waiting edit in now; nothing when none waits.
+    void flush();
+    // Hands a waiting edit in, then moves the copy to the trash (flagged, dated now); a failure is error().
+    void moveToTrash();
 
     // Keeps the ASCII digits and one decimal separator of `text`, in order; every other character goes. The
     // separator is the first "." or, in a text without ".", the first ",". With keepLeadingMinus a "-" at the
@@ -150,8 +155,13 @@ public:
     // The amount of a price text ("12,50" and "12.50" alike); none for a text without digits. Fails (with
     // the reason for the collector) for an amount the decimal type cannot hold.
     static KestrovaCore::Expected<std::optional<KestrovaCore::Decimal>, QString> parsePrice(const QString &text);
-    // Flags the copy trashed (dated now) and stores it in a context of its own; the failure is logged.
-    static ActionResult moveCopyToTrash(Container &container, const ObjectID &copyID);
+    // Flags the copy trashed (dated now) and stores it off the GUI thread; `done` gets the outcome on the GUI
+    // thread while `receiver` lives (the failure is logged).
+    static void moveCopyToTrash(Container &container, const ObjectID &copyID, const QObject *receiver,
+        std::function<void(const ActionResult &)> done);
+    // The key of a copy's pending edit, and of its held one (a value the store cannot take as typed).
+    static QString pendingKey(const ObjectID &copyID);
+    static QString heldKey(const ObjectID &copyID);
 
 signals:
     // A value of the form changed (an edit or a load).
@@ -169,6 +179,9 @@ private:
     void load();
     void setError(const QString &error);
     void setUnsaved(bool unsaved);
+    void pendingChanged(const QString &key);
+    // The shown copy's failure text: its held edit's reason, else its pending edit's last failure.
+    QString pendingError() const;
     void setPriceText(QString &field, QString &hint, bool &typed, const QString &value);
     QString preferredCurrency() const;
 

@@ -7,7 +7,9 @@
 #include "Store/Container.h"
 #include "Store/Context.h"
 #include "Store/KeyPath.h"
+#include "Store/PendingChanges.h"
 #include "ViewModels/CatalogSetDetailViewModel.h"
+#include "ViewModels/PartsChecklistViewModel.h"
 
 #include <QHash>
 
@@ -110,6 +112,10 @@ InventoryViewModel::InventoryViewModel(
     m_copies = std::make_unique<InventoryCopiesModel>(container.viewContext(), m_setNumber);
     m_lastCount = m_copies->rowCount();
     connect(m_copies.get(), &FetchedResultsModel::resultsChanged, this, &InventoryViewModel::listChanged);
+    connect(&container.pendingChanges(), &PendingChanges::changed, this, [this](const QString &key) {
+        if (key.startsWith(PartsChecklistViewModel::pendingKindPrefix()))
+            emit rowsChanged();
+    });
 }
 
 InventoryViewModel::~InventoryViewModel() = default;
@@ -122,7 +128,13 @@ int InventoryViewModel::count() const
 InventoryRowData InventoryViewModel::rowData(int row) const
 {
     auto *copy = static_cast<BrickSet *>(m_copies->objectAt(row));
-    return copy ? InventoryRowData::of(*copy) : InventoryRowData();
+    if (!copy)
+        return InventoryRowData();
+    InventoryRowData data = InventoryRowData::of(*copy);
+    const PendingChanges &changes = m_container.pendingChanges();
+    const QString key = PartsChecklistViewModel::pendingKey(copy->objectID());
+    data.countsUnsaved = changes.isPending(key) && !changes.errorText(key).isEmpty();
+    return data;
 }
 
 std::optional<ObjectID> InventoryViewModel::selectedCopy() const
@@ -137,10 +149,8 @@ bool InventoryViewModel::select(const std::optional<ObjectID> &id)
     if (id == m_selectedID)
         return true;
     const std::optional<ObjectID> shown = id && m_copies->rowOf(*id) >= 0 ? id : std::nullopt;
-    if (!m_editor->setCopy(shown)) {
-        emit selectionChanged(); // the view goes back to the copy that holds the unsaved edit
-        return false;
-    }
+    // An edit of the copy shown so far stays pending until it is stored.
+    m_editor->setCopy(shown);
     m_selectedID = id;
     m_shownSelection = shown;
     emit selectionChanged();
@@ -168,37 +178,35 @@ void InventoryViewModel::syncEditor()
     if (shown == m_shownSelection)
         return;
     m_shownSelection = shown;
-    // A failed save of the copy shown so far keeps it in the editor, with its failure.
-    [[maybe_unused]] const auto handed = m_editor->setCopy(shown);
+    m_editor->setCopy(shown);
     emit selectionChanged();
 }
 
-InventoryViewModel::AddResult InventoryViewModel::addCopy()
+void InventoryViewModel::addCopy()
 {
     setError(QString());
     if (m_catalogSetID.isNull())
-        return unexpected(QString());
-    const auto created = CatalogSetDetailViewModel::createCopy(m_container, m_catalogSetID);
-    if (!created) {
-        //% "The copy could not be added: %1"
-        const QString text = qtTrId("detail.inventory.addFailed").arg(created.error());
-        setError(text);
-        return unexpected(text);
-    }
-    const ObjectID id = *created;
-    select(id);
-    return id;
+        return;
+    CatalogSetDetailViewModel::createCopy(m_container, m_catalogSetID, this, [this](const AddResult &created) {
+        if (!created) {
+            //% "The copy could not be added: %1"
+            setError(qtTrId("detail.inventory.addFailed").arg(created.error()));
+            return;
+        }
+        select(*created);
+        emit copyAdded(*created);
+    });
 }
 
-InventoryViewModel::ActionResult InventoryViewModel::moveToTrash(const ObjectID &copyID)
+void InventoryViewModel::moveToTrash(const ObjectID &copyID)
 {
     setError(QString());
     if (copyID == m_selectedID)
         select(std::nullopt);
-    auto moved = InventoryEditorViewModel::moveCopyToTrash(m_container, copyID);
-    if (!moved)
-        setError(moved.error());
-    return moved;
+    InventoryEditorViewModel::moveCopyToTrash(m_container, copyID, this, [this](const ActionResult &moved) {
+        if (!moved)
+            setError(moved.error());
+    });
 }
 
 void InventoryViewModel::openChecklist()

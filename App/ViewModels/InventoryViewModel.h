@@ -47,6 +47,8 @@ struct InventoryRowData
     bool isDisposed = false;
     // None while no part of the copy is counted, or while the set's parts are not known.
     std::optional<Progress> progress;
+    // Part counts of the copy wait to be stored after a failed save (progress shows the stored ones).
+    bool countsUnsaved = false;
 
     static InventoryRowData of(const BrickSet &copy);
 };
@@ -71,15 +73,17 @@ protected:
 //
 // Actions, each returning its result; a failure is logged under "persistence" and its text is `error()`
 // until the next action:
-// - addCopy(): a new copy of the set (new UUID, added now, acquisition "unknown") is stored and selected;
+// - addCopy(): a new copy of the set (new UUID, added now, acquisition "unknown") is stored and selected
+//   once stored;
 //   nothing happens for a copy without a catalog set.
-// - moveToTrash(copy): the copy is flagged trashed (dated now) and stored; its selection is cleared.
+// - moveToTrash(copy): the copy is flagged trashed (dated now) and stored off the GUI thread; its
+//   selection is cleared at once.
 // - openChecklist(): asks the host (checklistRequested) to open the selected copy's parts checklist.
 // Changes are stored in contexts of their own; the list follows the view context's automatic merge.
 //
 // The selected copy is the selected ID while the list holds it: a copy moved to the trash elsewhere
-// leaves no selected copy. The editor is handed the selected copy whenever it changes, which first
-// stores its waiting edit; when that save fails the selection stays (select() gives false).
+// leaves no selected copy. The editor is handed the selected copy whenever it changes, which first hands
+// its waiting edit to the pending changes: it stays pending (and is retried) until stored.
 //
 // GUI thread only; the container and the settings must outlive the model.
 class InventoryViewModel : public QObject
@@ -107,8 +111,9 @@ public:
     // The oldest copy, unless a copy is selected.
     void selectFirstCopy();
 
-    AddResult addCopy();
-    ActionResult moveToTrash(const ObjectID &copyID);
+    // Stores the new copy off the GUI thread; copyAdded() (after it is selected) or error() follow.
+    void addCopy();
+    void moveToTrash(const ObjectID &copyID);
     void openChecklist();
 
     InventoryEditorViewModel &editor() { return *m_editor; }
@@ -121,6 +126,10 @@ signals:
     void errorChanged();
     // The host opens the parts checklist of this copy.
     void checklistRequested(const Kestrova::ObjectID &copyID);
+    // What rowData() gives for the rows changed without a change of the list (pending part counts).
+    void rowsChanged();
+    // addCopy() stored the copy and selected it.
+    void copyAdded(const Kestrova::ObjectID &copyID);
 
 private:
     void listChanged();

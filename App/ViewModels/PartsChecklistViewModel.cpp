@@ -9,9 +9,11 @@
 #include "Models/CatalogSet.h"
 #include "Models/CatalogSetPart.h"
 #include "Models/PartInventoryEntry.h"
+#include "Store/Container.h"
 #include "Store/Context.h"
 #include "Store/KeyPath.h"
 #include "Store/ObjectChanges.h"
+#include "Store/PendingChanges.h"
 
 #include <algorithm>
 #include <limits>
@@ -36,6 +38,45 @@ template <typename T> T *firstOf(Context &context, const Predicate &predicate)
     request.setFetchLimit(1);
     const auto found = context.fetch<T>(request);
     return found && !found->isEmpty() ? found->first() : nullptr;
+}
+
+// The owned counts of a copy not stored yet: what the checklist shows and what the write stores.
+struct PendingCounts
+{
+    bool resetAll = false; // every stored count of the copy goes first
+    QHash<QString, PartLine> lines; // by key, to make an entry that does not exist yet
+    QHash<QString, qint32> counts; // by key; 0 deletes the entry
+};
+
+// Writes the pending counts into the copy's entries in `context`.
+KestrovaCore::Expected<void, QString> writeCounts(
+    Context &context, const ObjectID &copyID, const PendingCounts &pending)
+{
+    auto *copy = context.existingObject<BrickSet>(copyID);
+    if (!copy)
+        //% "The copy is no longer in the collection."
+        return KestrovaCore::unexpected(qtTrId("detail.inventory.copyGone"));
+    QHash<QString, PartInventoryEntry *> entries;
+    for (PartInventoryEntry *entry : copy->inventoryEntries()) {
+        if (pending.resetAll)
+            context.deleteObject(entry);
+        else if (const auto entryID = entryKey(*entry))
+            entries.insert(*entryID, entry);
+    }
+    for (auto it = pending.counts.begin(); it != pending.counts.end(); ++it) {
+        PartInventoryEntry *entry = entries.value(it.key());
+        if (it.value() < 1) {
+            if (entry)
+                context.deleteObject(entry);
+            continue;
+        }
+        if (!entry)
+            entry = PartsChecklistViewModel::findOrCreateEntry(context, *copy, pending.lines.value(it.key()));
+        // Without a catalog set (it went meanwhile) a missing entry cannot be made: logged, the rest is stored.
+        if (entry)
+            entry->setQuantityOwned(it.value());
+    }
+    return {};
 }
 
 } // namespace
@@ -67,19 +108,67 @@ const QList<PartsChecklistViewModel::SortMode> &PartsChecklistViewModel::allSort
 }
 
 PartsChecklistViewModel::PartsChecklistViewModel(
-    BrickSet &brickSet, Context &viewContext, const ViewModelEnvironment &environment, QObject *parent)
+    BrickSet &brickSet, Container &container, const ViewModelEnvironment &environment, QObject *parent)
     : QObject(parent)
     , m_brickSet(brickSet)
-    , m_viewContext(viewContext)
+    , m_container(container)
+    , m_viewContext(container.viewContext())
     , m_catalog(environment.catalog)
     , m_catalogHost(environment.settings.catalogHost())
     , m_partImageBase(RebrickableCatalog::partImageURLPrefix(m_catalogHost))
+    , m_pendingKey(pendingKey(brickSet.objectID()))
 {
-    // A deletion of the copy elsewhere reaches the view context by its merge.
+    connect(&container.pendingChanges(), &PendingChanges::changed, this, &PartsChecklistViewModel::pendingChanged);
+    // A deletion of the copy elsewhere reaches the view context by its merge; a stored reset deletes entries
+    // there: none is held past its deletion.
     connect(&m_viewContext, &Context::objectsDidChange, this, [this](const ObjectChanges &changes) {
-        if (!m_copyGone && (changes.invalidated || changes.deleted.contains(m_brickSet.objectID())))
-            checkCopyGone();
+        if (!m_copyGone && (changes.invalidated || changes.deleted.contains(m_brickSet.objectID())) && checkCopyGone())
+            return;
+        if (!m_entriesByKey.isEmpty() && (!changes.deleted.isEmpty() || changes.invalidated))
+            loadEntries();
     });
+    m_saveError = savedStateError();
+}
+
+QString PartsChecklistViewModel::pendingKey(const ObjectID &copyID)
+{
+    return PendingChanges::key(QStringLiteral("counts"), copyID.uriRepresentation().toString());
+}
+
+QString PartsChecklistViewModel::pendingKindPrefix()
+{
+    return PendingChanges::key(QStringLiteral("counts"), QString());
+}
+
+QString PartsChecklistViewModel::savedStateError() const
+{
+    return m_container.pendingChanges().errorText(m_pendingKey);
+}
+
+bool PartsChecklistViewModel::hasUnsavedCounts() const
+{
+    return m_container.pendingChanges().isPending(m_pendingKey);
+}
+
+bool PartsChecklistViewModel::isUnsaved(const ChecklistItem &item) const
+{
+    const auto *pending = m_container.pendingChanges().payload<PendingCounts>(m_pendingKey);
+    return pending && (pending->resetAll || pending->counts.contains(item.id));
+}
+
+void PartsChecklistViewModel::pendingChanged(const QString &key)
+{
+    if (key != m_pendingKey)
+        return;
+    // Stored: the view context now holds the counts (entries made elsewhere are fetched again).
+    if (!hasUnsavedCounts())
+        loadEntries();
+    const QString error = savedStateError();
+    if (error != m_saveError) {
+        m_saveError = error;
+        emit saveErrorChanged();
+    }
+    emit unsavedChanged();
 }
 
 PartsChecklistViewModel::~PartsChecklistViewModel() = default;
@@ -207,18 +296,30 @@ void PartsChecklistViewModel::setSelectedCategories(const QSet<QString> &categor
     emit selectedCategoriesChanged();
 }
 
+qint32 PartsChecklistViewModel::ownedCount(const QString &key) const
+{
+    if (m_copyGone)
+        return 0;
+    if (const auto *pending = m_container.pendingChanges().payload<PendingCounts>(m_pendingKey)) {
+        if (const auto count = pending->counts.find(key); count != pending->counts.end())
+            return *count;
+        if (pending->resetAll)
+            return 0;
+    }
+    const PartInventoryEntry *entry = m_entriesByKey.value(key);
+    return entry ? entry->quantityOwned() : 0;
+}
+
 qint32 PartsChecklistViewModel::ownedCount(const ChecklistItem &item) const
 {
-    const PartInventoryEntry *entry = m_entriesByKey.value(item.id);
-    return entry ? entry->quantityOwned() : 0;
+    return ownedCount(item.id);
 }
 
 bool PartsChecklistViewModel::isComplete(const ChecklistItem &item) const
 {
     if (m_copyGone)
         return false; // nothing is counted for a copy that is gone
-    const PartInventoryEntry *entry = m_entriesByKey.value(item.id);
-    return entry ? entry->quantityOwned() >= item.quantity : item.quantity < 1;
+    return item.quantity < 1 || ownedCount(item) >= item.quantity;
 }
 
 int PartsChecklistViewModel::totalRequired() const
@@ -232,8 +333,12 @@ int PartsChecklistViewModel::totalRequired() const
 int PartsChecklistViewModel::totalOwned() const
 {
     qint64 total = 0;
-    for (const PartInventoryEntry *entry : m_entriesByKey)
-        total += entry->quantityOwned();
+    QSet<QString> keys(m_entriesByKey.keyBegin(), m_entriesByKey.keyEnd());
+    if (const auto *pending = m_container.pendingChanges().payload<PendingCounts>(m_pendingKey))
+        for (auto it = pending->counts.keyBegin(); it != pending->counts.keyEnd(); ++it)
+            keys.insert(*it);
+    for (const QString &key : std::as_const(keys))
+        total += ownedCount(key);
     return int(std::clamp<qint64>(total, 0, std::numeric_limits<int>::max()));
 }
 
@@ -387,50 +492,32 @@ void PartsChecklistViewModel::increment(const ChecklistItem &item)
 {
     if (checkCopyGone())
         return;
-    qint32 current = 0;
-    if (const PartInventoryEntry *entry = m_entriesByKey.value(item.id)) {
-        if (entry->quantityOwned() >= item.quantity)
-            return;
-        current = entry->quantityOwned();
-    } else if (item.quantity < 1) {
+    const qint32 current = ownedCount(item);
+    if (current >= item.quantity)
         return;
-    }
-    PartInventoryEntry *entry = findOrCreateEntry(item);
-    if (!entry)
-        return;
-    entry->setQuantityOwned(current + 1);
-    save();
-    raiseRevision({ item.id });
+    if (setCounts({ { &item, current + 1 } }, false))
+        raiseRevision({ item.id });
 }
 
 void PartsChecklistViewModel::decrement(const ChecklistItem &item)
 {
     if (checkCopyGone())
         return;
-    PartInventoryEntry *entry = m_entriesByKey.value(item.id);
-    if (!entry || entry->quantityOwned() < 1)
+    const qint32 current = ownedCount(item);
+    if (current < 1)
         return;
-    if (entry->quantityOwned() > 1) {
-        entry->setQuantityOwned(entry->quantityOwned() - 1);
-    } else {
-        QHash<QString, PartInventoryEntry *> entries = m_entriesByKey;
-        entries.remove(item.id);
-        setEntries(std::move(entries));
-        m_viewContext.deleteObject(entry);
-    }
-    save();
-    raiseRevision({ item.id });
+    if (setCounts({ { &item, current - 1 } }, false))
+        raiseRevision({ item.id });
 }
 
 void PartsChecklistViewModel::markAllComplete()
 {
     if (checkCopyGone())
         return;
-    for (const ChecklistItem &item : m_items) {
-        if (PartInventoryEntry *entry = findOrCreateEntry(item))
-            entry->setQuantityOwned(item.quantity);
-    }
-    save();
+    QList<std::pair<const ChecklistItem *, qint32>> counts;
+    for (const ChecklistItem &item : m_items)
+        counts.append({ &item, item.quantity });
+    setCounts(counts, false);
     raiseRevision({});
 }
 
@@ -438,82 +525,90 @@ void PartsChecklistViewModel::resetAll()
 {
     if (checkCopyGone())
         return;
-    for (PartInventoryEntry *entry : std::as_const(m_entriesByKey))
-        m_viewContext.deleteObject(entry);
-    setEntries({});
-    save();
+    setCounts({}, true);
     raiseRevision({});
 }
 
-PartInventoryEntry *PartsChecklistViewModel::findOrCreateEntry(const ChecklistItem &item)
+bool PartsChecklistViewModel::setCounts(const QList<std::pair<const ChecklistItem *, qint32>> &counts, bool resetAll)
 {
-    if (PartInventoryEntry *entry = m_entriesByKey.value(item.id))
-        return entry;
-    CatalogSet *set = m_brickSet.catalogSet();
+    PendingChanges &changes = m_container.pendingChanges();
+    PendingCounts pending;
+    if (const auto *earlier = changes.payload<PendingCounts>(m_pendingKey); earlier && !resetAll)
+        pending = *earlier;
+    pending.resetAll = pending.resetAll || resetAll;
+    bool changed = resetAll;
+    const bool canCreate = m_brickSet.catalogSet() != nullptr;
+    for (const auto &[item, count] : counts) {
+        // Without a catalog set only the lines that have an entry can change.
+        if (!canCreate && !m_entriesByKey.contains(item->id) && !pending.counts.contains(item->id)) {
+            qCCritical(Logger::persistence()).noquote() << noCatalogSetMessage;
+            continue;
+        }
+        changed = true;
+        pending.lines.insert(item->id, *item);
+        pending.counts.insert(item->id, count);
+    }
+    auto write
+        = [copyID = m_brickSet.objectID(), pending](Context &context) { return writeCounts(context, copyID, pending); };
+    if (!changed)
+        return false;
+    changes.submit(m_pendingKey, QStringLiteral("the part counts of a copy"), std::move(write),
+        PendingChanges::Retry::untilStored, pending);
+    return true;
+}
+
+PartInventoryEntry *PartsChecklistViewModel::findOrCreateEntry(
+    Context &context, BrickSet &copy, const ChecklistItem &item)
+{
+    CatalogSet *set = copy.catalogSet();
     if (!set) {
         qCCritical(Logger::persistence()).noquote() << noCatalogSetMessage;
         return nullptr;
     }
-    CatalogPart *part = findOrCreatePart(item.partNum, item.partName);
-    CatalogColor *color = findOrCreateColor(item.colorID, item.colorName, item.colorHex);
-    auto *line = firstOf<CatalogSetPart>(m_viewContext,
+    CatalogPart *part = findOrCreatePart(context, item.partNum, item.partName);
+    CatalogColor *color = findOrCreateColor(context, item.colorID, item.colorName, item.colorHex);
+    auto *line = firstOf<CatalogSetPart>(context,
         key(QStringLiteral("catalogSet")) == set && key(QStringLiteral("catalogPart")) == part
             && key(QStringLiteral("catalogColor")) == color);
     if (!line) {
-        line = m_viewContext.insert<CatalogSetPart>();
+        line = context.insert<CatalogSetPart>();
         line->setCatalogSet(set);
         line->setCatalogPart(part);
         line->setCatalogColor(color);
         line->setQuantity(item.quantity);
         line->setIsSpare(false);
     }
-    auto *entry = m_viewContext.insert<PartInventoryEntry>();
+    auto *entry = context.insert<PartInventoryEntry>();
     entry->setQuantityOwned(0);
-    entry->setBrickSet(&m_brickSet);
+    entry->setBrickSet(&copy);
     entry->setCatalogSetPart(line);
-    QHash<QString, PartInventoryEntry *> entries = m_entriesByKey;
-    entries.insert(item.id, entry);
-    setEntries(std::move(entries));
     return entry;
 }
 
-CatalogPart *PartsChecklistViewModel::findOrCreatePart(const QString &partNum, const QString &partName)
+CatalogPart *PartsChecklistViewModel::findOrCreatePart(
+    Context &context, const QString &partNum, const QString &partName)
 {
-    if (auto *part = firstOf<CatalogPart>(m_viewContext, key(QStringLiteral("partNumber")) == partNum))
+    if (auto *part = firstOf<CatalogPart>(context, key(QStringLiteral("partNumber")) == partNum))
         return part;
-    auto *part = m_viewContext.insert<CatalogPart>();
+    auto *part = context.insert<CatalogPart>();
     part->setPartNumber(partNum);
     part->setName(partName);
     return part;
 }
 
-CatalogColor *PartsChecklistViewModel::findOrCreateColor(qint64 colorID, const QString &name, const QString &hexCode)
+CatalogColor *PartsChecklistViewModel::findOrCreateColor(
+    Context &context, qint64 colorID, const QString &name, const QString &hexCode)
 {
     // The store keeps colour ids as 32-bit numbers; an id beyond that range is clamped to it.
     const auto storedID
         = qint32(std::clamp<qint64>(colorID, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
-    if (auto *color = firstOf<CatalogColor>(m_viewContext, key(QStringLiteral("colorID")) == qint64(storedID)))
+    if (auto *color = firstOf<CatalogColor>(context, key(QStringLiteral("colorID")) == qint64(storedID)))
         return color;
-    auto *color = m_viewContext.insert<CatalogColor>();
+    auto *color = context.insert<CatalogColor>();
     color->setColorID(storedID);
     color->setName(name);
     color->setHexCode(hexCode);
     return color;
-}
-
-void PartsChecklistViewModel::save()
-{
-    const auto saved = m_viewContext.save();
-    QString error;
-    if (!saved) {
-        error = saved.error().userText();
-        qCWarning(Logger::persistence()).noquote()
-            << QStringLiteral("The part counts could not be saved: %1").arg(saved.error().userInfoText());
-    }
-    if (error != m_saveError) {
-        m_saveError = error;
-        emit saveErrorChanged();
-    }
 }
 
 void PartsChecklistViewModel::raiseRevision(const QStringList &keys)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PartLine.h"
+#include "Store/ObjectID.h"
 #include "ViewModels/ViewModelEnvironment.h"
 
 #include <QHash>
@@ -18,6 +19,7 @@ namespace Kestrova {
 class BrickSet;
 class CatalogColor;
 class CatalogPart;
+class Container;
 class Context;
 class PartInventoryEntry;
 
@@ -25,11 +27,14 @@ class PartInventoryEntry;
 // how many of each the collector found for this copy, and the filters, search, sort and grouping the
 // checklist window shows them through.
 //
-// Owned counts are the copy's PartInventoryEntry objects in the view context, by line key; an entry exists
-// from a line's first count until its count falls back to 0. Every change of a count (increment,
-// decrement, markAllComplete, resetAll) saves the view context at once and then raises `revision` by one;
-// a failed save keeps the change pending in the context, is logged under "persistence" and its text is
-// `saveError` (empty after the next save that succeeds).
+// Owned counts are the copy's PartInventoryEntry objects, by line key; an entry exists from a line's first
+// count until its count falls back to 0. The view context holds the stored entries only. Every change of a
+// count (increment, decrement, markAllComplete, resetAll) is handed to the container's pending changes
+// (key "counts <copy URI>"), stored off the GUI thread, and raises `revision` by one. Until the store
+// takes them the changed counts are pending: ownedCount() and the totals show them, hasUnsavedCounts() and
+// isUnsaved() mark them, and every checklist of the copy (one opened later included) sees them. A failed
+// save is logged under "persistence", its text is `saveError` (empty once stored), and it is retried
+// until stored.
 //
 // Derived lists (filteredItems, availableColors, availableCategories) and the totals are computed at every
 // call from the current state; nothing of them is kept.
@@ -75,10 +80,13 @@ public:
         = QStringLiteral("BrickSet has no catalogSet — cannot create inventory entry");
 
     PartsChecklistViewModel(
-        BrickSet &brickSet, Context &viewContext, const ViewModelEnvironment &environment, QObject *parent = nullptr);
+        BrickSet &brickSet, Container &container, const ViewModelEnvironment &environment, QObject *parent = nullptr);
     ~PartsChecklistViewModel() override;
 
     BrickSet &brickSet() const { return m_brickSet; }
+    // The key of a copy's pending counts ("counts <copy URI>"), and the start every such key has.
+    static QString pendingKey(const ObjectID &copyID);
+    static QString pendingKindPrefix();
     // The copy's catalog set name, else its set number, else "Unknown Set".
     QString title() const;
 
@@ -107,8 +115,12 @@ public:
     const QSet<QString> &selectedCategories() const { return m_selectedCategories; }
     void setSelectedCategories(const QSet<QString> &categories);
 
-    // The owned count of a line (0 without an entry) and whether it is complete.
+    // The owned count of a line (the pending one, else the stored one; 0 without an entry) and whether it
+    // is complete.
     qint32 ownedCount(const ChecklistItem &item) const;
+    // Counts of the copy are not stored yet; the line's count is one of them.
+    bool hasUnsavedCounts() const;
+    bool isUnsaved(const ChecklistItem &item) const;
     bool isComplete(const ChecklistItem &item) const;
 
     int totalRequired() const;
@@ -137,11 +149,12 @@ public:
     void markAllComplete();
     void resetAll();
 
-    // The entry of a line, found or created with its part, colour and inventory line (not saved); null when
-    // the copy has no catalog set (logged).
-    PartInventoryEntry *findOrCreateEntry(const ChecklistItem &item);
-    CatalogPart *findOrCreatePart(const QString &partNum, const QString &partName);
-    CatalogColor *findOrCreateColor(qint64 colorID, const QString &name, const QString &hexCode);
+    // A new entry of a line for the copy, with its part, colour and inventory line found or created in
+    // `context` (not saved); null when the copy has no catalog set (logged).
+    static PartInventoryEntry *findOrCreateEntry(Context &context, BrickSet &copy, const ChecklistItem &item);
+    static CatalogPart *findOrCreatePart(Context &context, const QString &partNum, const QString &partName);
+    static CatalogColor *findOrCreateColor(
+        Context &context, qint64 colorID, const QString &name, const QString &hexCode);
 
     // The picture address of a line (its own, else one made from the part-image base address).
     QString imageURL(const ChecklistItem &item) const;
@@ -158,15 +171,21 @@ signals:
     void revisionChanged();
     void entriesByKeyChanged();
     void saveErrorChanged();
+    // hasUnsavedCounts() or isUnsaved() may differ.
+    void unsavedChanged();
     void copyGoneChanged();
     // After revisionChanged: the keys of the lines whose counts changed; empty when any may have.
     void ownedCountsChanged(const QStringList &keys);
 
 private:
     void loadEntries();
+    // Hands the counts to the pending changes; false when none could change (no catalog set).
+    bool setCounts(const QList<std::pair<const ChecklistItem *, qint32>> &counts, bool resetAll);
+    qint32 ownedCount(const QString &key) const;
+    QString savedStateError() const;
+    void pendingChanged(const QString &key);
     // Notes a deletion of the copy; true when it is gone.
     bool checkCopyGone();
-    void save();
     void raiseRevision(const QStringList &keys);
     void setLoading(bool loading);
     void setEntries(QHash<QString, PartInventoryEntry *> entries);
@@ -175,10 +194,12 @@ private:
     QStringList categoriesOf(const QSet<qint64> &colors) const;
 
     BrickSet &m_brickSet;
+    Container &m_container;
     Context &m_viewContext;
     ViewModelEnvironment::CatalogProvider m_catalog;
     QString m_catalogHost; // "host[:port]" of the part pictures
     QString m_partImageBase;
+    QString m_pendingKey;
 
     std::vector<ChecklistItem> m_items;
     PartLines::LineIndex m_index; // of m_items

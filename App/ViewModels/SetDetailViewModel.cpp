@@ -7,7 +7,9 @@
 #include "Models/CatalogSet.h"
 #include "Services/Collection/CatalogSyncService.h"
 #include "Services/Instructions/LegoInstructionsService.h"
+#include "Store/Container.h"
 #include "Store/Context.h"
+#include "Store/PendingChanges.h"
 #include "ViewModels/ObjectSelection.h"
 
 #include <QDateTime>
@@ -19,22 +21,21 @@ namespace Kestrova {
 
 namespace {
 
-QString saveFailedText(const StoreError &error)
+QString saveFailedText(const QString &reason)
 {
-    const QString reason = error.userInfoValue(QStringLiteral("reason"));
     //% "Your change could not be saved and is not stored yet: %1"
-    return qtTrId("detail.saveFailed")
-        .arg(reason.isEmpty() ? error.description() : error.description() + u' ' + reason);
+    return qtTrId("detail.saveFailed").arg(reason);
 }
 
-// Stores the answer of a booklet look-up for the set and saves; the text of a failed save, else empty.
-// Nothing is stored when the set is gone.
-std::optional<QString> storeBooklets(
+// Writes the answer of a booklet look-up for the set: one row per booklet, or the marker when the service
+// found none. Refused when the set is gone.
+KestrovaCore::Expected<void, QString> writeBooklets(
     Context &context, const ObjectID &setID, const QList<LegoInstructionsService::Instruction> &instructions)
 {
     auto *set = context.existingObject<CatalogSet>(setID);
     if (!set)
-        return std::nullopt;
+        //% "The set is no longer in the collection store."
+        return KestrovaCore::unexpected(qtTrId("catalog.detail.syncedSetGone"));
     if (instructions.isEmpty()) {
         auto *marker = context.insert<CachedInstructionURL>();
         marker->setPdfURL(SetDetailViewModel::noInstructionsMarker);
@@ -49,14 +50,7 @@ std::optional<QString> storeBooklets(
         row->setLastFetchDate(QDateTime::currentDateTimeUtc());
         row->setCatalogSet(set);
     }
-    if (auto saved = context.save(); !saved) {
-        qCCritical(Logger::persistence()).noquote()
-            << QStringLiteral("Failed to save the booklets of %1: %2 %3")
-                   .arg(set->setNumber(), saved.error().description(), saved.error().userInfoText());
-        return saveFailedText(saved.error());
-    }
-    [[maybe_unused]] const auto refreshed = context.refresh(set, true);
-    return QString();
+    return {};
 }
 
 } // namespace
@@ -74,15 +68,20 @@ QString SetDetailViewModel::rawValue(DetailTab tab)
     return QString();
 }
 
-SetDetailViewModel::SetDetailViewModel(const ObjectID &brickSet, Context &viewContext, CatalogSyncService &sync,
+SetDetailViewModel::SetDetailViewModel(const ObjectID &brickSet, Container &container, CatalogSyncService &sync,
     LegoInstructionsService &instructions, QObject *parent)
     : QObject(parent)
-    , m_context(viewContext)
+    , m_container(container)
+    , m_context(container.viewContext())
     , m_sync(sync)
     , m_instructions(instructions)
-    , m_brickSet(std::make_unique<ObjectSelection>(viewContext))
+    , m_brickSet(std::make_unique<ObjectSelection>(container.viewContext()))
 {
+    connect(&container.pendingChanges(), &PendingChanges::changed, this, &SetDetailViewModel::pendingChanged);
     m_brickSet->setObjectID(brickSet);
+    // A favourite left pending by an earlier detail of the copy shows its failure here too.
+    const QString pendingError = container.pendingChanges().errorText(favoriteKey());
+    m_saveError = pendingError.isEmpty() ? QString() : saveFailedText(pendingError);
     connect(m_brickSet.get(), &ObjectSelection::changed, this, &SetDetailViewModel::brickSetChanged);
     connect(&m_context, &Context::objectsDidChange, this, [this](const ObjectChanges &changes) {
         if (changes.isEmpty())
@@ -213,26 +212,50 @@ void SetDetailViewModel::finishSync(
     emit syncFinished(true);
 }
 
-bool SetDetailViewModel::saveContext(const char *what)
+QString SetDetailViewModel::favoriteKey() const
 {
-    if (auto saved = m_context.save(); !saved) {
-        qCCritical(Logger::persistence()).noquote()
-            << QStringLiteral("Failed to save %1: %2 %3")
-                   .arg(QLatin1String(what), saved.error().description(), saved.error().userInfoText());
-        setSaveError(saveFailedText(saved.error()));
-        return false;
-    }
-    setSaveError(QString());
-    return true;
+    const std::optional<ObjectID> &id = brickSetID();
+    return id ? PendingChanges::key(QStringLiteral("favorite"), id->uriRepresentation().toString()) : QString();
 }
 
-bool SetDetailViewModel::toggleFavorite()
+bool SetDetailViewModel::isFavorite() const
 {
-    BrickSet *copy = brickSet();
-    if (!copy)
-        return false;
-    copy->setIsFavorite(!copy->isFavorite());
-    return saveContext("the favourite flag");
+    if (const bool *pending = m_container.pendingChanges().payload<bool>(favoriteKey()))
+        return *pending;
+    const BrickSet *copy = brickSet();
+    return copy && copy->isFavorite();
+}
+
+bool SetDetailViewModel::hasUnsavedFavorite() const
+{
+    return m_container.pendingChanges().isPending(favoriteKey());
+}
+
+void SetDetailViewModel::pendingChanged(const QString &key)
+{
+    if (key != favoriteKey())
+        return;
+    const QString error = m_container.pendingChanges().errorText(key);
+    setSaveError(error.isEmpty() ? QString() : saveFailedText(error));
+    emit brickSetChanged();
+}
+
+void SetDetailViewModel::toggleFavorite()
+{
+    const std::optional<ObjectID> id = brickSetID();
+    if (!id || !brickSet())
+        return;
+    const bool favorite = !isFavorite();
+    auto write = [copyID = *id, favorite](Context &context) -> KestrovaCore::Expected<void, QString> {
+        auto *copy = context.existingObject<BrickSet>(copyID);
+        if (!copy)
+            //% "The copy is no longer in the collection."
+            return KestrovaCore::unexpected(qtTrId("detail.inventory.copyGone"));
+        copy->setIsFavorite(favorite);
+        return {};
+    };
+    m_container.pendingChanges().submit(favoriteKey(), QStringLiteral("the favourite flag"), std::move(write),
+        PendingChanges::Retry::untilStored, favorite);
 }
 
 bool SetDetailViewModel::loadInstructionsIfNeeded()
@@ -243,28 +266,35 @@ bool SetDetailViewModel::loadInstructionsIfNeeded()
     setLoadingInstructions(true);
     const ObjectID setID = set->objectID();
     const QString number = set->setNumber();
-    Context *context = &m_context;
+    Container *container = &m_container;
     const QPointer<SetDetailViewModel> self(this);
+    // The continuation belongs to the pending changes, which outlive this model: an answer that comes
+    // after the model went away still stores its rows.
     m_instructions.fetchInstructions(number).then(
-        context, [context, self, setID, number](const LegoInstructionsService::Result &result) {
-            std::optional<QString> saveError;
-            if (result.ok()) {
-                saveError = storeBooklets(*context, setID, result.instructions);
-            } else if (result.error->kind != LegoInstructionsService::Error::Kind::cancelled) {
-                // Nothing is stored, so that the set is asked for again later.
-                qCWarning(Logger::instructions()).noquote()
-                    << QStringLiteral("Booklet look-up of %1 failed: %2").arg(number, result.error->message);
-            }
-            if (!self)
+        &container->pendingChanges(), [container, self, setID, number](const LegoInstructionsService::Result &result) {
+            if (!result.ok()) {
+                if (result.error->kind != LegoInstructionsService::Error::Kind::cancelled)
+                    // Nothing is stored, so that the set is asked for again later.
+                    qCWarning(Logger::instructions()).noquote()
+                        << QStringLiteral("Booklet look-up of %1 failed: %2").arg(number, result.error->message);
+                if (self) {
+                    self->setLoadingInstructions(false);
+                    emit self->instructionsLoaded();
+                }
                 return;
-            if (saveError && !saveError->isEmpty())
-                self->setSaveError(*saveError);
-            else if (saveError)
-                self->setSaveError(QString());
-            if (saveError)
-                self->bumpRefreshToken();
-            self->setLoadingInstructions(false);
-            emit self->instructionsLoaded();
+            }
+            auto write = [setID, instructions = result.instructions](
+                             Context &context) { return writeBooklets(context, setID, instructions); };
+            // A failed save stores nothing, so that a later showing asks again.
+            container->pendingChanges().submit(PendingChanges::key(QStringLiteral("booklets"), number),
+                QStringLiteral("the booklets of %1").arg(number), std::move(write), PendingChanges::Retry::never, {},
+                self, [self](const KestrovaCore::Expected<void, QString> &stored) {
+                    self->setSaveError(stored ? QString() : saveFailedText(stored.error()));
+                    if (stored)
+                        self->bumpRefreshToken();
+                    self->setLoadingInstructions(false);
+                    emit self->instructionsLoaded();
+                });
         });
     return true;
 }

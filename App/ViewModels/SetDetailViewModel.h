@@ -13,6 +13,7 @@ namespace Kestrova {
 class BrickSet;
 class CatalogSet;
 class CatalogSyncService;
+class Container;
 class Context;
 class LegoInstructionsService;
 class ObjectSelection;
@@ -21,10 +22,11 @@ class ObjectSelection;
 // the copy's catalog set (the catalog row and parts, then its market prices), the favourite flag, and the
 // set's building-instruction booklets, looked up once and kept as CachedInstructionURL rows.
 //
-// The copy is held by object ID: brickSet() is null once the copy is deleted. Every change is made in the
-// view context and saved there at once. A save that fails is logged under "persistence" and its text is
-// saveError() until the next save succeeds; the change stays in the context, where the views show it, so
-// the next save writes it.
+// The copy is held by object ID: brickSet() is null once the copy is deleted. The favourite flag and the
+// booklet rows are stored through the container's pending changes, off the GUI thread. A favourite whose
+// save fails stays pending (isFavorite() shows it, hasUnsavedFavorite() marks it) and is retried until the
+// store takes it; its failure text is saveError() until then. Booklet rows whose save fails are dropped
+// (the set is asked for again later) and the failure is saveError().
 //
 // refreshToken rises by 1 after every successful sync and after booklet rows were stored; the views
 // rebuild what they derive from the catalog set (prices, booklets) on it.
@@ -54,7 +56,7 @@ public:
     // The pdfURL of the row that records a look-up that found no booklet.
     static inline const QString noInstructionsMarker = QStringLiteral("none");
 
-    SetDetailViewModel(const ObjectID &brickSet, Context &viewContext, CatalogSyncService &sync,
+    SetDetailViewModel(const ObjectID &brickSet, Container &container, CatalogSyncService &sync,
         LegoInstructionsService &instructions, QObject *parent = nullptr);
     ~SetDetailViewModel() override;
 
@@ -86,8 +88,11 @@ public:
     // priceError(), and do not make the sync fail. syncFinished() tells the end.
     void sync();
 
-    // Turns the copy's favourite flag over and saves. False when the save failed (saveError()).
-    bool toggleFavorite();
+    // The favourite flag shown: the pending one while its save is not stored, else the stored one.
+    bool isFavorite() const;
+    bool hasUnsavedFavorite() const;
+    // Turns the shown favourite flag over and hands it to the pending changes.
+    void toggleFavorite();
 
     // Looks the set's booklets up once: only for a set of firstInstructionsYear or later that has no
     // booklet row at all (the "none" marker included), and not while a look-up runs. The answer is stored
@@ -116,9 +121,11 @@ private:
     void setSyncing(bool syncing);
     void setSyncError(const std::optional<QString> &error);
     void setLoadingInstructions(bool loading);
-    bool saveContext(const char *what);
     void setSaveError(const QString &error);
+    QString favoriteKey() const;
+    void pendingChanged(const QString &key);
 
+    Container &m_container;
     Context &m_context;
     CatalogSyncService &m_sync;
     LegoInstructionsService &m_instructions;

@@ -33,12 +33,18 @@ void logLoadFailure(const QString &id, const KeychainService::KeychainError &err
         Logger::general(), "Failed to load credential %s: %s", qUtf8Printable(id), qUtf8Printable(error.description()));
 }
 
-// One credential as the loaders see it: the id's own non-empty text, else the older account's.
-std::optional<QString> loadOne(KeychainService &keychain, const QString &id)
+// One credential as the loaders see it: the id's own non-empty text, else the older account's. A failed
+// read is logged and its text for the collector kept in `failure` (the first one only).
+std::optional<QString> loadOne(KeychainService &keychain, const QString &id, QString &failure)
 {
+    const auto noteFailure = [&](const KeychainService::KeychainError &error) {
+        logLoadFailure(id, error);
+        if (failure.isEmpty())
+            failure = error.userText();
+    };
     const auto own = keychain.load(id);
     if (!own) {
-        logLoadFailure(id, own.error());
+        noteFailure(own.error());
         return std::nullopt;
     }
     if (own->has_value() && !(*own)->isEmpty())
@@ -48,7 +54,7 @@ std::optional<QString> loadOne(KeychainService &keychain, const QString &id)
         return std::nullopt;
     const auto fallback = keychain.loadKey(*older);
     if (!fallback) {
-        logLoadFailure(id, fallback.error());
+        noteFailure(fallback.error());
         return std::nullopt;
     }
     if (fallback->has_value() && !(*fallback)->isEmpty())
@@ -71,9 +77,9 @@ QString saveOne(KeychainService &keychain, const QString &id, const QString &val
     }
     if (result)
         return {};
-    const QString error = result.error().description();
-    qCCritical(Logger::general(), "Failed to save credential %s: %s", qUtf8Printable(id), qUtf8Printable(error));
-    return error;
+    qCCritical(Logger::general(), "Failed to save credential %s: %s", qUtf8Printable(id),
+        qUtf8Printable(result.error().description()));
+    return result.error().userText();
 }
 
 } // namespace
@@ -199,13 +205,15 @@ void SettingsViewModel::loadCredentials()
     const QStringList ids = credentialIDs();
     KeychainService &keychain = m_keychain;
     auto found = std::make_shared<QMap<QString, QString>>();
+    auto failure = std::make_shared<QString>();
     keychain
-        .runInBackground([&keychain, ids, found] {
+        .runInBackground([&keychain, ids, found, failure] {
             for (const QString &id : ids)
-                if (const auto value = loadOne(keychain, id))
+                if (const auto value = loadOne(keychain, id, *failure))
                     found->insert(id, *value);
         })
-        .then(this, [this, found] {
+        .then(this, [this, found, failure] {
+            setLoadError(*failure);
             bool changed = false;
             for (auto it = found->cbegin(); it != found->cend(); ++it) {
                 if (m_edited.contains(it.key()) || m_credentials.value(it.key()) == it.value())
@@ -217,6 +225,14 @@ void SettingsViewModel::loadCredentials()
                 emit providerCredentialsChanged();
             emit credentialsLoaded();
         });
+}
+
+void SettingsViewModel::setLoadError(const QString &error)
+{
+    if (error == m_loadError)
+        return;
+    m_loadError = error;
+    emit loadErrorChanged(m_loadError);
 }
 
 void SettingsViewModel::setImageCacheSize(const QString &text)

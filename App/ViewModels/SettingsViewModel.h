@@ -31,13 +31,15 @@ class PricingProviderRegistry;
 //
 // Keychain calls run on the keychain service's background thread, never on the GUI thread; results come
 // back by queued calls. A failed read or save is logged under "general"; a failed save is also exposed in
-// saveError() until the next save of any field succeeds. A save asked for still runs when the view model
+// saveError() until the next save of any field succeeds, a failed read (the first of a load) in loadError()
+// until a load reads every credential. A save asked for still runs when the view model
 // has gone. GUI thread only; the keychain service and the registry must outlive the view model.
 class SettingsViewModel : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QString imageCacheSize READ imageCacheSize WRITE setImageCacheSize NOTIFY imageCacheSizeChanged)
     Q_PROPERTY(QString saveError READ saveError NOTIFY saveErrorChanged)
+    Q_PROPERTY(QString loadError READ loadError NOTIFY loadErrorChanged)
 
 public:
     static inline const QString calculatingText = QStringLiteral("Calculating...");
@@ -86,12 +88,15 @@ public:
     void setImageCacheSize(const QString &text);
 
     QString saveError() const { return m_saveError; }
+    // Why the last load could not read a credential (the cause in words); empty when it read them all.
+    QString loadError() const { return m_loadError; }
 
 signals:
     void providerCredentialsChanged();
     void credentialsLoaded();
     void imageCacheSizeChanged(const QString &text);
     void saveErrorChanged(const QString &error);
+    void loadErrorChanged(const QString &error);
     // A save of the id ended (after its keychain call; `error` empty on success).
     void saveFinished(const QString &credentialID, const QString &error);
     void saveStateChanged(const QString &credentialID);
@@ -99,6 +104,7 @@ signals:
 private:
     void startSave(const QString &credentialID, const QString &value);
     void setSaveError(const QString &error);
+    void setLoadError(const QString &error);
     void setSaveState(const QString &credentialID, const SaveState &state);
 
     KeychainService &m_keychain;
@@ -110,6 +116,7 @@ private:
     QHash<QString, SaveState> m_saveStates;
     QString m_imageCacheSize = calculatingText;
     QString m_saveError;
+    QString m_loadError;
 };
 
 } // namespace Kestrova

@@ -1,12 +1,12 @@
 #include "TrashDetailViewModel.h"
 
 #include "Formatters.h"
-#include "Foundation/Logging.h"
 #include "Models/BrickSet.h"
 #include "Models/CatalogSet.h"
 #include "ObjectSelection.h"
 #include "Store/Container.h"
 #include "Store/Context.h"
+#include "Store/PendingChanges.h"
 #include "TrashListModel.h"
 #include "TrashListViewModel.h"
 
@@ -18,8 +18,7 @@ namespace {
 
 QString copyGoneText()
 {
-    //% "The set is no longer in the trash."
-    return qtTrId("trash.detail.copyGone");
+    return TrashListViewModel::noLongerInTrashText();
 }
 
 } // namespace
@@ -106,46 +105,56 @@ void TrashDetailViewModel::setError(const QString &error)
     emit errorChanged();
 }
 
-TrashDetailViewModel::ActionResult TrashDetailViewModel::restoreFromTrash()
+bool TrashDetailViewModel::beginAction()
 {
+    if (m_acting)
+        return false;
     setError(QString());
-    const std::unique_ptr<Context> context = m_container.newBackgroundContext();
-    auto *stored = context->existingObject<BrickSet>(m_id);
-    if (!stored || !stored->isTrashed()) {
+    if (!isInTrash()) {
         setError(copyGoneText());
-        return unexpected(m_error);
+        return false;
     }
-    stored->setIsTrashed(false);
-    stored->setTrashedDate(std::nullopt);
-    if (auto saved = context->save(); !saved) {
-        qCCritical(Logger::persistence()).noquote()
-            << QStringLiteral("Failed to restore a copy from the trash: %1 %2")
-                   .arg(saved.error().description(), saved.error().userInfoText());
-        //% "The set could not be restored: %1"
-        setError(qtTrId("trash.restoreFailed").arg(saved.error().userText()));
-        return unexpected(m_error);
-    }
-    // The automatic merge is queued; read the stored copy into the view context now, so the trash list
-    // lets it go at once. A failed read leaves that to the merge.
-    if (BrickSet *shown = copy())
-        (void)m_container.viewContext().refresh(shown, true);
-    return {};
+    m_acting = true;
+    return true;
 }
 
-TrashDetailViewModel::ActionResult TrashDetailViewModel::deletePermanently()
+void TrashDetailViewModel::finishAction(const ActionResult &outcome, const QString &failureText)
 {
-    setError(QString());
-    const auto deleted = TrashListViewModel::deleteFromTrash(m_container, { m_id });
-    if (!deleted) {
+    m_acting = false;
+    if (!outcome)
+        setError(outcome.error() == copyGoneText() ? outcome.error() : failureText.arg(outcome.error()));
+    emit actionFinished();
+}
+
+void TrashDetailViewModel::restoreFromTrash()
+{
+    if (!beginAction())
+        return;
+    auto write = [id = m_id](Context &context) -> ActionResult {
+        auto *stored = context.existingObject<BrickSet>(id);
+        if (!stored || !stored->isTrashed())
+            return unexpected(copyGoneText());
+        stored->setIsTrashed(false);
+        stored->setTrashedDate(std::nullopt);
+        return {};
+    };
+    m_container.pendingChanges().submit(
+        PendingChanges::key(QStringLiteral("restore"), m_id.uriRepresentation().toString()),
+        QStringLiteral("the restore of a copy from the trash"), std::move(write), PendingChanges::Retry::never, {},
+        this, [this](const ActionResult &restored) {
+            //% "The set could not be restored: %1"
+            finishAction(restored, qtTrId("trash.restoreFailed"));
+        });
+}
+
+void TrashDetailViewModel::deletePermanently()
+{
+    if (!beginAction())
+        return;
+    TrashListViewModel::deleteFromTrash(m_container, { m_id }, this, [this](const ActionResult &deleted) {
         //% "The set could not be deleted: %1"
-        setError(qtTrId("trash.deleteFailed").arg(deleted.error()));
-        return unexpected(m_error);
-    }
-    if (*deleted == 0) {
-        setError(copyGoneText());
-        return unexpected(m_error);
-    }
-    return {};
+        finishAction(deleted, qtTrId("trash.deleteFailed"));
+    });
 }
 
 } // namespace Kestrova

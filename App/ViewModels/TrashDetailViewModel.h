@@ -26,9 +26,10 @@ class ObjectSelection;
 // The actions act only on a copy that is still in the trash: after a restore the detail cannot delete
 // the copy it put back into the collection.
 //
-// Each action changes the copy in a context of its own and saves at once; a save that fails changes
-// nothing in the view context and its text is the error property until the next action. A delete reaches
-// the view context at once (see TrashListViewModel::deleteFromTrash).
+// Each action is handed to the container's pending changes, which store it off the GUI thread; the
+// change reaches the view context by its merge before the outcome comes back, and while one runs the
+// actions do nothing more. A save that fails changes nothing in the view context and its text is the
+// error property until the next action.
 //
 // GUI thread only; the container must outlive the view model.
 class TrashDetailViewModel : public QObject
@@ -62,22 +63,30 @@ public:
 
     const QString &error() const { return m_error; }
 
-    // isTrashed false and no trashed date, saved. The window's selection stays.
-    ActionResult restoreFromTrash();
-    // The copy deleted and saved. The window's selection empties itself once the copy is gone.
-    ActionResult deletePermanently();
+    // isTrashed false and no trashed date, stored. The window's selection stays.
+    void restoreFromTrash();
+    // The copy deleted and stored. The window's selection empties itself once the copy is gone.
+    void deletePermanently();
+    // An action was handed in and its outcome has not come back yet.
+    bool isActing() const { return m_acting; }
 
 signals:
     void changed();
     void errorChanged();
+    // The outcome of an action came back (error() tells a failure).
+    void actionFinished();
 
 private:
     void setError(const QString &error);
+    // Starts an action on a copy still in the trash; false (the error says why) when none can start.
+    bool beginAction();
+    void finishAction(const ActionResult &outcome, const QString &failureText);
 
     Container &m_container;
     ObjectID m_id;
     std::unique_ptr<ObjectSelection> m_copy;
     QString m_error;
+    bool m_acting = false;
 };
 
 } // namespace Kestrova

@@ -1,15 +1,13 @@
 #include "TrashListViewModel.h"
 
-#include "Foundation/Logging.h"
 #include "Models/BrickSet.h"
 #include "ObjectSelection.h"
 #include "Store/Container.h"
 #include "Store/Context.h"
+#include "Store/PendingChanges.h"
 #include "TrashListModel.h"
 
 namespace Kestrova {
-
-using KestrovaCore::unexpected;
 
 TrashListViewModel::TrashListViewModel(Container &container, ObjectSelection &selectedCopy, QObject *parent)
     : QObject(parent)
@@ -39,48 +37,55 @@ void TrashListViewModel::setError(const QString &error)
     emit errorChanged();
 }
 
-KestrovaCore::Expected<int, QString> TrashListViewModel::deleteFromTrash(
-    Container &container, const QList<ObjectID> &copies)
+QString TrashListViewModel::noLongerInTrashText()
 {
-    const std::unique_ptr<Context> context = container.newBackgroundContext();
-    QList<ObjectID> deleted;
-    for (const ObjectID &id : copies) {
-        // Only a copy that is still in the trash: one restored meanwhile stays in the collection.
-        auto *copy = context->existingObject<BrickSet>(id);
-        if (!copy || !copy->isTrashed())
-            continue;
-        context->deleteObject(copy);
-        deleted.append(id);
-    }
-    if (deleted.isEmpty())
-        return 0;
-    if (auto saved = context->save(); !saved) {
-        qCCritical(Logger::persistence()).noquote()
-            << QStringLiteral("Failed to delete %1 copies from the trash: %2 %3")
-                   .arg(deleted.size())
-                   .arg(saved.error().description(), saved.error().userInfoText());
-        return unexpected(saved.error().userText());
-    }
-    // The automatic merge into the view context is queued; drop the copies there now.
-    container.viewContext().mergeDeletedObjects(deleted);
-    return int(deleted.size());
+    //% "The set is no longer in the trash."
+    return qtTrId("trash.detail.copyGone");
 }
 
-TrashListViewModel::DeleteResult TrashListViewModel::emptyTrash()
+void TrashListViewModel::deleteFromTrash(Container &container, const QList<ObjectID> &copies, const QObject *receiver,
+    std::function<void(const DeleteResult &)> done)
+{
+    auto write = [copies](Context &context) -> KestrovaCore::Expected<void, QString> {
+        bool any = false;
+        for (const ObjectID &id : copies) {
+            // Only a copy that is still in the trash: one restored meanwhile stays in the collection.
+            auto *copy = context.existingObject<BrickSet>(id);
+            if (copy && copy->isTrashed()) {
+                context.deleteObject(copy);
+                any = true;
+            }
+        }
+        if (!any)
+            return KestrovaCore::unexpected(noLongerInTrashText());
+        return {};
+    };
+    const QString label = copies.size() == 1
+        ? QStringLiteral("the deletion of a copy from the trash")
+        : QStringLiteral("the deletion of %1 copies from the trash").arg(copies.size());
+    const QString key = copies.size() == 1 ? copies.first().uriRepresentation().toString() : QStringLiteral("all");
+    container.pendingChanges().submit(PendingChanges::key(QStringLiteral("delete"), key), label, std::move(write),
+        PendingChanges::Retry::never, {}, receiver, std::move(done));
+}
+
+void TrashListViewModel::emptyTrash()
 {
     setError(QString());
     m_selectedCopy.clear();
     QList<ObjectID> copies;
     for (int row = 0; row < m_model->rowCount(); ++row)
         copies.append(m_model->objectAt(row)->objectID());
-    const auto deleted = deleteFromTrash(m_container, copies);
-    if (!deleted) {
-        //% "The trash could not be emptied: %1"
-        const QString text = qtTrId("trash.emptyFailed").arg(deleted.error());
-        setError(text);
-        return unexpected(text);
-    }
-    return *deleted;
+    if (copies.isEmpty())
+        return;
+    deleteFromTrash(m_container, copies, this, [this](const DeleteResult &deleted) {
+        // Every copy left the trash meanwhile: nothing was left to delete.
+        if (!deleted && deleted.error() != noLongerInTrashText()) {
+            //% "The trash could not be emptied: %1"
+            setError(qtTrId("trash.emptyFailed").arg(deleted.error()));
+            return;
+        }
+        emit emptied();
+    });
 }
 
 } // namespace Kestrova

@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 namespace Kestrova {
 
 class Container;
@@ -16,11 +18,11 @@ class TrashListModel;
 
 // The trash list: the live list of trashed copies, and emptying the trash.
 //
-// emptyTrash() first clears the window's selected copy, then deletes every copy of the list in a context
-// of its own and saves once. A copy that left the trash meanwhile (restored or deleted elsewhere) is left
-// alone. A save that fails deletes nothing (the view context keeps the stored state) and its text is the
-// error property until the next action. The deletion reaches the view context at once, not only with the
-// queued merge, so no list, selection or detail keeps a deleted copy meanwhile.
+// emptyTrash() first clears the window's selected copy, then hands the deletion of every copy of the list
+// to the container's pending changes, which store it off the GUI thread in one save. A copy that left the
+// trash meanwhile (restored or deleted elsewhere) is left alone. A save that fails deletes nothing (the
+// view context keeps the stored state) and its text is the error property until the next action. The
+// deletion reaches the view context by its merge before the outcome comes back.
 //
 // GUI thread only; the container and the selection must outlive the view model.
 class TrashListViewModel : public QObject
@@ -30,8 +32,8 @@ class TrashListViewModel : public QObject
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
 
 public:
-    // How many copies were deleted, or the text of the failure.
-    using DeleteResult = KestrovaCore::Expected<int, QString>;
+    // The store's failure text when the deletion was not stored.
+    using DeleteResult = KestrovaCore::Expected<void, QString>;
 
     TrashListViewModel(Container &container, ObjectSelection &selectedCopy, QObject *parent = nullptr);
 
@@ -40,16 +42,23 @@ public:
     int count() const;
     const QString &error() const { return m_error; }
 
-    DeleteResult emptyTrash();
+    // The outcome comes back through the event loop: emptied(), or the error property.
+    void emptyTrash();
 
-    // Deletes the copies of these IDs that are still in the trash, in a context of its own, saving once;
-    // then drops them from the view context at once. Returns the number deleted, or the store's failure
-    // text (nothing deleted). Shared with the trash detail.
-    static KestrovaCore::Expected<int, QString> deleteFromTrash(Container &container, const QList<ObjectID> &copies);
+    // What an action on copies that are no longer in the trash says.
+    static QString noLongerInTrashText();
+    // Hands the deletion of the copies of these IDs that are still in the trash to the pending changes
+    // (one save, off the GUI thread). `done` gets, on the GUI thread while `receiver` lives, the failure's
+    // text (nothing deleted; noLongerInTrashText() when none was still in the trash) or success. Shared with
+    // the trash detail.
+    static void deleteFromTrash(Container &container, const QList<ObjectID> &copies, const QObject *receiver,
+        std::function<void(const DeleteResult &)> done);
 
 signals:
     void countChanged();
     void errorChanged();
+    // An emptying was stored.
+    void emptied();
 
 private:
     void setError(const QString &error);

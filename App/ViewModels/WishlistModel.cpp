@@ -7,6 +7,7 @@
 #include "Store/Context.h"
 #include "Store/FetchedResultsModel.h"
 #include "Store/KeyPath.h"
+#include "Store/PendingChanges.h"
 #include "Store/RowListDiff.h"
 
 namespace Kestrova {
@@ -31,12 +32,10 @@ FetchRequest wishlistRequest()
 }
 
 // "The wishlist could not be changed:" with the store's description and SQLite's reason when there is one.
-QString removeFailedText(const StoreError &error)
+QString removeFailedText(const QString &reason)
 {
-    const QString reason = error.userInfoValue(QStringLiteral("reason"));
     //% "The wishlist could not be changed: %1"
-    return qtTrId("wishlist.removeFailed")
-        .arg(reason.isEmpty() ? error.description() : error.description() + u' ' + reason);
+    return qtTrId("wishlist.removeFailed").arg(reason);
 }
 
 } // namespace
@@ -128,29 +127,26 @@ QString WishlistModel::themeText(const CatalogSetResult &result) const
     return QStringLiteral("-");
 }
 
-bool WishlistModel::removeFromWishlist(const QString &setNum)
+void WishlistModel::removeFromWishlist(const QString &setNum)
 {
     setErrorText(QString());
-    const std::unique_ptr<Context> context = m_container.newBackgroundContext();
-    FetchRequest request = wishlistRequest();
-    request.setPredicate(key(QStringLiteral("setNumber")) == setNum);
-    request.setFetchLimit(1);
-    const auto items = context->fetch(request);
-    if (!items) {
-        setErrorText(removeFailedText(items.error()));
-        return false;
-    }
-    if (items->isEmpty())
-        return true;
-    context->deleteObject(items->first());
-    if (auto saved = context->save(); !saved) {
-        qCCritical(Logger::persistence()).noquote()
-            << QStringLiteral("Failed to remove %1 from the wishlist: %2 %3")
-                   .arg(setNum, saved.error().description(), saved.error().userInfoText());
-        setErrorText(removeFailedText(saved.error()));
-        return false;
-    }
-    return true;
+    auto write = [setNum](Context &context) -> KestrovaCore::Expected<void, QString> {
+        FetchRequest request = wishlistRequest();
+        request.setPredicate(key(QStringLiteral("setNumber")) == setNum);
+        request.setFetchLimit(1);
+        const auto items = context.fetch(request);
+        if (!items)
+            return KestrovaCore::unexpected(items.error().userText());
+        if (!items->isEmpty())
+            context.deleteObject(items->first());
+        return {};
+    };
+    m_container.pendingChanges().submit(PendingChanges::key(QStringLiteral("wishlist"), setNum),
+        QStringLiteral("the removal of %1 from the wishlist").arg(setNum), std::move(write),
+        PendingChanges::Retry::never, {}, this, [this](const KestrovaCore::Expected<void, QString> &removed) {
+            if (!removed)
+                setErrorText(removeFailedText(removed.error()));
+        });
 }
 
 void WishlistModel::setErrorText(const QString &text)

@@ -46,9 +46,9 @@ public:
     // the first item with its set number, else "-".
     QString themeText(const CatalogSetResult &result) const;
 
-    // Deletes the first item (newest first) with that set number and saves. Nothing happens when there is
-    // none. Returns false, with errorText() set, when the save fails.
-    bool removeFromWishlist(const QString &setNum);
+    // Deletes the first item (newest first) with that set number and stores that off the GUI thread. Nothing
+    // happens when there is none. A failure sets errorText() when it comes back.
+    void removeFromWishlist(const QString &setNum);
     QString errorText() const { return m_errorText; }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;

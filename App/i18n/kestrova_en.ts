@@ -1228,6 +1228,84 @@
         <source>The Collection Could Not Be Reset</source>
         <translation>The Collection Could Not Be Reset</translation>
     </message>
+    <message id="store.failure.busy">
+        <source>The collection is busy or locked by another program. Wait or close that program, then try again.</source>
+        <translation>The collection is busy or locked by another program. Wait or close that program, then try again.</translation>
+    </message>
+    <message id="store.failure.diskFull">
+        <source>The disk is full. Free some space on the disk that holds your collection, then try again.</source>
+        <translation>The disk is full. Free some space on the disk that holds your collection, then try again.</translation>
+    </message>
+    <message id="store.failure.writeRefused">
+        <source>The collection file refused the change (it may be read-only). Check its permissions, then try again.</source>
+        <translation>The collection file refused the change (it may be read-only). Check its permissions, then try again.</translation>
+    </message>
+    <message id="store.failure.diskError">
+        <source>The disk that holds your collection could not be read or written. Check the disk, then try again.</source>
+        <translation>The disk that holds your collection could not be read or written. Check the disk, then try again.</translation>
+    </message>
+    <message id="store.failure.other">
+        <source>The collection could not be read or written. Try again; if it keeps failing, restart Kestrova.</source>
+        <translation>The collection could not be read or written. Try again; if it keeps failing, restart Kestrova.</translation>
+    </message>
+    <message id="keychain.failure.noSecretService">
+        <source>The Secret Service (the desktop&apos;s password store) is not running. Start it, then try again.</source>
+        <translation>The Secret Service (the desktop&apos;s password store) is not running. Start it, then try again.</translation>
+    </message>
+    <message id="keychain.failure.accessDenied">
+        <source>The desktop&apos;s password store refused access. Unlock it, then try again.</source>
+        <translation>The desktop&apos;s password store refused access. Unlock it, then try again.</translation>
+    </message>
+    <message id="keychain.failure.other">
+        <source>The desktop&apos;s password store could not keep the key. Try again.</source>
+        <translation>The desktop&apos;s password store could not keep the key. Try again.</translation>
+    </message>
+    <message id="settings.apiKeys.loadFailed">
+        <source>The saved keys could not be read: %1</source>
+        <translation>The saved keys could not be read: %1</translation>
+    </message>
+    <message id="quit.unsaved.title">
+        <source>Unsaved Changes</source>
+        <translation>Unsaved Changes</translation>
+    </message>
+    <message id="quit.unsaved.detail">
+        <source>The collection is busy, locked or cannot be written just now. Try again, or quit and lose these changes.</source>
+        <translation>The collection is busy, locked or cannot be written just now. Try again, or quit and lose these changes.</translation>
+    </message>
+    <message id="quit.unsaved.tryAgain">
+        <source>Try Again</source>
+        <translation>Try Again</translation>
+    </message>
+    <message id="quit.unsaved.quitAnyway">
+        <source>Quit Anyway</source>
+        <translation>Quit Anyway</translation>
+    </message>
+    <message id="detail.parts.ownedUnsaved">
+        <source>%1 (unsaved)</source>
+        <translation>%1 (unsaved)</translation>
+    </message>
+    <message id="app.lockFileFailed">
+        <source>Kestrova could not create its lock file.</source>
+        <translation>Kestrova could not create its lock file.</translation>
+    </message>
+    <message id="app.lockFileFailed.detail">
+        <source>The disk may be full or the folder cannot be written. Free space or fix its permissions, then restart.</source>
+        <translation>The disk may be full or the folder cannot be written. Free space or fix its permissions, then restart.</translation>
+    </message>
+    <message id="quit.unsaved.message" numerus="yes">
+        <source>%n change(s) could not be saved.</source>
+        <translation>
+            <numerusform>%n change could not be saved.</numerusform>
+            <numerusform>%n changes could not be saved.</numerusform>
+        </translation>
+    </message>
+    <message id="quit.unsaved.held" numerus="yes">
+        <source>%n of them cannot be stored as entered (a price with too many digits): correct them first.</source>
+        <translation>
+            <numerusform>%n of them cannot be stored as entered (a price with too many digits): correct it first.</numerusform>
+            <numerusform>%n of them cannot be stored as entered (a price with too many digits): correct them first.</numerusform>
+        </translation>
+    </message>
     <message id="import.result.wishlistAdded" numerus="yes">
         <source>%n wishlist item(s) added</source>
         <translation>

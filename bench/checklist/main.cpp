@@ -108,7 +108,7 @@ bool run(const QString &setNumber, long long lines, Container &store, ImageCache
 
     QElapsedTimer timer;
     timer.start();
-    auto vm = std::make_unique<PartsChecklistViewModel>(*copy, context, environment);
+    auto vm = std::make_unique<PartsChecklistViewModel>(*copy, store, environment);
     PartsChecklistViewModel *model = vm.get();
     PartsChecklistWindow window(copy->objectID().uriRepresentation(), std::move(vm), images);
     window.setAttribute(Qt::WA_DeleteOnClose, false);

@@ -122,9 +122,10 @@ QString guidesLockKey(const ObjectID &setID)
     return QStringLiteral("guides:") + QString::number(setID.key());
 }
 
+// What the collector is shown: the cause in words, never SQLite's codes (the log has those).
 QString storeErrorText(const StoreError &error)
 {
-    return error.userInfo().isEmpty() ? error.description() : error.description() + u' ' + error.userInfoText();
+    return error.userText();
 }
 
 // `attribute == values[0] || attribute == values[1] || ...` as a balanced tree (shallow for SQLite).

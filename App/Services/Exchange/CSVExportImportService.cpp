@@ -663,7 +663,7 @@ QString CSVExportImportService::description(const ImportFailure &failure)
 {
     if (const auto *error = std::get_if<ImportError>(&failure))
         return description(*error);
-    return std::get<StoreError>(failure).description();
+    return std::get<StoreError>(failure).userText();
 }
 
 const QStringList &CSVExportImportService::columnNames()

@@ -52,6 +52,24 @@ QString KeychainService::KeychainError::description() const
     return QStringLiteral("Failed to load from Keychain (status: %1)").arg(status);
 }
 
+QString KeychainService::KeychainError::userText() const
+{
+    switch (status) {
+    case SecretStore::statusNoBackend:
+    case SecretStore::statusOtherError:
+        //% "The Secret Service (the desktop's password store) is not running. Start it, then try again."
+        return qtTrId("keychain.failure.noSecretService");
+    case SecretStore::statusAccessDenied:
+    case SecretStore::statusAccessDeniedByUser:
+        //% "The desktop's password store refused access. Unlock it, then try again."
+        return qtTrId("keychain.failure.accessDenied");
+    default:
+        break;
+    }
+    //% "The desktop's password store could not keep the key. Try again."
+    return qtTrId("keychain.failure.other");
+}
+
 KeychainService::KeychainService(std::unique_ptr<SecretStore> store)
     : m_store(std::move(store))
 {

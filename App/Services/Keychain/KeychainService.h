@@ -47,8 +47,10 @@ public:
         qint32 status = 0; // the store's status code
 
         // "Failed to save to Keychain (status: -5)" / "Failed to load from Keychain (status: -5)" /
-        // "Failed to delete from Keychain (status: -5)"
+        // "Failed to delete from Keychain (status: -5)"; for the log.
         QString description() const;
+        // What the collector is shown: the cause in words and what to do, never the status code.
+        QString userText() const;
     };
 
     template <typename T> using Result = KestrovaCore::Expected<T, KeychainError>;

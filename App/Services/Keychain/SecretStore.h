@@ -18,6 +18,10 @@ class SecretStore
 public:
     static constexpr qint32 statusSuccess = 0;
     static constexpr qint32 statusNotFound = 1;
+    static constexpr qint32 statusAccessDeniedByUser = 3;
+    static constexpr qint32 statusAccessDenied = 4;
+    static constexpr qint32 statusNoBackend = 5; // no Secret Service answers on the session bus
+    static constexpr qint32 statusOtherError = 7; // the Secret Service call failed (or never came back)
 
     struct ReadResult
     {

@@ -15,6 +15,10 @@ namespace Kestrova {
 
 static_assert(SecretStore::statusSuccess == QKeychain::NoError);
 static_assert(SecretStore::statusNotFound == QKeychain::EntryNotFound);
+static_assert(SecretStore::statusAccessDeniedByUser == QKeychain::AccessDeniedByUser);
+static_assert(SecretStore::statusAccessDenied == QKeychain::AccessDenied);
+static_assert(SecretStore::statusNoBackend == QKeychain::NoBackendAvailable);
+static_assert(SecretStore::statusOtherError == QKeychain::OtherError);
 
 namespace {
 

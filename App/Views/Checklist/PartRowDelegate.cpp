@@ -60,7 +60,12 @@ QString PartRowDelegate::countText(const PartLine &line) const
         //% "×%1"
         return qtTrId("parts.quantity.%lld").arg(line.quantity);
     //% "%1 of %2"
-    return qtTrId("detail.parts.ownedOfRequired.%d.%d").arg(m_checklist->ownedCount(line)).arg(line.quantity);
+    const QString count
+        = qtTrId("detail.parts.ownedOfRequired.%d.%d").arg(m_checklist->ownedCount(line)).arg(line.quantity);
+    if (!m_checklist->isUnsaved(line) || m_checklist->saveError().isEmpty())
+        return count;
+    //% "%1 (unsaved)"
+    return qtTrId("detail.parts.ownedUnsaved").arg(count);
 }
 
 QString PartRowDelegate::detailText(const PartLine &line) const

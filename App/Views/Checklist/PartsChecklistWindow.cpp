@@ -200,6 +200,12 @@ void PartsChecklistWindow::buildHeader(QWidget *parent, QVBoxLayout *layout)
     m_percentLabel->setObjectName(QStringLiteral("completionPercent"));
     m_percentLabel->setFont(ViewStyle::headline());
     figures->addWidget(m_percentLabel);
+    // The counts shown are not stored yet (their save failed or still runs): the ring shows them marked.
+    m_unsaved = new PlainLabel(qtTrId("detail.inventory.unsaved"), header);
+    m_unsaved->setObjectName(QStringLiteral("unsavedMark"));
+    m_unsaved->setFont(ViewStyle::headline());
+    ViewStyle::setTextColor(m_unsaved, ViewStyle::red());
+    figures->addWidget(m_unsaved);
     figures->addStretch(1);
     texts->addLayout(figures);
     row->addLayout(texts, 1);
@@ -437,6 +443,12 @@ void PartsChecklistWindow::bind()
     connect(vm, &PartsChecklistViewModel::entriesByKeyChanged, this, &PartsChecklistWindow::updateHeader);
     connect(vm, &PartsChecklistViewModel::ownedCountsChanged, this, &PartsChecklistWindow::countsChanged);
     connect(vm, &PartsChecklistViewModel::saveErrorChanged, this, &PartsChecklistWindow::updateSaveError);
+    connect(vm, &PartsChecklistViewModel::saveErrorChanged, this, &PartsChecklistWindow::updateHeader);
+    connect(vm, &PartsChecklistViewModel::unsavedChanged, this, &PartsChecklistWindow::updateHeader);
+    connect(vm, &PartsChecklistViewModel::unsavedChanged, this, [this] {
+        if (m_list)
+            m_list->viewport()->update();
+    });
     connect(vm, &PartsChecklistViewModel::copyGoneChanged, this, &PartsChecklistWindow::updateCopyGone);
     connect(vm, &PartsChecklistViewModel::revisionChanged, this, &PartsChecklistWindow::updateRowActions);
     connect(
@@ -553,6 +565,7 @@ void PartsChecklistWindow::updateHeader()
     //% "%1% complete"
     m_percentLabel->setText(qtTrId("detail.parts.completionPercent.%lld").arg(percent));
     ViewStyle::setTextColor(m_percentLabel, m_ring->arcColor());
+    m_unsaved->setVisible(vm.hasUnsavedCounts() && !vm.saveError().isEmpty());
 }
 
 void PartsChecklistWindow::updateControls()

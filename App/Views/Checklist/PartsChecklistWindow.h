@@ -111,6 +111,7 @@ private:
     QLabel *m_partsLabel = nullptr;
     QLabel *m_piecesLabel = nullptr;
     QLabel *m_percentLabel = nullptr;
+    QLabel *m_unsaved = nullptr;
     QToolButton *m_actions = nullptr;
     QLineEdit *m_search = nullptr;
     QButtonGroup *m_status = nullptr;

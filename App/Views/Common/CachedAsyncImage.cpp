@@ -139,8 +139,12 @@ void CachedAsyncImage::startLoad()
     m_loading = true;
     applyState();
     const quint64 generation = ++m_generation;
-    m_images.image(url).then(
-        this, [this, generation, url](const QImage &image) { finishLoad(generation, url, image); });
+    // Queued: an answer that came before the continuation was attached would otherwise be taken inside
+    // this call, and the load would never be seen running.
+    m_images.image(url).then(this, [this, generation, url](const QImage &image) {
+        QMetaObject::invokeMethod(
+            this, [this, generation, url, image] { finishLoad(generation, url, image); }, Qt::QueuedConnection);
+    });
 }
 
 void CachedAsyncImage::finishLoad(quint64 generation, const QString &url, const QImage &image)

@@ -282,7 +282,7 @@ void CatalogSetDetailView::startAdding()
 void CatalogSetDetailView::toggleWishlist()
 {
     // A failure shows through the view model's error property.
-    [[maybe_unused]] const auto result = m_viewModel->toggleWishlist();
+    m_viewModel->toggleWishlist();
 }
 
 void CatalogSetDetailView::showImagePreview()

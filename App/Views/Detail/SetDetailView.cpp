@@ -74,6 +74,11 @@ SetDetailView::SetDetailView(std::unique_ptr<SetDetailViewModel> viewModel, Imag
     const int margin = style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
     layout->setContentsMargins(margin, margin, margin, margin);
     layout->addWidget(m_saveError);
+    m_unsaved = new PlainLabel(qtTrId("detail.inventory.unsaved"), this);
+    m_unsaved->setObjectName(QStringLiteral("unsavedMark"));
+    ViewStyle::setTextColor(m_unsaved, ViewStyle::red());
+    m_unsaved->hide();
+    layout->addWidget(m_unsaved);
     layout->addWidget(m_tabs, 1);
 
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
@@ -119,7 +124,7 @@ void SetDetailView::updateFromModel()
         setWindowTitle(title);
         emit titleChanged(title);
     }
-    const bool favorite = copy && copy->isFavorite();
+    const bool favorite = copy && m_viewModel->isFavorite();
     const QString symbol = favorite ? QStringLiteral("star.fill") : QStringLiteral("star");
     m_favorite->setIcon(Symbols::icon(symbol, favorite ? ViewStyle::yellow() : QColor()));
     Symbols::tag(m_favorite, symbol);
@@ -134,6 +139,7 @@ void SetDetailView::updateFromModel()
     m_favorite->setEnabled(copy != nullptr);
     m_saveError->setText(m_viewModel->saveError());
     m_saveError->setVisible(!m_viewModel->saveError().isEmpty());
+    m_unsaved->setVisible(m_viewModel->hasUnsavedFavorite() && !m_viewModel->saveError().isEmpty());
 }
 
 } // namespace Kestrova

@@ -83,6 +83,7 @@ private:
     LazyTabContent *m_inventory;
     LazyTabContent *m_parts;
     QToolButton *m_favorite;
+    PlainLabel *m_unsaved = nullptr;
     PlainLabel *m_saveError;
     QString m_title;
 };

@@ -53,7 +53,7 @@ std::unique_ptr<InventorySpreadsheetViewModel> MainWindowModels::makeInventorySp
 
 std::unique_ptr<SetDetailViewModel> MainWindowModels::makeSetDetail(const ObjectID &copy) const
 {
-    return std::make_unique<SetDetailViewModel>(copy, m_services.viewContext, m_services.sync, m_services.instructions);
+    return std::make_unique<SetDetailViewModel>(copy, m_services.container, m_services.sync, m_services.instructions);
 }
 
 std::unique_ptr<InventoryViewModel> MainWindowModels::makeInventory(const ObjectID &copy) const

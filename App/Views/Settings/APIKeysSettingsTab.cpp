@@ -19,6 +19,17 @@ using KestrovaAPI::PricingCapability;
 
 namespace {
 
+// A red, wrapping line for a failure, hidden until there is one.
+QLabel *makeErrorLabel(const QString &name)
+{
+    auto *label = new PlainLabel;
+    label->setObjectName(name);
+    label->setWordWrap(true);
+    ViewStyle::setTextColor(label, ViewStyle::red());
+    label->hide();
+    return label;
+}
+
 QString text(const QString &key)
 {
     if (key.isEmpty())
@@ -85,11 +96,9 @@ APIKeysSettingsTab::APIKeysSettingsTab(
     ViewStyle::dimText(description);
     layout->addWidget(description);
 
-    m_error = new PlainLabel;
-    m_error->setObjectName(QStringLiteral("saveErrorLabel"));
-    m_error->setWordWrap(true);
-    ViewStyle::setTextColor(m_error, ViewStyle::red());
-    m_error->hide();
+    m_loadError = makeErrorLabel(QStringLiteral("loadErrorLabel"));
+    layout->addWidget(m_loadError);
+    m_error = makeErrorLabel(QStringLiteral("saveErrorLabel"));
     layout->addWidget(m_error);
 
     for (const KestrovaAPI::PricingProviderInfo &info : registry.availableProviders()) {
@@ -149,6 +158,7 @@ APIKeysSettingsTab::APIKeysSettingsTab(
     connect(
         m_viewModel.get(), &SettingsViewModel::providerCredentialsChanged, this, &APIKeysSettingsTab::showCredentials);
     connect(m_viewModel.get(), &SettingsViewModel::saveErrorChanged, this, &APIKeysSettingsTab::showSaveError);
+    connect(m_viewModel.get(), &SettingsViewModel::loadErrorChanged, this, &APIKeysSettingsTab::showLoadError);
     connect(m_viewModel.get(), &SettingsViewModel::saveStateChanged, this, &APIKeysSettingsTab::showSaveState);
 }
 
@@ -189,6 +199,14 @@ void APIKeysSettingsTab::showCredentials()
         if (it.value()->text() != value)
             it.value()->setText(value);
     }
+}
+
+void APIKeysSettingsTab::showLoadError()
+{
+    const QString error = m_viewModel->loadError();
+    //% "The saved keys could not be read: %1"
+    m_loadError->setText(error.isEmpty() ? QString() : qtTrId("settings.apiKeys.loadFailed").arg(error));
+    m_loadError->setVisible(!error.isEmpty());
 }
 
 void APIKeysSettingsTab::showSaveError()

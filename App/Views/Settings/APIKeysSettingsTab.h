@@ -49,6 +49,8 @@ public:
     // The capability line's widget of a provider id, or null.
     QWidget *capabilityLineWidget(const QString &providerID) const { return m_lines.value(providerID); }
     QLabel *errorLabel() const { return m_error; }
+    // Why the stored keys could not be read (hidden while they could).
+    QLabel *loadErrorLabel() const { return m_loadError; }
     // Beside a credential's field: "Saved" once its last edit is in the keychain, or why it is not.
     QLabel *saveStatusLabel(const QString &credentialID) const { return m_statuses.value(credentialID); }
 
@@ -58,6 +60,7 @@ protected:
 private:
     void showCredentials();
     void showSaveError();
+    void showLoadError();
     void showSaveState(const QString &credentialID);
 
     std::unique_ptr<SettingsViewModel> m_viewModel;
@@ -65,6 +68,7 @@ private:
     QHash<QString, QLabel *> m_statuses;
     QHash<QString, QWidget *> m_lines;
     QLabel *m_error;
+    QLabel *m_loadError;
 };
 
 } // namespace Kestrova

@@ -106,10 +106,8 @@ TrashDetailView::TrashDetailView(
     layout->addStretch(1);
 
     // A failure shows through the view model's error property.
-    connect(m_restore, &QPushButton::clicked, m_viewModel.get(),
-        [this] { [[maybe_unused]] const auto result = m_viewModel->restoreFromTrash(); });
-    connect(m_delete, &QPushButton::clicked, m_viewModel.get(),
-        [this] { [[maybe_unused]] const auto result = m_viewModel->deletePermanently(); });
+    connect(m_restore, &QPushButton::clicked, m_viewModel.get(), &TrashDetailViewModel::restoreFromTrash);
+    connect(m_delete, &QPushButton::clicked, m_viewModel.get(), &TrashDetailViewModel::deletePermanently);
     connect(m_viewModel.get(), &TrashDetailViewModel::changed, this, &TrashDetailView::updateContent);
     connect(m_viewModel.get(), &TrashDetailViewModel::errorChanged, this, &TrashDetailView::updateContent);
     updateContent();

@@ -237,7 +237,7 @@ void TrashListView::askToEmpty()
         box->deleteLater();
         if (confirmed) {
             // A failure shows through the view model's error.
-            [[maybe_unused]] const auto result = m_viewModel->emptyTrash();
+            m_viewModel->emptyTrash();
         }
     });
     m_confirmation->open();

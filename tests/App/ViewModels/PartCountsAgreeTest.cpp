@@ -4,6 +4,8 @@
 
 #include "Foundation/NotificationCenter.h"
 #include "Models/PartInventoryEntry.h"
+#include "Store/PendingChanges.h"
+#include "Store/StoreTestSupport.h"
 #include "ViewModels/InventoryViewModel.h"
 #include "ViewModels/PartsChecklistViewModel.h"
 #include "ViewModels/PartsTabViewModel.h"
@@ -44,6 +46,13 @@ protected:
     }
 
     QThreadPool m_pool;
+
+    // Every count handed to the pending changes is stored and its outcome is back.
+    void settleSaves()
+    {
+        EXPECT_TRUE(waitUntil([&] { return container->pendingChanges().isSettled(); }));
+        drainEvents();
+    }
 };
 
 // 60246-1 lists 3001 in black as a regular line of 6 and then as a spare of 2; 60247-1 the other way round.
@@ -57,7 +66,7 @@ TEST_F(PartCountsAgreeTest, aRegularAndASpareLineOfOnePartCountTheSameEverywhere
         ASSERT_TRUE(set);
         BrickSet *copy = copyOf(set);
 
-        PartsChecklistViewModel checklist(*copy, container->viewContext(), environment());
+        PartsChecklistViewModel checklist(*copy, *container, environment());
         checklist.load();
         ASSERT_FALSE(checklist.items().empty());
         checklist.markAllComplete();
@@ -67,6 +76,7 @@ TEST_F(PartCountsAgreeTest, aRegularAndASpareLineOfOnePartCountTheSameEverywhere
         for (int i = 0; i < 4; ++i)
             checklist.decrement(*black3001);
         EXPECT_EQ(checklist.ownedCount(*black3001), 2);
+        settleSaves();
 
         PartsTabViewModel partsTab(set->setNumber(), environment());
         partsTab.loadParts();
@@ -89,12 +99,13 @@ TEST_F(PartCountsAgreeTest, aSetWhosePartsWereNeverSyncedShowsNoCompleteCheck)
     auto *set = container->viewContext().insert<CatalogSet>();
     set->setSetNumber(QStringLiteral("60139-1"));
     BrickSet *copy = copyOf(set);
-    PartsChecklistViewModel checklist(*copy, container->viewContext(), environment());
+    PartsChecklistViewModel checklist(*copy, *container, environment());
     checklist.load();
     const auto *black3001 = item(checklist, QStringLiteral("3001-0"));
     ASSERT_TRUE(black3001);
     for (int i = 0; i < black3001->quantity; ++i)
         checklist.increment(*black3001);
+    settleSaves();
     EXPECT_EQ(checklist.completedCount(), 1);
     EXPECT_EQ(checklist.items().size(), 2u);
     EXPECT_FALSE(InventoryRowData::of(*copy).progress.has_value());

@@ -4,6 +4,7 @@
 #include "Models/CatalogPart.h"
 #include "Models/CatalogSetPart.h"
 #include "Models/PartInventoryEntry.h"
+#include "Store/PendingChanges.h"
 #include "ViewModels/PartsChecklistViewModel.h"
 
 #include <QSignalSpy>
@@ -29,6 +30,13 @@ protected:
 
     Context &context() { return m_container->viewContext(); }
 
+    // Every count change handed to the pending changes is tried and its outcome is back.
+    void settle()
+    {
+        EXPECT_TRUE(waitUntil([&] { return m_container->pendingChanges().isSettled(); }));
+        drainEvents();
+    }
+
     std::unique_ptr<VM> loaded(const QString &setNumber)
     {
         m_copy = makeCopy(context(), setNumber);
@@ -38,7 +46,7 @@ protected:
     // A new view model of the same copy, loaded.
     std::unique_ptr<VM> reloaded()
     {
-        auto vm = std::make_unique<VM>(*m_copy, context(), testEnvironment());
+        auto vm = std::make_unique<VM>(*m_copy, *m_container, testEnvironment());
         vm->load();
         return vm;
     }
@@ -75,7 +83,7 @@ protected:
 
 TEST_F(PartsChecklistViewModelTest, LoadTakesTheNewestInventoryWithoutSparesAndFallsBackForUnknownRows)
 {
-    auto vm = std::make_unique<VM>(*makeCopy(context(), QStringLiteral("1000-1")), context(), testEnvironment());
+    auto vm = std::make_unique<VM>(*makeCopy(context(), QStringLiteral("1000-1")), *m_container, testEnvironment());
     EXPECT_TRUE(vm->isLoading());
     EXPECT_TRUE(vm->items().empty());
     QSignalSpy loading(vm.get(), &VM::isLoadingChanged);
@@ -157,6 +165,7 @@ TEST_F(PartsChecklistViewModelTest, IncrementAndDecrementStopAtTheBounds)
     for (const Step &step : steps) {
         SCOPED_TRACE(index++);
         step.up ? vm->increment(red) : vm->decrement(red);
+        settle();
         EXPECT_EQ(vm->ownedCount(red), step.owned);
         EXPECT_EQ(vm->revision(), step.revision);
         EXPECT_EQ(vm->entriesByKey().contains(red.id), step.hasEntry);
@@ -170,6 +179,7 @@ TEST_F(PartsChecklistViewModelTest, TheFirstIncrementCreatesTheMissingCatalogObj
 {
     auto vm = loaded(QStringLiteral("1000-1"));
     vm->increment(item(*vm, QStringLiteral("3001-4")));
+    settle();
     auto reader = m_container->newBackgroundContext();
     const auto lines = reader->fetch<CatalogSetPart>(CatalogSetPart::fetchRequest());
     ASSERT_TRUE(lines.has_value());
@@ -188,6 +198,7 @@ TEST_F(PartsChecklistViewModelTest, TheFirstIncrementCreatesTheMissingCatalogObj
 
     // The blue line shares the part, not the colour or line.
     vm->increment(item(*vm, QStringLiteral("3001-1")));
+    settle();
     EXPECT_EQ(storeCount(*reader, CatalogPart::fetchRequest()), 1);
     EXPECT_EQ(storeCount(*reader, CatalogColor::fetchRequest()), 2);
     EXPECT_EQ(storeCount(*reader, CatalogSetPart::fetchRequest()), 2);
@@ -199,6 +210,7 @@ TEST_F(PartsChecklistViewModelTest, CountsSurviveAReloadUnderTheirKeys)
     auto vm = loaded(QStringLiteral("1000-1"));
     for (const char *id : { "9999--1", "9999--1", "3003-320" })
         vm->increment(item(*vm, QString::fromLatin1(id)));
+    settle();
     auto again = reloaded();
     EXPECT_EQ(again->ownedCount(item(*again, QStringLiteral("9999--1"))), 2);
     EXPECT_EQ(again->ownedCount(item(*again, QStringLiteral("3003-320"))), 1);
@@ -213,8 +225,10 @@ TEST_F(PartsChecklistViewModelTest, LaterDuplicateEntriesReplaceEarlierOnesAndSt
     auto vm = loaded(QStringLiteral("1000-1"));
     auto *line = context().insert<CatalogSetPart>();
     line->setCatalogSet(m_copy->catalogSet());
-    line->setCatalogPart(vm->findOrCreatePart(QStringLiteral("3001"), QStringLiteral("Brick 2 x 4")));
-    line->setCatalogColor(vm->findOrCreateColor(4, QStringLiteral("Red"), QStringLiteral("C91A09")));
+    line->setCatalogPart(
+        PartsChecklistViewModel::findOrCreatePart(context(), QStringLiteral("3001"), QStringLiteral("Brick 2 x 4")));
+    line->setCatalogColor(
+        PartsChecklistViewModel::findOrCreateColor(context(), 4, QStringLiteral("Red"), QStringLiteral("C91A09")));
     line->setQuantity(2);
     for (int owned : { 1, 2 }) {
         auto *entry = context().insert<PartInventoryEntry>();
@@ -225,8 +239,10 @@ TEST_F(PartsChecklistViewModelTest, LaterDuplicateEntriesReplaceEarlierOnesAndSt
     }
     auto *gone = context().insert<CatalogSetPart>();
     gone->setCatalogSet(m_copy->catalogSet());
-    gone->setCatalogPart(vm->findOrCreatePart(QStringLiteral("4000"), QStringLiteral("Old Part")));
-    gone->setCatalogColor(vm->findOrCreateColor(4, QStringLiteral("Red"), QStringLiteral("C91A09")));
+    gone->setCatalogPart(
+        PartsChecklistViewModel::findOrCreatePart(context(), QStringLiteral("4000"), QStringLiteral("Old Part")));
+    gone->setCatalogColor(
+        PartsChecklistViewModel::findOrCreateColor(context(), 4, QStringLiteral("Red"), QStringLiteral("C91A09")));
     gone->setQuantity(40);
     auto *stale = context().insert<PartInventoryEntry>();
     stale->setBrickSet(m_copy);
@@ -255,6 +271,7 @@ TEST_F(PartsChecklistViewModelTest, TwoLinesOfOneKeyShareOneCount)
     const auto &second = vm->items()[1];
     ASSERT_EQ(first.id, second.id);
     vm->increment(first);
+    settle();
     EXPECT_EQ(vm->ownedCount(first), 1);
     EXPECT_EQ(vm->ownedCount(second), 1);
     EXPECT_EQ(storedEntries(), 1);
@@ -267,16 +284,18 @@ TEST_F(PartsChecklistViewModelTest, MarkAllAndResetAllActOnEveryLine)
     vm->setSearchText(QStringLiteral("plate"));
     QSignalSpy counts(vm.get(), &VM::ownedCountsChanged);
     vm->markAllComplete();
+    settle();
     EXPECT_EQ(vm->revision(), 1);
     EXPECT_EQ(vm->completedCount(), 7);
     EXPECT_EQ(vm->totalOwned(), vm->totalRequired());
     EXPECT_EQ(vm->completionPercent(), 100);
-    EXPECT_EQ(storedEntries(), 7);
+    EXPECT_EQ(storedEntries(), 6) << "no entry for the line of quantity 0";
     ASSERT_EQ(counts.count(), 1);
     EXPECT_TRUE(counts.front().front().toStringList().isEmpty());
     EXPECT_TRUE(vm->filteredItems().isEmpty());
 
     vm->resetAll();
+    settle();
     EXPECT_EQ(vm->revision(), 2);
     EXPECT_TRUE(vm->entriesByKey().isEmpty());
     EXPECT_EQ(vm->totalOwned(), 0);
@@ -284,6 +303,7 @@ TEST_F(PartsChecklistViewModelTest, MarkAllAndResetAllActOnEveryLine)
     EXPECT_EQ(vm->completedCount(), 1);
     EXPECT_EQ(storedEntries(), 0);
     vm->resetAll();
+    settle();
     EXPECT_EQ(vm->revision(), 3);
 }
 
@@ -291,11 +311,14 @@ TEST_F(PartsChecklistViewModelTest, WithoutACatalogSetOnlyExistingEntriesChange)
 {
     auto vm = loaded(QStringLiteral("1000-1"));
     vm->increment(item(*vm, QStringLiteral("3020-4")));
+    settle();
     m_copy->setCatalogSet(nullptr);
     vm->increment(item(*vm, QStringLiteral("3001-4")));
+    settle();
     EXPECT_EQ(vm->revision(), 1);
     EXPECT_FALSE(vm->entriesByKey().contains(QStringLiteral("3001-4")));
     vm->markAllComplete();
+    settle();
     EXPECT_EQ(vm->revision(), 2);
     EXPECT_EQ(vm->ownedCount(item(*vm, QStringLiteral("3020-4"))), 4);
     EXPECT_EQ(vm->entriesByKey().size(), 1);
@@ -307,6 +330,7 @@ TEST_F(PartsChecklistViewModelTest, AQuantityZeroLineIsCompleteAndCannotBeCounte
     const auto &none = item(*vm, QStringLiteral("3710-15"));
     EXPECT_TRUE(vm->isComplete(none));
     vm->increment(none);
+    settle();
     EXPECT_EQ(vm->revision(), 0);
     EXPECT_TRUE(vm->entriesByKey().isEmpty());
 }
@@ -330,6 +354,7 @@ TEST_F(PartsChecklistViewModelTest, StatusFilterFollowsCompleteness)
     auto vm = loaded(QStringLiteral("1000-1"));
     const auto &red = item(*vm, QStringLiteral("3001-4")); // quantity 2
     vm->increment(red);
+    settle();
     vm->increment(item(*vm, QStringLiteral("3039-0"))); // quantity 1: complete
     vm->setSortBy(VM::SortMode::partNumber);
     struct Case
@@ -351,6 +376,7 @@ TEST_F(PartsChecklistViewModelTest, StatusFilterFollowsCompleteness)
         EXPECT_EQ(shown, expected) << VM::rawValue(c.mode).toStdString();
     }
     vm->increment(red);
+    settle();
     vm->setFilterMode(VM::FilterMode::complete);
     EXPECT_TRUE(ids(vm->filteredItems()).contains(QStringLiteral("3001-4")));
 }
@@ -502,6 +528,7 @@ TEST_F(PartsChecklistViewModelTest, ListKeyNamesSelectionsStatusAndSearch)
     vm->setSortBy(VM::SortMode::completion);
     vm->setGroupBy(VM::GroupMode::none);
     vm->increment(item(*vm, QStringLiteral("3020-4")));
+    settle();
     EXPECT_EQ(vm->listKey(), before);
 }
 
@@ -551,9 +578,10 @@ TEST_F(PartsChecklistViewModelTest, GroupsFollowCodePointOrder)
     EXPECT_EQ(PartLines::groupedByCategory({ &a, &b }).first().title, QStringLiteral("B"));
 }
 
-// A save that the store refuses keeps the change pending, shows its text and still raises the revision;
-// the next save that succeeds clears the text.
-TEST(PartsChecklistSaveTest, AFailedSaveIsReportedAndKeptPending)
+// Counts whose save the store refuses stay pending and marked wherever they are shown, also in a
+// checklist opened afterwards, while the store holds none of them; once the store takes writes again they
+// are stored by themselves (the retry timer), and the marks and the failure text clear.
+TEST(PartsChecklistSaveTest, RefusedCountsStayPendingAndAreStoredOnceTheStoreRecovers)
 {
     TempDir dir;
     const QString path = QString::fromStdString(dir.file("Kestrova.sqlite").string());
@@ -562,8 +590,8 @@ TEST(PartsChecklistSaveTest, AFailedSaveIsReportedAndKeptPending)
     std::unique_ptr<Container> container = std::move(*opened);
     SharedCatalog catalog(kChecklistCatalogRows);
     BrickSet *copy = makeCopy(container->viewContext(), QStringLiteral("1000-1"));
-    PartsChecklistViewModel vm(*copy, container->viewContext(), testEnvironment());
-    vm.load();
+    auto vm = std::make_unique<PartsChecklistViewModel>(*copy, *container, testEnvironment());
+    vm->load();
 
     auto exec = [&](const char *sql) {
         sqlite3 *db = nullptr;
@@ -572,25 +600,40 @@ TEST(PartsChecklistSaveTest, AFailedSaveIsReportedAndKeptPending)
         sqlite3_close(db);
         ASSERT_EQ(rc, SQLITE_OK) << sql;
     };
-    exec(R"(CREATE TRIGGER refuse BEFORE INSERT ON "PartInventoryEntry" BEGIN SELECT RAISE(ABORT, 'disk full'); END)");
-    QSignalSpy errors(&vm, &PartsChecklistViewModel::saveErrorChanged);
-    const PartLine *red = nullptr;
-    for (const auto &line : vm.items())
-        if (line.id == QStringLiteral("3001-4"))
-            red = &line;
-    ASSERT_TRUE(red);
-    vm.increment(*red);
-    EXPECT_EQ(vm.revision(), 1);
-    EXPECT_EQ(vm.ownedCount(*red), 1);
-    EXPECT_TRUE(container->viewContext().hasChanges());
-    EXPECT_TRUE(vm.saveError().contains(QStringLiteral("disk full"))) << vm.saveError().toStdString();
-    EXPECT_EQ(errors.count(), 1);
+    auto storedEntries = [&] {
+        auto reader = container->newBackgroundContext();
+        const auto count = reader->count(PartInventoryEntry::fetchRequest());
+        return count ? *count : -1;
+    };
+    PendingChanges &changes = container->pendingChanges();
+    exec(R"(CREATE TRIGGER refuse BEFORE INSERT ON "PartInventoryEntry" BEGIN SELECT RAISE(ABORT, 'refused'); END)");
+    QSignalSpy errors(vm.get(), &PartsChecklistViewModel::saveErrorChanged);
+    vm->markAllComplete();
+    ASSERT_TRUE(waitUntil([&] { return !vm->saveError().isEmpty(); }));
+    EXPECT_EQ(vm->saveError(), StoreError::causeText(StoreError::Cause::writeRefused));
+    EXPECT_EQ(vm->completionPercent(), 100);
+    EXPECT_TRUE(vm->hasUnsavedCounts());
+    EXPECT_TRUE(vm->isUnsaved(vm->items().front()));
+    EXPECT_EQ(changes.pendingCount(), 1);
+    EXPECT_EQ(storedEntries(), 0);
+    EXPECT_FALSE(container->viewContext().hasChanges());
+
+    // Closed and opened again: the pending counts and their failure, not a silent 100%.
+    vm.reset();
+    vm = std::make_unique<PartsChecklistViewModel>(*copy, *container, testEnvironment());
+    vm->load();
+    EXPECT_EQ(vm->completionPercent(), 100);
+    EXPECT_TRUE(vm->hasUnsavedCounts());
+    EXPECT_FALSE(vm->saveError().isEmpty());
 
     exec("DROP TRIGGER refuse");
-    vm.increment(*red);
-    EXPECT_TRUE(vm.saveError().isEmpty());
-    EXPECT_FALSE(container->viewContext().hasChanges());
-    EXPECT_EQ(errors.count(), 2);
+    ASSERT_TRUE(waitUntil([&] { return changes.pendingCount() == 0; }));
+    drainEvents();
+    EXPECT_EQ(storedEntries(), 6) << "every line but the one of quantity 0";
+    EXPECT_FALSE(vm->hasUnsavedCounts());
+    EXPECT_TRUE(vm->saveError().isEmpty());
+    EXPECT_EQ(vm->completionPercent(), 100);
+    EXPECT_EQ(vm->entriesByKey().size(), 6);
 }
 
 } // namespace

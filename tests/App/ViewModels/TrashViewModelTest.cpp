@@ -101,8 +101,11 @@ TEST_F(TrashViewModelTest, RestoreLeavesTheListAndKeepsTheSelection)
     TrashDetailViewModel detail(*container, trashed[0]->objectID());
     ASSERT_TRUE(detail.isInTrash());
 
-    ASSERT_TRUE(detail.restoreFromTrash().has_value());
-    EXPECT_EQ(list.count(), 2) << "the restored copy leaves at once";
+    detail.restoreFromTrash();
+    EXPECT_TRUE(detail.isActing());
+    ASSERT_TRUE(waitUntil([&] { return !detail.isActing(); }));
+    EXPECT_TRUE(detail.error().isEmpty());
+    EXPECT_EQ(list.count(), 2) << "the restored copy has left when the outcome comes back";
     EXPECT_FALSE(trashed[0]->isTrashed());
     EXPECT_FALSE(trashed[0]->trashedDate().has_value());
     EXPECT_EQ(selection.objectID(), trashed[0]->objectID());
@@ -114,9 +117,12 @@ TEST_F(TrashViewModelTest, RestoreLeavesTheListAndKeepsTheSelection)
 
     // Nothing more to do on a restored copy: no second restore, and no permanent delete of a copy that is
     // back in the collection.
-    EXPECT_FALSE(detail.restoreFromTrash().has_value());
-    EXPECT_FALSE(detail.deletePermanently().has_value());
+    detail.restoreFromTrash();
     EXPECT_EQ(detail.error(), qtTrId("trash.detail.copyGone"));
+    detail.deletePermanently();
+    EXPECT_EQ(detail.error(), qtTrId("trash.detail.copyGone"));
+    EXPECT_FALSE(detail.isActing());
+    drainEvents();
     EXPECT_EQ(storedCopies(), 4);
 }
 
@@ -131,8 +137,10 @@ TEST_F(TrashViewModelTest, DeletePermanentlyEmptiesEverySelectionOfTheCopy)
     TrashDetailViewModel detail(*container, trashed[0]->objectID());
     QSignalSpy changed(&detail, &TrashDetailViewModel::changed);
 
-    ASSERT_TRUE(detail.deletePermanently().has_value());
-    // At once, before the queued merge arrives.
+    detail.deletePermanently();
+    ASSERT_TRUE(waitUntil([&] { return !detail.isActing(); }));
+    EXPECT_TRUE(detail.error().isEmpty());
+    // The merge came before the outcome.
     EXPECT_EQ(list.count(), 2);
     EXPECT_TRUE(selection.isEmpty());
     EXPECT_TRUE(otherWindow.isEmpty());
@@ -144,7 +152,7 @@ TEST_F(TrashViewModelTest, DeletePermanentlyEmptiesEverySelectionOfTheCopy)
     // The merge that follows changes nothing more; a second delete says the copy is gone.
     drainEvents();
     EXPECT_EQ(list.count(), 2);
-    EXPECT_FALSE(detail.deletePermanently().has_value());
+    detail.deletePermanently();
     EXPECT_EQ(detail.error(), qtTrId("trash.detail.copyGone"));
     EXPECT_EQ(storedCopies(), 3);
 }
@@ -165,7 +173,8 @@ TEST_F(TrashViewModelTest, ACopyDeletedInAnotherContextLeavesEveryView)
     ASSERT_TRUE(waitUntil([&] { return list.count() == 2; }));
     EXPECT_TRUE(selection.isEmpty());
     EXPECT_FALSE(detail.exists());
-    EXPECT_FALSE(detail.restoreFromTrash().has_value()) << "nothing to act on";
+    detail.restoreFromTrash();
+    EXPECT_EQ(detail.error(), qtTrId("trash.detail.copyGone")) << "nothing to act on";
 }
 
 TEST_F(TrashViewModelTest, EmptyTrashDeletesOnlyTheTrashAndClearsTheSelection)
@@ -175,9 +184,10 @@ TEST_F(TrashViewModelTest, EmptyTrashDeletesOnlyTheTrashAndClearsTheSelection)
     // Emptying clears the selection even when the selected copy is not in the trash.
     selection.setObject(kept);
     QSignalSpy count(&list, &TrashListViewModel::countChanged);
-    const auto result = list.emptyTrash();
-    ASSERT_TRUE(result.has_value());
-    EXPECT_EQ(*result, 3);
+    QSignalSpy emptied(&list, &TrashListViewModel::emptied);
+    list.emptyTrash();
+    EXPECT_TRUE(selection.isEmpty()) << "at once";
+    ASSERT_TRUE(waitUntil([&] { return emptied.count() == 1; }));
     EXPECT_EQ(list.count(), 0);
     EXPECT_EQ(count.count(), 1);
     EXPECT_TRUE(selection.isEmpty());
@@ -199,9 +209,10 @@ TEST_F(TrashViewModelTest, EmptyTrashSkipsACopyRestoredMeanwhile)
     ASSERT_TRUE(background->save().has_value());
     ASSERT_EQ(list.count(), 3);
 
-    const auto result = list.emptyTrash();
-    ASSERT_TRUE(result.has_value());
-    EXPECT_EQ(*result, 2);
+    QSignalSpy emptied(&list, &TrashListViewModel::emptied);
+    list.emptyTrash();
+    ASSERT_TRUE(waitUntil([&] { return emptied.count() == 1; }));
+    EXPECT_TRUE(list.error().isEmpty());
     EXPECT_EQ(storedCopies(), 2);
 }
 
@@ -218,23 +229,24 @@ TEST_F(TrashViewModelTest, FailedSavesChangeNothingAndSayWhy)
     struct Case
     {
         const char *what;
-        std::function<bool()> act;
+        std::function<void()> act;
         const char *key;
         std::function<QString()> error;
     };
     const Case cases[] = {
-        { "empty", [&] { return list.emptyTrash().has_value(); }, "trash.emptyFailed", [&] { return list.error(); } },
-        { "delete", [&] { return detail.deletePermanently().has_value(); }, "trash.deleteFailed",
-            [&] { return detail.error(); } },
-        { "restore", [&] { return detail.restoreFromTrash().has_value(); }, "trash.restoreFailed",
-            [&] { return detail.error(); } },
+        { "empty", [&] { list.emptyTrash(); }, "trash.emptyFailed", [&] { return list.error(); } },
+        { "delete", [&] { detail.deletePermanently(); }, "trash.deleteFailed", [&] { return detail.error(); } },
+        { "restore", [&] { detail.restoreFromTrash(); }, "trash.restoreFailed", [&] { return detail.error(); } },
     };
     for (const Case &c : cases) {
-        EXPECT_FALSE(c.act()) << c.what;
+        c.act();
+        ASSERT_TRUE(waitUntil([&] { return !c.error().isEmpty(); })) << c.what;
         const QString error = c.error();
         EXPECT_TRUE(error.startsWith(qtTrId(c.key).section(QStringLiteral("%1"), 0, 0)))
             << c.what << ": " << qPrintable(error);
-        EXPECT_TRUE(error.contains("disk full")) << c.what << ": " << qPrintable(error);
+        // The cause in words, not the store's own text.
+        EXPECT_TRUE(error.contains(QStringLiteral("refused the change"))) << c.what << ": " << qPrintable(error);
+        EXPECT_FALSE(error.contains("disk full")) << c.what << ": " << qPrintable(error);
         drainEvents();
         EXPECT_EQ(list.count(), 3) << c.what;
         EXPECT_EQ(storedCopies(), 4) << c.what;
@@ -244,8 +256,11 @@ TEST_F(TrashViewModelTest, FailedSavesChangeNothingAndSayWhy)
 
     // The next action that succeeds clears the error.
     execOnStore("DROP TRIGGER refuseUpdate");
-    ASSERT_TRUE(detail.restoreFromTrash().has_value());
+    detail.restoreFromTrash();
     EXPECT_TRUE(detail.error().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return !detail.isActing(); }));
+    EXPECT_TRUE(detail.error().isEmpty());
+    EXPECT_FALSE(detail.isInTrash());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "KestrovaApp.h"
 #include "Models/WishlistItem.h"
+#include "Store/PendingChanges.h"
 #include "ViewModels/WishlistModel.h"
 
 #include "QtPrinters.h"
@@ -96,10 +97,12 @@ TEST_F(WishlistModelTest, RemovalDeletesOneItemAndFollowsWithoutAReset)
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
     ASSERT_EQ(model.rowCount(), 3);
 
-    EXPECT_TRUE(model.removeFromWishlist(QStringLiteral("2000-1")));
+    model.removeFromWishlist(QStringLiteral("2000-1"));
     ASSERT_TRUE(waitUntil([&] { return model.rowCount() == 2; }));
     EXPECT_EQ(model.rowOf(QStringLiteral("2000-1")), 0) << "the older of the two stays";
-    EXPECT_TRUE(model.removeFromWishlist(QStringLiteral("7777-1"))) << "nothing to remove is no failure";
+    model.removeFromWishlist(QStringLiteral("7777-1"));
+    ASSERT_TRUE(waitUntil([&] { return m_container->pendingChanges().pendingCount() == 0; }));
+    drainEvents();
     EXPECT_EQ(resets.count(), 0);
     EXPECT_TRUE(model.errorText().isEmpty());
 }
@@ -111,14 +114,16 @@ TEST_F(WishlistModelTest, AFailedRemovalIsToldAndTheItemStays)
     ASSERT_TRUE(context().save().has_value());
     WishlistModel model(*m_container, testEnvironment());
     execOnStore(R"(CREATE TRIGGER refuse BEFORE DELETE ON "WishlistItem" BEGIN SELECT RAISE(ABORT, 'disk full'); END)");
-    EXPECT_FALSE(model.removeFromWishlist(QStringLiteral("1000-1")));
-    EXPECT_TRUE(model.errorText().contains(QStringLiteral("disk full"))) << model.errorText().toStdString();
+    model.removeFromWishlist(QStringLiteral("1000-1"));
+    ASSERT_TRUE(waitUntil([&] { return !model.errorText().isEmpty(); }));
+    EXPECT_TRUE(model.errorText().contains(StoreError::causeText(StoreError::Cause::writeRefused)))
+        << model.errorText().toStdString();
     drainEvents();
     EXPECT_EQ(model.rowCount(), 1);
     EXPECT_FALSE(context().hasChanges());
 
     execOnStore("DROP TRIGGER refuse");
-    EXPECT_TRUE(model.removeFromWishlist(QStringLiteral("1000-1")));
+    model.removeFromWishlist(QStringLiteral("1000-1"));
     EXPECT_TRUE(model.errorText().isEmpty());
     EXPECT_TRUE(waitUntil([&] { return model.rowCount() == 0; }));
 }

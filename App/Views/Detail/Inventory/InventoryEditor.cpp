@@ -379,19 +379,19 @@ bool InventoryEditor::isFieldShown(QWidget *field) const
 void InventoryEditor::moveToTrash()
 {
     // A failure is shown by the error label.
-    [[maybe_unused]] const auto moved = m_viewModel.moveToTrash();
+    m_viewModel.moveToTrash();
 }
 
 void InventoryEditor::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    [[maybe_unused]] const auto loaded = m_viewModel.reload(); // a failed save keeps the form and shows why
+    m_viewModel.reload(); // a pending edit keeps the form and shows why
 }
 
 void InventoryEditor::hideEvent(QHideEvent *event)
 {
     // The window closes or the editor is taken off screen: a waiting edit is stored now.
-    [[maybe_unused]] const auto stored = m_viewModel.flush(); // a failure is shown by the error label
+    m_viewModel.flush(); // it stays pending until stored; a failure shows in the error label
     QWidget::hideEvent(event);
 }
 

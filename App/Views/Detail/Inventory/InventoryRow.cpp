@@ -130,6 +130,13 @@ InventoryRow::InventoryRow(const InventoryRowData &data, QWidget *parent)
     m_progress = new CapsuleLabel(ratioFont, 5, this);
     layout->addWidget(m_progress, 0, Qt::AlignVCenter);
 
+    // Part counts of the copy that the store has not taken yet.
+    m_countsUnsaved = new PlainLabel(qtTrId("detail.inventory.unsaved"), this);
+    m_countsUnsaved->setObjectName(QStringLiteral("unsavedMark"));
+    m_countsUnsaved->setFont(caption2());
+    ViewStyle::setTextColor(m_countsUnsaved, ViewStyle::red());
+    layout->addWidget(m_countsUnsaved, 0, Qt::AlignVCenter);
+
     setData(data);
 }
 
@@ -153,6 +160,7 @@ void InventoryRow::setData(const InventoryRowData &data)
     const bool complete = data.progress && data.progress->isComplete();
     m_completeMark->setVisible(complete);
     m_progress->setVisible(data.progress && !complete);
+    m_countsUnsaved->setVisible(data.countsUnsaved);
     if (data.progress && !complete) {
         const auto [done, total] = std::pair(data.progress->complete, data.progress->total);
         //% "%1/%2"

@@ -33,6 +33,7 @@ public:
     PlainLabel *disposedLabel() const { return m_disposed; }
     SymbolView *completeMark() const { return m_completeMark; }
     PlainLabel *progressLabel() const { return m_progress; }
+    PlainLabel *countsUnsavedLabel() const { return m_countsUnsaved; }
 
 private:
     InventoryRowData m_data;
@@ -45,6 +46,7 @@ private:
     PlainLabel *m_disposed;
     SymbolView *m_completeMark;
     PlainLabel *m_progress;
+    PlainLabel *m_countsUnsaved;
 };
 
 } // namespace Kestrova

@@ -162,6 +162,8 @@ InventoryTab::InventoryTab(std::unique_ptr<InventoryViewModel> viewModel, QWidge
     connect(&model, &QAbstractItemModel::modelReset, this, [this] { makeRows(0, m_viewModel->count() - 1); });
     connect(&model, &QAbstractItemModel::dataChanged, this,
         [this](const QModelIndex &from, const QModelIndex &to) { updateRows(from.row(), to.row()); });
+    connect(m_viewModel.get(), &InventoryViewModel::rowsChanged, this,
+        [this] { updateRows(0, m_viewModel->copies().rowCount() - 1); });
     connect(
         m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &InventoryTab::listSelectionChanged);
     connect(m_list, &QWidget::customContextMenuRequested, this, &InventoryTab::showContextMenu);
@@ -182,7 +184,7 @@ InventoryTab::InventoryTab(std::unique_ptr<InventoryViewModel> viewModel, QWidge
 InventoryTab::~InventoryTab()
 {
     // The editor's waiting edit is stored while its widgets still exist; then the view model goes.
-    [[maybe_unused]] const auto stored = m_viewModel->editor().flush(); // a failure is logged
+    m_viewModel->editor().flush(); // it stays pending until stored
     // The editor binds to the view model, which goes before the child widgets do.
     delete m_editor;
 }
@@ -293,14 +295,14 @@ void InventoryTab::showContextMenu(const QPoint &position)
     m_menu->setAttribute(Qt::WA_DeleteOnClose);
     QAction *trash = m_menu->addAction(qtTrId("detail.inventory.moveToTrash"));
     connect(trash, &QAction::triggered, this, [this, id] {
-        [[maybe_unused]] const auto moved = m_viewModel->moveToTrash(id); // a failure shows in the error label
+        m_viewModel->moveToTrash(id); // a failure shows in the error label
     });
     m_menu->popup(m_list->viewport()->mapToGlobal(position));
 }
 
 void InventoryTab::addCopy()
 {
-    [[maybe_unused]] const auto added = m_viewModel->addCopy(); // a failure shows in the error label
+    m_viewModel->addCopy(); // a failure shows in the error label
 }
 
 void InventoryTab::resizeEvent(QResizeEvent *event)

@@ -3,6 +3,7 @@
 // Helpers of the sync tests: a store file in a temporary folder, a small catalog, a scripted price provider,
 // a capture of the "sync" log lines and a few store readers.
 
+#include "KestrovaApp.h"
 #include "Services/Catalog/CatalogFixture.h"
 #include "Store/StoreTestSupport.h" // waitUntil
 
@@ -182,6 +183,8 @@ class SyncFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Failure texts are looked up by their IDs.
+        Kestrova::KestrovaApp::installTranslations();
         auto opened = Kestrova::Container::open(
             Kestrova::CollectionModel::model(), QString::fromStdString(m_dir.file("Kestrova.sqlite").string()));
         ASSERT_TRUE(opened.has_value());

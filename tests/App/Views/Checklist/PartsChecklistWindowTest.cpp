@@ -1,9 +1,12 @@
 #include "ViewModels/ChecklistFixture.h"
 #include "Views/ViewTestSupport.h"
 
+#include "Models/CollectionModel.h"
 #include "Models/PartInventoryEntry.h"
 #include "Models/PersistenceController.h"
 #include "Services/Images/ImageCacheService.h"
+#include "Store/PendingChanges.h"
+#include "Store/StoreTestSupport.h"
 #include "ViewModels/OwnedSetsModel.h"
 #include "ViewModels/PartListModel.h"
 #include "ViewModels/PartsChecklistViewModel.h"
@@ -86,7 +89,7 @@ protected:
     PartsChecklistWindow *open(const QString &setNumber, QSize size = PartsChecklistWindow::defaultSize)
     {
         BrickSet *copy = makeCopy(context(), setNumber);
-        auto vm = std::make_unique<PartsChecklistViewModel>(*copy, context(), testEnvironment());
+        auto vm = std::make_unique<PartsChecklistViewModel>(*copy, *m_container, testEnvironment());
         auto window
             = std::make_unique<PartsChecklistWindow>(copy->objectID().uriRepresentation(), std::move(vm), *m_images);
         window->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -148,7 +151,7 @@ TEST_F(PartsChecklistWindowTest, PlusAndMinusSaveAtOnceAndRepaintTheirRow)
     const int row = rowOf(window, QStringLiteral("3020-4"));
 
     clickButton(window, QStringLiteral("3020-4"), PartRowDelegate::Hit::plus);
-    EXPECT_EQ(storedCount(1), 1);
+    EXPECT_TRUE(waitUntil([&] { return storedCount(1) == 1; }));
     EXPECT_EQ(resets.count(), 0);
     ASSERT_EQ(changes.count(), 1);
     EXPECT_EQ(changes.front().at(0).toModelIndex().row(), row);
@@ -159,9 +162,13 @@ TEST_F(PartsChecklistWindowTest, PlusAndMinusSaveAtOnceAndRepaintTheirRow)
     EXPECT_EQ(window->piecesText(), QStringLiteral("1 of 22 pieces"));
 
     clickButton(window, QStringLiteral("3020-4"), PartRowDelegate::Hit::plus);
-    EXPECT_EQ(storedCount(2), 1);
+    EXPECT_TRUE(waitUntil([&] { return storedCount(2) == 1; }));
     clickButton(window, QStringLiteral("3020-4"), PartRowDelegate::Hit::minus);
     clickButton(window, QStringLiteral("3020-4"), PartRowDelegate::Hit::minus);
+    // The row shows 0 at once, before the save of 0 is handed back; then the store holds no count.
+    EXPECT_FALSE(window->rowDelegate()->canDecrement(plate));
+    EXPECT_TRUE(waitUntil([&] { return storedCount() == 0 && m_container->pendingChanges().isSettled(); }));
+    drainEvents();
     EXPECT_EQ(storedCount(), 0);
     EXPECT_FALSE(window->rowDelegate()->canDecrement(plate));
     EXPECT_EQ(window->rowDelegate()->countColor(plate, window->palette()), ViewStyle::secondaryText(window->palette()));
@@ -312,18 +319,25 @@ TEST_F(PartsChecklistWindowTest, GroupedRowsLeaveOutTheGroupedField)
 
 TEST_F(PartsChecklistWindowTest, AFailedSaveIsShownInTheWindow)
 {
+    // A store file whose writes a trigger refuses while the window is open.
+    const QString path = QString::fromStdString(m_dir.file("Kestrova.sqlite").string());
+    auto opened = Container::open(CollectionModel::model(), path);
+    ASSERT_TRUE(opened.has_value());
+    m_container = std::move(*opened);
     PartsChecklistWindow *window = open(QStringLiteral("1000-1"));
-    // The in-memory store refuses nothing: make the copy's entry invalid so that its save fails.
     auto *label = window->findChild<QLabel *>(QStringLiteral("saveError"));
     EXPECT_FALSE(label->isVisibleTo(window));
-    auto *orphan = context().insert<BrickSet>(); // no UUID, no date: a required attribute is missing
-    Q_UNUSED(orphan);
+    execOnStoreFile(path,
+        R"(CREATE TRIGGER refuse BEFORE INSERT ON "PartInventoryEntry" BEGIN SELECT RAISE(ABORT, 'refused'); END)");
     clickButton(window, QStringLiteral("3020-4"), PartRowDelegate::Hit::plus);
-    EXPECT_TRUE(label->isVisibleTo(window));
+    // The save runs off the GUI thread: its failure is handed back and shown.
+    EXPECT_TRUE(waitUntil([&] { return label->isVisibleTo(window); }));
     EXPECT_FALSE(label->text().isEmpty());
     EXPECT_EQ(window->viewModel()->ownedCount(*window->listModel()->line(rowOf(window, QStringLiteral("3020-4")))), 1);
-    context().deleteObject(orphan);
+    EXPECT_EQ(storedCount(), 0);
+    execOnStoreFile(path, "DROP TRIGGER refuse");
     clickButton(window, QStringLiteral("3020-4"), PartRowDelegate::Hit::plus);
+    EXPECT_TRUE(waitUntil([&] { return storedCount(2) == 1 && !label->isVisibleTo(window); }));
     EXPECT_FALSE(label->isVisibleTo(window));
     EXPECT_EQ(storedCount(2), 1);
 }
@@ -343,7 +357,7 @@ TEST_F(PartsChecklistWindowTest, TheFocusedLineCountsFromTheKeyboard)
 
     QTest::keyClick(list, Qt::Key_Plus);
     EXPECT_EQ(window->viewModel()->ownedCount(brick), 1);
-    EXPECT_EQ(storedCount(1), 1);
+    EXPECT_TRUE(waitUntil([&] { return storedCount(1) == 1; }));
     EXPECT_TRUE(window->decrementAction()->isEnabled());
     QTest::keyClick(list, Qt::Key_Space);
     EXPECT_EQ(window->viewModel()->ownedCount(brick), 2);
@@ -352,9 +366,9 @@ TEST_F(PartsChecklistWindowTest, TheFocusedLineCountsFromTheKeyboard)
     EXPECT_EQ(window->viewModel()->ownedCount(brick), 2) << "not beyond the quantity";
     QTest::keyClick(list, Qt::Key_Minus);
     EXPECT_EQ(window->viewModel()->ownedCount(brick), 1);
-    EXPECT_EQ(storedCount(1), 1);
+    EXPECT_TRUE(waitUntil([&] { return storedCount(1) == 1 && m_container->pendingChanges().isSettled(); }));
     window->decrementAction()->trigger();
-    EXPECT_EQ(storedCount(), 0);
+    EXPECT_TRUE(waitUntil([&] { return storedCount() == 0 && m_container->pendingChanges().isSettled(); }));
     EXPECT_EQ(list->currentIndex().row(), rowOf(window, QStringLiteral("3001-4"))) << "the focus stays on the line";
 }
 
@@ -386,7 +400,7 @@ TEST_F(PartsChecklistWindowTest, ACopyDeletedMeanwhileCountsNothing)
 {
     PartsChecklistWindow *window = open(QStringLiteral("1000-1"));
     clickButton(window, QStringLiteral("3020-4"), PartRowDelegate::Hit::plus);
-    ASSERT_EQ(storedCount(), 1);
+    ASSERT_TRUE(waitUntil([&] { return storedCount() == 1 && m_container->pendingChanges().isSettled(); }));
     const PartLine plate = *window->listModel()->line(rowOf(window, QStringLiteral("3020-4")));
     {
         auto other = m_container->newBackgroundContext();

@@ -147,6 +147,7 @@ TEST_F(CatalogSetDetailViewTest, WishlistToggleAddsThenRemovesAndDismisses)
     EXPECT_EQ(Symbols::symbolOf(detail->wishlistButton()), QStringLiteral("heart"));
 
     detail->wishlistButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return wishlist().size() == 1 && detail->isWished(); }));
     drainEvents();
     const QList<WishlistItem *> items = wishlist();
     ASSERT_EQ(items.size(), 1);
@@ -162,9 +163,8 @@ TEST_F(CatalogSetDetailViewTest, WishlistToggleAddsThenRemovesAndDismisses)
     EXPECT_EQ(Symbols::symbolOf(detail->wishlistButton()), QStringLiteral("heart.fill"));
 
     detail->wishlistButton()->click();
-    drainEvents();
+    ASSERT_TRUE(waitUntil([&] { return dismissed.count() == 1; }));
     EXPECT_TRUE(wishlist().isEmpty());
-    EXPECT_EQ(dismissed.count(), 1);
 }
 
 // An owned set keeps the wishlist toggle while it is on the wishlist, so the mark can always be taken off
@@ -188,6 +188,7 @@ TEST_F(CatalogSetDetailViewTest, AnOwnedSetOnTheWishlistCanLeaveIt)
     EXPECT_EQ(detail->wishlistButton()->text(), qtTrId("catalog.detail.removeFromWishlist"));
 
     detail->wishlistButton()->click();
+    EXPECT_TRUE(waitUntil([&] { return wishlist().isEmpty() && dismissed.count() == 1; }));
     drainEvents();
     EXPECT_TRUE(wishlist().isEmpty());
     EXPECT_EQ(dismissed.count(), 1);
@@ -297,11 +298,16 @@ TEST_F(CatalogSetDetailSaveFailureTest, AReadOnlyStoreIsToldAtStartAndEveryActio
     detail->addButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !detail->isAdding(); }));
     EXPECT_FALSE(detail->isOwned());
-    EXPECT_TRUE(detail->errorLabel()->text().contains(QStringLiteral("readonly")))
+    // The cause in words, not the store's own text.
+    EXPECT_TRUE(detail->errorLabel()->text().contains(QStringLiteral("read-only")))
         << qPrintable(detail->errorLabel()->text());
+    EXPECT_FALSE(detail->errorLabel()->text().contains(QStringLiteral("readonly")));
 
     detail->wishlistButton()->click();
-    drainEvents();
+    // The save runs off the GUI thread: its failure is handed back.
+    EXPECT_TRUE(waitUntil([&] {
+        return detail->errorLabel()->text().startsWith(qtTrId("catalog.detail.wishlistFailed").arg(QString()));
+    })) << qPrintable(detail->errorLabel()->text());
     EXPECT_FALSE(detail->isWished());
     EXPECT_EQ(detail->wishlistButton()->text(), qtTrId("catalog.detail.addToWishlist"));
     EXPECT_TRUE(detail->errorLabel()->text().startsWith(qtTrId("catalog.detail.wishlistFailed").arg(QString())));
@@ -329,7 +335,7 @@ TEST_F(CatalogSetDetailSaveFailureTest, AFailedCopySaveIsShownAndLeavesNothingPe
     EXPECT_TRUE(detail->addButton()->isVisible());
     EXPECT_TRUE(detail->addButton()->isEnabled());
     EXPECT_TRUE(detail->errorLabel()->isVisible());
-    EXPECT_TRUE(detail->errorLabel()->text().contains(QStringLiteral("disk full")));
+    EXPECT_TRUE(detail->errorLabel()->text().contains(StoreError::causeText(StoreError::Cause::writeRefused)));
     EXPECT_EQ(detail->viewModel().error(), detail->errorLabel()->text());
 
     // Once the cause is gone, the next add works and clears the failure.
@@ -349,10 +355,9 @@ TEST_F(CatalogSetDetailSaveFailureTest, AFailedWishlistSaveKeepsTheStoredState)
     execOnStore(R"(CREATE TRIGGER refuse BEFORE INSERT ON "WishlistItem" BEGIN SELECT RAISE(ABORT, 'disk full'); END)");
     auto detail = makeDetail(QStringLiteral("60246-1"));
     QSignalSpy dismissed(detail.get(), &CatalogSetDetailView::dismissRequested);
-    const auto added = detail->viewModel().toggleWishlist();
+    detail->viewModel().toggleWishlist();
+    ASSERT_TRUE(waitUntil([&] { return !detail->viewModel().error().isEmpty(); }));
     drainEvents();
-    ASSERT_FALSE(added.has_value());
-    EXPECT_EQ(added.error(), detail->viewModel().error());
     EXPECT_EQ(storedCount(WishlistItem::fetchRequest()), 0);
     EXPECT_TRUE(wishlist().isEmpty());
     EXPECT_FALSE(context().hasChanges());
@@ -366,14 +371,14 @@ TEST_F(CatalogSetDetailSaveFailureTest, AFailedWishlistSaveKeepsTheStoredState)
     EXPECT_FALSE(detail->errorLabel()->isVisible());
 
     execOnStore(R"(CREATE TRIGGER refuse BEFORE DELETE ON "WishlistItem" BEGIN SELECT RAISE(ABORT, 'disk full'); END)");
-    const auto removed = detail->viewModel().toggleWishlist();
+    detail->viewModel().toggleWishlist();
+    ASSERT_TRUE(waitUntil([&] { return !detail->viewModel().error().isEmpty(); }));
     drainEvents();
-    EXPECT_FALSE(removed.has_value());
     EXPECT_EQ(storedCount(WishlistItem::fetchRequest()), 1);
     EXPECT_FALSE(context().hasChanges());
     EXPECT_EQ(dismissed.count(), 0);
     EXPECT_EQ(detail->wishlistButton()->text(), qtTrId("catalog.detail.removeFromWishlist"));
-    EXPECT_TRUE(detail->errorLabel()->text().contains(QStringLiteral("disk full")));
+    EXPECT_TRUE(detail->errorLabel()->text().contains(StoreError::causeText(StoreError::Cause::writeRefused)));
 }
 
 } // namespace

@@ -223,7 +223,7 @@ protected:
         };
         auto view = std::make_unique<Kestrova::SetDetailView>(
             std::make_unique<Kestrova::SetDetailViewModel>(
-                copy->objectID(), context(), *m_sync, instructions ? *instructions : m_instructions),
+                copy->objectID(), *m_container, *m_sync, instructions ? *instructions : m_instructions),
             m_imageCache, counted(m_inventoryBuilds, QStringLiteral("inventoryContent")),
             counted(m_partsBuilds, QStringLiteral("partsContent")));
         view->resize(560, 1400);

@@ -2,6 +2,7 @@
 
 #include "Models/CatalogSetPart.h"
 #include "Models/PartInventoryEntry.h"
+#include "Store/PendingChanges.h"
 #include "ViewModels/Formatters.h"
 #include "ViewModels/InventoryEditorViewModel.h"
 #include "ViewModels/InventoryViewModel.h"
@@ -630,7 +631,8 @@ TEST_F(InventoryTabTest, DisposalOffClearsItsFiveFieldsAndOnAgainStoresThemAgain
     editor->disposedBox()->click();
     EXPECT_FALSE(editor->isFieldShown(editor->disposalTypeBox()));
     EXPECT_FALSE(editor->isFieldShown(editor->disposalNotesField()));
-    waitPastSaveDelay();
+    // Stored after the editor's save delay, off the GUI thread.
+    ASSERT_TRUE(waitUntil([&] { return !stored(copy->objectID())->isDisposed(); }));
     {
         const auto s = stored(copy->objectID());
         EXPECT_FALSE(s->isDisposed());
@@ -644,7 +646,7 @@ TEST_F(InventoryTabTest, DisposalOffClearsItsFiveFieldsAndOnAgainStoresThemAgain
     editor->disposedBox()->click();
     EXPECT_EQ(editor->disposalNotesField()->text(), QStringLiteral("to my niece"));
     EXPECT_EQ(editor->disposalTypeBox()->currentData().toString(), QStringLiteral("gifted"));
-    waitPastSaveDelay();
+    ASSERT_TRUE(waitUntil([&] { return stored(copy->objectID())->isDisposed(); }));
     const auto s = stored(copy->objectID());
     EXPECT_TRUE(s->isDisposed());
     EXPECT_EQ(s->disposalType(), QStringLiteral("gifted"));
@@ -663,12 +665,12 @@ TEST_F(InventoryTabTest, SwitchingCopiesWithinTheWaitStoresTheEditFirst)
     QSignalSpy saves(&editor->viewModel(), &InventoryEditorViewModel::saved);
     QTest::keyClicks(editor->notesEdit(), QStringLiteral("boxed"));
     selectRow(tab, 1);
-    EXPECT_EQ(saves.count(), 1) << "stored at the switch, not dropped";
-    EXPECT_EQ(stored(first->objectID())->notes(), QStringLiteral("boxed"));
+    ASSERT_TRUE(waitUntil([&] { return stored(first->objectID())->notes() == QStringLiteral("boxed"); }))
+        << "stored at the switch, not dropped";
     EXPECT_EQ(editor->viewModel().copyID(), second->objectID());
     EXPECT_EQ(editor->notesEdit()->toPlainText(), QStringLiteral("second's notes"));
     waitPastSaveDelay();
-    EXPECT_EQ(saves.count(), 1) << "the load of the other copy schedules nothing";
+    EXPECT_EQ(saves.count(), 0) << "the load of the other copy schedules nothing";
     EXPECT_EQ(stored(second->objectID())->notes(), QStringLiteral("second's notes"));
 }
 
@@ -680,21 +682,22 @@ TEST_F(InventoryTabTest, ClosingOrQuittingWithinTheWaitStoresTheEdit)
         InventoryTab *tab = makeTab(copy);
         QTest::keyClicks(tab->editor()->notesEdit(), QStringLiteral("tab"));
         m_tabs.clear();
-        EXPECT_EQ(stored(copy->objectID())->notes(), QStringLiteral("tab"));
+        EXPECT_TRUE(waitUntil([&] { return stored(copy->objectID())->notes() == QStringLiteral("tab"); }));
     }
     {
         InventoryTab *tab = makeTab(copy);
         tab->editor()->notesEdit()->moveCursor(QTextCursor::End);
         QTest::keyClicks(tab->editor()->notesEdit(), QStringLiteral(" window"));
         tab->close();
-        EXPECT_EQ(stored(copy->objectID())->notes(), QStringLiteral("tab window"));
+        EXPECT_TRUE(waitUntil([&] { return stored(copy->objectID())->notes() == QStringLiteral("tab window"); }));
     }
     {
         InventoryTab *tab = makeTab(copy);
         tab->editor()->notesEdit()->moveCursor(QTextCursor::End);
         QTest::keyClicks(tab->editor()->notesEdit(), QStringLiteral(" quit"));
-        QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection);
-        EXPECT_EQ(stored(copy->objectID())->notes(), QStringLiteral("tab window quit"));
+        // What the quit does first.
+        m_container->pendingChanges().storeAll();
+        EXPECT_TRUE(waitUntil([&] { return stored(copy->objectID())->notes() == QStringLiteral("tab window quit"); }));
         EXPECT_FALSE(tab->editor()->viewModel().isSavePending());
     }
 }
@@ -779,12 +782,14 @@ TEST_F(InventoryTabTest, TheChecklistButtonAsksForTheSelectedCopy)
     EXPECT_EQ(Symbols::symbolOf(tab->checklistButton()), QStringLiteral("checklist"));
 }
 
-// The store refuses the edit: the failure is shown, the form keeps the edit marked unsaved, the view context
-// keeps the stored state, and a switch to another copy is refused until the edit is stored.
-TEST_F(InventoryTabTest, AFailedSaveIsShownAndTheEditStaysUnsaved)
+// The store refuses the edit: the failure is shown, the form keeps the edit marked unsaved and the view
+// context the stored state. Leaving the copy (another copy, then another set: the tab goes) never drops
+// it: it stays pending, coming back shows it marked, and once the store takes writes again it is stored by
+// itself, without another keystroke.
+TEST_F(InventoryTabTest, AFailedEditStaysPendingWhereverTheCollectorGoesAndIsStoredOnRecovery)
 {
     BrickSet *first = storedCopy(2);
-    storedCopy(1);
+    BrickSet *second = storedCopy(1);
     InventoryTab *tab = makeTab(first);
     InventoryEditor *editor = tab->editor();
     refuseCopyUpdates();
@@ -792,7 +797,7 @@ TEST_F(InventoryTabTest, AFailedSaveIsShownAndTheEditStaysUnsaved)
     ASSERT_TRUE(waitUntil([&] { return !editor->viewModel().error().isEmpty(); }));
     drainEvents();
     EXPECT_TRUE(editor->errorLabel()->isVisible());
-    EXPECT_TRUE(editor->errorLabel()->text().contains(QStringLiteral("disk full")))
+    EXPECT_TRUE(editor->errorLabel()->text().contains(StoreError::causeText(StoreError::Cause::writeRefused)))
         << qPrintable(editor->errorLabel()->text());
     EXPECT_TRUE(editor->unsavedLabel()->isVisible());
     EXPECT_TRUE(editor->viewModel().hasUnsavedChanges());
@@ -800,19 +805,66 @@ TEST_F(InventoryTabTest, AFailedSaveIsShownAndTheEditStaysUnsaved)
     EXPECT_FALSE(stored(first->objectID())->notes().has_value());
     EXPECT_FALSE(context().hasChanges());
 
+    // Another copy of the set, and back: the pending edit is shown again, marked.
     selectRow(tab, 1);
-    EXPECT_EQ(tab->viewModel().selectedCopy(), first->objectID()) << "the unsaved edit stays on screen";
-    EXPECT_EQ(tab->listView()->selectionModel()->selectedRows().value(0).row(), 0);
+    EXPECT_EQ(tab->viewModel().selectedCopy(), second->objectID());
+    EXPECT_FALSE(editor->viewModel().hasUnsavedChanges());
+    selectRow(tab, 0);
     EXPECT_EQ(editor->notesEdit()->toPlainText(), QStringLiteral("kept"));
+    EXPECT_TRUE(editor->viewModel().hasUnsavedChanges());
+    EXPECT_TRUE(editor->unsavedLabel()->isVisible());
+
+    // Another set: the tab and its editor go; the edit stays pending.
+    m_tabs.clear();
+    drainEvents();
+    EXPECT_EQ(m_container->pendingChanges().pendingCount(), 1);
+    EXPECT_FALSE(stored(first->objectID())->notes().has_value());
 
     execOnStore("DROP TRIGGER refuse");
-    editor->notesEdit()->moveCursor(QTextCursor::End);
-    QTest::keyClicks(editor->notesEdit(), QStringLiteral("!"));
-    ASSERT_TRUE(waitUntil([&] { return !editor->viewModel().hasUnsavedChanges(); }));
-    drainEvents();
+    ASSERT_TRUE(waitUntil([&] { return stored(first->objectID())->notes() == QStringLiteral("kept"); }));
+    ASSERT_TRUE(waitUntil([&] { return m_container->pendingChanges().pendingCount() == 0; }));
+    InventoryTab *again = makeTab(first);
+    EXPECT_FALSE(again->editor()->viewModel().hasUnsavedChanges());
+    EXPECT_FALSE(again->editor()->unsavedLabel()->isVisible());
+    EXPECT_EQ(again->editor()->notesEdit()->toPlainText(), QStringLiteral("kept"));
+}
+
+// A price the store cannot hold is never written, and never dropped either: it stays in the form, marked
+// with its reason, when the collector looks at another copy and comes back, until it is corrected.
+TEST_F(InventoryTabTest, ARefusedPriceStaysWhereverTheCollectorGoesUntilCorrected)
+{
+    BrickSet *first = storedCopy(2, [](BrickSet *c) { c->setPricePaid(Decimal(7)); });
+    BrickSet *second = storedCopy(1);
+    InventoryTab *tab = makeTab(first);
+    InventoryEditor *editor = tab->editor();
+    const QString tooLong = QStringLiteral("12345678901234567890");
+    editor->pricePaidField()->selectAll();
+    QTest::keyClicks(editor->pricePaidField(), tooLong);
+    QTest::keyClicks(editor->notesEdit(), QStringLiteral("boxed"));
+    waitPastSaveDelay();
+    ASSERT_TRUE(editor->viewModel().hasUnsavedChanges());
+
+    selectRow(tab, 1);
+    EXPECT_EQ(tab->viewModel().selectedCopy(), second->objectID());
+    EXPECT_FALSE(editor->viewModel().hasUnsavedChanges());
     EXPECT_FALSE(editor->errorLabel()->isVisible());
+    selectRow(tab, 0);
+    EXPECT_EQ(editor->pricePaidField()->text(), tooLong);
+    EXPECT_EQ(editor->notesEdit()->toPlainText(), QStringLiteral("boxed"));
+    EXPECT_TRUE(editor->unsavedLabel()->isVisible());
+    EXPECT_TRUE(editor->errorLabel()->text().contains(tooLong)) << qPrintable(editor->errorLabel()->text());
+    EXPECT_EQ(m_container->pendingChanges().pendingCount(), 1);
+    EXPECT_EQ(stored(first->objectID())->pricePaid(), Decimal(7));
+
+    editor->pricePaidField()->selectAll();
+    QTest::keyClicks(editor->pricePaidField(), QStringLiteral("12"));
+    ASSERT_TRUE(waitUntil([&] { return m_container->pendingChanges().pendingCount() == 0; }));
+    drainEvents();
     EXPECT_FALSE(editor->unsavedLabel()->isVisible());
-    EXPECT_EQ(stored(first->objectID())->notes(), QStringLiteral("kept!"));
+    EXPECT_FALSE(editor->errorLabel()->isVisible());
+    const auto s = stored(first->objectID());
+    EXPECT_EQ(s->pricePaid(), Decimal(12));
+    EXPECT_EQ(s->notes(), QStringLiteral("boxed"));
 }
 
 TEST_F(InventoryTabTest, FailedAddAndTrashAreShown)
@@ -822,15 +874,14 @@ TEST_F(InventoryTabTest, FailedAddAndTrashAreShown)
     execOnStore(
         R"(CREATE TRIGGER refuseInsert BEFORE INSERT ON "BrickSet" BEGIN SELECT RAISE(ABORT, 'disk full'); END)");
     tab->addButton()->click();
-    drainEvents();
-    EXPECT_TRUE(tab->errorLabel()->isVisible());
-    EXPECT_TRUE(tab->errorLabel()->text().contains(QStringLiteral("disk full")));
+    ASSERT_TRUE(waitUntil([&] { return tab->errorLabel()->isVisible(); }));
+    EXPECT_TRUE(tab->errorLabel()->text().contains(StoreError::causeText(StoreError::Cause::writeRefused)));
     EXPECT_EQ(tab->viewModel().count(), 1);
     EXPECT_FALSE(context().hasChanges());
 
     refuseCopyUpdates();
-    auto moved = tab->viewModel().moveToTrash(copy->objectID());
-    ASSERT_FALSE(moved.has_value());
+    tab->viewModel().moveToTrash(copy->objectID());
+    ASSERT_TRUE(waitUntil([&] { return !tab->viewModel().error().isEmpty(); }));
     EXPECT_TRUE(tab->errorLabel()->text().startsWith(qtTrId("detail.inventory.trashFailed").arg(QString())));
     drainEvents();
     EXPECT_EQ(tab->viewModel().count(), 1);

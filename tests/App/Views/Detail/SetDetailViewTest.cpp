@@ -2,6 +2,7 @@
 
 #include "Models/CachedInstructionURL.h"
 #include "Store/KeyPath.h"
+#include "Store/PendingChanges.h"
 #include "ViewModels/SetDetailViewModel.h"
 #include "Views/Common/PlainLabel.h"
 #include "Views/Common/PriceLabel.h"
@@ -101,15 +102,15 @@ TEST_F(SetDetailViewTest, TheFavouriteToggleSavesEachTimeAndTheStarFollows)
     EXPECT_EQ(view->favoriteButton()->accessibleName(), qtTrId("accessibility.favorite.add"));
 
     view->favoriteButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return storedFavorite(copy->objectID()); }));
     drainEvents();
-    EXPECT_TRUE(storedFavorite(copy->objectID()));
     EXPECT_FALSE(context().hasChanges());
     EXPECT_EQ(Symbols::symbolOf(view->favoriteButton()), QStringLiteral("star.fill"));
     EXPECT_EQ(view->favoriteButton()->accessibleName(), qtTrId("accessibility.favorite.remove"));
 
     view->favoriteButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !storedFavorite(copy->objectID()); }));
     drainEvents();
-    EXPECT_FALSE(storedFavorite(copy->objectID()));
     EXPECT_EQ(Symbols::symbolOf(view->favoriteButton()), QStringLiteral("star"));
     EXPECT_FALSE(view->saveErrorLabel()->isVisible());
 }
@@ -122,7 +123,7 @@ TEST_F(SetDetailViewTest, SyncRunsOnceAtATimeAndTellsAFailureUntilTheNextStart)
     BrickSet *known = copyOf(catalogSet(QStringLiteral("60246-1"), QStringLiteral("Police Station")));
     save();
     {
-        SetDetailViewModel model(orphan->objectID(), context(), *m_sync, m_instructions);
+        SetDetailViewModel model(orphan->objectID(), *m_container, *m_sync, m_instructions);
         QSignalSpy syncing(&model, &SetDetailViewModel::isSyncingChanged);
         model.sync();
         EXPECT_FALSE(model.isSyncing());
@@ -130,7 +131,7 @@ TEST_F(SetDetailViewTest, SyncRunsOnceAtATimeAndTellsAFailureUntilTheNextStart)
     }
 
     // A number the catalogue does not know: the service's text, no token.
-    SetDetailViewModel failing(unknown->objectID(), context(), *m_sync, m_instructions);
+    SetDetailViewModel failing(unknown->objectID(), *m_container, *m_sync, m_instructions);
     failing.sync();
     EXPECT_TRUE(failing.isSyncing());
     ASSERT_TRUE(waitUntil([&] { return !failing.isSyncing(); }));
@@ -260,31 +261,39 @@ protected:
     TempDir m_dir;
 };
 
-// The refused favourite stays visible as an unsaved change with the failure told; the next save that
-// succeeds clears the message.
-TEST_F(SetDetailSaveFailureTest, ARefusedFavouriteIsToldAndStaysVisibleAsUnsaved)
+// A refused favourite stays pending: the star shows it marked "Unsaved changes" with the failure told, also
+// after navigating away and back, while the view context and the store hold the stored state. Once the store
+// takes writes again it is stored by itself, without another click, and the marks clear.
+TEST_F(SetDetailSaveFailureTest, ARefusedFavouriteStaysPendingAndIsStoredOnceTheStoreRecovers)
 {
     BrickSet *copy = copyOf(catalogSet(QStringLiteral("60246-1"), QStringLiteral("Police Station")));
     save();
     SetDetailView *view = makeView(copy);
-    execOnStore(R"(CREATE TRIGGER refuse BEFORE UPDATE ON "BrickSet" BEGIN SELECT RAISE(ABORT, 'disk full'); END)");
+    execOnStore(R"(CREATE TRIGGER refuse BEFORE UPDATE ON "BrickSet" BEGIN SELECT RAISE(ABORT, 'refused'); END)");
 
     view->favoriteButton()->click();
-    drainEvents();
+    ASSERT_TRUE(waitUntil([&] { return view->saveErrorLabel()->isVisible(); }));
     EXPECT_FALSE(storedFavorite(copy->objectID()));
-    EXPECT_TRUE(copy->isFavorite());
-    EXPECT_TRUE(context().hasChanges());
+    EXPECT_FALSE(copy->isFavorite()) << "the view context holds the stored state";
+    EXPECT_FALSE(context().hasChanges());
     EXPECT_EQ(Symbols::symbolOf(view->favoriteButton()), QStringLiteral("star.fill"));
-    EXPECT_TRUE(view->saveErrorLabel()->isVisible());
-    EXPECT_TRUE(view->saveErrorLabel()->text().contains(QStringLiteral("disk full")))
+    EXPECT_TRUE(view->findChild<QLabel *>(QStringLiteral("unsavedMark"))->isVisible());
+    EXPECT_TRUE(view->saveErrorLabel()->text().contains(StoreError::causeText(StoreError::Cause::writeRefused)))
         << qPrintable(view->saveErrorLabel()->text());
 
+    // Away and back: a new detail of the copy shows the pending flag, marked.
+    SetDetailView *again = makeView(copy);
+    EXPECT_EQ(Symbols::symbolOf(again->favoriteButton()), QStringLiteral("star.fill"));
+    EXPECT_TRUE(again->findChild<QLabel *>(QStringLiteral("unsavedMark"))->isVisible());
+    EXPECT_EQ(m_container->pendingChanges().pendingCount(), 1);
+
     execOnStore("DROP TRIGGER refuse");
-    view->favoriteButton()->click();
-    drainEvents();
+    ASSERT_TRUE(waitUntil([&] { return storedFavorite(copy->objectID()); }));
+    ASSERT_TRUE(waitUntil([&] { return !again->saveErrorLabel()->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return m_container->pendingChanges().pendingCount() == 0; }));
+    EXPECT_FALSE(again->findChild<QLabel *>(QStringLiteral("unsavedMark"))->isVisible());
+    EXPECT_EQ(Symbols::symbolOf(again->favoriteButton()), QStringLiteral("star.fill"));
     EXPECT_FALSE(context().hasChanges());
-    EXPECT_FALSE(storedFavorite(copy->objectID()));
-    EXPECT_FALSE(view->saveErrorLabel()->isVisible());
 }
 
 } // namespace

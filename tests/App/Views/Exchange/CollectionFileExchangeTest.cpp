@@ -321,6 +321,27 @@ TEST_F(CollectionFileExchangeTest, RefusedFilesShowImportFailedAndChangeNothing)
     EXPECT_EQ(storeCount(context(), CatalogSet::fetchRequest()), 1);
 }
 
+// A store that refuses the import's save: the alert names the cause in words, never the store's own text,
+// and nothing of the file is stored.
+TEST_F(CollectionFileExchangeTest, AnImportTheStoreRefusesSaysWhyInWords)
+{
+    auto other = Ostrande::SQLiteConnection::open(
+        m_dir.file("Kestrova.sqlite").string(), Ostrande::SQLiteConnection::OpenMode::readWrite, {});
+    ASSERT_TRUE(other) << other.error().description();
+    ASSERT_TRUE((*other)->execute(
+        R"(CREATE TRIGGER refuse BEFORE INSERT ON "BrickSet" BEGIN SELECT RAISE(ABORT, 'no writes today'); END)"));
+    QMessageBox *alert
+        = importFile("refused-by-store.csv", "id,set_number\n00000000-0000-4000-8000-000000000001,6080-1\n");
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->windowTitle(), qtTrId("import.failed.title"));
+    const QString shown = alert->text() + u'\n' + alert->informativeText();
+    EXPECT_TRUE(shown.contains(StoreError::causeText(StoreError::Cause::writeRefused))) << qPrintable(shown);
+    EXPECT_FALSE(shown.contains(QStringLiteral("A store operation failed."))) << qPrintable(shown);
+    EXPECT_FALSE(shown.contains(QStringLiteral("no writes today"))) << qPrintable(shown);
+    dismiss(alert);
+    EXPECT_EQ(storeCount(context(), BrickSet::fetchRequest()), 0);
+}
+
 TEST_F(CollectionFileExchangeTest, HeaderAloneTellsNoChangesAndACancelledDialogDoesNothing)
 {
     QMessageBox *alert = importFile("header.csv", "id,set_number");

@@ -296,6 +296,7 @@ TEST_F(MainWindowTest, AddingToTheWishlistKeepsTheDetailOnItsSet)
     view.selection().setCatalogSet(RebrickableCatalog::shared()->lookupSet(QStringLiteral("60215-1")));
     ASSERT_TRUE(view.catalogSetDetail());
     view.catalogSetDetail()->wishlistButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return view.wishlistModel().rowCount() == 1; }));
     drainEvents();
 
     // The wishlist, its one row picked in the table, then back to the catalog.
@@ -315,8 +316,8 @@ TEST_F(MainWindowTest, AddingToTheWishlistKeepsTheDetailOnItsSet)
     ASSERT_EQ(view.catalogSetDetail()->catalogSet().setNum, QStringLiteral("60246-1"));
 
     view.catalogSetDetail()->wishlistButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return view.wishlistModel().rowCount() == 2; }));
     drainEvents();
-    ASSERT_EQ(view.wishlistModel().rowCount(), 2);
     ASSERT_TRUE(view.selection().catalogSet().has_value());
     EXPECT_EQ(view.selection().catalogSet()->setNum, QStringLiteral("60246-1"));
     ASSERT_TRUE(view.catalogSetDetail());
@@ -389,7 +390,7 @@ TEST_F(MainWindowTest, PanesFollowTheData)
     drainEvents();
     auto *inventory = view.setDetail()->tabs()->widget(1)->findChild<InventoryTab *>();
     ASSERT_TRUE(inventory);
-    ASSERT_TRUE(inventory->viewModel().moveToTrash(first->objectID()).has_value());
+    inventory->viewModel().moveToTrash(first->objectID());
     ASSERT_TRUE(waitUntil([&] { return view.detailKind() == ContentView::DetailKind::placeholder; }));
     EXPECT_TRUE(view.selection().ownedCopy().isEmpty());
     EXPECT_EQ(window->windowTitle(), view.setListView()->title());
@@ -414,12 +415,12 @@ TEST_F(MainWindowTest, PanesFollowTheData)
         ASSERT_EQ(view.detailKind(), ContentView::DetailKind::trashDetail);
     }
     view.selection().ownedCopy().setObject(first);
-    ASSERT_TRUE(view.trashDetail()->viewModel().restoreFromTrash().has_value());
+    view.trashDetail()->viewModel().restoreFromTrash();
     ASSERT_TRUE(waitUntil([&] { return view.detailKind() == ContentView::DetailKind::trashPlaceholder; }));
     EXPECT_TRUE(view.selection().ownedCopy().isEmpty());
     view.selection().ownedCopy().setObject(third);
     ASSERT_EQ(view.detailKind(), ContentView::DetailKind::trashDetail);
-    ASSERT_TRUE(view.trashDetail()->viewModel().deletePermanently().has_value());
+    view.trashDetail()->viewModel().deletePermanently();
     ASSERT_TRUE(waitUntil([&] { return view.detailKind() == ContentView::DetailKind::trashPlaceholder; }));
     EXPECT_TRUE(view.selection().ownedCopy().isEmpty());
 }

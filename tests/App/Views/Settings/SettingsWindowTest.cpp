@@ -10,6 +10,7 @@
 #include "QtPrinters.h"
 #include "Services/Exchange/CSVDocument.h"
 #include "Services/Exchange/CSVExportImportService.h"
+#include "Services/Keychain/KeychainService.h"
 #include "ViewModels/CacheSettingsViewModel.h"
 #include "ViewModels/Formatters.h"
 #include "ViewModels/SettingsViewModel.h"
@@ -262,14 +263,19 @@ TEST_F(SettingsWindowTest, AFailedSaveIsShownUntilASaveSucceeds)
     QTest::keyClicks(token, QStringLiteral("abc"));
     ASSERT_TRUE(waitUntil([&] { return saved.count() == 1; }));
     EXPECT_TRUE(tab->errorLabel()->isVisible());
-    EXPECT_TRUE(tab->errorLabel()->text().contains(QStringLiteral("Failed to save to Keychain (status: -25293)")));
+    using KeychainError = KeychainService::KeychainError;
+    EXPECT_TRUE(
+        tab->errorLabel()->text().contains(KeychainError { KeychainError::Code::saveFailed, -25293 }.userText()))
+        << qPrintable(tab->errorLabel()->text());
+    EXPECT_FALSE(tab->errorLabel()->text().contains(QStringLiteral("status"))) << "the cause in words, not a code";
     EXPECT_EQ(token->text(), QStringLiteral("abc")) << "the typed value stays";
     QLabel *status = tab->saveStatusLabel(QStringLiteral("pricing.brickeconomy.api_token"));
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->isVisible());
     EXPECT_TRUE(status->text().startsWith(qtTrId("settings.apiKeys.notSaved").arg(QString())))
         << "beside the field: " << qPrintable(status->text());
-    EXPECT_TRUE(status->text().contains(QStringLiteral("-25293")));
+    EXPECT_TRUE(status->text().contains(KeychainError { KeychainError::Code::saveFailed, -25293 }.userText()))
+        << "the cause in words beside the field: " << qPrintable(status->text());
 
     services.secrets->writeStatus = SecretStore::statusSuccess;
     QTest::keyClicks(token, QStringLiteral("d"));
@@ -287,6 +293,43 @@ TEST_F(SettingsWindowTest, AFailedSaveIsShownUntilASaveSucceeds)
         services.secrets->items.value({ "com.kestrova.app", "pricing.brickeconomy.api_token" }), "key-with-blanks");
     EXPECT_EQ(token->text(), QStringLiteral("  key-with-blanks  ")) << "the field keeps what was typed";
     EXPECT_EQ(status->text(), qtTrId("settings.apiKeys.saved"));
+}
+
+// Keys that cannot be read are not simply missing: the tab says why (the Secret Service not running, or
+// locked) until a load reads them all.
+TEST_F(SettingsWindowTest, AFailedKeyLoadIsShownInWords)
+{
+    using KeychainError = KeychainService::KeychainError;
+    struct Case
+    {
+        qint32 status;
+        const char *words;
+    };
+    const Case cases[] = {
+        { SecretStore::statusNoBackend, "is not running" },
+        { SecretStore::statusAccessDenied, "Unlock it" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.status);
+        services.secrets->readStatus = c.status;
+        auto window = openSettings();
+        window->tabs()->setCurrentIndex(1);
+        APIKeysSettingsTab *tab = window->apiKeysTab();
+        ASSERT_TRUE(waitUntil([&] { return tab->loadErrorLabel()->isVisible(); }));
+        const QString shown = tab->loadErrorLabel()->text();
+        EXPECT_TRUE(shown.contains(KeychainError { KeychainError::Code::loadFailed, c.status }.userText()))
+            << qPrintable(shown);
+        EXPECT_TRUE(shown.contains(QLatin1String(c.words))) << qPrintable(shown);
+        EXPECT_FALSE(shown.contains(QStringLiteral("status"))) << "the cause in words, not a code";
+
+        // The store answers again: the next showing of the tab reads the keys and the line goes.
+        services.secrets->readStatus = SecretStore::statusSuccess;
+        QSignalSpy loaded(&tab->viewModel(), &SettingsViewModel::credentialsLoaded);
+        window->tabs()->setCurrentIndex(0);
+        window->tabs()->setCurrentIndex(1);
+        ASSERT_TRUE(waitUntil([&] { return loaded.count() >= 1; }));
+        EXPECT_FALSE(tab->loadErrorLabel()->isVisible());
+    }
 }
 
 TEST_F(SettingsWindowTest, ClosingTheWindowAtOnceSavesWhatWasTyped)
@@ -356,7 +399,8 @@ TEST_F(SettingsWindowTest, ClearingAFieldRemovesTheKeyAndItsOlderAccount)
     services.secrets->removeStatus = -5;
     model.setCredential(QStringLiteral("pricing.brickeconomy.api_token"), QString());
     ASSERT_TRUE(waitUntil([&] { return saved.count() == 2; }));
-    EXPECT_EQ(model.saveError(), QStringLiteral("Failed to delete from Keychain (status: -5)"));
+    using KeychainError = KeychainService::KeychainError;
+    EXPECT_EQ(model.saveError(), (KeychainError { KeychainError::Code::deleteFailed, -5 }.userText()));
     EXPECT_TRUE(services.secrets->items.contains(item("pricing.brickeconomy.api_token")));
 }
 
@@ -737,11 +781,11 @@ TEST_F(CacheTabDataTest, AFailureDuringTheResetLeavesTheStoreUnchanged)
     QSignalSpy finished(&tab->viewModel(), &CacheSettingsViewModel::resetFinished);
     choose(confirm(tab), CacheSettingsTab::resetChoice);
     ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
-    EXPECT_TRUE(finished.front().front().toString().contains(QStringLiteral("disk full")));
+    EXPECT_TRUE(finished.front().front().toString().contains(StoreError::causeText(StoreError::Cause::writeRefused)));
     EXPECT_EQ(stored(), before) << "the part counts and copies deleted first came back with the rollback";
     ASSERT_TRUE(tab->alert());
     EXPECT_EQ(tab->alert()->text(), qtTrId("settings.cache.resetFailed"));
-    EXPECT_TRUE(tab->alert()->informativeText().contains(QStringLiteral("disk full")));
+    EXPECT_TRUE(tab->alert()->informativeText().contains(StoreError::causeText(StoreError::Cause::writeRefused)));
     auto copies = context().fetch(BrickSet::fetchRequest());
     ASSERT_TRUE(copies);
     EXPECT_EQ(copies->size(), 2);

@@ -1,0 +1,257 @@
+#include "PendingChanges.h"
+
+#include "Container.h"
+#include "Context.h"
+#include "Foundation/Logging.h"
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <optional>
+
+namespace Kestrova {
+
+using KestrovaCore::Expected;
+using KestrovaCore::unexpected;
+
+namespace {
+
+// What a job's run ends with, filled on the pool thread and read on the GUI thread after it ended.
+struct Attempt
+{
+    Expected<void, QString> refused;
+    std::optional<StoreError> failure;
+};
+
+} // namespace
+
+PendingChanges::PendingChanges(Container &container, QObject *parent)
+    : QObject(parent)
+    , m_container(container)
+{
+    m_retryTimer.setSingleShot(true);
+    m_retryTimer.setInterval(retryIntervalMs);
+    connect(&m_retryTimer, &QTimer::timeout, this, &PendingChanges::retryFailed);
+}
+
+PendingChanges::~PendingChanges() = default;
+
+QString PendingChanges::key(const QString &kind, const QString &objectURI)
+{
+    return kind + u' ' + objectURI;
+}
+
+void PendingChanges::submit(const QString &key, const QString &label, Write write, Retry retry, std::any payload,
+    const QObject *receiver, Done done)
+{
+    const quint64 generation = m_nextGeneration++;
+    // A change made once never replaces another: its key is its own.
+    const QString entryKey = retry == Retry::never ? key + u'#' + QString::number(generation) : key;
+    Entry *entry = find(entryKey);
+    if (!entry)
+        entry = &m_entries.emplace_back();
+    entry->key = entryKey;
+    entry->shownKey = key;
+    entry->label = label;
+    entry->write = std::move(write);
+    entry->retry = retry;
+    entry->payload = std::move(payload);
+    entry->receiver = const_cast<QObject *>(receiver);
+    entry->hasReceiver = receiver != nullptr;
+    entry->done = std::move(done);
+    entry->generation = generation;
+    entry->due = true;
+    emit changed(key);
+    pump();
+}
+
+void PendingChanges::hold(const QString &key, const QString &label, const QString &reason, std::any payload)
+{
+    Entry *entry = find(key);
+    if (entry && entry->write) {
+        // Never in place of a change that can still be stored.
+        qCWarning(Logger::persistence()).noquote() << QStringLiteral("Not held, a change is pending: %1").arg(key);
+        return;
+    }
+    if (!entry)
+        entry = &m_entries.emplace_back();
+    *entry = Entry {};
+    entry->key = key;
+    entry->shownKey = key;
+    entry->label = label;
+    entry->payload = std::move(payload);
+    entry->generation = m_nextGeneration++;
+    entry->due = false;
+    entry->error = reason;
+    qCWarning(Logger::persistence()).noquote() << QStringLiteral("Held %1: %2").arg(label, reason);
+    emit changed(key);
+}
+
+void PendingChanges::release(const QString &key)
+{
+    const auto it = std::find_if(
+        m_entries.begin(), m_entries.end(), [&key](const Entry &entry) { return entry.key == key && !entry.write; });
+    if (it == m_entries.end())
+        return;
+    m_entries.erase(it);
+    emit changed(key);
+}
+
+const PendingChanges::Entry *PendingChanges::find(const QString &key) const
+{
+    for (const Entry &entry : m_entries)
+        if (entry.key == key)
+            return &entry;
+    return nullptr;
+}
+
+PendingChanges::Entry *PendingChanges::find(const QString &key)
+{
+    for (Entry &entry : m_entries)
+        if (entry.key == key)
+            return &entry;
+    return nullptr;
+}
+
+bool PendingChanges::isPending(const QString &key) const
+{
+    return find(key) != nullptr;
+}
+
+QString PendingChanges::errorText(const QString &key) const
+{
+    const Entry *entry = find(key);
+    return entry ? entry->error : QString();
+}
+
+int PendingChanges::pendingCount() const
+{
+    return int(m_entries.size());
+}
+
+int PendingChanges::heldCount() const
+{
+    return int(std::count_if(m_entries.begin(), m_entries.end(), [](const Entry &entry) { return !entry.write; }));
+}
+
+bool PendingChanges::isSettled() const
+{
+    if (m_running)
+        return false;
+    for (const Entry &entry : m_entries)
+        if (entry.due)
+            return false;
+    return true;
+}
+
+void PendingChanges::storeAll()
+{
+    emit flushRequested();
+    retryFailed();
+}
+
+void PendingChanges::retryFailed()
+{
+    bool any = false;
+    for (Entry &entry : m_entries) {
+        entry.due = bool(entry.write);
+        any = any || entry.due;
+    }
+    if (!any && !m_running) {
+        // Nothing to store: the answer still comes from the event loop, as after a real attempt.
+        QMetaObject::invokeMethod(this, &PendingChanges::settled, Qt::QueuedConnection);
+        return;
+    }
+    pump();
+}
+
+void PendingChanges::pump()
+{
+    if (m_running)
+        return;
+    Entry *next = nullptr;
+    for (Entry &entry : m_entries)
+        if (entry.due) {
+            next = &entry;
+            break;
+        }
+    updateRetryTimer();
+    if (!next) {
+        emit settled();
+        return;
+    }
+    next->due = false;
+    m_running = true;
+    auto attempt = std::make_shared<Attempt>();
+    m_container
+        .performBackgroundTask([write = next->write, attempt](Context &context) {
+            try {
+                if (auto written = write(context); !written) {
+                    attempt->refused = written;
+                    return;
+                }
+                if (!context.hasChanges())
+                    return;
+                if (auto saved = context.save(); !saved)
+                    attempt->failure = saved.error();
+            } catch (const std::exception &e) {
+                attempt->failure = StoreError(
+                    StoreError::Code::databaseError, { { QStringLiteral("reason"), QString::fromUtf8(e.what()) } });
+            }
+        })
+        .then(this, [this, key = next->key, generation = next->generation, attempt] {
+            // A job that ended before this continuation was attached runs it at once, inside pump(), while
+            // the view context's merge of the save still waits in the event queue. Queued, the outcome
+            // comes after that merge: whoever takes it reads the stored values from the view context.
+            QMetaObject::invokeMethod(
+                this, [=, this] { finish(key, generation, attempt->refused, attempt->failure); }, Qt::QueuedConnection);
+        });
+}
+
+void PendingChanges::finish(const QString &key, quint64 generation, const Expected<void, QString> &refused,
+    const std::optional<StoreError> &failure)
+{
+    m_running = false;
+    auto it = m_entries.begin();
+    while (it != m_entries.end() && it->key != key)
+        ++it;
+    // A change made under the key while this one ran replaces it: the newer one holds every value and runs next.
+    if (it != m_entries.end() && it->generation == generation) {
+        Expected<void, QString> outcome;
+        if (!refused) {
+            qCWarning(Logger::persistence()).noquote()
+                << QStringLiteral("Dropped %1: %2").arg(it->label, refused.error());
+            outcome = refused;
+        } else if (failure) {
+            qCCritical(Logger::persistence()).noquote()
+                << QStringLiteral("Failed to save %1: %2 %3")
+                       .arg(it->label, failure->description(), failure->userInfoText());
+            outcome = unexpected(failure->userText());
+        }
+        const bool keep = !outcome && refused && it->retry == Retry::untilStored;
+        const bool receiverGone = it->hasReceiver && !it->receiver;
+        const Done done = receiverGone ? Done() : it->done;
+        const QString shownKey = it->shownKey;
+        if (keep)
+            it->error = outcome.error();
+        else
+            m_entries.erase(it);
+        if (done)
+            done(outcome);
+        emit changed(shownKey);
+    }
+    pump();
+}
+
+void PendingChanges::updateRetryTimer()
+{
+    bool waiting = false;
+    for (const Entry &entry : m_entries)
+        waiting = waiting || (entry.write && !entry.due);
+    if (waiting && !m_retryTimer.isActive())
+        m_retryTimer.start();
+    else if (!waiting)
+        m_retryTimer.stop();
+}
+
+} // namespace Kestrova

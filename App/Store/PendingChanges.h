@@ -1,0 +1,136 @@
+#pragma once
+
+#include "StoreError.h"
+
+#include <KestrovaCore/Expected.h>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <any>
+#include <functional>
+#include <list>
+
+namespace Kestrova {
+
+class Container;
+class Context;
+
+// Every change a collector makes to the collection is stored through here, off the GUI thread: a change
+// is a write job that runs in a new background context on the container's pool, one job at a time in the
+// order they were made; the queue saves that context and hands the outcome back to the GUI thread (the
+// `done` callback and the signals below), where the view models take it. The view context learns of a
+// stored change by its automatic merge, which always comes before the outcome is handed back.
+//
+// A change is named by a key (one per thing changed: "favorite <copy URI>", "counts <copy URI>"). A change
+// kept until stored (Retry::untilStored) whose save fails stays pending: its key keeps its last failure
+// text and its payload (the values the views show meanwhile, marked "Unsaved changes"), and every pending
+// change is tried again every retryIntervalMs while any is pending, until the store takes it. A change
+// made under the key of a pending one replaces it (its write holds every value the views show). A change
+// made once (Retry::never: an added copy, a move to the trash) reports its failure and is gone.
+//
+// A change that cannot be written as the collector entered it (a price with more digits than the store
+// holds) is held: hold() keeps its payload and its reason under its key, it is counted and shown unsaved
+// like any pending change but never tried, until release() (the collector corrected it, and the corrected
+// change is submitted) or a quit that drops it.
+//
+// storeAll() tries every pending change now; settled() follows once each was tried. pendingCount() is what
+// the quit prompt counts; heldCount() is how many of those no retry can store.
+//
+// GUI thread only (the container's GUI thread); the write jobs run on the pool and must touch nothing but
+// the context they are given and the values they captured.
+class PendingChanges : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Retry { untilStored, never };
+    // The job's writes into the given context; an error is a refusal that no retry mends (the object is
+    // gone): the change is dropped with that text. The queue saves the context after a job that succeeded.
+    using Write = std::function<KestrovaCore::Expected<void, QString>(Context &)>;
+    // The outcome on the GUI thread: empty when stored, else the text for the collector.
+    using Done = std::function<void(const KestrovaCore::Expected<void, QString> &)>;
+
+    static constexpr int retryIntervalMs = 2000;
+
+    explicit PendingChanges(Container &container, QObject *parent = nullptr);
+    ~PendingChanges() override;
+
+    // Queues a change. `label` names it in the log; `payload` is kept while the change is pending; `done`
+    // runs on the GUI thread after each attempt while `receiver` lives (after a failure of a change kept
+    // pending, again after its later success).
+    void submit(const QString &key, const QString &label, Write write, Retry retry = Retry::untilStored,
+        std::any payload = {}, const QObject *receiver = nullptr, Done done = {});
+
+    // Holds a change that cannot be written as entered, with the reason for the collector and what the views
+    // show meanwhile; replaces a change held under the key before.
+    void hold(const QString &key, const QString &label, const QString &reason, std::any payload);
+    // Forgets a held change (nothing when none is held under the key).
+    void release(const QString &key);
+
+    // The key of a change of one object: "<kind> <object URI>".
+    static QString key(const QString &kind, const QString &objectURI);
+
+    bool isPending(const QString &key) const;
+    // The payload of a pending change; null when none is pending or it holds no T.
+    template <typename T> const T *payload(const QString &key) const
+    {
+        const Entry *entry = find(key);
+        return entry ? std::any_cast<T>(&entry->payload) : nullptr;
+    }
+    // The failure text of a pending change's last attempt; empty while none failed.
+    QString errorText(const QString &key) const;
+    // Changes not stored yet (waiting, running, failed or held).
+    int pendingCount() const;
+    // Held changes: those no retry can store.
+    int heldCount() const;
+    // No job runs and none waits for its turn.
+    bool isSettled() const;
+
+    // Asks the holders of waiting edits to hand them in (flushRequested), then tries every pending change
+    // now, in order; settled() follows.
+    void storeAll();
+
+signals:
+    // storeAll() began: a waiting edit (one whose delay has not ended) is to be submitted now.
+    void flushRequested();
+    // A change was queued, stored, failed or dropped: pendingCount(), isPending() or errorText() may differ.
+    void changed(const QString &key);
+    // Every change was tried and no job runs.
+    void settled();
+
+private:
+    struct Entry
+    {
+        QString key;
+        QString shownKey; // the key the caller gave
+        QString label;
+        Write write; // none while held
+        Retry retry = Retry::untilStored;
+        std::any payload;
+        QPointer<QObject> receiver;
+        bool hasReceiver = false;
+        Done done;
+        quint64 generation = 0;
+        bool due = true;
+        QString error;
+    };
+
+    const Entry *find(const QString &key) const;
+    Entry *find(const QString &key);
+    void pump();
+    void finish(const QString &key, quint64 generation, const KestrovaCore::Expected<void, QString> &refused,
+        const std::optional<StoreError> &failure);
+    void updateRetryTimer();
+    void retryFailed();
+
+    Container &m_container;
+    std::list<Entry> m_entries;
+    quint64 m_nextGeneration = 1;
+    bool m_running = false;
+    QTimer m_retryTimer;
+};
+
+} // namespace Kestrova

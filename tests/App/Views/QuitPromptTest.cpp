@@ -1,0 +1,181 @@
+// Quitting with changes the store has not taken: the quit tries them once more, then asks (Try Again, Quit
+// Anyway, Cancel) with their number; once the store takes writes again, the quit stores them and ends
+// without asking. The prompt's picture is saved as quit-prompt.png in the working folder.
+
+#include "ViewModels/ChecklistFixture.h"
+#include "Views/ViewTestSupport.h"
+
+#include "Foundation/SettingKeys.h"
+#include "KestrovaApp.h"
+#include "Models/PersistenceController.h"
+#include "Store/PendingChanges.h"
+#include "ViewModels/InventoryEditorViewModel.h"
+#include "ViewModels/SetDetailViewModel.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace Kestrova;
+using namespace KestrovaTest;
+
+namespace {
+
+// Answers the next quit prompt with the button of that object name (empty: Cancel), once it is on screen;
+// the prompt's text is kept, and its picture saved under `screenshot` when given.
+struct PromptAnswer
+{
+    explicit PromptAnswer(QString answer, QString picture = QString())
+        : button(std::move(answer))
+        , screenshot(std::move(picture))
+    {
+    }
+
+    QString button;
+    QString screenshot;
+    QString text;
+    QString detail;
+    int seen = 0;
+
+    void armFor(QObject *owner)
+    {
+        auto *poll = new QTimer(owner);
+        poll->setInterval(20);
+        QObject::connect(poll, &QTimer::timeout, owner, [this, poll] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            ++seen;
+            text = box->text();
+            detail = box->informativeText();
+            if (!screenshot.isEmpty())
+                box->grab().save(screenshot);
+            QAbstractButton *answer
+                = button.isEmpty() ? box->button(QMessageBox::Cancel) : box->findChild<QPushButton *>(button);
+            ASSERT_TRUE(answer);
+            answer->click();
+        });
+        poll->start();
+    }
+};
+
+// A running application over a fresh profile, with one copy of the checklist catalog's 1000-1 stored.
+class QuitPromptTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        KestrovaApp::installTranslations();
+        clearAllSettings();
+        Settings::shared().setValue(SettingKeys::catalogHost, QStringLiteral("127.0.0.1:9"));
+        m_catalog = std::make_unique<SharedCatalog>(kChecklistCatalogRows);
+        m_app = std::make_unique<KestrovaApp>();
+        m_copyID
+            = makeCopy(m_app->persistenceController().container().viewContext(), QStringLiteral("1000-1"))->objectID();
+    }
+
+    void TearDown() override
+    {
+        m_app.reset();
+        m_catalog.reset();
+        clearAllSettings();
+    }
+
+    std::unique_ptr<SharedCatalog> m_catalog;
+    std::unique_ptr<KestrovaApp> m_app;
+    std::optional<ObjectID> m_copyID;
+};
+
+TEST_F(QuitPromptTest, AQuitWithChangesTheStoreRefusesAsksAndOneAfterRecoveryStoresThem)
+{
+    KestrovaApp &app = *m_app;
+    Container &container = app.persistenceController().container();
+    const ObjectID copyID = *m_copyID;
+    const QString path = PersistenceController::storePath();
+    execOnStoreFile(
+        path, R"(CREATE TRIGGER refuse BEFORE UPDATE ON "BrickSet" BEGIN SELECT RAISE(ABORT, 'refused'); END)");
+    SetDetailViewModel detail(copyID, container, app.syncService(), app.instructionsService());
+    detail.toggleFavorite();
+    PendingChanges &changes = container.pendingChanges();
+    ASSERT_TRUE(waitUntil([&] { return !detail.saveError().isEmpty(); }));
+    ASSERT_EQ(changes.pendingCount(), 1);
+
+    // Cancel: Kestrova stays, the change stays pending.
+    PromptAnswer cancel(QString(), QStringLiteral("quit-prompt.png"));
+    cancel.armFor(&app);
+    app.quit();
+    ASSERT_TRUE(waitUntil([&] { return cancel.seen == 1; }));
+    drainEvents();
+    EXPECT_EQ(cancel.text, qtTrId("quit.unsaved.message", 1));
+    EXPECT_TRUE(cancel.text.contains(QStringLiteral("1 change"))) << cancel.text.toStdString();
+    EXPECT_TRUE(QImage(QStringLiteral("quit-prompt.png")).width() > 0);
+    EXPECT_EQ(changes.pendingCount(), 1);
+
+    // Try Again while the store still refuses: the prompt comes back; Quit Anyway then ends the quit.
+    PromptAnswer retry(QStringLiteral("tryAgain"));
+    retry.armFor(&app);
+    app.quit();
+    ASSERT_TRUE(waitUntil([&] { return retry.seen == 1; }));
+    PromptAnswer drop(QStringLiteral("quitAnyway"));
+    drop.armFor(&app);
+    ASSERT_TRUE(waitUntil([&] { return drop.seen == 1; }));
+    drainEvents();
+
+    // The store takes writes again: the quit stores the change and asks nothing.
+    execOnStoreFile(path, "DROP TRIGGER refuse");
+    PromptAnswer none { QString() };
+    none.armFor(&app);
+    app.quit();
+    ASSERT_TRUE(waitUntil([&] { return changes.pendingCount() == 0; }));
+    drainEvents();
+    EXPECT_EQ(none.seen, 0);
+    auto reader = container.newBackgroundContext();
+    const BrickSet *stored = reader->existingObject<BrickSet>(copyID);
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->isFavorite());
+}
+
+// A price the store cannot hold is refused before any save: it is still a change the collector made, so the
+// quit asks about it, says why no retry helps, and asks no more once it is corrected and stored.
+TEST_F(QuitPromptTest, AQuitCountsAnEditRefusedBeforeItsSave)
+{
+    KestrovaApp &app = *m_app;
+    Container &container = app.persistenceController().container();
+    const ObjectID copyID = *m_copyID;
+    InventoryEditorViewModel editor(container, Settings::shared());
+    editor.setCopy(copyID);
+    editor.setPricePaidText(QStringLiteral("12345678901234567890"));
+    ASSERT_TRUE(waitUntil([&] { return !editor.error().isEmpty(); }));
+    EXPECT_TRUE(editor.hasUnsavedChanges());
+
+    PromptAnswer cancel { QString() };
+    cancel.armFor(&app);
+    app.quit();
+    ASSERT_TRUE(waitUntil([&] { return cancel.seen == 1; }));
+    drainEvents();
+    EXPECT_EQ(cancel.text, qtTrId("quit.unsaved.message", 1));
+    EXPECT_TRUE(cancel.detail.contains(qtTrId("quit.unsaved.held", 1))) << cancel.detail.toStdString();
+    EXPECT_EQ(editor.form().pricePaidText, QStringLiteral("12345678901234567890"));
+
+    // Corrected: stored, and the quit asks nothing.
+    editor.setPricePaidText(QStringLiteral("12"));
+    ASSERT_TRUE(waitUntil([&] { return container.pendingChanges().pendingCount() == 0; }));
+    EXPECT_FALSE(editor.hasUnsavedChanges());
+    EXPECT_TRUE(editor.error().isEmpty());
+    PromptAnswer none { QString() };
+    none.armFor(&app);
+    app.quit();
+    drainEvents();
+    EXPECT_EQ(none.seen, 0);
+    auto reader = container.newBackgroundContext();
+    const BrickSet *stored = reader->existingObject<BrickSet>(copyID);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->pricePaid(), KestrovaCore::Decimal(12));
+}
+
+} // namespace
