@@ -584,6 +584,19 @@ Expected<QList<ManagedObject *>, StoreError> Context::fetch(const FetchRequest &
     QList<ManagedObject *> result;
     // Pending objects: evaluated in memory, then merged into the stored rows' order.
     QList<ManagedObject *> pending;
+    // Objects sorted here, each with the values of its sort keys (the k values of the i-th object at
+    // keyValues[i * k]): stored rows with the values SQL read when the whole result is sorted here, and
+    // pending objects.
+    std::vector<ManagedObject *> keyed;
+    std::vector<SortValue> keyValues;
+    auto addKeyed = [&](ManagedObject *object) {
+        keyed.push_back(object);
+        for (const auto &sort : *sorts)
+            keyValues.push_back(sortValue(sort, valueAtPath(object, sort.steps)));
+    };
+    // Without a limit, sorted rows are sorted here rather than by SQLite, whose sorter would carry every
+    // column of every row: SQL reads the rows and their sort values in no order.
+    const bool sortHere = !sorts->empty() && request.fetchLimit() == 0;
     if (reachesPendingChanges(*prepared)) {
         // Objects the predicate or sort reach have unsaved changes here, which SQL does not see: every stored
         // row is judged in memory.
@@ -600,14 +613,28 @@ Expected<QList<ManagedObject *>, StoreError> Context::fetch(const FetchRequest &
             return unexpected(databaseError("fetch", read.error()));
         pending.removeIf([&](ManagedObject *object) { return !evaluate(*predicate, object); });
     } else {
-        const SqlQuery query
-            = renderSelect(entity, *predicate, *sorts, &s.changedStoredKeys, request.fetchLimit(), SelectKind::rows);
+        const SqlQuery query = renderSelect(entity, *predicate, *sorts, &s.changedStoredKeys, request.fetchLimit(),
+            sortHere ? SelectKind::rowsAndSortValues : SelectKind::rows);
         auto statement = db->cached(query.sql);
         if (!statement)
             return unexpected(databaseError("fetch", statement.error()));
         bindParameters(**statement, query.parameters);
-        const auto read
-            = eachRow(**statement, [&](const SQLiteStatement &row) { result.append(registerRow(entity, row)); });
+        const int firstSortColumn = int(entity.columns().size()) + 1;
+        const auto read = eachRow(**statement, [&](const SQLiteStatement &row) {
+            ManagedObject *object = registerRow(entity, row);
+            if (!sortHere) {
+                result.append(object);
+                return;
+            }
+            keyed.push_back(object);
+            for (int i = 0; i < int(sorts->size()); ++i) {
+                const ResolvedSort &sort = (*sorts)[size_t(i)];
+                const int column = firstSortColumn + i;
+                keyValues.push_back(!sort.decimal && row.type(column) == Ostrande::SQLiteType::text
+                        ? textSortValue(row.text(column))
+                        : sortValue(sort, storedColumn(row, column)));
+            }
+        });
         if (!read)
             return unexpected(databaseError("fetch", read.error()));
     }
@@ -618,27 +645,28 @@ Expected<QList<ManagedObject *>, StoreError> Context::fetch(const FetchRequest &
     for (ManagedObject *object : s.updated)
         if (evaluate(*predicate, object))
             pending.append(object);
-    if (!pending.isEmpty()) {
-        result.append(pending);
-        std::vector<std::pair<std::vector<StoredValue>, ManagedObject *>> keyed;
-        keyed.reserve(size_t(result.size()));
-        for (ManagedObject *object : result) {
-            std::vector<StoredValue> values;
-            for (const auto &sort : *sorts)
-                values.push_back(valueAtPath(object, sort.steps));
-            keyed.emplace_back(std::move(values), object);
-        }
-        std::stable_sort(keyed.begin(), keyed.end(), [&](const auto &a, const auto &b) {
-            for (size_t i = 0; i < sorts->size(); ++i) {
-                const int order = compareSortValues((*sorts)[i], a.first[i], b.first[i]);
-                if (order != 0)
-                    return order < 0;
+    if (sortHere || !pending.isEmpty()) {
+        for (ManagedObject *object : std::as_const(result))
+            addKeyed(object);
+        for (ManagedObject *object : std::as_const(pending))
+            addKeyed(object);
+        // Keys are unique, so the order is total: the sort moves positions, not the values.
+        const size_t k = sorts->size();
+        std::vector<size_t> order(keyed.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            for (size_t i = 0; i < k; ++i) {
+                const int compared = compareSortValues((*sorts)[i], keyValues[a * k + i], keyValues[b * k + i]);
+                if (compared != 0)
+                    return compared < 0;
             }
-            return keyBefore(a.second->m_id.key(), b.second->m_id.key());
+            return keyBefore(keyed[a]->m_id.key(), keyed[b]->m_id.key());
         });
         result.clear();
-        for (const auto &entry : keyed)
-            result.append(entry.second);
+        result.reserve(qsizetype(order.size()));
+        for (size_t i : order)
+            result.append(keyed[i]);
         if (request.fetchLimit() > 0 && result.size() > request.fetchLimit())
             result.resize(request.fetchLimit());
     }
@@ -955,15 +983,33 @@ Expected<void, StoreError> Context::writeChanges(
             continue;
         std::string names;
         std::string marks;
+        std::string plainMarks;
         for (int index : entity->columns()) {
             names += (names.empty() ? "" : ", ") + quoted(entity->property(index).name);
             marks += (marks.empty() ? "" : ", ") + columnMark(entity->property(index));
+            plainMarks += plainMarks.empty() ? "?" : ", ?";
         }
-        const std::string sql = "INSERT INTO " + quoted(entity->name()) + " (" + names + ") VALUES (" + marks + ")";
-        auto statement = db.cached(sql);
-        if (!statement)
-            return unexpected(databaseError("insert", statement.error()));
+        const std::string head = "INSERT INTO " + quoted(entity->name()) + " (" + names + ") VALUES (";
+        auto checked = db.cached(head + marks + ")");
+        if (!checked)
+            return unexpected(databaseError("insert", checked.error()));
+        // An object whose links all point to objects inserted by this save (or nowhere) needs no check that
+        // their rows still exist: they were written in this transaction.
+        auto unchecked = db.cached(head + plainMarks + ")");
+        if (!unchecked)
+            return unexpected(databaseError("insert", unchecked.error()));
+        auto linksOnlyNewRows = [entity](const ManagedObject *object) {
+            for (int index : entity->columns()) {
+                if (!entity->property(index).isToOne())
+                    continue;
+                const auto *key = std::get_if<qint64>(&object->m_values[size_t(index)]);
+                if (key && *key > 0)
+                    return false;
+            }
+            return true;
+        };
         for (ManagedObject *object : s.inserted) {
+            auto &statement = linksOnlyNewRows(object) ? unchecked : checked;
             for (int index : entity->columns()) {
                 const PropertyDescription &p = entity->property(index);
                 bool unresolved = false;
@@ -1065,6 +1111,19 @@ void Context::finishSave(
     auto changes = std::make_shared<SavedChanges>();
     changes->sequence = sequence;
     ObjectChanges saved;
+    size_t inserted = 0, updated = 0, deleted = vanished.size();
+    for (const auto &s : m_entities) {
+        inserted += s.inserted.size();
+        updated += s.updated.size();
+        deleted += s.deleted.size();
+    }
+    changes->inserted.reserve(inserted);
+    changes->updated.reserve(updated);
+    changes->deleted.reserve(deleted);
+    saved.inserted.reserve(qsizetype(inserted));
+    saved.updated.reserve(qsizetype(updated));
+    saved.deleted.reserve(qsizetype(deleted));
+    m_savedTemporaryIDs.reserve(m_savedTemporaryIDs.size() + inserted);
     auto remapLinks = [&keys](ManagedObject *object) {
         for (int index : object->m_entity->columns()) {
             if (!object->m_entity->property(index).isToOne())

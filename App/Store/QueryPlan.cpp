@@ -266,12 +266,18 @@ public:
         return "0";
     }
 
-    std::string orderTerm(JoinScope &scope, const std::string &root, const ResolvedSort &sort)
+    // The column of a sort key, with the joins its path needs.
+    std::string sortColumn(JoinScope &scope, const std::string &root, const ResolvedSort &sort)
     {
         std::string alias = root;
         for (size_t i = 0; i + 1 < sort.steps.size(); ++i)
             alias = join(scope, alias, *sort.steps[i]);
-        std::string column = alias + '.' + quoted(sort.steps.back()->name);
+        return alias + '.' + quoted(sort.steps.back()->name);
+    }
+
+    std::string orderTerm(JoinScope &scope, const std::string &root, const ResolvedSort &sort)
+    {
+        std::string column = sortColumn(scope, root, sort);
         if (sort.decimal)
             column = "CAST(" + column + " AS REAL)";
         return column + (sort.ascending ? " ASC" : " DESC");
@@ -381,7 +387,7 @@ SqlQuery renderSelect(const EntityDescription &entity, const ResolvedPredicate &
         order += root + ".\"_pk\" ASC";
     }
     std::string sql = "SELECT ";
-    if (kind == SelectKind::rows)
+    if (kind == SelectKind::rows || kind == SelectKind::rowsAndSortValues)
         sql += selectColumns(entity, root);
     else if (kind == SelectKind::count)
         sql += "COUNT(*)";
@@ -390,6 +396,9 @@ SqlQuery renderSelect(const EntityDescription &entity, const ResolvedPredicate &
     if (kind == SelectKind::values)
         for (const PropertyDescription *p : values)
             sql += ", " + root + '.' + quoted(p->name);
+    if (kind == SelectKind::rowsAndSortValues)
+        for (const auto &sort : sorts)
+            sql += ", " + renderer.sortColumn(scope, root, sort);
     sql += " FROM " + quoted(entity.name()) + ' ' + root + scope.joins + " WHERE " + where;
     if (excluded && !excluded->empty()) {
         sql += " AND NOT kestrova_in_set(?, " + root + ".\"_pk\")";
@@ -397,7 +406,7 @@ SqlQuery renderSelect(const EntityDescription &entity, const ResolvedPredicate &
     }
     if (!order.empty())
         sql += " ORDER BY " + order;
-    if (limit > 0) {
+    if (limit > 0 && kind != SelectKind::rowsAndSortValues) {
         sql += " LIMIT ?";
         renderer.addValue(qint64(limit));
     }
@@ -513,6 +522,55 @@ StoredValue valueAtPath(ManagedObject *object, const std::vector<const PropertyD
             return {};
     }
     return object->storedValue(steps.back()->index);
+}
+
+SortValue sortValue(const ResolvedSort &sort, const StoredValue &value)
+{
+    SortValue result;
+    if (isNullValue(value))
+        return result;
+    if (sort.decimal) {
+        result.rank = SortValue::Rank::number;
+        result.number = storedToDecimal(value).value_or(Decimal()).toDouble();
+    } else if (const auto *text = std::get_if<QString>(&value)) {
+        result.rank = SortValue::Rank::text;
+        result.text = text->toStdString();
+    } else if (const auto *integer = std::get_if<qint64>(&value)) {
+        result.rank = SortValue::Rank::number;
+        result.number = *integer;
+    } else {
+        result.rank = SortValue::Rank::number;
+        result.number = std::get<double>(value);
+    }
+    return result;
+}
+
+SortValue textSortValue(std::string_view utf8)
+{
+    SortValue result;
+    result.rank = SortValue::Rank::text;
+    result.text = utf8;
+    return result;
+}
+
+int compareSortValues(const ResolvedSort &sort, const SortValue &a, const SortValue &b)
+{
+    int order = 0;
+    if (a.rank != b.rank) {
+        order = a.rank < b.rank ? -1 : 1;
+    } else if (a.rank == SortValue::Rank::text) {
+        const int compared = a.text.compare(b.text); // byte order: unsigned, as memcmp
+        order = compared < 0 ? -1 : (compared > 0 ? 1 : 0);
+    } else if (a.rank == SortValue::Rank::number) {
+        const auto *x = std::get_if<qint64>(&a.number);
+        const auto *y = std::get_if<qint64>(&b.number);
+        if (x && y)
+            order = *x < *y ? -1 : (*x > *y ? 1 : 0);
+        else // a real on either side: compared exactly, as SQL does
+            order = compareStoredValues(std::visit([](auto n) { return StoredValue(n); }, a.number),
+                std::visit([](auto n) { return StoredValue(n); }, b.number));
+    }
+    return sort.ascending ? order : -order;
 }
 
 int compareSortValues(const ResolvedSort &sort, const StoredValue &a, const StoredValue &b)

@@ -10,6 +10,8 @@
 #include <KestrovaCore/Expected.h>
 
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 namespace Kestrova {
@@ -66,11 +68,13 @@ KestrovaCore::Expected<std::vector<ResolvedSort>, QString> resolveSorts(
 KestrovaCore::Expected<std::vector<const PropertyDescription *>, QString> resolveKeyPath(
     const EntityDescription &entity, const QString &path);
 
-enum class SelectKind { rows, count, keys, values };
+enum class SelectKind { rows, count, keys, values, rowsAndSortValues };
 
 // SELECT of the entity's rows (key and columns), their count, their keys or their keys with the columns of
 // `values` (unsorted), filtered by the predicate and without the rows whose keys are in `excluded` (may be
-// null), sorted and limited (0 = no limit).
+// null), sorted and limited (0 = no limit). rowsAndSortValues: the rows' key and columns followed by the
+// value of each sort key, unsorted and unlimited, for a caller that sorts them itself (compareSortValues
+// gives SQL's order), so that SQLite's sorter does not carry every column.
 SqlQuery renderSelect(const EntityDescription &entity, const ResolvedPredicate &predicate,
     const std::vector<ResolvedSort> &sorts, const KeySet *excluded, int limit, SelectKind kind,
     const std::vector<const PropertyDescription *> &values = {});
@@ -84,6 +88,21 @@ bool evaluate(const ResolvedPredicate &predicate, ManagedObject *object);
 StoredValue valueAtPath(ManagedObject *object, const std::vector<const PropertyDescription *> &steps);
 // Order of two values of a sort key.
 int compareSortValues(const ResolvedSort &sort, const StoredValue &a, const StoredValue &b);
+
+// A value of a sort key made ready to be compared many times (a fetch sorting its rows): texts as UTF-8,
+// whose byte order is the code-point order, and a decimal key's values as numbers, as SQL compares them.
+struct SortValue
+{
+    enum class Rank { null, number, text }; // SQL's order of the kinds of value
+    Rank rank = Rank::null;
+    std::variant<qint64, double> number;
+    std::string text;
+};
+SortValue sortValue(const ResolvedSort &sort, const StoredValue &value);
+// A text value from its UTF-8 bytes, without a QString.
+SortValue textSortValue(std::string_view utf8);
+// The same order as compareSortValues on the values they were made from.
+int compareSortValues(const ResolvedSort &sort, const SortValue &a, const SortValue &b);
 // The store's order of objects whose sort keys are equal: stored rows by key ascending, then unsaved objects
 // (negative temporary keys) in the order they were made.
 inline bool keyBefore(qint64 a, qint64 b)

@@ -70,19 +70,19 @@ void bindKeySet(SQLiteStatement &statement, const KeySet *set)
 
 StoredValue storedColumn(const SQLiteStatement &statement, int column)
 {
-    switch (statement.type(column)) {
+    const auto value = statement.value(column);
+    switch (value.type) {
     case Ostrande::SQLiteType::integer:
-        return qint64(statement.int64(column));
+        return qint64(value.integer);
     case Ostrande::SQLiteType::real:
-        return statement.real(column);
+        return value.real;
     case Ostrande::SQLiteType::null:
         return {};
     case Ostrande::SQLiteType::text:
     case Ostrande::SQLiteType::blob:
         break;
     }
-    const std::string_view text = statement.text(column);
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    return QString::fromUtf8(value.text.data(), qsizetype(value.text.size()));
 }
 
 } // namespace Kestrova

@@ -1,5 +1,6 @@
 #include "StoredValue.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Kestrova {
@@ -19,6 +20,16 @@ char32_t nextCodePoint(QStringView text, qsizetype &i)
 
 int compareCodePoints(QStringView a, QStringView b)
 {
+    // Mostly the texts differ first at two units that are not surrogates: their order is the code points'.
+    const qsizetype common = std::min(a.size(), b.size());
+    qsizetype m = 0;
+    while (m < common && a[m] == b[m])
+        ++m;
+    if (m == common)
+        return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    if (!a[m].isSurrogate() && !b[m].isSurrogate())
+        return a[m].unicode() < b[m].unicode() ? -1 : 1;
+
     qsizetype i = 0;
     qsizetype j = 0;
     while (i < a.size() && j < b.size()) {

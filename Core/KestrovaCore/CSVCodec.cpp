@@ -3,7 +3,6 @@
 #include "KestrovaCore/CSVSyntax.h"
 
 #include <charconv>
-#include <cstdio>
 #include <ctime>
 #include <map>
 
@@ -12,75 +11,107 @@ namespace KestrovaCore::CSVCodec {
 namespace {
 
 namespace chr = std::chrono;
-using Date = InventoryRecord::Date;
 
-// ---------------------------------------------------------------------------------------------------------
-// Writing
+constexpr int kFirstYear = 1;
+constexpr int kLastYear = 9999;
 
-std::string text(const std::optional<std::string> &value)
+bool writableYear(int year)
 {
-    return value.value_or(std::string());
+    return year >= kFirstYear && year <= kLastYear;
 }
 
-std::string integerText(std::int64_t value)
+// Appends value as exactly `width` decimal digits (value < 10^width).
+void appendDigits(std::string &out, int value, int width)
 {
-    return std::to_string(value);
+    char digits[4];
+    for (int i = width - 1; i >= 0; --i) {
+        digits[i] = char('0' + value % 10);
+        value /= 10;
+    }
+    out.append(digits, std::size_t(width));
 }
 
-std::string integerText(const std::optional<std::int64_t> &value)
+// "yyyy-MM-dd".
+void appendCalendarDate(std::string &out, int year, unsigned month, unsigned day)
 {
-    return value ? integerText(*value) : std::string();
+    appendDigits(out, year, 4);
+    out += '-';
+    appendDigits(out, int(month), 2);
+    out += '-';
+    appendDigits(out, int(day), 2);
 }
 
-std::string booleanText(bool value)
+// The local time at the instant; none when the system cannot tell.
+std::optional<std::tm> localTimeAt(chr::sys_seconds instant)
 {
-    return value ? "true" : "false";
+    const auto t = static_cast<std::time_t>(instant.time_since_epoch().count());
+    std::tm tm {};
+    if (!localtime_r(&t, &tm))
+        return std::nullopt;
+    return tm;
 }
 
-std::string decimalText(const std::optional<Decimal> &value)
+// The local calendar date at the instant.
+std::optional<chr::year_month_day> localDateAt(chr::sys_seconds instant)
 {
-    return value ? value->toString() : std::string();
+    const auto tm = localTimeAt(instant);
+    if (!tm)
+        return std::nullopt;
+    return chr::year_month_day { chr::year(tm->tm_year + 1900), chr::month(static_cast<unsigned>(tm->tm_mon + 1)),
+        chr::day(static_cast<unsigned>(tm->tm_mday)) };
 }
 
-// "yyyy-MM-ddTHH:mm:ssZ" in UTC; the fraction of the second is dropped (rounded down, also before 1970).
-std::string dateText(Date date)
+// The local calendar day at the instant.
+std::optional<chr::sys_days> localDayAt(chr::sys_seconds instant)
 {
-    const chr::sys_seconds seconds = chr::floor<chr::seconds>(date);
-    const chr::sys_days day = chr::floor<chr::days>(seconds);
-    const chr::year_month_day ymd(day);
-    const chr::hh_mm_ss<chr::seconds> time(seconds - day);
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(ymd.year()),
-        static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()), static_cast<int>(time.hours().count()),
-        static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count()));
-    return buffer;
+    const auto date = localDateAt(instant);
+    return date ? std::optional<chr::sys_days>(chr::sys_days(*date)) : std::nullopt;
 }
 
-std::string dateText(const std::optional<Date> &date)
+// The local zone's offset from UTC at the instant.
+std::optional<chr::seconds> localOffsetAt(chr::sys_seconds instant)
 {
-    return date ? dateText(*date) : std::string();
+    const auto tm = localTimeAt(instant);
+    return tm ? std::optional<chr::seconds>(tm->tm_gmtoff) : std::nullopt;
 }
 
-template <typename E> std::string enumerationText(const std::optional<E> &value)
+// Whether the instant is the first second of the local day `day`.
+bool startsLocalDay(chr::sys_seconds instant, chr::sys_days day)
 {
-    return value ? std::string(rawValue(*value)) : std::string();
+    const auto at = localDayAt(instant), before = localDayAt(instant - chr::seconds(1));
+    return at == day && before && *before < day;
 }
 
-// The 29 field texts of a record, unescaped, in column order.
-std::array<std::string, columns.size()> fieldTexts(const InventoryRecord &r)
+// The first instant of the day in the local time zone. That is midnight, except where the clocks jump
+// forward at midnight (the day then starts at the end of the jump, 01:00 say). None for a day the zone
+// skipped entirely.
+std::optional<Date> localStartOfDay(chr::year_month_day ymd)
 {
-    return { r.id.toString(), r.setNumber, text(r.setName), integerText(r.year), text(r.theme),
-        integerText(r.pieceCount), dateText(r.dateAdded), booleanText(r.isFavorite), integerText(r.rating),
-        text(r.notes), enumerationText(r.acquisitionType), dateText(r.acquisitionDate), text(r.acquisitionSource),
-        decimalText(r.pricePaid), text(r.priceCurrency), enumerationText(r.overallCondition),
-        enumerationText(r.boxCondition), enumerationText(r.instructionsCondition), enumerationText(r.builtStatus),
-        enumerationText(r.stickerStatus), enumerationText(r.completeness), booleanText(r.isDisposed),
-        enumerationText(r.disposalType), dateText(r.disposalDate), decimalText(r.disposalPrice),
-        text(r.disposalCurrency), text(r.disposalNotes), booleanText(r.isTrashed), dateText(r.trashedDate) };
+    const chr::sys_days day(ymd);
+    // Mostly the zone keeps one offset over the day's first hours: midnight at the offset of UTC midnight.
+    if (const auto offset = localOffsetAt(day)) {
+        const chr::sys_seconds midnight = day - *offset;
+        if (startsLocalDay(midnight, day))
+            return Date(midnight);
+    }
+    // Local time is never a day away from UTC, so the day starts inside this window; local dates only grow
+    // with time, so the first second of the day is found by halving it.
+    chr::sys_seconds before = day - chr::hours(26);
+    chr::sys_seconds after = day + chr::hours(26);
+    const auto first = localDayAt(before), last = localDayAt(after);
+    if (!first || !last || *first >= day || *last < day)
+        return std::nullopt;
+    while (after - before > chr::seconds(1)) {
+        const chr::sys_seconds middle = before + (after - before) / 2;
+        const auto local = localDayAt(middle);
+        if (!local)
+            return std::nullopt;
+        (*local < day ? before : after) = middle;
+    }
+    if (localDayAt(after) != day)
+        return std::nullopt;
+    return Date(after);
 }
-
-// ---------------------------------------------------------------------------------------------------------
-// Reading
 
 // Decimal digits only, exactly n of them from pos; no value otherwise.
 std::optional<int> digitsAt(std::string_view text, std::size_t pos, std::size_t n)
@@ -94,13 +125,14 @@ std::optional<int> digitsAt(std::string_view text, std::size_t pos, std::size_t 
     return value;
 }
 
-// "yyyy-MM-dd" at the start of the text (at least 10 characters): a day of the calendar, or none.
+// "yyyy-MM-dd" at the start of the text (at least 10 characters): a day of the calendar from the year 0001,
+// or none.
 std::optional<chr::year_month_day> calendarDateAt(std::string_view text)
 {
     if (text.size() < 10 || text[4] != '-' || text[7] != '-')
         return std::nullopt;
     const auto year = digitsAt(text, 0, 4), month = digitsAt(text, 5, 2), day = digitsAt(text, 8, 2);
-    if (!year || !month || !day)
+    if (!year || !month || !day || !writableYear(*year))
         return std::nullopt;
     const chr::year_month_day ymd { chr::year(*year), chr::month(static_cast<unsigned>(*month)),
         chr::day(static_cast<unsigned>(*day)) };
@@ -139,157 +171,61 @@ std::optional<Date> internetDateTime(std::string_view text)
     return Date(local - offset);
 }
 
-// The local calendar day at the instant; none when the system cannot tell.
-std::optional<chr::sys_days> localDayAt(chr::sys_seconds instant)
+// Writes a record's 29 fields in column order.
+void writeRecord(LineWriter &line, const InventoryRecord &r)
 {
-    const auto t = static_cast<std::time_t>(instant.time_since_epoch().count());
-    std::tm tm {};
-    if (!localtime_r(&t, &tm))
-        return std::nullopt;
-    return chr::sys_days(chr::year_month_day { chr::year(tm.tm_year + 1900),
-        chr::month(static_cast<unsigned>(tm.tm_mon + 1)), chr::day(static_cast<unsigned>(tm.tm_mday)) });
+    line.uuid(r.id)
+        .text(r.setNumber)
+        .text(r.setName)
+        .integer(r.year)
+        .text(r.theme)
+        .integer(r.pieceCount)
+        .dateTime(r.dateAdded)
+        .boolean(r.isFavorite)
+        .integer(r.rating)
+        .text(r.notes)
+        .enumeration(r.acquisitionType)
+        .dateTime(r.acquisitionDate)
+        .text(r.acquisitionSource)
+        .decimal(r.pricePaid)
+        .text(r.priceCurrency)
+        .enumeration(r.overallCondition)
+        .enumeration(r.boxCondition)
+        .enumeration(r.instructionsCondition)
+        .enumeration(r.builtStatus)
+        .enumeration(r.stickerStatus)
+        .enumeration(r.completeness)
+        .boolean(r.isDisposed)
+        .enumeration(r.disposalType)
+        .dateTime(r.disposalDate)
+        .decimal(r.disposalPrice)
+        .text(r.disposalCurrency)
+        .text(r.disposalNotes)
+        .boolean(r.isTrashed)
+        .dateTime(r.trashedDate);
 }
-
-// The first instant of the day in the local time zone. That is midnight, except where the clocks jump
-// forward at midnight (the day then starts at the end of the jump, 01:00 say). None for a day the zone
-// skipped entirely.
-std::optional<Date> localStartOfDay(chr::year_month_day ymd)
-{
-    const chr::sys_days day(ymd);
-    // Local time is never a day away from UTC, so the day starts inside this window; local dates only grow
-    // with time, so the first second of the day is found by halving it.
-    chr::sys_seconds before = day - chr::hours(26);
-    chr::sys_seconds after = day + chr::hours(26);
-    const auto first = localDayAt(before), last = localDayAt(after);
-    if (!first || !last || *first >= day || *last < day)
-        return std::nullopt;
-    while (after - before > chr::seconds(1)) {
-        const chr::sys_seconds middle = before + (after - before) / 2;
-        const auto local = localDayAt(middle);
-        if (!local)
-            return std::nullopt;
-        (*local < day ? before : after) = middle;
-    }
-    if (localDayAt(after) != day)
-        return std::nullopt;
-    return Date(after);
-}
-
-// An internet date-time, else a "yyyy-MM-dd" day at its local start; none for any other text.
-std::optional<Date> dateValue(std::string_view text)
-{
-    if (auto date = internetDateTime(text))
-        return date;
-    if (text.size() != 10)
-        return std::nullopt;
-    const auto ymd = calendarDateAt(text);
-    if (!ymd)
-        return std::nullopt;
-    return localStartOfDay(*ymd);
-}
-
-// An optional sign and ASCII digits, fitting 64 bits.
-std::optional<std::int64_t> integerValue(std::string_view text)
-{
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-        if (text.empty() || text.front() < '0' || text.front() > '9')
-            return std::nullopt;
-    }
-    std::int64_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
-// The header's columns by name; of a name given twice, the first counts.
-using Header = std::map<std::string, std::size_t, std::less<>>;
-
-Header headerOf(std::string_view record)
-{
-    Header header;
-    std::vector<std::string> names = CSVSyntax::splitFields(record);
-    for (std::size_t i = 0; i < names.size(); ++i)
-        header.emplace(std::move(names[i]), i);
-    return header;
-}
-
-// One data line: its fields, read by column name.
-class DataLine
-{
-public:
-    DataLine(std::string_view record, const Header &header)
-        : m_fields(CSVSyntax::splitFields(record))
-        , m_header(header)
-    {
-    }
-
-    // The field trimmed of blanks; none when the header lacks the column, the line is too short or the
-    // field is blank.
-    std::optional<std::string_view> value(std::string_view column) const
-    {
-        const auto it = m_header.find(column);
-        if (it == m_header.end() || it->second >= m_fields.size())
-            return std::nullopt;
-        const std::string_view trimmed = CSVSyntax::trimmedBlanks(m_fields[it->second]);
-        if (trimmed.empty())
-            return std::nullopt;
-        return trimmed;
-    }
-
-    std::optional<std::string> text(std::string_view column) const
-    {
-        const auto v = value(column);
-        return v ? std::optional<std::string>(*v) : std::nullopt;
-    }
-    std::optional<std::int64_t> integer(std::string_view column) const { return read(column, integerValue); }
-    bool boolean(std::string_view column) const
-    {
-        const auto v = value(column);
-        return v == "true" || v == "1";
-    }
-    std::optional<Decimal> decimal(std::string_view column) const { return read(column, Decimal::parse); }
-    std::optional<Date> date(std::string_view column) const { return read(column, dateValue); }
-    template <typename E> std::optional<E> enumeration(std::string_view column) const
-    {
-        return read(column, fromRawValue<E>);
-    }
-
-private:
-    template <typename Parse>
-    auto read(std::string_view column, Parse parse) const -> decltype(parse(std::string_view()))
-    {
-        const auto v = value(column);
-        if (!v)
-            return std::nullopt;
-        return parse(*v);
-    }
-
-    std::vector<std::string> m_fields;
-    const Header &m_header;
-};
 
 // The record of a data line; none when it has no canonical id or no set number.
 std::optional<InventoryRecord> recordOf(const DataLine &line, Date now)
 {
-    const auto idText = line.value("id");
+    const auto idText = line.value(Column::id);
     const auto id = idText ? Uuid::parse(*idText) : std::nullopt;
-    auto setNumber = line.text("set_number");
+    auto setNumber = line.text(Column::setNumber);
     if (!id || !setNumber)
         return std::nullopt;
-    return InventoryRecord { *id, std::move(*setNumber), line.text("set_name"), line.integer("year"),
-        line.text("theme"), line.integer("piece_count"), line.date("date_added").value_or(now),
-        line.boolean("is_favorite"), line.integer("rating").value_or(0), line.text("notes"),
-        line.enumeration<AcquisitionType>("acquisition_type"), line.date("acquisition_date"),
-        line.text("acquisition_source"), line.decimal("price_paid"), line.text("price_currency"),
-        line.enumeration<OverallCondition>("overall_condition"), line.enumeration<BoxCondition>("box_condition"),
-        line.enumeration<InstructionsCondition>("instructions_condition"),
-        line.enumeration<BuiltStatus>("built_status"), line.enumeration<StickerStatus>("sticker_status"),
-        line.enumeration<SetCompleteness>("completeness"), line.boolean("is_disposed"),
-        line.enumeration<DisposalType>("disposal_type"), line.date("disposal_date"), line.decimal("disposal_price"),
-        line.text("disposal_currency"), line.text("disposal_notes"), line.boolean("is_trashed"),
-        line.date("trashed_date") };
+    return InventoryRecord { *id, std::move(*setNumber), line.text(Column::setName), line.integer(Column::year),
+        line.text(Column::theme), line.integer(Column::pieceCount), line.date(Column::dateAdded).value_or(now),
+        line.boolean(Column::isFavorite), line.integer(Column::rating).value_or(0), line.text(Column::notes),
+        line.enumeration<AcquisitionType>(Column::acquisitionType), line.date(Column::acquisitionDate),
+        line.text(Column::acquisitionSource), line.decimal(Column::pricePaid), line.text(Column::priceCurrency),
+        line.enumeration<OverallCondition>(Column::overallCondition),
+        line.enumeration<BoxCondition>(Column::boxCondition),
+        line.enumeration<InstructionsCondition>(Column::instructionsCondition),
+        line.enumeration<BuiltStatus>(Column::builtStatus), line.enumeration<StickerStatus>(Column::stickerStatus),
+        line.enumeration<SetCompleteness>(Column::completeness), line.boolean(Column::isDisposed),
+        line.enumeration<DisposalType>(Column::disposalType), line.date(Column::disposalDate),
+        line.decimal(Column::disposalPrice), line.text(Column::disposalCurrency), line.text(Column::disposalNotes),
+        line.boolean(Column::isTrashed), line.date(Column::trashedDate) };
 }
 
 } // namespace
@@ -314,13 +250,8 @@ std::string encode(std::span<const InventoryRecord> records)
         out += columns[i];
     }
     for (const InventoryRecord &record : records) {
-        out += '\n';
-        const auto fields = fieldTexts(record);
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            if (i > 0)
-                out += ',';
-            out += CSVSyntax::escapeField(fields[i]);
-        }
+        LineWriter line(out);
+        writeRecord(line, record);
     }
     return out;
 }
@@ -330,8 +261,8 @@ Expected<DecodeResult, DecodeError> decode(std::string_view text)
     const std::vector<std::string_view> records = CSVSyntax::splitRecords(text);
     if (records.empty())
         return unexpected(DecodeError::emptyFile);
-    const Header header = headerOf(records.front());
-    if (header.find("id") == header.end() || header.find("set_number") == header.end())
+    const Header header(records.front());
+    if (!header.contains(Column::id) || !header.contains(Column::setNumber))
         return unexpected(DecodeError::missingRequiredColumns);
 
     const Date now = chr::time_point_cast<chr::milliseconds>(chr::system_clock::now());
@@ -345,6 +276,205 @@ Expected<DecodeResult, DecodeError> decode(std::string_view text)
             result.errors.push_back("Line " + std::to_string(i + 1) + ": missing id or set_number");
     }
     return result;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Writing
+
+std::string dateTimeText(Date date)
+{
+    const chr::sys_seconds seconds = chr::floor<chr::seconds>(date);
+    const chr::sys_days day = chr::floor<chr::days>(seconds);
+    const chr::year_month_day ymd(day);
+    if (!writableYear(static_cast<int>(ymd.year())))
+        return {};
+    const chr::hh_mm_ss<chr::seconds> time(seconds - day);
+    std::string text;
+    text.reserve(20);
+    appendCalendarDate(
+        text, static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
+    text += 'T';
+    appendDigits(text, static_cast<int>(time.hours().count()), 2);
+    text += ':';
+    appendDigits(text, static_cast<int>(time.minutes().count()), 2);
+    text += ':';
+    appendDigits(text, static_cast<int>(time.seconds().count()), 2);
+    text += 'Z';
+    return text;
+}
+
+std::string calendarDateText(Date date)
+{
+    const auto local = localDateAt(chr::floor<chr::seconds>(date));
+    if (!local || !writableYear(static_cast<int>(local->year())))
+        return {};
+    std::string text;
+    text.reserve(10);
+    appendCalendarDate(text, static_cast<int>(local->year()), static_cast<unsigned>(local->month()),
+        static_cast<unsigned>(local->day()));
+    return text;
+}
+
+LineWriter::LineWriter(std::string &out)
+    : m_out(out)
+{
+    if (!m_out.empty())
+        m_out += '\n';
+}
+
+void LineWriter::separate()
+{
+    if (!m_first)
+        m_out += ',';
+    m_first = false;
+}
+
+LineWriter &LineWriter::field(std::string_view text)
+{
+    separate();
+    CSVSyntax::appendEscapedField(m_out, text);
+    return *this;
+}
+
+LineWriter &LineWriter::text(std::string_view value)
+{
+    return field(value);
+}
+
+LineWriter &LineWriter::text(const std::optional<std::string> &value)
+{
+    return value ? field(*value) : empty();
+}
+
+LineWriter &LineWriter::uuid(const Uuid &value)
+{
+    return field(value.toString());
+}
+
+LineWriter &LineWriter::integer(std::int64_t value)
+{
+    return field(std::to_string(value));
+}
+
+LineWriter &LineWriter::integer(const std::optional<std::int64_t> &value)
+{
+    return value ? integer(*value) : empty();
+}
+
+LineWriter &LineWriter::boolean(bool value)
+{
+    return field(value ? "true" : "false");
+}
+
+LineWriter &LineWriter::decimal(const std::optional<Decimal> &value)
+{
+    return value ? field(value->toString()) : empty();
+}
+
+LineWriter &LineWriter::dateTime(const std::optional<Date> &value)
+{
+    return value ? field(dateTimeText(*value)) : empty();
+}
+
+LineWriter &LineWriter::calendarDate(const std::optional<Date> &value)
+{
+    return value ? field(calendarDateText(*value)) : empty();
+}
+
+LineWriter &LineWriter::empty(int count)
+{
+    for (int i = 0; i < count; ++i)
+        separate();
+    return *this;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Reading
+
+std::optional<Date> parseDate(std::string_view text)
+{
+    if (auto date = internetDateTime(text))
+        return date;
+    if (text.size() != 10)
+        return std::nullopt;
+    const auto ymd = calendarDateAt(text);
+    if (!ymd)
+        return std::nullopt;
+    return localStartOfDay(*ymd);
+}
+
+std::optional<std::int64_t> parseInteger(std::string_view text)
+{
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (text.empty() || text.front() < '0' || text.front() > '9')
+            return std::nullopt;
+    }
+    std::int64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+Header::Header(std::string_view record)
+{
+    std::vector<std::string> names = CSVSyntax::splitFields(record);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        m_positions.emplace(std::move(names[i]), i);
+}
+
+std::optional<std::size_t> Header::position(std::string_view column) const
+{
+    const auto it = m_positions.find(column);
+    return it == m_positions.end() ? std::nullopt : std::optional<std::size_t>(it->second);
+}
+
+DataLine::DataLine(std::string_view record, const Header &header)
+    : m_fields(CSVSyntax::splitFields(record))
+    , m_header(header)
+{
+}
+
+std::optional<std::string_view> DataLine::value(std::string_view column) const
+{
+    const auto position = m_header.position(column);
+    if (!position || *position >= m_fields.size())
+        return std::nullopt;
+    const std::string_view trimmed = CSVSyntax::trimmedBlanks(m_fields[*position]);
+    if (trimmed.empty())
+        return std::nullopt;
+    return trimmed;
+}
+
+std::optional<std::string> DataLine::text(std::string_view column) const
+{
+    const auto v = value(column);
+    return v ? std::optional<std::string>(*v) : std::nullopt;
+}
+
+std::optional<std::int64_t> DataLine::integer(std::string_view column) const
+{
+    const auto v = value(column);
+    return v ? parseInteger(*v) : std::nullopt;
+}
+
+bool DataLine::boolean(std::string_view column) const
+{
+    const auto v = value(column);
+    return v == "true" || v == "1";
+}
+
+std::optional<Decimal> DataLine::decimal(std::string_view column) const
+{
+    const auto v = value(column);
+    return v ? Decimal::parse(*v) : std::nullopt;
+}
+
+std::optional<Date> DataLine::date(std::string_view column) const
+{
+    const auto v = value(column);
+    return v ? parseDate(*v) : std::nullopt;
 }
 
 } // namespace KestrovaCore::CSVCodec

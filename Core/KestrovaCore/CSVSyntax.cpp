@@ -55,21 +55,27 @@ bool isLineBreak(char32_t c)
 
 std::string escapeField(std::string_view value)
 {
+    std::string field;
+    appendEscapedField(field, value);
+    return field;
+}
+
+void appendEscapedField(std::string &out, std::string_view value)
+{
     bool needsQuotes = false;
     for (std::size_t i = 0; i < value.size() && !needsQuotes; ++i)
         needsQuotes = value[i] == ',' || value[i] == '"' || lineBreakLengthAt(value, i) > 0;
-    if (!needsQuotes)
-        return std::string(value);
-    std::string quoted;
-    quoted.reserve(value.size() + 8);
-    quoted += '"';
+    if (!needsQuotes) {
+        out += value;
+        return;
+    }
+    out += '"';
     for (char c : value) {
         if (c == '"')
-            quoted += '"';
-        quoted += c;
+            out += '"';
+        out += c;
     }
-    quoted += '"';
-    return quoted;
+    out += '"';
 }
 
 std::vector<std::string_view> splitRecords(std::string_view text)

@@ -27,6 +27,8 @@ bool isLineBreak(char32_t c);
 // line-break character above is put between double quotes with every double quote inside doubled; any
 // other text is written unchanged (blanks at its ends included).
 std::string escapeField(std::string_view value);
+// The same, appended to `out`.
+void appendEscapedField(std::string &out, std::string_view value);
 
 // Cuts the text into records at line breaks outside quoted fields; a line break inside a quoted field
 // belongs to that field. Quoting follows splitFields: only a double quote that begins a field opens it.

@@ -1,10 +1,12 @@
 // Measures the collection CSV exchange on a large collection in a store file in a temporary folder:
-//   export          exportCSV over 10,000 owned copies (2,000 catalog sets) and 1,000 wishlist items that are
-//                   already fetched, plus writing the file
-//   import (new)    reading that file into an empty store: every copy, catalog set and wishlist item created
+//   export          exportCSV over 40,000 owned copies (8,000 catalog sets) and 1,000 wishlist items that are
+//                   already fetched as the windows fetch them (each copy's catalog set prefetched), plus writing
+//                   the file; target 0.3 s
+//   import (new)    reading that file into an empty store: every copy, catalog set and wishlist item created;
+//                   target 1 s
 //   import (again)  reading it back into the store it came from: every copy found and updated, nothing changed
 // Imports run as the main window runs them: in a background context while the calling thread waits.
-// Each figure is the median of several runs; the target is under 1 second each.
+// Each figure is the median of several runs. Measure on a Release build.
 
 #include <Models/BrickSet.h>
 #include <Models/CatalogSet.h>
@@ -29,8 +31,8 @@ using KestrovaCore::Decimal;
 
 namespace {
 
-constexpr int kSets = 2000;
-constexpr int kCopies = 10000;
+constexpr int kSets = 8000;
+constexpr int kCopies = 40000;
 constexpr int kWishlist = 1000;
 constexpr int kRuns = 5;
 constexpr int kRows = kCopies + kWishlist;
@@ -95,10 +97,11 @@ void fill(Context &context)
         qFatal("cannot save the collection");
 }
 
-template <typename T> QList<T *> fetchAll(Context &context, const QString &sortKey)
+template <typename T> QList<T *> fetchAll(Context &context, const QString &sortKey, const QStringList &prefetch = {})
 {
     FetchRequest request = T::fetchRequest();
     request.setSortDescriptors({ SortDescriptor(sortKey) });
+    request.setRelationshipsToPrefetch(prefetch);
     auto objects = context.fetch<T>(request);
     if (!objects)
         qFatal("fetch failed");
@@ -117,7 +120,8 @@ double secondsSince(const QElapsedTimer &timer)
 }
 
 // Imports the file into the container and checks the counts; returns the seconds taken.
-double timedImport(Container &container, const QString &file, int expectCreated, int expectUpdated)
+double timedImport(
+    Container &container, const QString &file, int expectCreated, int expectUpdated, int expectWishlistAdded)
 {
     QElapsedTimer timer;
     timer.start();
@@ -128,16 +132,17 @@ double timedImport(Container &container, const QString &file, int expectCreated,
     const double seconds = secondsSince(timer);
     if (!result)
         qFatal("import failed: %s", qPrintable(CSVExportImportService::description(result.error())));
-    if (result->created != expectCreated || result->updated != expectUpdated || !result->errors.isEmpty())
-        qFatal("unexpected import result: %d created, %d updated, %d skipped", result->created, result->updated,
-            int(result->errors.size()));
+    if (result->created != expectCreated || result->updated != expectUpdated
+        || result->wishlistAdded != expectWishlistAdded || !result->errors.isEmpty())
+        qFatal("unexpected import result: %d created, %d updated, %d wishlist items added, %d skipped", result->created,
+            result->updated, result->wishlistAdded, int(result->errors.size()));
     return seconds;
 }
 
-void print(const char *what, double seconds)
+void print(const char *what, double seconds, double target)
 {
-    std::printf("%-34s %8.3f s  %10.0f rows/s  (target < 1 s: %s)\n", what, seconds, kRows / seconds,
-        seconds < 1.0 ? "met" : "MISSED");
+    std::printf("%-34s %8.3f s  %10.0f rows/s  (target <= %.1f s: %s)\n", what, seconds, kRows / seconds, target,
+        seconds <= target ? "met" : "MISSED");
 }
 
 } // namespace
@@ -151,7 +156,7 @@ int main(int argc, char **argv)
     auto source = openStore(sourcePath);
     fill(source->viewContext());
 
-    std::vector<double> fetchTimes, exportTimes, newImports, againImports;
+    std::vector<double> fetchTimes, textTimes, exportTimes, newImports, againImports;
     qint64 bytes = 0;
     for (int run = 0; run < kRuns; ++run) {
         // Export from a fresh view of the store: fetch (as the window's lists hold them), then the text.
@@ -159,26 +164,31 @@ int main(int argc, char **argv)
         Context &view = store->viewContext();
         QElapsedTimer timer;
         timer.start();
-        const auto copies = fetchAll<BrickSet>(view, QStringLiteral("catalogSet.setNumber"));
+        const auto copies
+            = fetchAll<BrickSet>(view, QStringLiteral("catalogSet.setNumber"), { QStringLiteral("catalogSet") });
         const auto items = fetchAll<WishlistItem>(view, QStringLiteral("dateAdded"));
         fetchTimes.push_back(secondsSince(timer));
         timer.start();
         const CSVDocument document(CSVExportImportService::exportCSV(copies, items));
+        textTimes.push_back(secondsSince(timer));
         if (!document.write(file))
             qFatal("cannot write the file");
         exportTimes.push_back(secondsSince(timer));
         bytes = document.toBytes().size();
 
         auto fresh = openStore(dir.filePath(QStringLiteral("fresh-%1.sqlite").arg(run)));
-        newImports.push_back(timedImport(*fresh, file, kRows, 0));
-        againImports.push_back(timedImport(*store, file, 0, kCopies));
+        newImports.push_back(timedImport(*fresh, file, kCopies, 0, kWishlist));
+        againImports.push_back(timedImport(*store, file, 0, kCopies, 0));
     }
 
     std::printf("CSV exchange: %d owned copies (%d catalog sets) + %d wishlist items; file %.1f MB; median of %d\n",
         kCopies, kSets, kWishlist, double(bytes) / 1e6, kRuns);
-    std::printf("%-34s %8.3f s  (not part of the export figure)\n", "fetch copies and wishlist", median(fetchTimes));
-    print("export (text + file write)", median(exportTimes));
-    print("import into an empty store", median(newImports));
-    print("import into the same store", median(againImports));
+    std::printf(
+        "%-34s %8.3f s  (not part of the export figure)\n", "fetch copies, sets and wishlist", median(fetchTimes));
+    print("export (text + file write)", median(exportTimes), 0.3);
+    std::printf("%-34s %8.3f s  (part of the export figure)\n", "  of which the text", median(textTimes));
+    print("import into an empty store", median(newImports), 1.0);
+    std::printf("%-34s %8.3f s  %10.0f rows/s  (no target)\n", "import into the same store", median(againImports),
+        kRows / median(againImports));
     return 0;
 }

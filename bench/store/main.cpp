@@ -39,7 +39,8 @@ namespace {
 
 constexpr int kSets = 2000;
 constexpr int kCopies = 10000;
-constexpr int kRuns = 5;
+constexpr int kRuns = 9;
+constexpr double kTargetRatio = 1.5; // store against plain SQLite, for the save and the fetch
 
 struct Data
 {
@@ -412,12 +413,15 @@ int main(int argc, char **argv)
     std::printf("bench_store: %d owned copies linked to %d catalog sets, median of %d runs\n", kCopies, kSets, kRuns);
     std::printf("  save   store (insert + save): %8.1f ms   of which save(): %8.1f ms\n", median(storeTotal),
         median(storeSaveOnly));
-    std::printf("         plain prepared SQLite: %8.1f ms   ratio store/plain: %.2fx (target <= 3x)\n", median(plain),
-        median(storeTotal) / median(plain));
+    const auto ratio = [](double value) { return value <= kTargetRatio ? "met" : "MISSED"; };
+    const double saveRatio = median(storeTotal) / median(plain);
+    std::printf("         plain prepared SQLite: %8.1f ms   ratio store/plain: %.2fx (target <= %.1fx: %s)\n",
+        median(plain), saveRatio, kTargetRatio, ratio(saveRatio));
     std::printf("  fetch  store (%d objects, key-path predicate, sort through catalogSet): %6.1f ms (target < 50 ms)\n",
         storeFound, median(storeFetches));
-    std::printf("         plain prepared SQLite (%d rows, same query): %6.1f ms   ratio: %.2fx\n", plainFound,
-        median(plainFetches), median(storeFetches) / median(plainFetches));
+    const double fetchRatio = median(storeFetches) / median(plainFetches);
+    std::printf("         plain prepared SQLite (%d rows, same query): %6.1f ms   ratio: %.2fx (target <= %.1fx: %s)\n",
+        plainFound, median(plainFetches), fetchRatio, kTargetRatio, ratio(fetchRatio));
     std::printf("  live   save of one edited copy, 5 live lists (%d rows) updated: ", liveListed);
     printLive(live);
     std::printf("         the same, the set list open (%d rows of %d copies): ", setListRows, kCopies);

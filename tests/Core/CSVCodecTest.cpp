@@ -161,6 +161,13 @@ TEST(CSVCodec, DatesAreWrittenInUtcToTheSecondRoundedDown)
     EXPECT_NE(line.find(",1969-12-31T23:59:59Z,"), std::string::npos) << line;
     EXPECT_NE(line.find(",0001-01-01T00:00:00Z,"), std::string::npos) << line;
     EXPECT_NE(line.find(",9999-12-31T23:59:59Z"), std::string::npos) << line;
+
+    // A date outside the years 0001 to 9999 has no text (a longer year would not read back).
+    r.acquisitionDate = utc(10000, 1, 1);
+    r.trashedDate = utc(1, 1, 1) - seconds(1);
+    const std::string outside = lines(CSVCodec::encode(std::vector { r }))[1];
+    EXPECT_NE(outside.find(",false,0,,,,"), std::string::npos) << outside;
+    EXPECT_TRUE(outside.ends_with(",false,")) << outside;
 }
 
 TEST(CSVCodec, EncodeThenDecodeGivesBackEveryField)
@@ -338,6 +345,8 @@ TEST(CSVCodec, ReadsEachValueFormOfItsColumn)
         { "disposal_date", "2024-03-05 14:07:09Z", {} },
         { "disposal_date", "2024-03-05T14:07:09+0200", {} },
         { "trashed_date", "2024-3-5", {} },
+        { "trashed_date", "0000-12-31T00:00:00Z", {} },
+        { "trashed_date", "0000-12-31", {} },
         { "trashed_date", "05/03/2024", {} },
         { "trashed_date", "yesterday", {} },
         { "acquisition_type", "gwp", [](auto &r) { r.acquisitionType = AcquisitionType::gwp; } },

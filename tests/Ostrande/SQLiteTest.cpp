@@ -284,6 +284,17 @@ TEST_F(SQLiteTest, ValuesKeepTheirTypeThroughBindsAndReads)
     EXPECT_EQ(row->real(3), 0.0);
     EXPECT_EQ(row->optionalInt(4), -(std::int64_t(1) << 62));
     EXPECT_EQ(row->string(5), "real");
+
+    // The same columns read by value(): the type with its value from one look-up.
+    const auto integer = row->value(0), real = row->value(1), text = row->value(2), null = row->value(3);
+    EXPECT_EQ(integer.type, SQLiteType::integer);
+    EXPECT_EQ(integer.integer, std::int64_t(1) << 40);
+    EXPECT_EQ(real.type, SQLiteType::real);
+    EXPECT_EQ(real.real, 2.5);
+    EXPECT_EQ(text.type, SQLiteType::text);
+    EXPECT_EQ(text.text, "text");
+    EXPECT_EQ(null.type, SQLiteType::null);
+    EXPECT_TRUE(null.text.empty());
 }
 
 TEST_F(SQLiteTest, FunctionsSeeTheirArgumentsAndPointersOnlyUnderTheirType)

@@ -8,6 +8,7 @@
 #include "Store/Container.h"
 #include "Store/Context.h"
 
+#include <KestrovaCore/CSVCodec.h>
 #include <KestrovaCore/CSVSyntax.h>
 #include <KestrovaCore/ConditionVocabulary.h>
 
@@ -17,8 +18,10 @@
 #include <QSet>
 #include <QUuid>
 
+#include <ctime>
 #include <limits>
 
+namespace CSVCodec = KestrovaCore::CSVCodec;
 namespace CSVSyntax = KestrovaCore::CSVSyntax;
 using KestrovaCore::Decimal;
 using KestrovaCore::Expected;
@@ -28,41 +31,16 @@ namespace Kestrova {
 
 namespace {
 
+// The file's columns: the 29 of the inventory record codec, in their order and text forms, then two of its own.
 namespace Column {
-const QString id = QStringLiteral("id");
-const QString setNumber = QStringLiteral("set_number");
-const QString setName = QStringLiteral("set_name");
-const QString year = QStringLiteral("year");
-const QString theme = QStringLiteral("theme");
-const QString pieceCount = QStringLiteral("piece_count");
-const QString dateAdded = QStringLiteral("date_added");
-const QString isFavorite = QStringLiteral("is_favorite");
-const QString rating = QStringLiteral("rating");
-const QString notes = QStringLiteral("notes");
-const QString acquisitionType = QStringLiteral("acquisition_type");
-const QString acquisitionDate = QStringLiteral("acquisition_date");
-const QString acquisitionSource = QStringLiteral("acquisition_source");
-const QString pricePaid = QStringLiteral("price_paid");
-const QString priceCurrency = QStringLiteral("price_currency");
-const QString overallCondition = QStringLiteral("overall_condition");
-const QString boxCondition = QStringLiteral("box_condition");
-const QString instructionsCondition = QStringLiteral("instructions_condition");
-const QString builtStatus = QStringLiteral("built_status");
-const QString stickerStatus = QStringLiteral("sticker_status");
-const QString completeness = QStringLiteral("completeness");
-const QString isDisposed = QStringLiteral("is_disposed");
-const QString disposalType = QStringLiteral("disposal_type");
-const QString disposalDate = QStringLiteral("disposal_date");
-const QString disposalPrice = QStringLiteral("disposal_price");
-const QString disposalCurrency = QStringLiteral("disposal_currency");
-const QString disposalNotes = QStringLiteral("disposal_notes");
-const QString isTrashed = QStringLiteral("is_trashed");
-const QString trashedDate = QStringLiteral("trashed_date");
-const QString retiredDate = QStringLiteral("retired_date");
-const QString entryType = QStringLiteral("entry_type");
+using namespace KestrovaCore::CSVCodec::Column;
+constexpr std::string_view retiredDate = "retired_date";
+constexpr std::string_view entryType = "entry_type";
 } // namespace Column
 
-constexpr int kColumnCount = 31;
+constexpr std::string_view kOwned = "owned";
+constexpr std::string_view kWishlist = "wishlist";
+constexpr int kSetColumns = 5; // "set_number" ... "piece_count"
 constexpr int kWishlistEmptyTail = 23; // "is_favorite" ... "retired_date"
 constexpr int kEarliestYear = 1932; // a date before the toy maker's first year is noted as doubtful
 constexpr int kHighestRating = 5;
@@ -71,6 +49,11 @@ constexpr int kHighestRating = 5;
 std::string_view utf8View(const QByteArray &bytes)
 {
     return std::string_view(bytes.constData(), std::size_t(bytes.size()));
+}
+
+QString fromUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 QStringList toStringList(const std::vector<std::string> &fields)
@@ -82,195 +65,104 @@ QStringList toStringList(const std::vector<std::string> &fields)
     return list;
 }
 
-// The header map: each name's position among the header's fields; a name given twice keeps its first.
-QHash<QString, int> headerMap(const QStringList &names)
+std::string utf8(const QString &text)
 {
-    QHash<QString, int> map;
-    for (int i = names.size() - 1; i >= 0; --i)
-        map.insert(names[i], i);
-    return map;
+    return text.toStdString();
 }
 
-// A whole number: optional sign and decimal digits only, fitting T.
-template <typename T> std::optional<T> parseWholeNumber(QStringView text)
+std::optional<std::string> utf8(const std::optional<QString> &text)
 {
-    qsizetype i = 0;
-    bool negative = false;
-    if (!text.isEmpty() && (text[0] == u'+' || text[0] == u'-')) {
-        negative = text[0] == u'-';
-        i = 1;
-    }
-    if (i == text.size())
+    return text ? std::optional<std::string>(text->toStdString()) : std::nullopt;
+}
+
+std::optional<CSVCodec::Date> toDate(const std::optional<QDateTime> &date)
+{
+    if (!date || !date->isValid())
         return std::nullopt;
-    constexpr qint64 limit = qint64(std::numeric_limits<T>::max()) + 1;
-    qint64 value = 0;
-    for (; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        value = value * 10 + (c - u'0');
-        if (value > limit)
-            return std::nullopt;
-    }
-    if (negative)
-        value = -value;
-    if (value < std::numeric_limits<T>::min() || value > std::numeric_limits<T>::max())
-        return std::nullopt;
-    return T(value);
+    return CSVCodec::Date(std::chrono::milliseconds(date->toMSecsSinceEpoch()));
 }
 
-// The digits of text[pos, pos + n) as a number; -1 when any of them is not a decimal digit.
-int digits(QStringView text, qsizetype pos, int n)
+QDateTime toDateTime(CSVCodec::Date date)
 {
-    int value = 0;
-    for (qsizetype i = pos; i < pos + n; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < u'0' || c > u'9')
-            return -1;
-        value = value * 10 + (c - u'0');
-    }
-    return value;
+    return QDateTime::fromMSecsSinceEpoch(date.time_since_epoch().count(), Qt::UTC);
 }
 
-// "yyyy-MM-dd"; an invalid date when the text is not exactly that.
-QDate parseCalendarDate(QStringView text)
+KestrovaCore::Uuid toUuid(const QUuid &id)
 {
-    if (text.size() < 10 || text[4] != u'-' || text[7] != u'-')
-        return {};
-    const int year = digits(text, 0, 4), month = digits(text, 5, 2), day = digits(text, 8, 2);
-    if (year < 0 || month < 0 || day < 0)
-        return {};
-    return QDate(year, month, day);
+    return KestrovaCore::Uuid::parse(id.toByteArray(QUuid::WithoutBraces).toStdString()).value_or(KestrovaCore::Uuid());
 }
 
-// "yyyy-MM-ddTHH:mm:ss" followed by "Z" or "+HH:mm"/"-HH:mm".
-std::optional<QDateTime> parseInternetDateTime(QStringView text)
+// Tells the C library to read the system's time zone again, so that a file's local calendar days follow the
+// zone as it is now; once per file, not once per date.
+void readLocalTimeZone()
 {
-    if (text.size() != 20 && text.size() != 25)
-        return std::nullopt;
-    const QDate date = parseCalendarDate(text.first(10));
-    if (!date.isValid() || text[10] != u'T' || text[13] != u':' || text[16] != u':')
-        return std::nullopt;
-    const int hour = digits(text, 11, 2), minute = digits(text, 14, 2), second = digits(text, 17, 2);
-    const QTime time(hour, minute, second);
-    if (hour < 0 || minute < 0 || second < 0 || !time.isValid())
-        return std::nullopt;
-    int offsetSeconds = 0;
-    if (text.size() == 20) {
-        if (text[19] != u'Z')
-            return std::nullopt;
-    } else {
-        const QChar sign = text[19];
-        const int offsetHours = digits(text, 20, 2), offsetMinutes = digits(text, 23, 2);
-        if ((sign != u'+' && sign != u'-') || text[22] != u':' || offsetHours < 0 || offsetHours > 23
-            || offsetMinutes < 0 || offsetMinutes > 59)
-            return std::nullopt;
-        offsetSeconds = (offsetHours * 60 + offsetMinutes) * 60 * (sign == u'-' ? -1 : 1);
-    }
-    return QDateTime(date, time, Qt::UTC).addSecs(-offsetSeconds);
+    tzset();
 }
 
-QString decimalText(const std::optional<Decimal> &value)
+void writeCopy(std::string &out, BrickSet *copy)
 {
-    return value ? QString::fromStdString(value->toString()) : QString();
-}
-
-QString booleanText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-// Appends the fields of one line, escaped and separated by commas.
-class LineWriter
-{
-public:
-    explicit LineWriter(QString &out)
-        : m_out(out)
-    {
-        if (!m_out.isEmpty())
-            m_out += u'\n';
-    }
-    LineWriter &operator<<(const QString &value)
-    {
-        if (m_fields++ > 0)
-            m_out += u',';
-        m_out += CSVExportImportService::escapeField(value);
-        return *this;
-    }
-    void emptyFields(int n)
-    {
-        for (int i = 0; i < n; ++i)
-            *this << QString();
-    }
-
-private:
-    QString &m_out;
-    int m_fields = 0;
-};
-
-// The calendar-date texts of one export by moment: the local-time conversion reads the time-zone rules,
-// and copies of one set share its retired date.
-class CalendarDates
-{
-public:
-    QString text(const std::optional<QDateTime> &date)
-    {
-        if (!date || !date->isValid())
-            return {};
-        const qint64 ms = date->toMSecsSinceEpoch();
-        auto it = m_texts.constFind(ms);
-        if (it == m_texts.cend())
-            it = m_texts.insert(
-                ms, CSVExportImportService::formatDate(date, CSVExportImportService::DateForm::calendarDate));
-        return *it;
-    }
-
-private:
-    QHash<qint64, QString> m_texts;
-};
-
-void writeCopy(QString &out, BrickSet *copy, CalendarDates &calendarDates)
-{
-    using Form = CSVExportImportService::DateForm;
-    const auto format = &CSVExportImportService::formatDate;
     const CatalogSet *set = copy->catalogSet();
-    auto fromSet = [set](auto read) { return set ? read(set) : QString(); };
-    LineWriter line(out);
-    line << copy->id().toString(QUuid::WithoutBraces).toUpper()
-         << fromSet([](const CatalogSet *s) { return s->setNumber(); })
-         << fromSet([](const CatalogSet *s) { return s->name().value_or(QString()); })
-         << fromSet([](const CatalogSet *s) { return QString::number(s->year()); })
-         << fromSet([](const CatalogSet *s) { return s->themeName().value_or(QString()); })
-         << fromSet([](const CatalogSet *s) { return QString::number(s->pieceCount()); })
-         << format(copy->dateAdded(), Form::internetDateTime) << booleanText(copy->isFavorite())
-         << QString::number(copy->rating()) << copy->notes().value_or(QString())
-         << copy->acquisitionType().value_or(QString()) << format(copy->acquisitionDate(), Form::internetDateTime)
-         << copy->acquisitionSource().value_or(QString()) << decimalText(copy->pricePaid())
-         << copy->priceCurrency().value_or(QString()) << copy->overallCondition().value_or(QString())
-         << copy->boxCondition().value_or(QString()) << copy->instructionsCondition().value_or(QString())
-         << copy->builtStatus().value_or(QString()) << copy->stickerStatus().value_or(QString())
-         << copy->completeness().value_or(QString()) << booleanText(copy->isDisposed())
-         << copy->disposalType().value_or(QString()) << format(copy->disposalDate(), Form::internetDateTime)
-         << decimalText(copy->disposalPrice()) << copy->disposalCurrency().value_or(QString())
-         << copy->disposalNotes().value_or(QString()) << booleanText(copy->isTrashed())
-         << format(copy->trashedDate(), Form::internetDateTime)
-         << fromSet([&](const CatalogSet *s) { return calendarDates.text(s->dateLastAvailable()); })
-         << QStringLiteral("owned");
+    CSVCodec::LineWriter line(out);
+    line.uuid(toUuid(copy->id()));
+    if (set)
+        line.text(utf8(set->setNumber()))
+            .text(utf8(set->name()))
+            .integer(set->year())
+            .text(utf8(set->themeName()))
+            .integer(set->pieceCount());
+    else
+        line.empty(kSetColumns);
+    line.dateTime(toDate(copy->dateAdded()))
+        .boolean(copy->isFavorite())
+        .integer(copy->rating())
+        .text(utf8(copy->notes()))
+        .text(utf8(copy->acquisitionType()))
+        .dateTime(toDate(copy->acquisitionDate()))
+        .text(utf8(copy->acquisitionSource()))
+        .decimal(copy->pricePaid())
+        .text(utf8(copy->priceCurrency()))
+        .text(utf8(copy->overallCondition()))
+        .text(utf8(copy->boxCondition()))
+        .text(utf8(copy->instructionsCondition()))
+        .text(utf8(copy->builtStatus()))
+        .text(utf8(copy->stickerStatus()))
+        .text(utf8(copy->completeness()))
+        .boolean(copy->isDisposed())
+        .text(utf8(copy->disposalType()))
+        .dateTime(toDate(copy->disposalDate()))
+        .decimal(copy->disposalPrice())
+        .text(utf8(copy->disposalCurrency()))
+        .text(utf8(copy->disposalNotes()))
+        .boolean(copy->isTrashed())
+        .dateTime(toDate(copy->trashedDate()))
+        .calendarDate(set ? toDate(set->dateLastAvailable()) : std::nullopt)
+        .text(kOwned);
 }
 
-void writeWishlistItem(QString &out, WishlistItem *item)
+void writeWishlistItem(std::string &out, WishlistItem *item)
 {
-    auto positive = [](qint64 n) { return n >= 1 ? QString::number(n) : QString(); };
-    LineWriter line(out);
-    line << QString() << item->setNumber() << item->setName().value_or(QString()) << positive(item->year())
-         << item->themeName().value_or(QString()) << positive(item->pieceCount())
-         << CSVExportImportService::formatDate(item->dateAdded(), CSVExportImportService::DateForm::internetDateTime);
-    line.emptyFields(kWishlistEmptyTail);
-    line << QStringLiteral("wishlist");
+    auto positive = [](qint64 n) { return n >= 1 ? std::optional<std::int64_t>(n) : std::nullopt; };
+    CSVCodec::LineWriter line(out);
+    line.empty()
+        .text(utf8(item->setNumber()))
+        .text(utf8(item->setName()))
+        .integer(positive(item->year()))
+        .text(utf8(item->themeName()))
+        .integer(positive(item->pieceCount()))
+        .dateTime(toDate(item->dateAdded()))
+        .empty(kWishlistEmptyTail)
+        .text(kWishlist);
 }
 
 // ---------------------------------------------------------------------------------------------------------
 // Import
+
+template <typename T> std::optional<T> narrowed(qint64 value)
+{
+    if (value < std::numeric_limits<T>::min() || value > std::numeric_limits<T>::max())
+        return std::nullopt;
+    return T(value);
+}
 
 // The reading of one cell.
 template <typename T> struct Cell
@@ -279,13 +171,12 @@ template <typename T> struct Cell
     std::optional<T> value; // that value read; none when absent or unreadable
 };
 
-// One data record: its fields under the header's names, with typed readers.
+// One data record: its fields under the header's names, read in the codec's value forms.
 class Row
 {
 public:
-    Row(std::vector<std::string> fields, const QHash<QString, int> &header, int lineNumber)
-        : m_fields(std::move(fields))
-        , m_header(header)
+    Row(std::string_view record, const CSVCodec::Header &header, int lineNumber)
+        : m_line(record, header)
         , m_lineNumber(lineNumber)
     {
     }
@@ -293,41 +184,35 @@ public:
     int lineNumber() const { return m_lineNumber; }
 
     // The trimmed field; none when the header has no such column, the line is too short or the field blank.
-    std::optional<QString> text(const QString &column) const
+    std::optional<QString> text(std::string_view column) const
     {
-        const auto it = m_header.constFind(column);
-        if (it == m_header.cend() || std::size_t(*it) >= m_fields.size())
-            return std::nullopt;
-        const std::string_view value = CSVSyntax::trimmedBlanks(m_fields[std::size_t(*it)]);
-        if (value.empty())
-            return std::nullopt;
-        return QString::fromUtf8(value.data(), qsizetype(value.size()));
+        const auto value = m_line.value(column);
+        return value ? std::optional<QString>(fromUtf8(*value)) : std::nullopt;
     }
 
-    bool boolean(const QString &column) const
-    {
-        const auto value = text(column);
-        return value && (*value == QLatin1String("true") || *value == QLatin1String("1"));
-    }
+    bool boolean(std::string_view column) const { return m_line.boolean(column); }
 
-    Cell<QDateTime> date(const QString &column) const
+    Cell<QDateTime> date(std::string_view column) const
     {
-        return read<QDateTime>(column, [](const QString &t) { return CSVExportImportService::parseDate(t); });
+        return read<QDateTime>(column, [](std::string_view t) {
+            const auto date = CSVCodec::parseDate(t);
+            return date ? std::optional<QDateTime>(toDateTime(*date)) : std::nullopt;
+        });
     }
-    Cell<Decimal> decimal(const QString &column) const
+    Cell<Decimal> decimal(std::string_view column) const { return read<Decimal>(column, Decimal::parse); }
+    template <typename T> Cell<T> wholeNumber(std::string_view column) const
     {
-        return read<Decimal>(column, [](const QString &t) { return CSVExportImportService::parseDecimal(t); });
-    }
-    template <typename T> Cell<T> wholeNumber(const QString &column) const
-    {
-        return read<T>(column, [](const QString &t) { return parseWholeNumber<T>(t); });
+        return read<T>(column, [](std::string_view t) {
+            const auto value = CSVCodec::parseInteger(t);
+            return value ? narrowed<T>(*value) : std::nullopt;
+        });
     }
 
 private:
-    template <typename T, typename Parse> Cell<T> read(const QString &column, Parse parse) const
+    template <typename T, typename Parse> Cell<T> read(std::string_view column, Parse parse) const
     {
         Cell<T> cell;
-        const auto value = text(column);
+        const auto value = m_line.value(column);
         if (!value)
             return cell;
         cell.present = true;
@@ -335,8 +220,7 @@ private:
         return cell;
     }
 
-    std::vector<std::string> m_fields; // UTF-8, as split
-    const QHash<QString, int> &m_header;
+    CSVCodec::DataLine m_line;
     int m_lineNumber;
 };
 
@@ -354,13 +238,6 @@ template <typename T, typename Set> void writeOrClear(const Cell<T> &cell, Set s
         set(std::nullopt);
     else if (cell.value)
         set(cell.value);
-}
-
-template <typename T> std::optional<T> narrowed(qint64 value)
-{
-    if (value < std::numeric_limits<T>::min() || value > std::numeric_limits<T>::max())
-        return std::nullopt;
-    return T(value);
 }
 
 // The ISO 4217 codes of the currencies some locale uses.
@@ -398,6 +275,11 @@ public:
         , m_catalog(std::move(catalog))
         , m_now(QDateTime::currentDateTimeUtc())
     {
+        // Likely dates lie from the toy maker's first year to the end of next year, in local calendar years:
+        // the bounds as instants, so that a date is judged without a local-time conversion of its own.
+        const int nextYear = m_now.toLocalTime().date().year() + 1;
+        m_likelyFrom = QDate(kEarliestYear, 1, 1).startOfDay(Qt::LocalTime).toMSecsSinceEpoch();
+        m_likelyUntil = QDate(nextYear + 1, 1, 1).startOfDay(Qt::LocalTime).toMSecsSinceEpoch();
     }
 
     Expected<void, StoreError> loadExisting()
@@ -416,7 +298,7 @@ public:
             skip(row, QStringLiteral("missing set_number"));
             return;
         }
-        if (row.text(Column::entryType) == QLatin1String("wishlist")) {
+        if (row.text(Column::entryType) == fromUtf8(kWishlist)) {
             if (importWishlistRow(*setNumber, row))
                 ++m_result.wishlistAdded;
             return;
@@ -462,33 +344,34 @@ private:
     void skip(const Row &row, const QString &reason) { reject(row.lineNumber(), reason); }
 
     // Adds "Line n: column "value" reason" to the value notes.
-    void note(const Row &row, const QString &column, const QString &reason)
+    void note(const Row &row, std::string_view column, const QString &reason)
     {
-        m_result.valueNotes.append(QStringLiteral("Line %1: %2 %3 %4")
-                                       .arg(row.lineNumber())
-                                       .arg(column, quotedValue(row.text(column).value_or(QString())), reason));
+        m_result.valueNotes.append(
+            QStringLiteral("Line %1: %2 %3 %4")
+                .arg(row.lineNumber())
+                .arg(fromUtf8(column), quotedValue(row.text(column).value_or(QString())), reason));
     }
 
     // The cell, noted when it holds a value that cannot be read (the column rules then ignore it).
-    template <typename T> Cell<T> noted(const Row &row, const QString &column, Cell<T> cell)
+    template <typename T> Cell<T> noted(const Row &row, std::string_view column, Cell<T> cell)
     {
         if (cell.present && !cell.value)
             note(row, column, QStringLiteral("cannot be read; ignored"));
         return cell;
     }
 
-    Cell<QDateTime> date(const Row &row, const QString &column)
+    Cell<QDateTime> date(const Row &row, std::string_view column)
     {
         Cell<QDateTime> cell = noted(row, column, row.date(column));
         if (cell.value) {
-            const int year = cell.value->toLocalTime().date().year();
-            if (year < kEarliestYear || year > m_now.toLocalTime().date().year() + 1)
+            const qint64 ms = cell.value->toMSecsSinceEpoch();
+            if (ms < m_likelyFrom || ms >= m_likelyUntil)
                 note(row, column, QStringLiteral("is not a likely date; stored as read"));
         }
         return cell;
     }
 
-    Cell<Decimal> amount(const Row &row, const QString &column)
+    Cell<Decimal> amount(const Row &row, std::string_view column)
     {
         Cell<Decimal> cell = noted(row, column, row.decimal(column));
         if (cell.value && cell.value->isNegative())
@@ -496,7 +379,7 @@ private:
         return cell;
     }
 
-    template <typename T> Cell<T> wholeNumber(const Row &row, const QString &column)
+    template <typename T> Cell<T> wholeNumber(const Row &row, std::string_view column)
     {
         return noted(row, column, row.wholeNumber<T>(column));
     }
@@ -510,7 +393,7 @@ private:
     }
 
     // The text of an enumerated column, noted when it is no raw string of the vocabulary.
-    template <typename E> std::optional<QString> term(const Row &row, const QString &column)
+    template <typename E> std::optional<QString> term(const Row &row, std::string_view column)
     {
         std::optional<QString> value = row.text(column);
         if (value && !KestrovaCore::fromRawValue<E>(value->toStdString()))
@@ -518,7 +401,7 @@ private:
         return value;
     }
 
-    std::optional<QString> currency(const Row &row, const QString &column)
+    std::optional<QString> currency(const Row &row, std::string_view column)
     {
         std::optional<QString> value = row.text(column);
         if (value && !knownCurrencyCodes().contains(*value))
@@ -640,6 +523,8 @@ private:
     Context &m_context;
     std::shared_ptr<RebrickableCatalog> m_catalog;
     const QDateTime m_now;
+    qint64 m_likelyFrom = 0; // the first instant of the local year 1932
+    qint64 m_likelyUntil = 0; // the first instant of the local year after next
     QHash<QUuid, BrickSet *> m_copies;
     QHash<QString, CatalogSet *> m_catalogSets;
     QHash<QString, WishlistItem *> m_wishlist;
@@ -668,26 +553,35 @@ QString CSVExportImportService::description(const ImportFailure &failure)
 
 const QStringList &CSVExportImportService::columnNames()
 {
-    static const QStringList names = { Column::id, Column::setNumber, Column::setName, Column::year, Column::theme,
-        Column::pieceCount, Column::dateAdded, Column::isFavorite, Column::rating, Column::notes,
-        Column::acquisitionType, Column::acquisitionDate, Column::acquisitionSource, Column::pricePaid,
-        Column::priceCurrency, Column::overallCondition, Column::boxCondition, Column::instructionsCondition,
-        Column::builtStatus, Column::stickerStatus, Column::completeness, Column::isDisposed, Column::disposalType,
-        Column::disposalDate, Column::disposalPrice, Column::disposalCurrency, Column::disposalNotes, Column::isTrashed,
-        Column::trashedDate, Column::retiredDate, Column::entryType };
-    static_assert(kColumnCount == 31);
+    static const QStringList names = [] {
+        QStringList list;
+        for (const std::string_view name : CSVCodec::columns)
+            list.append(fromUtf8(name));
+        list << fromUtf8(Column::retiredDate) << fromUtf8(Column::entryType);
+        return list;
+    }();
     return names;
 }
 
 QString CSVExportImportService::exportCSV(const QList<BrickSet *> &copies, const QList<WishlistItem *> &wishlistItems)
 {
+    readLocalTimeZone();
     QString out = columnNames().join(u',');
-    out.reserve((copies.size() + wishlistItems.size() + 1) * 200);
-    CalendarDates calendarDates;
+    // Room for lines of the usual length, the rest given back at the end, so that the text is seldom copied
+    // as it grows. Each line is written as UTF-8 in one reused buffer and appended.
+    constexpr qsizetype roomPerLine = 256;
+    out.reserve((copies.size() + wishlistItems.size() + 1) * roomPerLine);
+    std::string line;
+    auto append = [&](auto write) {
+        line.clear();
+        write(line);
+        out += u'\n';
+        out += fromUtf8(line);
+    };
     for (BrickSet *copy : copies)
-        writeCopy(out, copy, calendarDates);
+        append([copy](std::string &text) { writeCopy(text, copy); });
     for (WishlistItem *item : wishlistItems)
-        writeWishlistItem(out, item);
+        append([item](std::string &text) { writeWishlistItem(text, item); });
     out.squeeze();
     return out;
 }
@@ -703,13 +597,14 @@ QString CSVExportImportService::escapeField(const QString &value)
 
 QString CSVExportImportService::formatDate(const std::optional<QDateTime> &date, DateForm form)
 {
-    if (!date || !date->isValid())
+    const auto instant = toDate(date);
+    if (!instant)
         return {};
     switch (form) {
     case DateForm::internetDateTime:
-        return date->toUTC().toString(Qt::ISODate); // whole seconds, "Z"
+        return QString::fromStdString(CSVCodec::dateTimeText(*instant));
     case DateForm::calendarDate:
-        return date->toLocalTime().date().toString(Qt::ISODate);
+        return QString::fromStdString(CSVCodec::calendarDateText(*instant));
     }
     return {};
 }
@@ -721,22 +616,15 @@ QStringList CSVExportImportService::parseLine(QStringView record)
 
 std::optional<QDateTime> CSVExportImportService::parseDate(QStringView text)
 {
-    if (auto dateTime = parseInternetDateTime(text))
-        return dateTime;
-    if (text.size() != 10)
-        return std::nullopt;
-    const QDate date = parseCalendarDate(text);
-    if (!date.isValid())
-        return std::nullopt;
-    // The start of that local day: on a day whose clocks jump over midnight, local midnight does not exist
-    // and the day starts at the first time that does.
-    return date.startOfDay(Qt::LocalTime);
+    const QByteArray bytes = text.toUtf8();
+    const auto date = CSVCodec::parseDate(utf8View(bytes));
+    return date ? std::optional<QDateTime>(toDateTime(*date)) : std::nullopt;
 }
 
 std::optional<Decimal> CSVExportImportService::parseDecimal(QStringView text)
 {
     const QByteArray bytes = text.toUtf8();
-    return Decimal::parse(std::string_view(bytes.constData(), size_t(bytes.size())));
+    return Decimal::parse(utf8View(bytes));
 }
 
 Expected<CSVExportImportService::ImportResult, CSVExportImportService::ImportFailure> CSVExportImportService::importCSV(
@@ -746,10 +634,11 @@ Expected<CSVExportImportService::ImportResult, CSVExportImportService::ImportFai
     const std::vector<std::string_view> records = CSVSyntax::splitRecords(utf8View(utf8));
     if (records.empty())
         return unexpected(ImportFailure(ImportError::emptyFile));
-    const QHash<QString, int> header = headerMap(toStringList(CSVSyntax::splitFields(records.front())));
+    const CSVCodec::Header header(records.front());
     if (!header.contains(Column::setNumber) || !header.contains(Column::id))
         return unexpected(ImportFailure(ImportError::missingRequiredColumns));
 
+    readLocalTimeZone();
     ImportRun run(context, catalog);
     if (auto loaded = run.loadExisting(); !loaded)
         return unexpected(ImportFailure(loaded.error()));
@@ -758,7 +647,7 @@ Expected<CSVExportImportService::ImportResult, CSVExportImportService::ImportFai
         if (CSVSyntax::endsInsideQuotes(records[i]))
             run.reject(int(i + 1), QStringLiteral("unclosed quote"));
         else
-            run.importRow(Row(CSVSyntax::splitFields(records[i]), header, int(i + 1)));
+            run.importRow(Row(records[i], header, int(i + 1)));
     }
     if (auto saved = context.save(); !saved)
         return unexpected(ImportFailure(saved.error()));

@@ -187,6 +187,29 @@ SQLiteType SQLiteStatement::type(int column) const
     return sqliteTypeFromCode(sqlite3_column_type(m_stmt, column));
 }
 
+SQLiteStatement::ColumnValue SQLiteStatement::value(int column) const
+{
+    sqlite3_value *value = sqlite3_column_value(m_stmt, column);
+    ColumnValue result;
+    result.type = sqliteTypeFromCode(sqlite3_value_type(value));
+    switch (result.type) {
+    case SQLiteType::integer:
+        result.integer = sqlite3_value_int64(value);
+        break;
+    case SQLiteType::real:
+        result.real = sqlite3_value_double(value);
+        break;
+    case SQLiteType::text:
+    case SQLiteType::blob:
+        if (const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value)))
+            result.text = std::string_view(text, static_cast<std::size_t>(sqlite3_value_bytes(value)));
+        break;
+    case SQLiteType::null:
+        break;
+    }
+    return result;
+}
+
 SQLiteType sqliteTypeFromCode(int code)
 {
     switch (code) {

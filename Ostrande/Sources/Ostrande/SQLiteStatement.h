@@ -83,6 +83,17 @@ public:
     double real(int column) const; // NULL reads 0.0
     SQLiteType type(int column) const;
 
+    // The column's type and value from one look-up of the column (a reader of many columns of many rows):
+    // the integer, the real, or the UTF-8 bytes of a text or blob, valid as text() is; NULL has none.
+    struct ColumnValue
+    {
+        SQLiteType type = SQLiteType::null;
+        std::int64_t integer = 0;
+        double real = 0;
+        std::string_view text;
+    };
+    ColumnValue value(int column) const;
+
 private:
     friend class SQLiteConnection;
     SQLiteStatement(std::shared_ptr<SQLiteConnection> connection, sqlite3_stmt *stmt);

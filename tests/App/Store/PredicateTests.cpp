@@ -199,3 +199,75 @@ TEST_F(PredicateTest, RequestsThatDoNotFitTheEntityFailClearly)
     badSort.setSortDescriptors({ SortDescriptor("catalogSet.brickSets") });
     EXPECT_FALSE(view.fetch(badSort));
 }
+
+// A sorted fetch has three orders that must agree: SQLite's (a fetch with a limit sorts in SQL), the rows
+// read unsorted and sorted in the context (a fetch without a limit), and pending objects sorted in memory.
+// The texts tell code-point order from UTF-16 order (U+1F600 comes after U+FF3A), the decimals numeric order
+// from text order.
+TEST_F(PredicateTest, SortsInSqlAndInTheContextAgree)
+{
+    const struct
+    {
+        const char *name;
+        const char *paid;
+    } rows[] = {
+        { "\xF0\x9F\x98\x80 smile", "10" }, // U+1F600
+        { "\xEF\xBC\xBA wide", "9.5" }, // U+FF3A
+        { "a", "-1" },
+        { "B", nullptr },
+        { "\xC3\xA9t\xC3\xA9", "100.25" }, // été
+        { nullptr, "9.50" },
+        { "a", "0.001" },
+    };
+    auto fill = [&](Context &context) {
+        int n = 0;
+        for (const auto &row : rows) {
+            auto *set = context.insert<CatalogSet>();
+            set->setSetNumber(QStringLiteral("%1-1").arg(n));
+            if (row.name)
+                set->setName(QString::fromUtf8(row.name));
+            auto *copy = context.insert<BrickSet>();
+            copy->setId(QUuid(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'))));
+            copy->setDateAdded(kNow.addSecs(-n));
+            copy->setCatalogSet(set);
+            copy->setRating(qint16(n++));
+            if (row.paid)
+                copy->setPricePaid(Decimal::parse(row.paid));
+        }
+    };
+    auto container = openStore();
+    fill(container->viewContext());
+    saveOrFail(container->viewContext());
+    auto memory = Container::openInMemory(CollectionModel::model());
+    ASSERT_TRUE(memory);
+    Context *pending = &(*memory)->viewContext();
+    fill(*pending);
+
+    const std::vector<std::pair<QList<SortDescriptor>, QList<int>>> sorts = {
+        { { SortDescriptor("catalogSet.name"), SortDescriptor("dateAdded") }, { 5, 3, 6, 2, 4, 1, 0 } },
+        { { SortDescriptor("catalogSet.name", SortDescriptor::Order::descending) }, { 0, 1, 4, 2, 6, 3, 5 } },
+        { { SortDescriptor("pricePaid"), SortDescriptor("rating", SortDescriptor::Order::descending) },
+            { 3, 2, 6, 5, 1, 0, 4 } },
+        { { SortDescriptor("pricePaid", SortDescriptor::Order::descending), SortDescriptor("id") },
+            { 4, 0, 1, 5, 6, 2, 3 } },
+    };
+    auto order = [](Context &context, const QList<SortDescriptor> &descriptors, int limit) {
+        FetchRequest request = BrickSet::fetchRequest();
+        request.setSortDescriptors(descriptors);
+        request.setFetchLimit(limit);
+        auto copies = context.fetch<BrickSet>(request);
+        EXPECT_TRUE(copies);
+        QList<int> ratings;
+        if (copies)
+            for (BrickSet *copy : *copies)
+                ratings << copy->rating();
+        return ratings;
+    };
+    for (const auto &[descriptors, expected] : sorts) {
+        const QList<int> sql = order(*container->newBackgroundContext(), descriptors, 100);
+        EXPECT_EQ(sql.size(), 7);
+        EXPECT_EQ(order(*container->newBackgroundContext(), descriptors, 0), sql) << "rows sorted in the context";
+        EXPECT_EQ(order(*pending, descriptors, 0), sql) << "pending objects sorted in memory";
+        EXPECT_EQ(sql, expected) << "SQL";
+    }
+}

@@ -24,17 +24,19 @@ using namespace KestrovaTest;
 
 namespace {
 
-// Answers the next quit prompt with the button of that object name (empty: Cancel), once it is on screen;
-// the prompt's text is kept, and its picture saved under `screenshot` when given.
+// Answers the coming quit prompts in order, each with the button of the given object name (empty: Cancel),
+// once it is on screen; the texts of the last one are kept, and the first one's picture saved under
+// `screenshot` when given. All answers are armed before the quit starts: a retry can end, and the next prompt
+// open, before the test gets control back.
 struct PromptAnswer
 {
-    explicit PromptAnswer(QString answer, QString picture = QString())
-        : button(std::move(answer))
+    explicit PromptAnswer(QStringList answers, QString picture = QString())
+        : buttons(std::move(answers))
         , screenshot(std::move(picture))
     {
     }
 
-    QString button;
+    QStringList buttons;
     QString screenshot;
     QString text;
     QString detail;
@@ -46,14 +48,18 @@ struct PromptAnswer
         poll->setInterval(20);
         QObject::connect(poll, &QTimer::timeout, owner, [this, poll] {
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
+            if (!box || !box->isVisible() || box->property("answered").toBool())
                 return;
-            poll->stop();
-            poll->deleteLater();
+            box->setProperty("answered", true);
+            const QString button = buttons.value(seen);
             ++seen;
+            if (seen == buttons.size()) {
+                poll->stop();
+                poll->deleteLater();
+            }
             text = box->text();
             detail = box->informativeText();
-            if (!screenshot.isEmpty())
+            if (seen == 1 && !screenshot.isEmpty())
                 box->grab().save(screenshot);
             QAbstractButton *answer
                 = button.isEmpty() ? box->button(QMessageBox::Cancel) : box->findChild<QPushButton *>(button);
@@ -106,7 +112,7 @@ TEST_F(QuitPromptTest, AQuitWithChangesTheStoreRefusesAsksAndOneAfterRecoverySto
     ASSERT_EQ(changes.pendingCount(), 1);
 
     // Cancel: Kestrova stays, the change stays pending.
-    PromptAnswer cancel(QString(), QStringLiteral("quit-prompt.png"));
+    PromptAnswer cancel({ QString() }, QStringLiteral("quit-prompt.png"));
     cancel.armFor(&app);
     app.quit();
     ASSERT_TRUE(waitUntil([&] { return cancel.seen == 1; }));
@@ -117,18 +123,15 @@ TEST_F(QuitPromptTest, AQuitWithChangesTheStoreRefusesAsksAndOneAfterRecoverySto
     EXPECT_EQ(changes.pendingCount(), 1);
 
     // Try Again while the store still refuses: the prompt comes back; Quit Anyway then ends the quit.
-    PromptAnswer retry(QStringLiteral("tryAgain"));
-    retry.armFor(&app);
+    PromptAnswer retryThenDrop({ QStringLiteral("tryAgain"), QStringLiteral("quitAnyway") });
+    retryThenDrop.armFor(&app);
     app.quit();
-    ASSERT_TRUE(waitUntil([&] { return retry.seen == 1; }));
-    PromptAnswer drop(QStringLiteral("quitAnyway"));
-    drop.armFor(&app);
-    ASSERT_TRUE(waitUntil([&] { return drop.seen == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return retryThenDrop.seen == 2; }));
     drainEvents();
 
     // The store takes writes again: the quit stores the change and asks nothing.
     execOnStoreFile(path, "DROP TRIGGER refuse");
-    PromptAnswer none { QString() };
+    PromptAnswer none({ QString() });
     none.armFor(&app);
     app.quit();
     ASSERT_TRUE(waitUntil([&] { return changes.pendingCount() == 0; }));
@@ -153,7 +156,7 @@ TEST_F(QuitPromptTest, AQuitCountsAnEditRefusedBeforeItsSave)
     ASSERT_TRUE(waitUntil([&] { return !editor.error().isEmpty(); }));
     EXPECT_TRUE(editor.hasUnsavedChanges());
 
-    PromptAnswer cancel { QString() };
+    PromptAnswer cancel({ QString() });
     cancel.armFor(&app);
     app.quit();
     ASSERT_TRUE(waitUntil([&] { return cancel.seen == 1; }));
@@ -167,7 +170,7 @@ TEST_F(QuitPromptTest, AQuitCountsAnEditRefusedBeforeItsSave)
     ASSERT_TRUE(waitUntil([&] { return container.pendingChanges().pendingCount() == 0; }));
     EXPECT_FALSE(editor.hasUnsavedChanges());
     EXPECT_TRUE(editor.error().isEmpty());
-    PromptAnswer none { QString() };
+    PromptAnswer none({ QString() });
     none.armFor(&app);
     app.quit();
     drainEvents();
