@@ -20,12 +20,10 @@
 #include <Store/Container.h>
 #include <Store/Context.h>
 #include <Store/PendingChanges.h>
-#include <ViewModels/CollectionExchangeViewModel.h>
 #include <ViewModels/PartsChecklistViewModel.h>
 #include <ViewModels/ViewModelEnvironment.h>
 #include <Views/Checklist/PartsChecklistWindow.h>
 #include <Views/Common/ViewStyle.h>
-#include <Views/Exchange/CollectionFileExchange.h>
 #include <Views/Main/MainWindow.h>
 #include <Views/Settings/SettingsWindow.h>
 
@@ -160,7 +158,6 @@ MainWindow *KestrovaApp::newMainWindow()
         *m_catalogDatabase, *m_updateService, m_settings, *m_images,
         { m_settings, m_notifications, &currentCatalog, m_catalogDatabase->searchPool() }, *m_instructions };
     auto *window = new MainWindow(services);
-    new CollectionFileExchange(*window, new CollectionExchangeViewModel(m_persistence->container(), &currentCatalog));
     m_mainWindows.append(window);
     connect(window, &MainWindow::appeared, this, [this, window] { mainWindowAppeared(window); });
     connect(window, &MainWindow::newWindowRequested, this, &KestrovaApp::newMainWindow);

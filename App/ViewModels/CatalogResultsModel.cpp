@@ -1,9 +1,5 @@
 #include "CatalogResultsModel.h"
 
-#include <KestrovaCore/SetNumberNormalizer.h>
-
-#include <QLocale>
-
 namespace Kestrova {
 
 namespace {
@@ -74,40 +70,12 @@ QVariant CatalogResultsModel::data(const QModelIndex &index, int role) const
         return accessibleTextData(index);
     const SetListViewModel::CatalogSetResult &result = m_rows[size_t(index.row())];
     switch (role) {
-    case Qt::DisplayRole:
-        switch (index.column()) {
-        case setNumberColumn:
-            return QString::fromStdString(
-                KestrovaCore::SetNumberNormalizer::displayNumber(result.setNum.toStdString()));
-        case nameColumn:
-            return result.name;
-        case themeColumn:
-            return m_viewModel.themeName(result.themeID);
-        case yearColumn:
-            return QString::number(result.year);
-        case piecesColumn:
-            return QLocale().toString(result.numParts);
-        default:
-            return {};
-        }
-    case SetNumberRole:
-        return result.setNum;
-    case NameRole:
-        return result.name;
-    case ImageURLRole:
-        return result.imgURL ? QVariant(*result.imgURL) : QVariant();
-    case YearRole:
-        return result.year;
-    case PieceCountRole:
-        return result.numParts;
     case ThemeIDRole:
         return result.themeID;
-    case ThemeNameRole:
-        return m_viewModel.themeName(result.themeID);
     case IsOwnedRole:
         return m_viewModel.ownedSetNumbers().contains(result.setNum);
     default:
-        return {};
+        return catalogSetData(result, index.column(), role, [&] { return m_viewModel.themeName(result.themeID); });
     }
 }
 

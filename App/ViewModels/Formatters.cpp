@@ -1,5 +1,8 @@
 #include "Formatters.h"
 
+#include "Models/BrickSet.h"
+#include "Models/CatalogSet.h"
+
 #include <QRegularExpression>
 #include <QTimeZone>
 
@@ -236,6 +239,19 @@ QString byteCount(qint64 bytes, const QLocale &locale)
         return localizedDigits(megabytes, 0, locale) + QStringLiteral(" MB");
     const Decimal gigabytes = Decimal::fromParts(count, 9)->rounded(2);
     return localizedDigits(gigabytes, 0, locale) + QStringLiteral(" GB");
+}
+
+QString copyDisplayName(const BrickSet *copy)
+{
+    const CatalogSet *set = copy ? copy->catalogSet() : nullptr;
+    return set ? copyDisplayName(true, set->name(), set->setNumber()) : copyDisplayName(false, std::nullopt, QString());
+}
+
+QString copyDisplayName(bool hasCatalogSet, const std::optional<QString> &name, const QString &setNumber)
+{
+    if (!hasCatalogSet)
+        return QStringLiteral("Unknown Set");
+    return name.value_or(setNumber);
 }
 
 } // namespace Kestrova::Formatters

@@ -15,6 +15,10 @@
 // formatters of our own.
 //
 // Pure functions over immutable tables: safe from any thread.
+namespace Kestrova {
+class BrickSet;
+}
+
 namespace Kestrova::Formatters {
 
 // The ten currencies the application offers, in this order: USD, EUR, GBP, CAD, AUD, JPY, CHF, SEK,
@@ -56,5 +60,12 @@ QString formatRelativeDate(const std::optional<QDateTime> &date);
 // A byte count in megabytes or gigabytes, decimal units (1 MB = 1,000,000 bytes): MB with one fraction
 // digit below 1 GB, GB with two above; trailing zeros dropped ("0 MB", "0.1 MB", "12.3 MB", "2.35 GB").
 QString byteCount(qint64 bytes, const QLocale &locale = QLocale());
+
+// The display name of an owned copy, shown alike by its tile, the tables, the trash, its detail and its
+// checklist: its catalog set's name, else the set's number, else the fixed English text "Unknown Set" when
+// the copy (or its catalog set) is absent. It reads the copy: call it on the thread of the copy's context.
+QString copyDisplayName(const BrickSet *copy);
+// The same from values read without the copy: whether it has a catalog set, that set's name and number.
+QString copyDisplayName(bool hasCatalogSet, const std::optional<QString> &name, const QString &setNumber);
 
 } // namespace Kestrova::Formatters

@@ -400,11 +400,7 @@ QVariant OwnedSetsModel::data(const QModelIndex &index, int role) const
     const CopyRow &copy = *m_rows[index.row()];
     const bool hasSet = setKeyOf(copy).has_value();
     const QString number = textOf(setValue(copy, setNumberValue)).value_or(QString());
-    const auto name = [&] {
-        if (!hasSet)
-            return QStringLiteral("Unknown Set");
-        return textOf(setValue(copy, setName)).value_or(number);
-    };
+    const auto name = [&] { return Formatters::copyDisplayName(hasSet, textOf(setValue(copy, setName)), number); };
     const std::optional<QString> condition = textOf(copy.values[copyCondition]);
     const std::optional<QDateTime> added = storedToDate(copy.values[copyDateAdded]);
     switch (role) {

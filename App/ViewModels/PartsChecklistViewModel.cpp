@@ -1,5 +1,6 @@
 #include "PartsChecklistViewModel.h"
 
+#include "Formatters.h"
 #include "Foundation/Logging.h"
 #include "Foundation/Settings.h"
 #include "Models/BrickSet.h"
@@ -187,11 +188,7 @@ bool PartsChecklistViewModel::checkCopyGone()
 
 QString PartsChecklistViewModel::title() const
 {
-    const CatalogSet *set = m_brickSet.catalogSet();
-    if (!set)
-        return QStringLiteral("Unknown Set");
-    const std::optional<QString> name = set->name();
-    return name ? *name : set->setNumber();
+    return Formatters::copyDisplayName(&m_brickSet);
 }
 
 void PartsChecklistViewModel::load()

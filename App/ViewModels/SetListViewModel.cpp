@@ -234,14 +234,6 @@ void SetListViewModel::setOwnedResults(const OwnedSetsModel *results)
     m_ownedResults = results;
 }
 
-void SetListViewModel::setSearchFocusTrigger(bool value)
-{
-    if (m_searchFocusTrigger == value)
-        return;
-    m_searchFocusTrigger = value;
-    emit searchFocusTriggerChanged();
-}
-
 namespace {
 
 // Stores a settings field: notifies when the value changed, then writes the key in any case.

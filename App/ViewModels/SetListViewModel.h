@@ -44,8 +44,6 @@ class SetListViewModel : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
-    Q_PROPERTY(
-        bool searchFocusTrigger READ searchFocusTrigger WRITE setSearchFocusTrigger NOTIFY searchFocusTriggerChanged)
     Q_PROPERTY(SortColumn collectionSortColumn READ collectionSortColumn WRITE setCollectionSortColumn NOTIFY
             collectionSortColumnChanged)
     Q_PROPERTY(bool collectionSortAscending READ collectionSortAscending WRITE setCollectionSortAscending NOTIFY
@@ -86,10 +84,8 @@ public:
     const QString &searchText() const { return m_searchText; }
     // In catalog mode a change of the text also schedules a catalog search (scheduleCatalogRefresh()).
     void setSearchText(const QString &text);
-    bool searchFocusTrigger() const { return m_searchFocusTrigger; }
-    void setSearchFocusTrigger(bool value);
-    // Flips searchFocusTrigger: asks the list to move keyboard focus into its search field.
-    void toggleSearchFocus() { setSearchFocusTrigger(!m_searchFocusTrigger); }
+    // Asks the list to move keyboard focus into its search field (searchFocusRequested).
+    void requestSearchFocus() { emit searchFocusRequested(); }
 
     SortColumn collectionSortColumn() const { return m_collectionSortColumn; }
     void setCollectionSortColumn(SortColumn column);
@@ -178,7 +174,8 @@ public:
 
 signals:
     void searchTextChanged();
-    void searchFocusTriggerChanged();
+    // The list shown should move keyboard focus into its search field.
+    void searchFocusRequested();
     void collectionSortColumnChanged();
     void collectionSortAscendingChanged();
     void catalogSortColumnChanged();
@@ -205,7 +202,6 @@ private:
     ViewModelEnvironment m_environment;
 
     QString m_searchText;
-    bool m_searchFocusTrigger = false;
     SortColumn m_collectionSortColumn = SortColumn::name;
     bool m_collectionSortAscending = true;
     SortColumn m_catalogSortColumn = SortColumn::year;

@@ -1,5 +1,9 @@
 #include "SetTableModel.h"
 
+#include <KestrovaCore/SetNumberNormalizer.h>
+
+#include <QLocale>
+
 namespace Kestrova {
 
 namespace {
@@ -101,6 +105,43 @@ QVariant SetTableModel::accessibleTextData(const QModelIndex &index) const
 {
     // The first column holds the tile (in a table, the picture): the other cells read their own text.
     return m_accessibleText && index.column() == 0 ? QVariant(m_accessibleText(index)) : QVariant();
+}
+
+QVariant SetTableModel::catalogSetData(
+    const SetListViewModel::CatalogSetResult &result, int column, int role, const std::function<QString()> &themeName)
+{
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (column) {
+        case setNumberColumn:
+            return QString::fromStdString(
+                KestrovaCore::SetNumberNormalizer::displayNumber(result.setNum.toStdString()));
+        case nameColumn:
+            return result.name;
+        case themeColumn:
+            return themeName();
+        case yearColumn:
+            return QString::number(result.year);
+        case piecesColumn:
+            return QLocale().toString(result.numParts);
+        default:
+            return {};
+        }
+    case SetNumberRole:
+        return result.setNum;
+    case NameRole:
+        return result.name;
+    case ImageURLRole:
+        return result.imgURL ? QVariant(*result.imgURL) : QVariant();
+    case YearRole:
+        return result.year;
+    case PieceCountRole:
+        return result.numParts;
+    case ThemeNameRole:
+        return themeName();
+    default:
+        return {};
+    }
 }
 
 } // namespace Kestrova

@@ -98,6 +98,13 @@ protected:
     // Qt::AccessibleTextRole with it.
     QVariant accessibleTextData(const QModelIndex &index) const;
 
+    // A cell of a row that shows a catalog set's facts (the catalog results, the wishlist): the display texts
+    // of the columns up to the pieces column and the roles of the facts (set number, name, picture, year,
+    // pieces, theme name). `themeName` gives the theme's name; it is asked only for a cell that shows it.
+    // Any other role (ThemeIDRole, IsOwnedRole, ...) reads as an invalid variant: the model answers those.
+    static QVariant catalogSetData(const SetListViewModel::CatalogSetResult &result, int column, int role,
+        const std::function<QString()> &themeName);
+
 private:
     std::span<const SetTableColumn> m_columns;
     AccessibleText m_accessibleText;

@@ -1,5 +1,6 @@
 #include "TrashDetailViewModel.h"
 
+#include "Formatters.h"
 #include "Models/BrickSet.h"
 #include "Models/CatalogSet.h"
 #include "ObjectSelection.h"
@@ -57,7 +58,7 @@ bool TrashDetailViewModel::isInTrash() const
 
 QString TrashDetailViewModel::displayName() const
 {
-    return TrashListModel::displayName(copy());
+    return Formatters::copyDisplayName(copy());
 }
 
 QString TrashDetailViewModel::setNumberText() const

@@ -33,14 +33,6 @@ BrickSet *TrashListModel::copyAt(int row) const
     return static_cast<BrickSet *>(objectAt(row));
 }
 
-QString TrashListModel::displayName(const BrickSet *copy)
-{
-    const CatalogSet *set = copy ? copy->catalogSet() : nullptr;
-    if (!set)
-        return QStringLiteral("Unknown Set");
-    return set->name().value_or(set->setNumber());
-}
-
 QString TrashListModel::setNumberText(const BrickSet *copy)
 {
     const CatalogSet *set = copy ? copy->catalogSet() : nullptr;
@@ -79,9 +71,9 @@ QVariant TrashListModel::objectData(ManagedObject *object, int column, int role)
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        return displayName(copy);
+        return Formatters::copyDisplayName(copy);
     case Qt::AccessibleTextRole: {
-        QStringList parts { displayName(copy) };
+        QStringList parts { Formatters::copyDisplayName(copy) };
         if (const QString number = setNumberText(copy); !number.isEmpty())
             parts.append(number);
         if (const auto date = trashedDateText(copy))

@@ -29,8 +29,6 @@ public:
 
     BrickSet *copyAt(int row) const;
 
-    // The catalog set's name, else its set number, else "Unknown Set".
-    static QString displayName(const BrickSet *copy);
     // The set number as shown (a trailing "-1" hidden); empty without a catalog set.
     static QString setNumberText(const BrickSet *copy);
     // When the copy was trashed, told relative to now; none without a trashed date.

@@ -10,10 +10,6 @@
 #include "Store/PendingChanges.h"
 #include "Store/RowListDiff.h"
 
-#include <KestrovaCore/SetNumberNormalizer.h>
-
-#include <QLocale>
-
 namespace Kestrova {
 
 namespace {
@@ -33,11 +29,6 @@ FetchRequest wishlistRequest()
     FetchRequest request = WishlistItem::fetchRequest();
     request.setSortDescriptors({ SortDescriptor(QStringLiteral("dateAdded"), SortDescriptor::Order::descending) });
     return request;
-}
-
-QVariant optionalVariant(const std::optional<QString> &value)
-{
-    return value ? QVariant(*value) : QVariant();
 }
 
 // "The wishlist could not be changed:" with the store's description and SQLite's reason when there is one.
@@ -178,40 +169,10 @@ QVariant WishlistModel::data(const QModelIndex &index, int role) const
     if (role == Qt::AccessibleTextRole)
         return accessibleTextData(index);
     const CatalogSetResult result = resultOf(m_rows[index.row()]);
-    switch (role) {
-    case Qt::DisplayRole:
-        switch (index.column()) {
-        case setNumberColumn:
-            return QString::fromStdString(
-                KestrovaCore::SetNumberNormalizer::displayNumber(result.setNum.toStdString()));
-        case nameColumn:
-            return result.name;
-        case themeColumn:
-            return themeText(result);
-        case yearColumn:
-            return QString::number(result.year);
-        case piecesColumn:
-            return QLocale().toString(result.numParts);
-        default:
-            return {};
-        }
-    case SetNumberRole:
-        return result.setNum;
-    case NameRole:
-        return result.name;
-    case ImageURLRole:
-        return optionalVariant(result.imgURL);
-    case YearRole:
-        return result.year;
-    case PieceCountRole:
-        return result.numParts;
-    case ThemeNameRole:
-        return themeText(result);
-    case IsOwnedRole:
+    // A wished-for set is never counted as owned; its theme comes from the catalog, else the item.
+    if (role == IsOwnedRole)
         return false;
-    default:
-        return {};
-    }
+    return catalogSetData(result, index.column(), role, [&] { return themeText(result); });
 }
 
 SetListViewModel::SortColumn WishlistModel::currentSortColumn() const

@@ -154,7 +154,7 @@ int main(int argc, char **argv)
     for (int round = 0; round < 5; ++round) {
         QElapsedTimer timer;
         timer.start();
-        InventoryTab tab(container, settings, second);
+        InventoryTab tab(std::make_unique<InventoryViewModel>(container, settings, second));
         tab.resize(1000, 720);
         tab.show();
         wait(InventoryTab::editorDelayMs + 10);
@@ -163,7 +163,7 @@ int main(int argc, char **argv)
         firstPaint.push_back(milliseconds(timer) - InventoryTab::editorDelayMs - 10);
     }
 
-    InventoryTab tab(container, settings, second);
+    InventoryTab tab(std::make_unique<InventoryViewModel>(container, settings, second));
     tab.resize(1000, 720);
     tab.show();
     wait(InventoryTab::editorDelayMs + 20);

@@ -95,18 +95,9 @@ QLabel *barCaption(const QString &text, QWidget *parent)
     QFont font = ViewStyle::caption();
     font.setBold(true);
     caption->setFont(font);
-    QPalette palette = caption->palette();
-    palette.setColor(QPalette::WindowText, ViewStyle::secondaryText(palette));
-    caption->setPalette(palette);
+    ViewStyle::dimText(caption);
     caption->setFixedWidth(60);
     return caption;
-}
-
-void setTextColor(QWidget *widget, const QColor &color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
 }
 
 // A red notice above the list, hidden until it has something to say.
@@ -116,7 +107,7 @@ PlainLabel *noticeLabel(const QString &name, const QString &text, QWidget *paren
     label->setObjectName(name);
     label->setWordWrap(true);
     label->setContentsMargins(ViewStyle::standardMargin, 6, ViewStyle::standardMargin, 6);
-    setTextColor(label, ViewStyle::red());
+    ViewStyle::setTextColor(label, ViewStyle::red());
     label->hide();
     return label;
 }
@@ -199,7 +190,7 @@ void PartsChecklistWindow::buildHeader(QWidget *parent, QVBoxLayout *layout)
         pair->addWidget(new SymbolView(symbol, 14, header));
         *label = new PlainLabel(header);
         (*label)->setFont(ViewStyle::callout());
-        setTextColor(*label, ViewStyle::secondaryText(header->palette()));
+        ViewStyle::setTextColor(*label, ViewStyle::secondaryText(header->palette()));
         pair->addWidget(*label);
         figures->addLayout(pair);
     };
@@ -213,7 +204,7 @@ void PartsChecklistWindow::buildHeader(QWidget *parent, QVBoxLayout *layout)
     m_unsaved = new PlainLabel(qtTrId("detail.inventory.unsaved"), header);
     m_unsaved->setObjectName(QStringLiteral("unsavedMark"));
     m_unsaved->setFont(ViewStyle::headline());
-    setTextColor(m_unsaved, ViewStyle::red());
+    ViewStyle::setTextColor(m_unsaved, ViewStyle::red());
     figures->addWidget(m_unsaved);
     figures->addStretch(1);
     texts->addLayout(figures);
@@ -573,7 +564,7 @@ void PartsChecklistWindow::updateHeader()
                                .arg(ViewTexts::groupedNumber(owned), ViewTexts::groupedNumber(required)));
     //% "%1% complete"
     m_percentLabel->setText(qtTrId("detail.parts.completionPercent.%lld").arg(percent));
-    setTextColor(m_percentLabel, m_ring->arcColor());
+    ViewStyle::setTextColor(m_percentLabel, m_ring->arcColor());
     m_unsaved->setVisible(vm.hasUnsavedCounts() && !vm.saveError().isEmpty());
 }
 

@@ -22,26 +22,9 @@
 
 namespace Kestrova {
 
-namespace {
-
-PlainLabel *styledLabel(QWidget *parent, const QFont &font, const QColor &color)
-{
-    auto *label = new PlainLabel(parent);
-    label->setFont(font);
-    if (color.isValid()) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, color);
-        label->setPalette(palette);
-    }
-    return label;
-}
-
-} // namespace
-
-PartsTab::PartsTab(
-    const QString &setNum, const ViewModelEnvironment &environment, ImageCacheService &images, QWidget *parent)
+PartsTab::PartsTab(std::unique_ptr<PartsTabViewModel> viewModel, ImageCacheService &images, QWidget *parent)
     : QWidget(parent)
-    , m_viewModel(std::make_unique<PartsTabViewModel>(setNum, environment))
+    , m_viewModel(std::move(viewModel))
     , m_images(std::make_unique<TileImageCache>(images, TileImageCache::Kind::thumbnail))
 {
     setObjectName(QStringLiteral("partsTab"));
@@ -57,14 +40,15 @@ PartsTab::PartsTab(
     auto *loading = new QHBoxLayout(m_loadingRow);
     loading->setContentsMargins(0, 0, 0, 0);
     loading->addWidget(new SpinnerView(14, m_loadingRow));
-    auto *loadingText = styledLabel(m_loadingRow, ViewStyle::caption(), secondary);
+    auto *loadingText = ViewStyle::styledLabel(QString(), ViewStyle::caption(), secondary, m_loadingRow);
     //% "Loading parts…"
     loadingText->setText(qtTrId("detail.parts.loading"));
     loading->addWidget(loadingText);
     row->addWidget(m_loadingRow);
-    m_uniqueLabel = styledLabel(header, ViewStyle::headline(), QColor());
-    m_piecesLabel = styledLabel(header, ViewStyle::callout(), secondary);
-    m_sparesLabel = styledLabel(header, ViewStyle::caption(), ViewStyle::quaternaryText(palette()));
+    m_uniqueLabel = ViewStyle::styledLabel(QString(), ViewStyle::headline(), QColor(), header);
+    m_piecesLabel = ViewStyle::styledLabel(QString(), ViewStyle::callout(), secondary, header);
+    m_sparesLabel
+        = ViewStyle::styledLabel(QString(), ViewStyle::caption(), ViewStyle::quaternaryText(palette()), header);
     row->addWidget(m_uniqueLabel);
     row->addWidget(m_piecesLabel);
     row->addWidget(m_sparesLabel);

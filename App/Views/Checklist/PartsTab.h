@@ -18,7 +18,6 @@ class PartListModel;
 class PartRowDelegate;
 class PartsTabViewModel;
 class TileImageCache;
-struct ViewModelEnvironment;
 
 // The parts tab of a set's detail: every line of the set's newest catalog inventory with its picture, name,
 // number, colour, category and quantity; a header with the count of regular lines, their pieces and the
@@ -28,14 +27,14 @@ struct ViewModelEnvironment;
 //
 // Built with the catalog set's number (as the catalog stores it, empty when the set has none). The lines
 // are read each time the tab comes on screen; the search, grouping and sort stay while the tab exists.
-// GUI thread only; the environment's services and the image cache outlive the tab.
+// GUI thread only; the view model's services and the image cache outlive the tab.
 class PartsTab : public QWidget
 {
     Q_OBJECT
 
 public:
-    PartsTab(const QString &setNum, const ViewModelEnvironment &environment, ImageCacheService &images,
-        QWidget *parent = nullptr);
+    // Takes ownership of the view model.
+    PartsTab(std::unique_ptr<PartsTabViewModel> viewModel, ImageCacheService &images, QWidget *parent = nullptr);
     ~PartsTab() override;
 
     PartsTabViewModel &viewModel() const { return *m_viewModel; }

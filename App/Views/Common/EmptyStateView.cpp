@@ -20,9 +20,7 @@ EmptyStateView::EmptyStateView(
     m_title->setWordWrap(true);
     m_description->setAlignment(Qt::AlignCenter);
     m_description->setWordWrap(true);
-    QPalette dimmed = m_description->palette();
-    dimmed.setColor(QPalette::WindowText, ViewStyle::secondaryText(palette()));
-    m_description->setPalette(dimmed);
+    ViewStyle::dimText(m_description);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(32, 24, 32, 24);

@@ -1,5 +1,8 @@
 #include "ViewStyle.h"
 
+#include "PlainLabel.h"
+
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFontDatabase>
 #include <QPalette>
@@ -128,8 +131,28 @@ void setTextColor(QWidget *widget, const QColor &color)
 {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::ButtonText, color);
     widget->setPalette(palette);
+}
+
+void dimText(QWidget *widget)
+{
+    setTextColor(widget, secondaryText(widget->palette()));
+}
+
+void setButtonTextColor(QAbstractButton *button, const QColor &color)
+{
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::ButtonText, color);
+    button->setPalette(palette);
+}
+
+PlainLabel *styledLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
+{
+    auto *label = new PlainLabel(text, parent);
+    label->setFont(font);
+    if (color.isValid())
+        setTextColor(label, color);
+    return label;
 }
 
 void makeProminent(QPushButton *button)

@@ -4,13 +4,19 @@
 #include <QFont>
 #include <QIcon>
 
+class QAbstractButton;
 class QPalette;
 class QPushButton;
+class QString;
 class QWidget;
 
 // The text styles and colours the views share, derived from the application's font and palette so that
 // they follow the desktop's settings: headline (bold body), caption (smaller), callout, title and title 2
 // (larger), and the secondary (dimmed) and quaternary (faint fill) foreground levels.
+namespace Kestrova {
+class PlainLabel;
+}
+
 namespace Kestrova::ViewStyle {
 
 QFont body();
@@ -36,8 +42,16 @@ QColor blue();
 // Texts of failures.
 QColor red();
 
-// Draws a widget's text (labels and buttons) in `color`.
+// Draws a label's text in `color` (the palette's window-text role only). Set on a container, it colours the
+// labels inside that take their parent's palette; the buttons inside keep their own text colour.
 void setTextColor(QWidget *widget, const QColor &color);
+// setTextColor() with the secondary (dimmed) level of the widget's own text colour.
+void dimText(QWidget *widget);
+// Draws a button's text in `color` (the palette's button-text role only).
+void setButtonTextColor(QAbstractButton *button, const QColor &color);
+
+// A plain label in `font`, its text drawn in `color` (the inherited text colour when `color` is invalid).
+PlainLabel *styledLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent);
 
 // Button looks: prominent (filled with the accent colour) and large (taller, wider padding).
 void makeProminent(QPushButton *button);

@@ -33,9 +33,7 @@ QWidget *iconLabel(const QString &symbol, const QString &text, const QFont &font
     icon->setColor(color);
     auto *label = new PlainLabel(text, box);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    ViewStyle::setTextColor(label, color);
     layout->addWidget(icon, 0, Qt::AlignTop);
     layout->addWidget(label, 1);
     return box;
@@ -54,13 +52,12 @@ QPushButton *actionButton(const QString &text, const QString &symbol, QWidget *p
 } // namespace
 
 CatalogSetDetailView::CatalogSetDetailView(
-    CatalogSetDetailViewModel *viewModel, ImageCacheService &images, QWidget *parent)
+    std::unique_ptr<CatalogSetDetailViewModel> viewModel, ImageCacheService &images, QWidget *parent)
     : QWidget(parent)
-    , m_viewModel(viewModel)
+    , m_viewModel(std::move(viewModel))
 {
-    Q_ASSERT(viewModel);
-    viewModel->setParent(this);
-    const CatalogSetResult &set = viewModel->catalogSet();
+    Q_ASSERT(m_viewModel);
+    const CatalogSetResult &set = m_viewModel->catalogSet();
     setObjectName(QStringLiteral("catalogSetDetail"));
     setWindowTitle(set.name);
 
@@ -93,11 +90,11 @@ CatalogSetDetailView::CatalogSetDetailView(
             qtTrId("instructions.loading"),
         },
         content);
-    m_instructions->setPageURL(viewModel->instructionsPageURL());
-    connect(m_instructions, &InstructionsSection::appeared, m_viewModel,
+    m_instructions->setPageURL(m_viewModel->instructionsPageURL());
+    connect(m_instructions, &InstructionsSection::appeared, m_viewModel.get(),
         [this] { m_viewModel->loadInstructionsIfNeeded(); });
-    connect(
-        m_viewModel, &CatalogSetDetailViewModel::instructionsChanged, this, &CatalogSetDetailView::updateInstructions);
+    connect(m_viewModel.get(), &CatalogSetDetailViewModel::instructionsChanged, this,
+        &CatalogSetDetailView::updateInstructions);
     column->addWidget(m_instructions);
     column->addStretch(1);
 
@@ -110,11 +107,13 @@ CatalogSetDetailView::CatalogSetDetailView(
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll);
 
-    connect(m_viewModel, &CatalogSetDetailViewModel::ownershipChanged, this, &CatalogSetDetailView::updateActions);
-    connect(m_viewModel, &CatalogSetDetailViewModel::wishlistChanged, this, &CatalogSetDetailView::updateActions);
-    connect(m_viewModel, &CatalogSetDetailViewModel::isAddingChanged, this, &CatalogSetDetailView::updateActions);
-    connect(m_viewModel, &CatalogSetDetailViewModel::errorChanged, this, &CatalogSetDetailView::updateError);
-    connect(m_viewModel, &CatalogSetDetailViewModel::dismissRequested, this, &CatalogSetDetailView::dismissRequested);
+    connect(
+        m_viewModel.get(), &CatalogSetDetailViewModel::ownershipChanged, this, &CatalogSetDetailView::updateActions);
+    connect(m_viewModel.get(), &CatalogSetDetailViewModel::wishlistChanged, this, &CatalogSetDetailView::updateActions);
+    connect(m_viewModel.get(), &CatalogSetDetailViewModel::isAddingChanged, this, &CatalogSetDetailView::updateActions);
+    connect(m_viewModel.get(), &CatalogSetDetailViewModel::errorChanged, this, &CatalogSetDetailView::updateError);
+    connect(
+        m_viewModel.get(), &CatalogSetDetailViewModel::dismissRequested, this, &CatalogSetDetailView::dismissRequested);
     updateActions();
     updateError();
 }
@@ -132,9 +131,7 @@ QWidget *CatalogSetDetailView::makeFacts()
     auto *number = new PlainLabel(ViewTexts::displayNumber(set.setNum), facts);
     number->setObjectName(QStringLiteral("setNumber"));
     number->setFont(ViewStyle::monospaced(ViewStyle::title2()));
-    QPalette dimmed = number->palette();
-    dimmed.setColor(QPalette::WindowText, ViewStyle::secondaryText(dimmed));
-    number->setPalette(dimmed);
+    ViewStyle::dimText(number);
     number->setAlignment(Qt::AlignCenter);
 
     auto *name = new PlainLabel(set.name, facts);
@@ -225,9 +222,7 @@ QWidget *CatalogSetDetailView::makeActions()
     m_errorLabel->setObjectName(QStringLiteral("actionError"));
     m_errorLabel->setWordWrap(true);
     m_errorLabel->setAlignment(Qt::AlignCenter);
-    QPalette warning = m_errorLabel->palette();
-    warning.setColor(QPalette::WindowText, ViewStyle::red());
-    m_errorLabel->setPalette(warning);
+    ViewStyle::setTextColor(m_errorLabel, ViewStyle::red());
 
     layout->addWidget(m_ownedBox);
     layout->addWidget(m_notOwnedBox);

@@ -39,7 +39,8 @@ public:
     using CatalogSetResult = RebrickableCatalog::CatalogSetResult;
 
     // Takes ownership of the view model; the picture comes from `images`.
-    CatalogSetDetailView(CatalogSetDetailViewModel *viewModel, ImageCacheService &images, QWidget *parent = nullptr);
+    CatalogSetDetailView(
+        std::unique_ptr<CatalogSetDetailViewModel> viewModel, ImageCacheService &images, QWidget *parent = nullptr);
     ~CatalogSetDetailView() override;
 
     CatalogSetDetailViewModel &viewModel() const { return *m_viewModel; }
@@ -78,7 +79,7 @@ private:
     void showImagePreview();
     void updateInstructions();
 
-    CatalogSetDetailViewModel *m_viewModel;
+    std::unique_ptr<CatalogSetDetailViewModel> m_viewModel;
 
     HeroImageView *m_hero = nullptr;
     QWidget *m_ownedBox = nullptr;

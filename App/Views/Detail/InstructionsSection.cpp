@@ -96,9 +96,7 @@ InstructionsSection::InstructionsSection(ImageCacheService &images, const Texts 
     loading->addWidget(new SpinnerView(14, m_loadingRow));
     auto *loadingText = new PlainLabel(texts.loading, m_loadingRow);
     loadingText->setFont(ViewStyle::callout());
-    QPalette dimmed = loadingText->palette();
-    dimmed.setColor(QPalette::WindowText, ViewStyle::secondaryText(dimmed));
-    loadingText->setPalette(dimmed);
+    ViewStyle::dimText(loadingText);
     loading->addWidget(loadingText);
     loading->addStretch(1);
     m_loadingRow->hide();

@@ -17,6 +17,7 @@
 #include <Models/CachedPriceGuide.h>
 #include <Models/CatalogSet.h>
 #include <Services/Instructions/LegoInstructionsService.h>
+#include <ViewModels/Formatters.h>
 #include <ViewModels/PriceGuidePresentation.h>
 #include <ViewModels/SetDetailViewModel.h>
 
@@ -30,13 +31,6 @@
 namespace Kestrova {
 
 namespace {
-
-void setColor(QWidget *widget, const QColor &color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
-}
 
 PlainLabel *label(const QString &name, const QFont &font, QWidget *parent)
 {
@@ -71,7 +65,7 @@ QWidget *iconLabel(const QString &symbol, PlainLabel *text, QWidget *parent)
     auto *icon = new SymbolView(symbol, 16, box);
     icon->setColor(ViewStyle::secondaryText(parent->palette()));
     text->setParent(box);
-    setColor(text, ViewStyle::secondaryText(parent->palette()));
+    ViewStyle::setTextColor(text, ViewStyle::secondaryText(parent->palette()));
     layout->addWidget(icon);
     layout->addWidget(text);
     return box;
@@ -82,7 +76,7 @@ QVBoxLayout *priceColumn(const QString &caption, PriceLabel *price, QHBoxLayout 
     auto *column = new QVBoxLayout;
     auto *title = new PlainLabel(caption, parent);
     title->setFont(ViewStyle::caption());
-    setColor(title, ViewStyle::secondaryText(parent->palette()));
+    ViewStyle::setTextColor(title, ViewStyle::secondaryText(parent->palette()));
     price->setFont(PriceLabel::tabularDigits(title3()));
     column->addWidget(title);
     column->addWidget(price);
@@ -110,7 +104,7 @@ QWidget *OverviewTab::growthBadge(const KestrovaCore::Decimal &percent, QWidget 
     auto *textLabel = new PlainLabel(text, badge);
     textLabel->setObjectName(QStringLiteral("growthText"));
     textLabel->setFont(PriceLabel::tabularDigits(ViewStyle::caption()));
-    setColor(textLabel, color);
+    ViewStyle::setTextColor(textLabel, color);
     badge->setAccessibleName(text);
     layout->addWidget(icon);
     layout->addWidget(textLabel);
@@ -212,7 +206,7 @@ QWidget *OverviewTab::makeHeader()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     m_number = label(QStringLiteral("setNumber"), ViewStyle::monospaced(ViewStyle::title2()), header);
-    setColor(m_number, ViewStyle::secondaryText(palette()));
+    ViewStyle::setTextColor(m_number, ViewStyle::secondaryText(palette()));
     m_number->setAlignment(Qt::AlignCenter);
     QFont nameFont = ViewStyle::title();
     nameFont.setBold(true);
@@ -249,16 +243,16 @@ QWidget *OverviewTab::makeInventoryRow()
     row->setSpacing(16);
     //% "Inventory"
     auto *caption = new PlainLabel(qtTrId("detail.overview.inventory"), box);
-    setColor(caption, ViewStyle::secondaryText(palette()));
+    ViewStyle::setTextColor(caption, ViewStyle::secondaryText(palette()));
     row->addWidget(caption);
     row->addStretch(1);
     //% "Not in collection"
     m_inventoryNone = new PlainLabel(qtTrId("detail.overview.inventory.none"), box);
     m_inventoryNone->setObjectName(QStringLiteral("inventoryNone"));
-    setColor(m_inventoryNone, ViewStyle::quaternaryText(palette()));
+    ViewStyle::setTextColor(m_inventoryNone, ViewStyle::quaternaryText(palette()));
     m_inStock = label(QStringLiteral("inStock"), ViewStyle::body(), box);
     m_disposed = label(QStringLiteral("disposed"), ViewStyle::body(), box);
-    setColor(m_disposed, ViewStyle::red());
+    ViewStyle::setTextColor(m_disposed, ViewStyle::red());
     row->addWidget(m_inventoryNone);
     row->addWidget(m_inStock);
     row->addSpacing(12);
@@ -315,7 +309,7 @@ QGroupBox *OverviewTab::makePriceGuideGroup()
     m_priceGuideLayout->addLayout(header);
     m_syncError = label(QStringLiteral("syncError"), ViewStyle::caption(), group);
     m_syncError->setWordWrap(true);
-    setColor(m_syncError, ViewStyle::red());
+    ViewStyle::setTextColor(m_syncError, ViewStyle::red());
     m_priceGuideLayout->addWidget(m_syncError);
     return group;
 }
@@ -362,7 +356,7 @@ void OverviewTab::refresh()
 {
     const BrickSet *copy = m_viewModel.brickSet();
     const CatalogSet *set = copy ? copy->catalogSet() : nullptr;
-    const QString name = set ? set->name().value_or(set->setNumber()) : QStringLiteral("Unknown Set");
+    const QString name = Formatters::copyDisplayName(copy);
     m_hero->setURL(set ? set->imageURL() : std::nullopt);
     //: VoiceOver description for set hero image
     //% "Picture of %1"
@@ -399,7 +393,7 @@ void OverviewTab::refresh()
     const std::optional<KestrovaCore::Decimal> market = used ? used->avgPrice() : std::nullopt;
     m_market->setPrice(market, used ? used->currency() : std::nullopt);
     // Green marks a value; "N/A" is no good news and takes the plain text colour.
-    setColor(m_market, market ? ViewStyle::green() : palette().color(QPalette::WindowText));
+    ViewStyle::setTextColor(m_market, market ? ViewStyle::green() : palette().color(QPalette::WindowText));
     delete m_badge;
     m_badge = nullptr;
     if (const CachedPriceGuide *fresh = set ? set->newPriceGuide() : nullptr) {

@@ -21,18 +21,6 @@ namespace {
 
 namespace Presentation = PriceGuidePresentation;
 
-PlainLabel *styledLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
-{
-    auto *label = new PlainLabel(text, parent);
-    label->setFont(font);
-    if (color.isValid()) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, color);
-        label->setPalette(palette);
-    }
-    return label;
-}
-
 // How long ago a group's prices were fetched: the live time since, then "ago".
 QString fetchedAgoText(const QDateTime &fetched)
 {
@@ -74,7 +62,7 @@ QWidget *guideRow(const CachedPriceGuide &guide, QWidget *parent)
     auto *icon = new SymbolView(symbol, 12, row);
     icon->setColor(isNew ? ViewStyle::blue() : ViewStyle::orange());
     layout->addWidget(icon);
-    auto *title = styledLabel(Presentation::guideTitle(guide), ViewStyle::callout(), QColor(), row);
+    auto *title = ViewStyle::styledLabel(Presentation::guideTitle(guide), ViewStyle::callout(), QColor(), row);
     title->setObjectName(QStringLiteral("guideTitle"));
     layout->addWidget(title);
     layout->addStretch(1);
@@ -86,26 +74,23 @@ QWidget *guideRow(const CachedPriceGuide &guide, QWidget *parent)
         auto *label = new PriceLabel(value, currency, row);
         label->setObjectName(QLatin1String(name));
         label->setFont(PriceLabel::tabularDigits(font));
-        if (color.isValid()) {
-            QPalette palette = label->palette();
-            palette.setColor(QPalette::WindowText, color);
-            label->setPalette(palette);
-        }
+        if (color.isValid())
+            ViewStyle::setTextColor(label, color);
         layout->addWidget(label);
     };
     if (range) {
         addPrice(guide.minPrice(), "minPrice", ViewStyle::caption(), secondary);
-        layout->addWidget(styledLabel(QStringLiteral("-"), ViewStyle::caption(), tertiary, row));
+        layout->addWidget(ViewStyle::styledLabel(QStringLiteral("-"), ViewStyle::caption(), tertiary, row));
     }
     addPrice(guide.avgPrice(), "avgPrice", bold(ViewStyle::callout()), QColor());
     if (range) {
-        layout->addWidget(styledLabel(QStringLiteral("-"), ViewStyle::caption(), tertiary, row));
+        layout->addWidget(ViewStyle::styledLabel(QStringLiteral("-"), ViewStyle::caption(), tertiary, row));
         addPrice(guide.maxPrice(), "maxPrice", ViewStyle::caption(), secondary);
     }
     if (guide.quantitySold() >= 1) {
         //% "%1 sold"
-        auto *sold
-            = styledLabel(qtTrId("priceGuide.soldCount.%d").arg(guide.quantitySold()), caption2(), tertiary, row);
+        auto *sold = ViewStyle::styledLabel(
+            qtTrId("priceGuide.soldCount.%d").arg(guide.quantitySold()), caption2(), tertiary, row);
         sold->setObjectName(QStringLiteral("soldCount"));
         layout->addWidget(sold);
     }
@@ -118,9 +103,10 @@ QWidget *trendRow(const QString &period, const QString &value, const QColor &col
     row->setObjectName(QLatin1String(name));
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(styledLabel(period, ViewStyle::callout(), ViewStyle::secondaryText(parent->palette()), row));
+    layout->addWidget(
+        ViewStyle::styledLabel(period, ViewStyle::callout(), ViewStyle::secondaryText(parent->palette()), row));
     layout->addStretch(1);
-    auto *text = styledLabel(value, PriceLabel::tabularDigits(bold(ViewStyle::callout())), color, row);
+    auto *text = ViewStyle::styledLabel(value, PriceLabel::tabularDigits(bold(ViewStyle::callout())), color, row);
     text->setObjectName(QStringLiteral("trendValue"));
     layout->addWidget(text);
     return row;
@@ -142,8 +128,8 @@ void addTrends(const CachedPriceGuide &source, QVBoxLayout *group, QWidget *pare
     const auto forecasts = source.decodedForecasts();
     if (!growth.empty()) {
         //% "Growth"
-        layout->addWidget(
-            styledLabel(qtTrId("priceGuide.growth").toUpper(), bold(ViewStyle::caption()), secondary, trends));
+        layout->addWidget(ViewStyle::styledLabel(
+            qtTrId("priceGuide.growth").toUpper(), bold(ViewStyle::caption()), secondary, trends));
         for (const auto &rate : growth)
             layout->addWidget(trendRow(QString::fromStdString(rate.period),
                 Presentation::formatGrowthPercent(rate.percent),
@@ -152,8 +138,8 @@ void addTrends(const CachedPriceGuide &source, QVBoxLayout *group, QWidget *pare
     }
     if (!forecasts.empty()) {
         //% "Forecast"
-        auto *heading
-            = styledLabel(qtTrId("priceGuide.forecast").toUpper(), bold(ViewStyle::caption()), secondary, trends);
+        auto *heading = ViewStyle::styledLabel(
+            qtTrId("priceGuide.forecast").toUpper(), bold(ViewStyle::caption()), secondary, trends);
         if (!growth.empty())
             heading->setContentsMargins(0, 4, 0, 0);
         layout->addWidget(heading);
@@ -181,8 +167,8 @@ PriceGuideView::PriceGuideView(const CatalogSet &catalogSet, QWidget *parent)
     const QList<CatalogSet::PriceGuideGroup> groups = catalogSet.priceGuidesByProvider();
     if (groups.isEmpty()) {
         //% "No price data yet. Refresh to fetch current prices."
-        auto *none
-            = styledLabel(qtTrId("priceGuide.noData"), ViewStyle::callout(), ViewStyle::secondaryText(palette()), this);
+        auto *none = ViewStyle::styledLabel(
+            qtTrId("priceGuide.noData"), ViewStyle::callout(), ViewStyle::secondaryText(palette()), this);
         none->setObjectName(QStringLiteral("noData"));
         none->setWordWrap(true);
         column->addWidget(none);
@@ -198,13 +184,14 @@ PriceGuideView::PriceGuideView(const CatalogSet &catalogSet, QWidget *parent)
         layout->setSpacing(6);
 
         auto *header = new QHBoxLayout;
-        auto *name = styledLabel(Presentation::providerDisplayName(group.providerKey).toUpper(),
+        auto *name = ViewStyle::styledLabel(Presentation::providerDisplayName(group.providerKey).toUpper(),
             bold(ViewStyle::caption()), ViewStyle::secondaryText(palette()), block);
         name->setObjectName(QStringLiteral("providerName"));
         header->addWidget(name);
         if (const auto fetched = Presentation::latestFetchDate(group.guides)) {
             header->addStretch(1);
-            auto *ago = styledLabel(fetchedAgoText(*fetched), caption2(), ViewStyle::quaternaryText(palette()), block);
+            auto *ago = ViewStyle::styledLabel(
+                fetchedAgoText(*fetched), caption2(), ViewStyle::quaternaryText(palette()), block);
             ago->setObjectName(QStringLiteral("fetchedAgo"));
             ago->setProperty("fetchedAt", *fetched);
             m_agoLabels.append(ago);

@@ -6,7 +6,7 @@
 #include "Views/Common/ViewStyle.h"
 
 #include <Models/BrickSet.h>
-#include <Models/CatalogSet.h>
+#include <ViewModels/Formatters.h>
 
 #include <QStyle>
 #include <QTabWidget>
@@ -37,17 +37,16 @@ void LazyTabContent::setSelected(bool selected)
         m_layout->addWidget(m_content);
 }
 
-SetDetailView::SetDetailView(SetDetailViewModel *viewModel, ImageCacheService &images, TabFactory inventoryTab,
-    TabFactory partsTab, QWidget *parent)
+SetDetailView::SetDetailView(std::unique_ptr<SetDetailViewModel> viewModel, ImageCacheService &images,
+    TabFactory inventoryTab, TabFactory partsTab, QWidget *parent)
     : QWidget(parent)
-    , m_viewModel(viewModel)
+    , m_viewModel(std::move(viewModel))
 {
-    Q_ASSERT(viewModel);
-    viewModel->setParent(this);
+    Q_ASSERT(m_viewModel);
     setObjectName(QStringLiteral("setDetail"));
 
     m_tabs = new QTabWidget(this);
-    m_overview = new OverviewTab(*viewModel, images, m_tabs);
+    m_overview = new OverviewTab(*m_viewModel, images, m_tabs);
     m_inventory = new LazyTabContent(std::move(inventoryTab), m_tabs);
     m_inventory->setObjectName(QStringLiteral("inventoryTab"));
     m_parts = new LazyTabContent(std::move(partsTab), m_tabs);
@@ -69,9 +68,7 @@ SetDetailView::SetDetailView(SetDetailViewModel *viewModel, ImageCacheService &i
     m_saveError = new PlainLabel(this);
     m_saveError->setObjectName(QStringLiteral("saveError"));
     m_saveError->setWordWrap(true);
-    QPalette warning = m_saveError->palette();
-    warning.setColor(QPalette::WindowText, ViewStyle::red());
-    m_saveError->setPalette(warning);
+    ViewStyle::setTextColor(m_saveError, ViewStyle::red());
 
     auto *layout = new QVBoxLayout(this);
     const int margin = style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
@@ -79,7 +76,7 @@ SetDetailView::SetDetailView(SetDetailViewModel *viewModel, ImageCacheService &i
     layout->addWidget(m_saveError);
     m_unsaved = new PlainLabel(qtTrId("detail.inventory.unsaved"), this);
     m_unsaved->setObjectName(QStringLiteral("unsavedMark"));
-    m_unsaved->setPalette(warning);
+    ViewStyle::setTextColor(m_unsaved, ViewStyle::red());
     m_unsaved->hide();
     layout->addWidget(m_unsaved);
     layout->addWidget(m_tabs, 1);
@@ -89,9 +86,9 @@ SetDetailView::SetDetailView(SetDetailViewModel *viewModel, ImageCacheService &i
                 : index == 2                   ? DetailTab::parts
                                                : DetailTab::overview);
     });
-    connect(m_viewModel, &SetDetailViewModel::selectedTabChanged, this, &SetDetailView::updateSelectedTab);
-    connect(m_viewModel, &SetDetailViewModel::brickSetChanged, this, &SetDetailView::updateFromModel);
-    connect(m_viewModel, &SetDetailViewModel::saveErrorChanged, this, &SetDetailView::updateFromModel);
+    connect(m_viewModel.get(), &SetDetailViewModel::selectedTabChanged, this, &SetDetailView::updateSelectedTab);
+    connect(m_viewModel.get(), &SetDetailViewModel::brickSetChanged, this, &SetDetailView::updateFromModel);
+    connect(m_viewModel.get(), &SetDetailViewModel::saveErrorChanged, this, &SetDetailView::updateFromModel);
     updateSelectedTab();
     updateFromModel();
 }
@@ -121,8 +118,7 @@ void SetDetailView::updateSelectedTab()
 void SetDetailView::updateFromModel()
 {
     const BrickSet *copy = m_viewModel->brickSet();
-    const CatalogSet *set = copy ? copy->catalogSet() : nullptr;
-    const QString title = set ? set->name().value_or(set->setNumber()) : QStringLiteral("Unknown Set");
+    const QString title = Formatters::copyDisplayName(copy);
     if (title != m_title) {
         m_title = title;
         setWindowTitle(title);

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QTabWidget;
 class QToolButton;
@@ -52,7 +53,7 @@ class SetDetailView : public QWidget
 public:
     using TabFactory = LazyTabContent::Factory;
 
-    SetDetailView(SetDetailViewModel *viewModel, ImageCacheService &images, TabFactory inventoryTab,
+    SetDetailView(std::unique_ptr<SetDetailViewModel> viewModel, ImageCacheService &images, TabFactory inventoryTab,
         TabFactory partsTab, QWidget *parent = nullptr);
     ~SetDetailView() override;
 
@@ -76,7 +77,7 @@ private:
     void updateFromModel();
     void updateSelectedTab();
 
-    SetDetailViewModel *m_viewModel;
+    std::unique_ptr<SetDetailViewModel> m_viewModel;
     QTabWidget *m_tabs;
     OverviewTab *m_overview;
     LazyTabContent *m_inventory;

@@ -17,45 +17,35 @@ const QString kDefaultFileName = QStringLiteral("Kestrova-Inventory.csv");
 
 } // namespace
 
-CollectionFileExchange::CollectionFileExchange(MainWindow &window, CollectionExchangeViewModel *viewModel)
+CollectionFileExchange::CollectionFileExchange(MainWindow &window, CollectionExchangeViewModel &viewModel)
     : QObject(&window)
     , m_window(window)
     , m_viewModel(viewModel)
 {
-    Q_ASSERT(viewModel);
-    viewModel->setParent(this);
-    connect(&window, &MainWindow::showingExporterChanged, this, [this](bool showing) {
-        if (showing)
-            showExporter();
-    });
-    connect(&window, &MainWindow::showingImporterChanged, this, [this](bool showing) {
-        if (showing)
-            showImporter();
-    });
-    connect(viewModel, &CollectionExchangeViewModel::isImportingChanged, this, &CollectionFileExchange::setImporting);
-    connect(viewModel, &CollectionExchangeViewModel::importFinished, this, &CollectionFileExchange::showImportOutcome);
+    connect(&viewModel, &CollectionExchangeViewModel::isImportingChanged, this, &CollectionFileExchange::setImporting);
+    connect(&viewModel, &CollectionExchangeViewModel::importFinished, this, &CollectionFileExchange::showImportOutcome);
 }
 
 CollectionFileExchange::~CollectionFileExchange() = default;
 
 const std::optional<CollectionFileExchange::ImportResult> &CollectionFileExchange::importResult() const
 {
-    return m_viewModel->importResult();
+    return m_viewModel.importResult();
 }
 
 const std::optional<QString> &CollectionFileExchange::importError() const
 {
-    return m_viewModel->importError();
+    return m_viewModel.importError();
 }
 
 const std::optional<QString> &CollectionFileExchange::exportError() const
 {
-    return m_viewModel->exportError();
+    return m_viewModel.exportError();
 }
 
 bool CollectionFileExchange::isImporting() const
 {
-    return m_viewModel->isImporting();
+    return m_viewModel.isImporting();
 }
 
 QString CollectionFileExchange::importResultMessage(const ImportResult &result)
@@ -91,17 +81,17 @@ void CollectionFileExchange::showExporter()
 {
     // The text is taken when the dialog opens, as the lists are then; lists that cannot be read are told
     // instead of a dialog.
-    const auto text = m_viewModel->exportText();
+    if (m_dialog && m_dialog->isVisible())
+        return;
+    const auto text = m_viewModel.exportText();
     if (!text) {
-        m_window.setShowingExporter(false);
         showExportError();
         return;
     }
     QFileDialog *dialog = makeDialog(true);
     connect(dialog, &QFileDialog::finished, this, [this, dialog, text = *text](int result) {
         const QStringList files = dialog->selectedFiles();
-        m_window.setShowingExporter(false);
-        if (result == QDialog::Accepted && !files.isEmpty() && !m_viewModel->writeExport(text, files.first()))
+        if (result == QDialog::Accepted && !files.isEmpty() && !m_viewModel.writeExport(text, files.first()))
             showExportError();
     });
     dialog->open();
@@ -109,10 +99,11 @@ void CollectionFileExchange::showExporter()
 
 void CollectionFileExchange::showImporter()
 {
+    if (m_dialog && m_dialog->isVisible())
+        return;
     QFileDialog *dialog = makeDialog(false);
     connect(dialog, &QFileDialog::finished, this, [this, dialog](int result) {
         const QStringList files = dialog->selectedFiles();
-        m_window.setShowingImporter(false);
         if (result == QDialog::Accepted && !files.isEmpty())
             importCSVFile(files.first());
     });
@@ -121,7 +112,7 @@ void CollectionFileExchange::showImporter()
 
 void CollectionFileExchange::importCSVFile(const QString &path)
 {
-    m_viewModel->importFile(path);
+    m_viewModel.importFile(path);
 }
 
 void CollectionFileExchange::setImporting(bool importing)
@@ -136,7 +127,7 @@ void CollectionFileExchange::setImporting(bool importing)
 
 void CollectionFileExchange::showImportOutcome()
 {
-    if (const auto &result = m_viewModel->importResult()) {
+    if (const auto &result = m_viewModel.importResult()) {
         showAlert(QMessageBox::Information, "import.complete.title",
             CollectionExchangeViewModel::importResultMessage(*result),
             &CollectionExchangeViewModel::dismissImportOutcome);
@@ -146,14 +137,14 @@ void CollectionFileExchange::showImportOutcome()
             m_alert->setInformativeText(CollectionExchangeViewModel::importReportSummary(*result));
             m_alert->setDetailedText(report.join(u'\n'));
         }
-    } else if (const auto &error = m_viewModel->importError())
+    } else if (const auto &error = m_viewModel.importError())
         showAlert(
             QMessageBox::Warning, "import.failed.title", *error, &CollectionExchangeViewModel::dismissImportOutcome);
 }
 
 void CollectionFileExchange::showExportError()
 {
-    if (const auto &error = m_viewModel->exportError())
+    if (const auto &error = m_viewModel.exportError())
         showAlert(
             QMessageBox::Warning, "export.failed.title", *error, &CollectionExchangeViewModel::dismissExportError);
 }
@@ -170,7 +161,7 @@ void CollectionFileExchange::showAlert(QMessageBox::Icon icon, const char *title
     alert->setText(message);
     //% "OK"
     alert->addButton(qtTrId("general.ok"), QMessageBox::AcceptRole);
-    connect(alert, &QMessageBox::finished, m_viewModel, dismiss);
+    connect(alert, &QMessageBox::finished, &m_viewModel, dismiss);
     m_alert = alert;
     alert->open();
     emit alertShown(alert);

@@ -16,19 +16,18 @@ class CollectionExchangeViewModel;
 class MainWindow;
 
 // The collection CSV file exchange of one main window: its dialogs and alerts, bound to a
-// CollectionExchangeViewModel that reads, writes and imports. It follows the window's two flags that the
-// File menu's Export… and Import… commands set: while showingExporter is true it shows a save dialog for
-// the text of the window's lists (taken when the dialog opens), proposing "Kestrova-Inventory.csv"; while
-// showingImporter is true an open dialog for one CSV file, which the view model imports. While an import
-// runs the window stays responsive, shows the busy cursor and its Import… command is disabled
-// (isImporting). Closing a dialog sets its flag back to false.
+// CollectionExchangeViewModel that reads, writes and imports. The File menu's Export… command calls
+// showExporter(): a save dialog for the text of the window's lists (taken when the dialog opens), proposing
+// "Kestrova-Inventory.csv"; its Import… command calls showImporter(): an open dialog for one CSV file, which
+// the view model imports. While a dialog is open another command does nothing. While an import runs the
+// window stays responsive, shows the busy cursor and its Import… command is disabled (isImporting).
 //
 // Outcomes are told in one window-modal alert at a time, titled by a key, its message as plain text,
 // with one button, "general.ok": the import result ("import.complete.title"), a failed import
 // ("import.failed.title") or a failed export ("export.failed.title"). Dismissing an alert in any way
 // clears its outcome in the view model.
 //
-// GUI thread only. A child of the window; it owns the view model.
+// GUI thread only. A child of the window, which owns it; the view model must outlive it.
 class CollectionFileExchange : public QObject
 {
     Q_OBJECT
@@ -36,11 +35,14 @@ class CollectionFileExchange : public QObject
 public:
     using ImportResult = CSVExportImportService::ImportResult;
 
-    // Takes ownership of the view model.
-    CollectionFileExchange(MainWindow &window, CollectionExchangeViewModel *viewModel);
+    CollectionFileExchange(MainWindow &window, CollectionExchangeViewModel &viewModel);
     ~CollectionFileExchange() override;
 
-    CollectionExchangeViewModel &viewModel() const { return *m_viewModel; }
+    CollectionExchangeViewModel &viewModel() const { return m_viewModel; }
+
+    // The two commands: the save dialog of an export, the open dialog of an import.
+    void showExporter();
+    void showImporter();
     const std::optional<ImportResult> &importResult() const;
     const std::optional<QString> &importError() const;
     const std::optional<QString> &exportError() const;
@@ -63,8 +65,6 @@ signals:
     void importingChanged(bool importing);
 
 private:
-    void showExporter();
-    void showImporter();
     QFileDialog *makeDialog(bool save);
     void setImporting(bool importing);
     void showImportOutcome();
@@ -73,7 +73,7 @@ private:
         void (CollectionExchangeViewModel::*dismiss)());
 
     MainWindow &m_window;
-    CollectionExchangeViewModel *m_viewModel;
+    CollectionExchangeViewModel &m_viewModel;
     QPointer<QFileDialog> m_dialog;
     QPointer<QMessageBox> m_alert;
 };

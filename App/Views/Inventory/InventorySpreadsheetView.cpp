@@ -111,9 +111,10 @@ protected:
 
 } // namespace
 
-InventorySpreadsheetView::InventorySpreadsheetView(InventorySpreadsheetViewModel *viewModel, QWidget *parent)
+InventorySpreadsheetView::InventorySpreadsheetView(
+    std::unique_ptr<InventorySpreadsheetViewModel> viewModel, QWidget *parent)
     : QWidget(parent)
-    , m_viewModel(viewModel)
+    , m_viewModel(std::move(viewModel))
     , m_search(new QLineEdit(this))
     , m_table(new QTableView(this))
     , m_error(new PlainLabel(this))
@@ -125,7 +126,6 @@ InventorySpreadsheetView::InventorySpreadsheetView(InventorySpreadsheetViewModel
     , m_totalSold(new PlainLabel(this))
 {
     setObjectName(QStringLiteral("inventorySpreadsheet"));
-    m_viewModel->setParent(this);
 
     // Title and search.
     auto *header = new QWidget(this);
@@ -142,7 +142,7 @@ InventorySpreadsheetView::InventorySpreadsheetView(InventorySpreadsheetViewModel
     headerLayout->addWidget(title);
     headerLayout->addStretch(1);
     headerLayout->addWidget(m_search);
-    connect(m_search, &QLineEdit::textChanged, m_viewModel, &InventorySpreadsheetViewModel::setSearchText);
+    connect(m_search, &QLineEdit::textChanged, m_viewModel.get(), &InventorySpreadsheetViewModel::setSearchText);
 
     // The table: read-only, no selection, headers that do not sort.
     m_table->setModel(m_viewModel->tableModel());
@@ -210,7 +210,7 @@ InventorySpreadsheetView::InventorySpreadsheetView(InventorySpreadsheetViewModel
     footerLayout->addWidget(m_dateButton);
     footerLayout->addWidget(m_totalPaid);
     footerLayout->addWidget(m_totalSold);
-    connect(m_dateButton, &QToolButton::clicked, m_viewModel, &InventorySpreadsheetViewModel::toggleDateFilter);
+    connect(m_dateButton, &QToolButton::clicked, m_viewModel.get(), &InventorySpreadsheetViewModel::toggleDateFilter);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -221,16 +221,19 @@ InventorySpreadsheetView::InventorySpreadsheetView(InventorySpreadsheetViewModel
     layout->addWidget(divider);
     layout->addWidget(footer);
 
-    connect(m_viewModel, &InventorySpreadsheetViewModel::rowsChanged, this, &InventorySpreadsheetView::updateFooter);
     connect(
-        m_viewModel, &InventorySpreadsheetViewModel::errorTextChanged, this, &InventorySpreadsheetView::updateFooter);
-    connect(m_viewModel, &InventorySpreadsheetViewModel::showDateFilterChanged, this,
+        m_viewModel.get(), &InventorySpreadsheetViewModel::rowsChanged, this, &InventorySpreadsheetView::updateFooter);
+    connect(m_viewModel.get(), &InventorySpreadsheetViewModel::errorTextChanged, this,
+        &InventorySpreadsheetView::updateFooter);
+    connect(m_viewModel.get(), &InventorySpreadsheetViewModel::showDateFilterChanged, this,
         &InventorySpreadsheetView::updateDateBar);
-    connect(m_viewModel, &InventorySpreadsheetViewModel::filterDatesChanged, this,
+    connect(m_viewModel.get(), &InventorySpreadsheetViewModel::filterDatesChanged, this,
         &InventorySpreadsheetView::updateClearButton);
     updateFooter();
     updateDateBar();
 }
+
+InventorySpreadsheetView::~InventorySpreadsheetView() = default;
 
 QLabel *InventorySpreadsheetView::itemCountLabel() const
 {
@@ -289,7 +292,7 @@ void InventorySpreadsheetView::updateDateBar()
 {
     const bool open = m_viewModel->showDateFilter();
     const QColor color = open ? ViewStyle::accent(palette()) : ViewStyle::secondaryText(palette());
-    ViewStyle::setTextColor(m_dateButton, color);
+    ViewStyle::setButtonTextColor(m_dateButton, color);
     m_dateButton->setIcon(Symbols::icon(QStringLiteral("calendar"), color));
     Symbols::tag(m_dateButton, QStringLiteral("calendar"));
     m_dateButton->setChecked(open);
@@ -331,9 +334,10 @@ void InventorySpreadsheetView::updateDateBar()
     bar->addWidget(m_toPicker);
     bar->addWidget(m_clearButton);
     bar->addStretch(1);
-    connect(
-        m_fromPicker, &OptionalDatePicker::dateChanged, m_viewModel, &InventorySpreadsheetViewModel::setFilterDateFrom);
-    connect(m_toPicker, &OptionalDatePicker::dateChanged, m_viewModel, &InventorySpreadsheetViewModel::setFilterDateTo);
+    connect(m_fromPicker, &OptionalDatePicker::dateChanged, m_viewModel.get(),
+        &InventorySpreadsheetViewModel::setFilterDateFrom);
+    connect(m_toPicker, &OptionalDatePicker::dateChanged, m_viewModel.get(),
+        &InventorySpreadsheetViewModel::setFilterDateTo);
     connect(m_clearButton, &QPushButton::clicked, this, [this] {
         // Both boxes are unticked, so that no date stays shown that no longer applies.
         for (OptionalDatePicker *picker : { m_fromPicker, m_toPicker })

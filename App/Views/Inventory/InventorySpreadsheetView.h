@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -27,7 +29,9 @@ class InventorySpreadsheetView : public QWidget
 
 public:
     // Takes ownership of the view model.
-    explicit InventorySpreadsheetView(InventorySpreadsheetViewModel *viewModel, QWidget *parent = nullptr);
+    explicit InventorySpreadsheetView(
+        std::unique_ptr<InventorySpreadsheetViewModel> viewModel, QWidget *parent = nullptr);
+    ~InventorySpreadsheetView() override;
 
     InventorySpreadsheetViewModel &viewModel() const { return *m_viewModel; }
     QTableView *table() const { return m_table; }
@@ -51,7 +55,7 @@ private:
     void updateDateBar();
     void updateClearButton();
 
-    InventorySpreadsheetViewModel *m_viewModel;
+    std::unique_ptr<InventorySpreadsheetViewModel> m_viewModel;
     QLineEdit *m_search;
     QWidget *m_dateBar = nullptr;
     OptionalDatePicker *m_fromPicker = nullptr;

@@ -19,14 +19,13 @@
 #include <Models/CatalogSet.h>
 #include <ViewModels/CatalogSetDetailViewModel.h>
 #include <ViewModels/InventorySpreadsheetViewModel.h>
+#include <ViewModels/InventoryViewModel.h>
+#include <ViewModels/PartsTabViewModel.h>
 #include <ViewModels/SetDetailViewModel.h>
 #include <ViewModels/SetListViewModel.h>
-#include <ViewModels/SidebarCountsViewModel.h>
 #include <ViewModels/SidebarViewModel.h>
-#include <ViewModels/ThemeBrowserViewModel.h>
 #include <ViewModels/TrashDetailViewModel.h>
 #include <ViewModels/TrashListViewModel.h>
-#include <ViewModels/WishlistModel.h>
 
 #include <QHBoxLayout>
 #include <QSplitter>
@@ -57,37 +56,20 @@ template <typename View> void discard(QStackedWidget *column, View *&view)
 
 } // namespace
 
-ContentView::ContentView(Container &container, Context &viewContext, CatalogSyncService &sync,
-    ImageCacheService &images, LegoInstructionsService &instructions, const ViewModelEnvironment &environment,
-    QWidget *parent)
+ContentView::ContentView(const MainWindowModels &models, QWidget *parent)
     : QWidget(parent)
-    , m_container(container)
-    , m_context(viewContext)
-    , m_sync(sync)
-    , m_images(images)
-    , m_settings(environment.settings)
-    , m_instructions(instructions)
-    , m_catalog(environment.catalog)
-    , m_environment(environment)
-    , m_sidebarViewModel(new SidebarViewModel(&m_context, environment, this))
-    , m_listViewModel(new SetListViewModel(environment, this))
-    , m_selection(new WindowSelection(m_context, this))
-    , m_sidebarCounts(new SidebarCountsViewModel(m_context, {}, this))
-    , m_themeBrowserViewModel(new ThemeBrowserViewModel(*m_sidebarViewModel, environment, this))
-    , m_wishlistModel(new WishlistModel(container, environment, this))
+    , m_models(models)
+    , m_images(models.services().images)
     , m_splitter(new QSplitter(Qt::Horizontal, this))
 {
     setObjectName(QStringLiteral("contentView"));
-    // The list follows the sidebar from the start: a restored catalog theme is the scope of the first
-    // catalog search.
-    m_listViewModel->followSidebar(*m_sidebarViewModel);
-
-    m_sidebar = new SidebarView(*m_sidebarViewModel, *m_sidebarCounts, environment.settings, m_splitter);
+    const MainWindowServices &services = models.services();
+    m_sidebar = new SidebarView(models.sidebar(), models.sidebarCounts(), services.environment.settings, m_splitter);
     m_content = new QStackedWidget(m_splitter);
-    m_setList = new SetListView(m_context, *m_listViewModel, *m_selection, images, m_content);
-    m_inventoryFilter = new InventoryFilterView(environment.settings, m_content);
-    m_wishlist = new WishlistListView(*m_wishlistModel, *m_listViewModel, *m_selection, images, m_content);
-    m_themeBrowser = new ThemeBrowserView(*m_themeBrowserViewModel, m_content);
+    m_setList = new SetListView(services.viewContext, models.list(), models.selection(), m_images, m_content);
+    m_inventoryFilter = new InventoryFilterView(services.environment.settings, m_content);
+    m_wishlist = new WishlistListView(models.wishlist(), models.list(), models.selection(), m_images, m_content);
+    m_themeBrowser = new ThemeBrowserView(models.themeBrowser(), m_content);
     m_content->addWidget(m_setList);
     m_content->addWidget(m_inventoryFilter);
     m_content->addWidget(m_wishlist);
@@ -112,9 +94,9 @@ ContentView::ContentView(Container &container, Context &viewContext, CatalogSync
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_splitter);
 
-    connect(m_sidebarViewModel, &SidebarViewModel::selectedItemChanged, this, &ContentView::onSidebarSelectionChanged);
-    connect(m_selection, &WindowSelection::ownedCopyChanged, this, &ContentView::updateDetail);
-    connect(m_selection, &WindowSelection::catalogSetChanged, this, &ContentView::updateDetail);
+    connect(&models.sidebar(), &SidebarViewModel::selectedItemChanged, this, &ContentView::onSidebarSelectionChanged);
+    connect(&models.selection(), &WindowSelection::ownedCopyChanged, this, &ContentView::updateDetail);
+    connect(&models.selection(), &WindowSelection::catalogSetChanged, this, &ContentView::updateDetail);
     connect(m_setList, &SetListView::titleChanged, this, [this] { emit titleChanged(title()); });
 
     updateContent();
@@ -135,19 +117,19 @@ QString ContentView::title() const
         return m_setDetail->title();
     if (m_contentKind == ContentKind::setList)
         return m_setList->title();
-    const auto &item = m_sidebarViewModel->selectedItem();
+    const auto &item = m_models.sidebar().selectedItem();
     return item ? item->title() : m_setList->title();
 }
 
 void ContentView::onSidebarSelectionChanged()
 {
     // The pending copy (from "view in collection") is the one selection that survives the change.
-    m_selection->ownedCopy().setObjectID(m_selection->pendingCopy().objectID());
-    m_selection->pendingCopy().clear();
-    m_selection->setCatalogSet(std::nullopt);
+    m_models.selection().ownedCopy().setObjectID(m_models.selection().pendingCopy().objectID());
+    m_models.selection().pendingCopy().clear();
+    m_models.selection().setCatalogSet(std::nullopt);
 
-    const auto &item = m_sidebarViewModel->selectedItem();
-    SetListViewModel &list = *m_listViewModel;
+    const auto &item = m_models.sidebar().selectedItem();
+    SetListViewModel &list = m_models.list();
     if (isKind(item, Kind::catalogTheme) || isKind(item, Kind::catalogAll)) {
         list.setCurrentCatalogThemeID(isKind(item, Kind::catalogTheme) ? std::optional(item->themeID()) : std::nullopt);
         list.setSearchText(QString());
@@ -165,14 +147,14 @@ void ContentView::onSidebarSelectionChanged()
 
 void ContentView::updateContent()
 {
-    const auto &item = m_sidebarViewModel->selectedItem();
+    const auto &item = m_models.sidebar().selectedItem();
     if (isKind(item, Kind::inventory)) {
         m_contentKind = ContentKind::inventoryFilter;
         m_content->setCurrentWidget(m_inventoryFilter);
     } else if (isKind(item, Kind::trash)) {
         m_contentKind = ContentKind::trashList;
         if (!m_trashList) {
-            m_trashList = new TrashListView(new TrashListViewModel(m_container, m_selection->ownedCopy()), m_content);
+            m_trashList = new TrashListView(m_models.makeTrashList(), m_content);
             m_content->addWidget(m_trashList);
         }
         m_content->setCurrentWidget(m_trashList);
@@ -257,17 +239,18 @@ void ContentView::showSetDetail(const ObjectID &copy)
     }
     removeDetailViews(nullptr);
     auto inventoryTab = [this, copy](QWidget *parent) -> QWidget * {
-        auto *tab = new InventoryTab(m_container, m_settings, copy, parent);
+        auto *tab = new InventoryTab(m_models.makeInventory(copy), parent);
         connect(tab, &InventoryTab::checklistRequested, this, &ContentView::partsChecklistRequested);
         return tab;
     };
-    auto *viewModel = new SetDetailViewModel(copy, m_container, m_sync, m_instructions);
+    std::unique_ptr<SetDetailViewModel> viewModel = m_models.makeSetDetail(copy);
     // The parts tab lists the parts of the copy's catalog set; a copy without one gets an empty set number.
     const CatalogSet *catalogSet = viewModel->catalogSet();
     const QString setNum = catalogSet ? catalogSet->setNumber() : QString();
-    auto partsTab = [this, setNum](
-                        QWidget *parent) -> QWidget * { return new PartsTab(setNum, m_environment, m_images, parent); };
-    m_setDetail = new SetDetailView(viewModel, m_images, inventoryTab, partsTab, m_detail);
+    auto partsTab = [this, setNum](QWidget *parent) -> QWidget * {
+        return new PartsTab(m_models.makePartsTab(setNum), m_images, parent);
+    };
+    m_setDetail = new SetDetailView(std::move(viewModel), m_images, inventoryTab, partsTab, m_detail);
     connect(m_setDetail, &SetDetailView::titleChanged, this, [this] { emit titleChanged(title()); });
     m_detail->addWidget(m_setDetail);
     m_detail->setCurrentWidget(m_setDetail);
@@ -275,16 +258,15 @@ void ContentView::showSetDetail(const ObjectID &copy)
 
 void ContentView::updateDetail()
 {
-    const auto &item = m_sidebarViewModel->selectedItem();
-    BrickSet *copy = m_selection->ownedCopy().object<BrickSet>();
-    const auto &catalogSet = m_selection->catalogSet();
+    const auto &item = m_models.sidebar().selectedItem();
+    BrickSet *copy = m_models.selection().ownedCopy().object<BrickSet>();
+    const auto &catalogSet = m_models.selection().catalogSet();
 
     if (isKind(item, Kind::inventory)) {
         m_detailKind = DetailKind::inventorySpreadsheet;
         removeDetailViews(m_spreadsheet);
         if (!m_spreadsheet) {
-            m_spreadsheet
-                = new InventorySpreadsheetView(new InventorySpreadsheetViewModel(m_context, m_settings), m_detail);
+            m_spreadsheet = new InventorySpreadsheetView(m_models.makeInventorySpreadsheet(), m_detail);
             m_detail->addWidget(m_spreadsheet);
         }
         m_detail->setCurrentWidget(m_spreadsheet);
@@ -294,8 +276,7 @@ void ContentView::updateDetail()
         const bool sameCopy = m_trashDetail && m_trashDetail->viewModel().copyID() == copy->objectID();
         removeDetailViews(sameCopy ? m_trashDetail : nullptr);
         if (!m_trashDetail) {
-            m_trashDetail
-                = new TrashDetailView(new TrashDetailViewModel(m_container, copy->objectID()), m_images, m_detail);
+            m_trashDetail = new TrashDetailView(m_models.makeTrashDetail(copy->objectID()), m_images, m_detail);
             m_detail->addWidget(m_trashDetail);
         }
         m_detail->setCurrentWidget(m_trashDetail);
@@ -312,9 +293,7 @@ void ContentView::updateDetail()
         if (m_catalogDetail && m_catalogDetail->catalogSet().setNum == catalogSet->setNum)
             return;
         removeDetailViews(nullptr);
-        m_catalogDetail = new CatalogSetDetailView(
-            new CatalogSetDetailViewModel(*catalogSet, m_container, m_sync, m_instructions, m_catalog), m_images,
-            m_detail);
+        m_catalogDetail = new CatalogSetDetailView(m_models.makeCatalogSetDetail(*catalogSet), m_images, m_detail);
         connect(m_catalogDetail, &CatalogSetDetailView::viewInCollectionRequested, this,
             &ContentView::showCopyInCollection);
         connect(m_catalogDetail, &CatalogSetDetailView::dismissRequested, this, &ContentView::dismissCatalogDetail);
@@ -338,19 +317,19 @@ void ContentView::updateDetail()
 
 void ContentView::showCopyInCollection(const ObjectID &copy)
 {
-    m_selection->setCatalogSet(std::nullopt);
-    const auto &item = m_sidebarViewModel->selectedItem();
+    m_models.selection().setCatalogSet(std::nullopt);
+    const auto &item = m_models.sidebar().selectedItem();
     if (!item || item->isCollectionItem()) {
-        m_selection->ownedCopy().setObjectID(copy);
+        m_models.selection().ownedCopy().setObjectID(copy);
         return;
     }
-    m_selection->pendingCopy().setObjectID(copy);
-    m_sidebarViewModel->setSelectedItem(SidebarItem(Kind::allSets));
+    m_models.selection().pendingCopy().setObjectID(copy);
+    m_models.sidebar().setSelectedItem(SidebarItem(Kind::allSets));
 }
 
 void ContentView::dismissCatalogDetail()
 {
-    m_selection->setCatalogSet(std::nullopt);
+    m_models.selection().setCatalogSet(std::nullopt);
 }
 
 } // namespace Kestrova

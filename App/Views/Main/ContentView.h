@@ -1,7 +1,8 @@
 #pragma once
 
+#include "MainWindowModels.h"
+
 #include <ViewModels/SidebarItem.h>
-#include <ViewModels/ViewModelEnvironment.h>
 
 #include <QWidget>
 
@@ -13,42 +14,30 @@ class QStackedWidget;
 namespace Kestrova {
 
 class CatalogSetDetailView;
-class CatalogSyncService;
-class Container;
-class Context;
-class ImageCacheService;
 class EmptyStateView;
 class InventoryFilterView;
 class InventorySpreadsheetView;
-class Settings;
-class LegoInstructionsService;
 class ObjectID;
 class SetDetailView;
 class SetListView;
-class SetListViewModel;
-class SidebarCountsViewModel;
 class SidebarView;
-class SidebarViewModel;
 class TrashDetailView;
 class TrashListView;
 class ThemeBrowserView;
-class ThemeBrowserViewModel;
-class WindowSelection;
 class WishlistListView;
-class WishlistModel;
 
-// The content of one main window: three columns (sidebar, content, detail) side by side, the window's two
-// view models and its selections. The sidebar selection decides what the content column shows (the set
-// list for the smart lists and the catalog, the inventory filter for the inventory), and together with
-// the selected owned copy and catalog set what the detail column shows (the catalog set detail, or an
-// empty state). Every change of the sidebar selection clears both set selections, except the one copy
+// The content of one main window: three columns (sidebar, content, detail) side by side, bound to the
+// window's view models and its selections (made and owned by the window's MainWindowModels). The sidebar selection
+// decides what the content column shows (the set list for the smart lists and the catalog, the inventory filter for the
+// inventory), and together with the selected owned copy and catalog set what the detail column shows (the catalog set
+// detail, or an empty state). Every change of the sidebar selection clears both set selections, except the one copy
 // handed over by "view in collection".
 //
 // The trash list is made each time the trash is shown, the inventory spreadsheet each time it enters the
 // detail column, and the trash detail for each copy, so each starts with fresh state. A selected owned
 // copy shows its set detail (SetDetailView), whose inventory and parts tabs are made when first opened.
 //
-// GUI thread only; the container and the sync service must outlive the view.
+// Every view model it binds to comes from `models`, which must outlive the view. GUI thread only.
 class ContentView : public QWidget
 {
     Q_OBJECT
@@ -65,16 +54,15 @@ public:
         placeholder,
     };
 
-    ContentView(Container &container, Context &viewContext, CatalogSyncService &sync, ImageCacheService &images,
-        LegoInstructionsService &instructions, const ViewModelEnvironment &environment, QWidget *parent = nullptr);
+    explicit ContentView(const MainWindowModels &models, QWidget *parent = nullptr);
     ~ContentView() override;
 
-    SidebarViewModel &sidebarViewModel() const { return *m_sidebarViewModel; }
-    SetListViewModel &listViewModel() const { return *m_listViewModel; }
-    WindowSelection &selection() const { return *m_selection; }
-    SidebarCountsViewModel &sidebarCounts() const { return *m_sidebarCounts; }
-    ThemeBrowserViewModel &themeBrowserViewModel() const { return *m_themeBrowserViewModel; }
-    WishlistModel &wishlistModel() const { return *m_wishlistModel; }
+    SidebarViewModel &sidebarViewModel() const { return m_models.sidebar(); }
+    SetListViewModel &listViewModel() const { return m_models.list(); }
+    WindowSelection &selection() const { return m_models.selection(); }
+    SidebarCountsViewModel &sidebarCounts() const { return m_models.sidebarCounts(); }
+    ThemeBrowserViewModel &themeBrowserViewModel() const { return m_models.themeBrowser(); }
+    WishlistModel &wishlistModel() const { return m_models.wishlist(); }
 
     SidebarView *sidebarView() const { return m_sidebar; }
     SetListView *setListView() const { return m_setList; }
@@ -123,20 +111,8 @@ private:
     void showDetailPlaceholder(
         DetailKind kind, const QString &symbol, const QString &title, const QString &description);
 
-    Container &m_container;
-    Context &m_context;
-    CatalogSyncService &m_sync;
+    const MainWindowModels &m_models;
     ImageCacheService &m_images;
-    Settings &m_settings;
-    LegoInstructionsService &m_instructions;
-    ViewModelEnvironment::CatalogProvider m_catalog;
-    ViewModelEnvironment m_environment;
-    SidebarViewModel *m_sidebarViewModel;
-    SetListViewModel *m_listViewModel;
-    WindowSelection *m_selection;
-    SidebarCountsViewModel *m_sidebarCounts;
-    ThemeBrowserViewModel *m_themeBrowserViewModel;
-    WishlistModel *m_wishlistModel;
 
     QSplitter *m_splitter;
     QList<int> m_sizesOutsideInventory; // while the inventory is shown: the widths to go back to

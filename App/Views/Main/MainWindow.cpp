@@ -1,14 +1,13 @@
 #include "MainWindow.h"
 
 #include "ContentView.h"
+#include "Views/Exchange/CollectionFileExchange.h"
 #include "Views/Main/CatalogUpdateNotice.h"
 #include "Views/SetList/SetListView.h"
 #include "Views/Setup/CatalogSetupView.h"
 
 #include <Foundation/Settings.h>
-#include <Services/Catalog/CatalogDatabaseService.h>
 #include <Services/Update/AppUpdateService.h>
-#include <ViewModels/CatalogUpdateNoticeModel.h>
 #include <ViewModels/SetListViewModel.h>
 
 #include <QAction>
@@ -26,10 +25,9 @@ namespace Kestrova {
 MainWindow::MainWindow(const Services &services, QWidget *parent)
     : QMainWindow(parent)
     , m_services(services)
-    , m_content(new ContentView(services.container, services.viewContext, services.sync, services.images,
-          services.instructions, services.environment, this))
-    , m_updateNoticeModel(new CatalogUpdateNoticeModel(services.catalogDatabase, this))
-    , m_updateNotice(new CatalogUpdateNotice(*m_updateNoticeModel, this))
+    , m_models(new MainWindowModels(services, this))
+    , m_content(new ContentView(*m_models, this))
+    , m_updateNotice(new CatalogUpdateNotice(m_models->catalogUpdateNotice(), this))
 {
     setObjectName(QStringLiteral("mainWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -49,9 +47,15 @@ MainWindow::MainWindow(const Services &services, QWidget *parent)
         m_content->setListView(), &SetListView::partsChecklistRequested, this, &MainWindow::partsChecklistRequested);
     connect(m_content, &ContentView::partsChecklistRequested, this, &MainWindow::partsChecklistRequested);
     makeMenus();
+    m_exchange = new CollectionFileExchange(*this, m_models->exchange());
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The views and the file exchange go before the view models they are bound to.
+    delete m_exchange;
+    delete takeCentralWidget();
+}
 
 QAction *MainWindow::addCommand(QMenu *menu, const QString &text, const QKeySequence &shortcut)
 {
@@ -75,10 +79,10 @@ void MainWindow::makeMenus()
     file->addSeparator();
     //% "Export Collection…"
     m_exportAction = addCommand(file, qtTrId("menu.exportData"), QKeySequence(Qt::CTRL | Qt::Key_E));
-    connect(m_exportAction, &QAction::triggered, this, [this] { setShowingExporter(true); });
+    connect(m_exportAction, &QAction::triggered, this, [this] { m_exchange->showExporter(); });
     //% "Import Collection…"
     m_importAction = addCommand(file, qtTrId("menu.importData"), QKeySequence(Qt::CTRL | Qt::Key_I));
-    connect(m_importAction, &QAction::triggered, this, [this] { setShowingImporter(true); });
+    connect(m_importAction, &QAction::triggered, this, [this] { m_exchange->showImporter(); });
     file->addSeparator();
     //% "Close Window"
     connect(
@@ -111,23 +115,7 @@ void MainWindow::makeMenus()
 
     // Ctrl+F: the window's own command, in no menu.
     m_findAction = addCommand(nullptr, QString(), QKeySequence::Find);
-    connect(m_findAction, &QAction::triggered, this, [this] { m_content->listViewModel().toggleSearchFocus(); });
-}
-
-void MainWindow::setShowingExporter(bool showing)
-{
-    if (showing == m_showingExporter)
-        return;
-    m_showingExporter = showing;
-    emit showingExporterChanged(showing);
-}
-
-void MainWindow::setShowingImporter(bool showing)
-{
-    if (showing == m_showingImporter)
-        return;
-    m_showingImporter = showing;
-    emit showingImporterChanged(showing);
+    connect(m_findAction, &QAction::triggered, this, [this] { m_models->list().requestSearchFocus(); });
 }
 
 void MainWindow::setCatalogSetupShown(bool shown)

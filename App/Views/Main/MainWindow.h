@@ -1,9 +1,9 @@
 #pragma once
 
+#include "MainWindowModels.h"
 #include "Views/Setup/CatalogSetupView.h"
 
 #include <Store/ObjectID.h>
-#include <ViewModels/ViewModelEnvironment.h>
 
 #include <QMainWindow>
 #include <QPointer>
@@ -13,25 +13,18 @@ class QAction;
 
 namespace Kestrova {
 
-class AppUpdateService;
-class CatalogDatabaseService;
 class CatalogUpdateNotice;
-class CatalogUpdateNoticeModel;
-class CatalogSyncService;
-class Container;
-class Context;
+class CollectionFileExchange;
 class ContentView;
-class ImageCacheService;
-class LegoInstructionsService;
-class Settings;
 
 // One main window: the three-column content (ContentView) with the window's own menu bar and actions
-// (each window has its own; shortcuts act only in the window that has focus), the window's two flags that
-// the File menu's export and import commands set, and the catalog setup sheet the application binds to it.
+// (each window has its own; shortcuts act only in the window that has focus), the window's collection file
+// exchange, and the catalog setup sheet the application binds to it. The window makes its view models
+// through its own MainWindowModels (a child of the window), which owns them.
 //
-// Commands: File: New Window (Ctrl+N), Export… (Ctrl+E), Import… (Ctrl+I), Close Window (Ctrl+W), Quit
-// (Ctrl+Q); Edit: Settings… (Ctrl+,); Help: About Kestrova, Check for Updates… (enabled while the updater
-// can check). Ctrl+F asks the set list to focus its search field.
+// Commands: File: New Window (Ctrl+N), Export… (Ctrl+E) and Import… (Ctrl+I) through the window's file
+// exchange, Close Window (Ctrl+W), Quit (Ctrl+Q); Edit: Settings… (Ctrl+,); Help: About Kestrova, Check for
+// Updates… (enabled while the updater can check). Ctrl+F asks the set list to focus its search field.
 //
 // A new window takes the size, position and column widths of the last main window that closed (when that
 // frame still lies on a screen; the widths only when every column was shown); closing a window stores them
@@ -41,38 +34,22 @@ class Settings;
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
-    Q_PROPERTY(bool showingExporter READ showingExporter WRITE setShowingExporter NOTIFY showingExporterChanged)
-    Q_PROPERTY(bool showingImporter READ showingImporter WRITE setShowingImporter NOTIFY showingImporterChanged)
 
 public:
     // The size of a window that has no stored frame.
     static constexpr QSize defaultSize { 1320, 820 };
 
-    struct Services
-    {
-        Container &container; // the collection store
-        Context &viewContext; // the container's view context, the window's
-        CatalogSyncService &sync;
-        CatalogDatabaseService &catalogDatabase;
-        AppUpdateService &updater;
-        Settings &settings;
-        ImageCacheService &images;
-        // What the window's view models read: settings, notifications, the current catalog reader.
-        ViewModelEnvironment environment;
-        LegoInstructionsService &instructions;
-    };
+    using Services = MainWindowServices;
 
     explicit MainWindow(const Services &services, QWidget *parent = nullptr);
     ~MainWindow() override;
 
+    const MainWindowModels &models() const { return *m_models; }
     ContentView *contentView() const { return m_content; }
     // The bar above the content that tells of a failed catalog update.
     CatalogUpdateNotice *catalogUpdateNotice() const { return m_updateNotice; }
-
-    bool showingExporter() const { return m_showingExporter; }
-    void setShowingExporter(bool showing);
-    bool showingImporter() const { return m_showingImporter; }
-    void setShowingImporter(bool showing);
+    // The File menu's export and import: their dialogs and alerts.
+    CollectionFileExchange *fileExchange() const { return m_exchange; }
 
     // Shows or closes the catalog setup sheet over this window: a window-modal dialog whose transient parent
     // is this window, shown once the window is on screen and raised whenever the window is activated.
@@ -88,8 +65,6 @@ public:
 signals:
     // The window came on screen for the first time.
     void appeared();
-    void showingExporterChanged(bool showing);
-    void showingImporterChanged(bool showing);
     void newWindowRequested();
     void settingsRequested();
     void aboutRequested();
@@ -113,12 +88,11 @@ private:
     QAction *addCommand(QMenu *menu, const QString &text, const QKeySequence &shortcut);
 
     Services m_services;
+    MainWindowModels *m_models;
     ContentView *m_content;
-    CatalogUpdateNoticeModel *m_updateNoticeModel;
     CatalogUpdateNotice *m_updateNotice;
+    CollectionFileExchange *m_exchange = nullptr;
     QPointer<CatalogSetupView> m_setupSheet;
-    bool m_showingExporter = false;
-    bool m_showingImporter = false;
     bool m_appeared = false;
     QAction *m_exportAction = nullptr;
     QAction *m_importAction = nullptr;

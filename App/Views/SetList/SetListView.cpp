@@ -77,7 +77,7 @@ SetListView::SetListView(Context &context, SetListViewModel &viewModel, WindowSe
                 m_selection.ownedCopy().clear();
         });
     connect(&m_viewModel, &SetListViewModel::searchTextChanged, this, &SetListView::onSearchTextChanged);
-    connect(&m_viewModel, &SetListViewModel::searchFocusTriggerChanged, this, [this] {
+    connect(&m_viewModel, &SetListViewModel::searchFocusRequested, this, [this] {
         if (isVisible()) {
             m_searchField->setFocus(Qt::ShortcutFocusReason);
             m_searchField->selectAll();

@@ -19,22 +19,13 @@ using KestrovaAPI::PricingCapability;
 
 namespace {
 
-void dim(QWidget *widget)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, ViewStyle::secondaryText(palette));
-    widget->setPalette(palette);
-}
-
 // A red, wrapping line for a failure, hidden until there is one.
 QLabel *makeErrorLabel(const QString &name)
 {
     auto *label = new PlainLabel;
     label->setObjectName(name);
     label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, ViewStyle::red());
-    label->setPalette(palette);
+    ViewStyle::setTextColor(label, ViewStyle::red());
     label->hide();
     return label;
 }
@@ -88,9 +79,9 @@ QList<APIKeysSettingsTab::CapabilityItem> APIKeysSettingsTab::capabilityLine(Pri
 }
 
 APIKeysSettingsTab::APIKeysSettingsTab(
-    KeychainService &keychain, const PricingProviderRegistry &registry, QWidget *parent)
+    std::unique_ptr<SettingsViewModel> viewModel, const PricingProviderRegistry &registry, QWidget *parent)
     : QWidget(parent)
-    , m_viewModel(new SettingsViewModel(keychain, registry, this))
+    , m_viewModel(std::move(viewModel))
 {
     setObjectName(QStringLiteral("apiKeysSettingsTab"));
     auto *layout = new QVBoxLayout(this);
@@ -102,7 +93,7 @@ APIKeysSettingsTab::APIKeysSettingsTab(
     auto *description = new PlainLabel(qtTrId("settings.apiKeys.description"));
     description->setWordWrap(true);
     description->setFont(ViewStyle::callout());
-    dim(description);
+    ViewStyle::dimText(description);
     layout->addWidget(description);
 
     m_loadError = makeErrorLabel(QStringLiteral("loadErrorLabel"));
@@ -143,7 +134,7 @@ APIKeysSettingsTab::APIKeysSettingsTab(
             auto *label = new PlainLabel(text(item.textKey));
             label->setFont(ViewStyle::caption());
             label->setProperty("textKey", item.textKey);
-            dim(label);
+            ViewStyle::dimText(label);
             if (item.symbol.isEmpty()) {
                 lineLayout->addWidget(label);
                 continue;
@@ -164,11 +155,14 @@ APIKeysSettingsTab::APIKeysSettingsTab(
     }
     layout->addStretch();
 
-    connect(m_viewModel, &SettingsViewModel::providerCredentialsChanged, this, &APIKeysSettingsTab::showCredentials);
-    connect(m_viewModel, &SettingsViewModel::saveErrorChanged, this, &APIKeysSettingsTab::showSaveError);
-    connect(m_viewModel, &SettingsViewModel::loadErrorChanged, this, &APIKeysSettingsTab::showLoadError);
-    connect(m_viewModel, &SettingsViewModel::saveStateChanged, this, &APIKeysSettingsTab::showSaveState);
+    connect(
+        m_viewModel.get(), &SettingsViewModel::providerCredentialsChanged, this, &APIKeysSettingsTab::showCredentials);
+    connect(m_viewModel.get(), &SettingsViewModel::saveErrorChanged, this, &APIKeysSettingsTab::showSaveError);
+    connect(m_viewModel.get(), &SettingsViewModel::loadErrorChanged, this, &APIKeysSettingsTab::showLoadError);
+    connect(m_viewModel.get(), &SettingsViewModel::saveStateChanged, this, &APIKeysSettingsTab::showSaveState);
 }
+
+APIKeysSettingsTab::~APIKeysSettingsTab() = default;
 
 void APIKeysSettingsTab::showSaveState(const QString &credentialID)
 {

@@ -6,12 +6,13 @@
 #include <QList>
 #include <QWidget>
 
+#include <memory>
+
 class QLabel;
 class QLineEdit;
 
 namespace Kestrova {
 
-class KeychainService;
 class PricingProviderRegistry;
 class SettingsViewModel;
 
@@ -37,7 +38,10 @@ public:
     // empty key when neither condition is covered).
     static QList<CapabilityItem> capabilityLine(KestrovaAPI::PricingCapability capabilities);
 
-    APIKeysSettingsTab(KeychainService &keychain, const PricingProviderRegistry &registry, QWidget *parent = nullptr);
+    // Takes ownership of the view model; the fields are those of the providers of `registry`.
+    APIKeysSettingsTab(std::unique_ptr<SettingsViewModel> viewModel, const PricingProviderRegistry &registry,
+        QWidget *parent = nullptr);
+    ~APIKeysSettingsTab() override;
 
     SettingsViewModel &viewModel() const { return *m_viewModel; }
     // The field of a credential id ("pricing.brickeconomy.api_token"), or null.
@@ -59,7 +63,7 @@ private:
     void showLoadError();
     void showSaveState(const QString &credentialID);
 
-    SettingsViewModel *m_viewModel;
+    std::unique_ptr<SettingsViewModel> m_viewModel;
     QHash<QString, QLineEdit *> m_fields;
     QHash<QString, QLabel *> m_statuses;
     QHash<QString, QWidget *> m_lines;

@@ -25,12 +25,10 @@ QString textOr(const QVariant &value, const QString &fallback)
 
 void dim(QWidget *widget, bool faint = false)
 {
-    QPalette palette = widget->palette();
-    QColor color = ViewStyle::secondaryText(palette);
+    QColor color = ViewStyle::secondaryText(widget->palette());
     if (faint)
         color.setAlphaF(color.alphaF() * 0.7);
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
+    ViewStyle::setTextColor(widget, color);
 }
 
 } // namespace

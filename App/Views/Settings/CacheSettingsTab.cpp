@@ -21,13 +21,6 @@ namespace Kestrova {
 
 namespace {
 
-void dim(QWidget *widget)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, ViewStyle::secondaryText(palette));
-    widget->setPalette(palette);
-}
-
 // A row: a text on the left, flexible space, and a dimmed value on the right.
 QWidget *valueRow(const QString &text, QLabel *value)
 {
@@ -36,7 +29,7 @@ QWidget *valueRow(const QString &text, QLabel *value)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new PlainLabel(text));
     layout->addStretch();
-    dim(value);
+    ViewStyle::dimText(value);
     layout->addWidget(value);
     return row;
 }
@@ -50,15 +43,11 @@ QPushButton *button(const QString &text, const char *name)
 
 } // namespace
 
-CacheSettingsTab::CacheSettingsTab(const Services &services, KeychainService &keychain,
-    const PricingProviderRegistry &registry, QString dataFolder, QWidget *parent)
+CacheSettingsTab::CacheSettingsTab(std::unique_ptr<SettingsViewModel> sizeText,
+    std::unique_ptr<CacheSettingsViewModel> model, QString dataFolder, QWidget *parent)
     : QWidget(parent)
-    , m_settings(new SettingsViewModel(keychain, registry, this))
-    , m_model(new CacheSettingsViewModel({ services.catalogDatabase,
-                                             { [&images = services.images] { return images.diskCacheSize(); },
-                                                 [&images = services.images] { return images.clearAll(); } },
-                                             services.sync, services.container },
-          *m_settings, this))
+    , m_settings(std::move(sizeText))
+    , m_model(std::move(model))
     , m_dataFolder(std::move(dataFolder))
 {
     setObjectName(QStringLiteral("cacheSettingsTab"));
@@ -78,9 +67,7 @@ CacheSettingsTab::CacheSettingsTab(const Services &services, KeychainService &ke
     m_failure->setObjectName(QStringLiteral("failureLabel"));
     m_failure->setWordWrap(true);
     m_failure->setFont(ViewStyle::callout());
-    QPalette red = m_failure->palette();
-    red.setColor(QPalette::WindowText, ViewStyle::red());
-    m_failure->setPalette(red);
+    ViewStyle::setTextColor(m_failure, ViewStyle::red());
     catalogLayout->addWidget(m_failure);
     m_progress = new QProgressBar;
     m_progress->setRange(0, 1000);
@@ -103,7 +90,7 @@ CacheSettingsTab::CacheSettingsTab(const Services &services, KeychainService &ke
     upToDateLayout->addWidget(check);
     //% "The catalog is up to date."
     auto *upToDateText = new PlainLabel(qtTrId("settings.cache.upToDate"));
-    dim(upToDateText);
+    ViewStyle::dimText(upToDateText);
     upToDateLayout->addWidget(upToDateText);
     upToDateLayout->addStretch();
     catalogLayout->addWidget(m_upToDate);
@@ -111,7 +98,7 @@ CacheSettingsTab::CacheSettingsTab(const Services &services, KeychainService &ke
     m_notice->setObjectName(QStringLiteral("catalogNoticeLabel"));
     m_notice->setWordWrap(true);
     m_notice->setTextFormat(Qt::PlainText);
-    dim(m_notice);
+    ViewStyle::dimText(m_notice);
     catalogLayout->addWidget(m_notice);
 
     m_buttons = new QWidget;
@@ -169,37 +156,39 @@ CacheSettingsTab::CacheSettingsTab(const Services &services, KeychainService &ke
     m_dataStatus->setTextFormat(Qt::PlainText);
     m_dataStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_dataStatus->hide();
-    dim(m_dataStatus);
+    ViewStyle::dimText(m_dataStatus);
     dataLayout->addWidget(m_dataStatus);
     layout->addWidget(data);
     layout->addStretch();
 
-    connect(m_cancel, &QPushButton::clicked, m_model, &CacheSettingsViewModel::cancelUpdate);
-    connect(m_check, &QPushButton::clicked, m_model, &CacheSettingsViewModel::checkForUpdates);
-    connect(m_rebuild, &QPushButton::clicked, m_model, &CacheSettingsViewModel::rebuildDatabase);
-    connect(m_clearImages, &QPushButton::clicked, m_model, &CacheSettingsViewModel::clearImageCache);
-    connect(m_refreshPrices, &QPushButton::clicked, m_model, &CacheSettingsViewModel::refreshAllPrices);
+    connect(m_cancel, &QPushButton::clicked, m_model.get(), &CacheSettingsViewModel::cancelUpdate);
+    connect(m_check, &QPushButton::clicked, m_model.get(), &CacheSettingsViewModel::checkForUpdates);
+    connect(m_rebuild, &QPushButton::clicked, m_model.get(), &CacheSettingsViewModel::rebuildDatabase);
+    connect(m_clearImages, &QPushButton::clicked, m_model.get(), &CacheSettingsViewModel::clearImageCache);
+    connect(m_refreshPrices, &QPushButton::clicked, m_model.get(), &CacheSettingsViewModel::refreshAllPrices);
     connect(m_showFolder, &QPushButton::clicked, this, [this] { LinkOpener::openFolderOrTell(this, m_dataFolder); });
     connect(m_export, &QPushButton::clicked, this, [this] { exportData(false); });
     connect(m_reset, &QPushButton::clicked, this, &CacheSettingsTab::requestReset);
 
-    connect(m_model, &CacheSettingsViewModel::catalogStateChanged, this, &CacheSettingsTab::showCatalog);
-    connect(m_model, &CacheSettingsViewModel::updateCheckResultChanged, this, &CacheSettingsTab::showCatalog);
-    connect(m_model, &CacheSettingsViewModel::stoppingChanged, this, &CacheSettingsTab::showCatalog);
-    connect(m_settings, &SettingsViewModel::imageCacheSizeChanged, m_diskUsage, &QLabel::setText);
-    connect(m_model, &CacheSettingsViewModel::dataStatusChanged, this, [this](const QString &status) {
+    connect(m_model.get(), &CacheSettingsViewModel::catalogStateChanged, this, &CacheSettingsTab::showCatalog);
+    connect(m_model.get(), &CacheSettingsViewModel::updateCheckResultChanged, this, &CacheSettingsTab::showCatalog);
+    connect(m_model.get(), &CacheSettingsViewModel::stoppingChanged, this, &CacheSettingsTab::showCatalog);
+    connect(m_settings.get(), &SettingsViewModel::imageCacheSizeChanged, m_diskUsage, &QLabel::setText);
+    connect(m_model.get(), &CacheSettingsViewModel::dataStatusChanged, this, [this](const QString &status) {
         m_dataStatus->setText(status);
         m_dataStatus->setVisible(!status.isEmpty());
     });
-    connect(m_model, &CacheSettingsViewModel::refreshingPricesChanged, m_refreshPrices,
+    connect(m_model.get(), &CacheSettingsViewModel::refreshingPricesChanged, m_refreshPrices,
         [this](bool refreshing) { m_refreshPrices->setEnabled(!refreshing); });
-    connect(m_model, &CacheSettingsViewModel::resetFinished, this, [this](const QString &error) {
+    connect(m_model.get(), &CacheSettingsViewModel::resetFinished, this, [this](const QString &error) {
         if (!error.isEmpty())
             //% "The Collection Could Not Be Reset"
             showAlert(qtTrId("settings.cache.resetFailed"), error);
     });
     showCatalog();
 }
+
+CacheSettingsTab::~CacheSettingsTab() = default;
 
 void CacheSettingsTab::showEvent(QShowEvent *event)
 {

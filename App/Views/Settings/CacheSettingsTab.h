@@ -7,17 +7,14 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 class QLabel;
 class QProgressBar;
 class QPushButton;
 
 namespace Kestrova {
 
-class CatalogSyncService;
-class Container;
-class ImageCacheService;
-class KeychainService;
-class PricingProviderRegistry;
 class SettingsViewModel;
 
 // The settings window's cache tab: four sections. The catalog database: its size and build date, the
@@ -37,16 +34,10 @@ class CacheSettingsTab : public QWidget
     Q_OBJECT
 
 public:
-    struct Services
-    {
-        CatalogDatabaseService &catalogDatabase;
-        ImageCacheService &images;
-        CatalogSyncService &sync;
-        Container &container;
-    };
-
-    CacheSettingsTab(const Services &services, KeychainService &keychain, const PricingProviderRegistry &registry,
+    // Takes ownership of the view models; `model` writes the image cache's size into `sizeText`.
+    CacheSettingsTab(std::unique_ptr<SettingsViewModel> sizeText, std::unique_ptr<CacheSettingsViewModel> model,
         QString dataFolder, QWidget *parent = nullptr);
+    ~CacheSettingsTab() override;
 
     CacheSettingsViewModel &viewModel() const { return *m_model; }
     SettingsViewModel &settingsViewModel() const { return *m_settings; }
@@ -91,8 +82,8 @@ private:
     void exportData(bool thenConfirmReset);
     void showAlert(const QString &title, const QString &message);
 
-    SettingsViewModel *m_settings;
-    CacheSettingsViewModel *m_model;
+    std::unique_ptr<SettingsViewModel> m_settings;
+    std::unique_ptr<CacheSettingsViewModel> m_model;
     QString m_dataFolder;
     QLabel *m_database;
     QLabel *m_failure;

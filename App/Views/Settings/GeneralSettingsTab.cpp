@@ -31,9 +31,7 @@ GeneralSettingsTab::GeneralSettingsTab(Settings &settings, QWidget *parent)
     hint->setObjectName(QStringLiteral("currencyHint"));
     hint->setWordWrap(true);
     hint->setFont(ViewStyle::caption());
-    QPalette palette = hint->palette();
-    palette.setColor(QPalette::WindowText, ViewStyle::secondaryText(palette));
-    hint->setPalette(palette);
+    ViewStyle::dimText(hint);
     form->addRow(hint);
 
     auto *layout = new QVBoxLayout(this);

@@ -7,6 +7,8 @@
 #include "Views/Settings/GeneralSettingsTab.h"
 #include "Views/Settings/SidebarSettingsTab.h"
 
+#include <Services/Images/ImageCacheService.h>
+#include <ViewModels/CacheSettingsViewModel.h>
 #include <ViewModels/SettingsViewModel.h>
 
 #include <QAction>
@@ -19,6 +21,13 @@
 namespace Kestrova {
 
 namespace {
+
+// A settings view model over the window's keychain and price providers: each tab that edits what they hold
+// gets one of its own.
+std::unique_ptr<SettingsViewModel> makeSettingsViewModel(const SettingsWindow::Services &services)
+{
+    return std::make_unique<SettingsViewModel>(services.keychain, services.providers);
+}
 
 // A tab's content in a scroll area, so that a tall form stays reachable in the fixed frame.
 QScrollArea *scrolling(QWidget *content)
@@ -41,10 +50,17 @@ SettingsWindow::SettingsWindow(const Services &services, QWidget *parent)
     setWindowTitle(qtTrId("settings.window.title"));
 
     m_general = new GeneralSettingsTab(services.settings);
-    m_apiKeys = new APIKeysSettingsTab(services.keychain, services.providers);
+    m_apiKeys = new APIKeysSettingsTab(makeSettingsViewModel(services), services.providers);
     m_sidebar = new SidebarSettingsTab(services.settings);
-    m_cache = new CacheSettingsTab({ services.catalogDatabase, services.images, services.sync, services.container },
-        services.keychain, services.providers, services.dataFolder);
+    // The cache tab has a settings view model of its own, which tells the image cache's size.
+    std::unique_ptr<SettingsViewModel> sizeText = makeSettingsViewModel(services);
+    auto cache
+        = std::make_unique<CacheSettingsViewModel>(CacheSettingsViewModel::Services { services.catalogDatabase,
+                                                       { [&images = services.images] { return images.diskCacheSize(); },
+                                                           [&images = services.images] { return images.clearAll(); } },
+                                                       services.sync, services.container },
+            *sizeText);
+    m_cache = new CacheSettingsTab(std::move(sizeText), std::move(cache), services.dataFolder);
     m_about = new AboutSettingsTab(services.updater);
 
     m_tabs = new QTabWidget(this);

@@ -24,7 +24,8 @@ class AboutSettingsTab;
 // The settings window: one per application, brought to the front when asked for again. Five tabs in a
 // fixed order, each built with what it works on when the window is made: general (the preferred
 // currency), API keys (a SettingsViewModel of its own), sidebar (six list toggles), cache (its own
-// view models) and about. Nothing is shared between tabs but the settings and the services. Esc and
+// view models) and about. The window makes the tabs' view models, in its constructor, and hands each to
+// its tab, which owns it. Nothing is shared between tabs but the settings and the services. Esc and
 // Ctrl+W close it; closing it starts the credential saves still waiting for their pause.
 class SettingsWindow : public QWidget
 {

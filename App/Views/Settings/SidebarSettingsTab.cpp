@@ -47,9 +47,7 @@ SidebarSettingsTab::SidebarSettingsTab(Settings &settings, QWidget *parent)
     auto *hint = new PlainLabel(qtTrId("settings.sidebar.visibilityHint"));
     hint->setObjectName(QStringLiteral("sidebarHint"));
     hint->setWordWrap(true);
-    QPalette palette = hint->palette();
-    palette.setColor(QPalette::WindowText, ViewStyle::secondaryText(palette));
-    hint->setPalette(palette);
+    ViewStyle::dimText(hint);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(

@@ -27,9 +27,7 @@ PlainLabel *secondaryText(const QString &text, QWidget *parent, const QFont &fon
     label->setFont(font);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, ViewStyle::secondaryText(palette));
-    label->setPalette(palette);
+    ViewStyle::dimText(label);
     return label;
 }
 

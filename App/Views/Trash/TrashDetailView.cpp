@@ -28,9 +28,10 @@ constexpr int kRestoreWidth = 200;
 
 } // namespace
 
-TrashDetailView::TrashDetailView(TrashDetailViewModel *viewModel, ImageCacheService &images, QWidget *parent)
+TrashDetailView::TrashDetailView(
+    std::unique_ptr<TrashDetailViewModel> viewModel, ImageCacheService &images, QWidget *parent)
     : QWidget(parent)
-    , m_viewModel(viewModel)
+    , m_viewModel(std::move(viewModel))
     , m_image(new HeroImageView(images, this))
     , m_name(new PlainLabel(this))
     , m_setNumber(new PlainLabel(this))
@@ -43,7 +44,6 @@ TrashDetailView::TrashDetailView(TrashDetailViewModel *viewModel, ImageCacheServ
     setObjectName(QStringLiteral("trashDetail"));
     //% "Trashed Set"
     setWindowTitle(qtTrId("trash.detail.title"));
-    m_viewModel->setParent(this);
 
     m_image->setFixedHeight(kImageHeight);
     QFont name = ViewStyle::title2();
@@ -82,7 +82,7 @@ TrashDetailView::TrashDetailView(TrashDetailViewModel *viewModel, ImageCacheServ
     m_delete->setText(qtTrId("trash.detail.deletePermanently"));
     m_delete->setFont(ViewStyle::caption());
     m_delete->setFlat(true);
-    ViewStyle::setTextColor(m_delete, ViewStyle::red());
+    ViewStyle::setButtonTextColor(m_delete, ViewStyle::red());
 
     m_error->setObjectName(QStringLiteral("trashDetailError"));
     m_error->setWordWrap(true);
@@ -106,12 +106,14 @@ TrashDetailView::TrashDetailView(TrashDetailViewModel *viewModel, ImageCacheServ
     layout->addStretch(1);
 
     // A failure shows through the view model's error property.
-    connect(m_restore, &QPushButton::clicked, m_viewModel, &TrashDetailViewModel::restoreFromTrash);
-    connect(m_delete, &QPushButton::clicked, m_viewModel, &TrashDetailViewModel::deletePermanently);
-    connect(m_viewModel, &TrashDetailViewModel::changed, this, &TrashDetailView::updateContent);
-    connect(m_viewModel, &TrashDetailViewModel::errorChanged, this, &TrashDetailView::updateContent);
+    connect(m_restore, &QPushButton::clicked, m_viewModel.get(), &TrashDetailViewModel::restoreFromTrash);
+    connect(m_delete, &QPushButton::clicked, m_viewModel.get(), &TrashDetailViewModel::deletePermanently);
+    connect(m_viewModel.get(), &TrashDetailViewModel::changed, this, &TrashDetailView::updateContent);
+    connect(m_viewModel.get(), &TrashDetailViewModel::errorChanged, this, &TrashDetailView::updateContent);
     updateContent();
 }
+
+TrashDetailView::~TrashDetailView() = default;
 
 void TrashDetailView::updateContent()
 {

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class QPushButton;
 
 namespace Kestrova {
@@ -22,7 +24,9 @@ class TrashDetailView : public QWidget
 
 public:
     // Takes ownership of the view model.
-    TrashDetailView(TrashDetailViewModel *viewModel, ImageCacheService &images, QWidget *parent = nullptr);
+    TrashDetailView(
+        std::unique_ptr<TrashDetailViewModel> viewModel, ImageCacheService &images, QWidget *parent = nullptr);
+    ~TrashDetailView() override;
 
     TrashDetailViewModel &viewModel() const { return *m_viewModel; }
     HeroImageView *image() const { return m_image; }
@@ -38,7 +42,7 @@ public:
 private:
     void updateContent();
 
-    TrashDetailViewModel *m_viewModel;
+    std::unique_ptr<TrashDetailViewModel> m_viewModel;
     HeroImageView *m_image;
     PlainLabel *m_name;
     PlainLabel *m_setNumber;

@@ -97,16 +97,15 @@ QString deleteCountText(int count)
 
 } // namespace
 
-TrashListView::TrashListView(TrashListViewModel *viewModel, QWidget *parent)
+TrashListView::TrashListView(std::unique_ptr<TrashListViewModel> viewModel, QWidget *parent)
     : QWidget(parent)
-    , m_viewModel(viewModel)
+    , m_viewModel(std::move(viewModel))
     , m_list(new QListView(this))
     , m_bottomBar(new QWidget(this))
     , m_emptyButton(new QPushButton(m_bottomBar))
     , m_error(new PlainLabel(this))
 {
     setObjectName(QStringLiteral("trashList"));
-    m_viewModel->setParent(this);
 
     //% "Trash"
     auto *title = new PlainLabel(qtTrId("trash.title"), this);
@@ -143,7 +142,7 @@ TrashListView::TrashListView(TrashListViewModel *viewModel, QWidget *parent)
     //% "Empty Trash"
     m_emptyButton->setText(qtTrId("trash.empty.button"));
     m_emptyButton->setFont(ViewStyle::caption());
-    ViewStyle::setTextColor(m_emptyButton, ViewStyle::red());
+    ViewStyle::setButtonTextColor(m_emptyButton, ViewStyle::red());
     bar->addStretch(1);
     bar->addWidget(m_emptyButton);
     bar->addStretch(1);
@@ -162,8 +161,8 @@ TrashListView::TrashListView(TrashListViewModel *viewModel, QWidget *parent)
     layout->addWidget(m_bottomBar);
 
     connect(m_emptyButton, &QPushButton::clicked, this, &TrashListView::askToEmpty);
-    connect(m_viewModel, &TrashListViewModel::countChanged, this, &TrashListView::updateState);
-    connect(m_viewModel, &TrashListViewModel::errorChanged, this, &TrashListView::updateState);
+    connect(m_viewModel.get(), &TrashListViewModel::countChanged, this, &TrashListView::updateState);
+    connect(m_viewModel.get(), &TrashListViewModel::errorChanged, this, &TrashListView::updateState);
     connect(&m_viewModel->selectedCopy(), &ObjectSelection::changed, this, &TrashListView::followSelection);
     connect(
         m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TrashListView::onListSelectionChanged);
@@ -188,6 +187,8 @@ TrashListView::TrashListView(TrashListViewModel *viewModel, QWidget *parent)
     updateState();
     followSelection();
 }
+
+TrashListView::~TrashListView() = default;
 
 void TrashListView::resizeEvent(QResizeEvent *event)
 {

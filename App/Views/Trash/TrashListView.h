@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class QListView;
 class QMessageBox;
 class QPushButton;
@@ -26,7 +28,8 @@ class TrashListView : public QWidget
 
 public:
     // Takes ownership of the view model.
-    explicit TrashListView(TrashListViewModel *viewModel, QWidget *parent = nullptr);
+    explicit TrashListView(std::unique_ptr<TrashListViewModel> viewModel, QWidget *parent = nullptr);
+    ~TrashListView() override;
 
     TrashListViewModel &viewModel() const { return *m_viewModel; }
     QListView *list() const { return m_list; }
@@ -49,7 +52,7 @@ private:
     void followSelection();
     void onListSelectionChanged();
 
-    TrashListViewModel *m_viewModel;
+    std::unique_ptr<TrashListViewModel> m_viewModel;
     QListView *m_list;
     EmptyStateView *m_emptyState;
     QWidget *m_bottomBar;

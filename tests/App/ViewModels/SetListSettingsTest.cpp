@@ -227,14 +227,13 @@ TEST_F(SetListSettingsTest, RawValuesOfTheSortColumns)
     EXPECT_FALSE(SetListViewModel::sortColumnFromRawValue(QStringLiteral("Year")));
 }
 
-TEST_F(SetListSettingsTest, SearchFocusTriggerFlips)
+TEST_F(SetListSettingsTest, EveryRequestForSearchFocusIsSignalled)
 {
     SetListViewModel model(testEnvironment());
-    QSignalSpy spy(&model, &SetListViewModel::searchFocusTriggerChanged);
-    model.toggleSearchFocus();
-    model.toggleSearchFocus();
+    QSignalSpy spy(&model, &SetListViewModel::searchFocusRequested);
+    model.requestSearchFocus();
+    model.requestSearchFocus();
     EXPECT_EQ(spy.count(), 2);
-    EXPECT_FALSE(model.searchFocusTrigger());
 }
 
 } // namespace

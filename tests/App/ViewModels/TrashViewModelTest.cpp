@@ -3,6 +3,7 @@
 #include "KestrovaApp.h"
 #include "Models/PartInventoryEntry.h"
 #include "Store/KeyPath.h"
+#include "ViewModels/Formatters.h"
 #include "ViewModels/ObjectSelection.h"
 #include "ViewModels/TrashDetailViewModel.h"
 #include "ViewModels/TrashListModel.h"
@@ -16,6 +17,7 @@ using Kestrova::BrickSet;
 using Kestrova::CatalogSet;
 using Kestrova::Context;
 using Kestrova::FetchRequest;
+namespace Formatters = Kestrova::Formatters;
 using Kestrova::ObjectID;
 using Kestrova::ObjectSelection;
 using Kestrova::TrashDetailViewModel;
@@ -85,10 +87,10 @@ TEST_F(TrashViewModelTest, ListsTheTrashNewestFirstWithItsTexts)
     trashed[1]->setTrashedDate(std::nullopt);
     EXPECT_FALSE(TrashListModel::trashedDateText(trashed[1]).has_value());
     trashed[1]->setCatalogSet(nullptr);
-    EXPECT_EQ(TrashListModel::displayName(trashed[1]), "Unknown Set");
+    EXPECT_EQ(Formatters::copyDisplayName(trashed[1]), "Unknown Set");
     EXPECT_EQ(TrashListModel::setNumberText(trashed[1]), "");
     kept->catalogSet()->setName(std::nullopt);
-    EXPECT_EQ(TrashListModel::displayName(kept), "6080-1");
+    EXPECT_EQ(Formatters::copyDisplayName(kept), "6080-1");
 }
 
 TEST_F(TrashViewModelTest, RestoreLeavesTheListAndKeepsTheSelection)

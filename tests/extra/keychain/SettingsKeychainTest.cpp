@@ -58,7 +58,7 @@ protected:
 TEST_F(SettingsKeychainTest, ATypedKeyIsSavedAfterThePauseAndSurvivesClosingAtOnce)
 {
     const QString account = QStringLiteral("pricing.brickeconomy.api_token");
-    auto tab = std::make_unique<APIKeysSettingsTab>(keychain, registry);
+    auto tab = std::make_unique<APIKeysSettingsTab>(std::make_unique<SettingsViewModel>(keychain, registry), registry);
     tab->show();
     QSignalSpy loaded(&tab->viewModel(), &SettingsViewModel::credentialsLoaded);
     ASSERT_TRUE(waitUntil([&] { return loaded.count() > 0; }));
@@ -87,7 +87,7 @@ TEST_F(SettingsKeychainTest, ATypedKeyIsSavedAfterThePauseAndSurvivesClosingAtOn
     EXPECT_EQ(stored(account), QStringLiteral("second"));
 
     // A new tab shows what is stored.
-    APIKeysSettingsTab again(keychain, registry);
+    APIKeysSettingsTab again(std::make_unique<SettingsViewModel>(keychain, registry), registry);
     again.show();
     ASSERT_TRUE(waitUntil([&] { return again.field(account)->text() == QStringLiteral("second"); }));
 }

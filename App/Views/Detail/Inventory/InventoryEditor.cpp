@@ -140,14 +140,12 @@ InventoryEditor::InventoryEditor(InventoryEditorViewModel &viewModel, QWidget *p
     m_error = new PlainLabel(content);
     m_error->setObjectName(QStringLiteral("saveError"));
     m_error->setWordWrap(true);
-    QPalette warning = m_error->palette();
-    warning.setColor(QPalette::WindowText, ViewStyle::red());
-    m_error->setPalette(warning);
+    ViewStyle::setTextColor(m_error, ViewStyle::red());
     //% "Unsaved changes"
     m_unsaved = new PlainLabel(qtTrId("detail.inventory.unsaved"), content);
     m_unsaved->setObjectName(QStringLiteral("unsavedMark"));
     m_unsaved->setFont(ViewStyle::headline());
-    m_unsaved->setPalette(warning);
+    ViewStyle::setTextColor(m_unsaved, ViewStyle::red());
     layout->addWidget(m_unsaved);
     layout->addWidget(m_error);
 
@@ -222,9 +220,7 @@ InventoryEditor::InventoryEditor(InventoryEditorViewModel &viewModel, QWidget *p
     m_trash = new QPushButton(qtTrId("detail.inventory.moveToTrash"), content);
     m_trash->setIcon(Symbols::icon(QStringLiteral("trash"), ViewStyle::red()));
     Symbols::tag(m_trash, QStringLiteral("trash"));
-    QPalette destructive = m_trash->palette();
-    destructive.setColor(QPalette::ButtonText, ViewStyle::red());
-    m_trash->setPalette(destructive);
+    ViewStyle::setButtonTextColor(m_trash, ViewStyle::red());
     layout->addWidget(m_trash, 0, Qt::AlignLeft);
     layout->addStretch();
 
@@ -254,9 +250,7 @@ QWidget *InventoryEditor::priceRow(QLineEdit *&amount, QComboBox *&currency, Pla
     // Why a typed character was refused.
     hint = new PlainLabel(row);
     hint->setFont(ViewStyle::caption());
-    QPalette warning = hint->palette();
-    warning.setColor(QPalette::WindowText, ViewStyle::orange());
-    hint->setPalette(warning);
+    ViewStyle::setTextColor(hint, ViewStyle::orange());
     hint->setWordWrap(true);
     hint->hide();
     column->addWidget(hint);

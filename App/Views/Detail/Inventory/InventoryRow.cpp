@@ -30,9 +30,7 @@ public:
 
     void setColors(const QColor &foreground, const QColor &fill)
     {
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::WindowText, foreground);
-        setPalette(palette);
+        ViewStyle::setTextColor(this, foreground);
         m_fill = fill;
         update();
     }
@@ -91,16 +89,14 @@ InventoryRow::InventoryRow(const InventoryRowData &data, QWidget *parent)
     m_acquisition->setFont(ViewStyle::body());
     m_date = new PlainLabel(this);
     m_date->setFont(ViewStyle::caption());
-    QPalette secondary = m_date->palette();
-    secondary.setColor(QPalette::WindowText, ViewStyle::secondaryText(secondary));
-    m_date->setPalette(secondary);
+    ViewStyle::dimText(m_date);
     first->addWidget(m_acquisition);
     first->addWidget(m_date);
     first->addStretch();
     details->addLayout(first);
     m_source = new PlainLabel(this);
     m_source->setFont(ViewStyle::caption());
-    m_source->setPalette(secondary);
+    ViewStyle::dimText(m_source);
     details->addWidget(m_source);
     layout->addLayout(details, 1);
 
@@ -138,9 +134,7 @@ InventoryRow::InventoryRow(const InventoryRowData &data, QWidget *parent)
     m_countsUnsaved = new PlainLabel(qtTrId("detail.inventory.unsaved"), this);
     m_countsUnsaved->setObjectName(QStringLiteral("unsavedMark"));
     m_countsUnsaved->setFont(caption2());
-    QPalette warning = m_countsUnsaved->palette();
-    warning.setColor(QPalette::WindowText, ViewStyle::red());
-    m_countsUnsaved->setPalette(warning);
+    ViewStyle::setTextColor(m_countsUnsaved, ViewStyle::red());
     layout->addWidget(m_countsUnsaved, 0, Qt::AlignVCenter);
 
     setData(data);

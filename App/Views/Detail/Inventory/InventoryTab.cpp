@@ -82,9 +82,9 @@ public:
 
 } // namespace
 
-InventoryTab::InventoryTab(Container &container, Settings &settings, const ObjectID &shownCopy, QWidget *parent)
+InventoryTab::InventoryTab(std::unique_ptr<InventoryViewModel> viewModel, QWidget *parent)
     : QWidget(parent)
-    , m_viewModel(std::make_unique<InventoryViewModel>(container, settings, shownCopy))
+    , m_viewModel(std::move(viewModel))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -94,9 +94,7 @@ InventoryTab::InventoryTab(Container &container, Settings &settings, const Objec
     m_error->setObjectName(QStringLiteral("actionError"));
     m_error->setWordWrap(true);
     m_error->setContentsMargins(ViewStyle::standardMargin, 0, ViewStyle::standardMargin, 6);
-    QPalette warning = m_error->palette();
-    warning.setColor(QPalette::WindowText, ViewStyle::red());
-    m_error->setPalette(warning);
+    ViewStyle::setTextColor(m_error, ViewStyle::red());
     m_error->hide();
     layout->addWidget(m_error);
     auto *divider = new QFrame(this);

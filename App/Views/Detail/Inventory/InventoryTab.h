@@ -16,13 +16,11 @@ class QTimer;
 
 namespace Kestrova {
 
-class Container;
 class EmptyStateView;
 class InventoryEditor;
 class InventoryRow;
 class InventoryViewModel;
 class PlainLabel;
-class Settings;
 
 // The inventory tab of an owned copy's detail: a header with the number of copies of the set outside the
 // trash and the add-copy button; beside each other, the list of those copies (oldest first, each with a
@@ -32,7 +30,7 @@ class Settings;
 // for its first 0.05 s, then the editor, or a prompt while no copy is selected. "Open the parts
 // checklist" is a request to the host (checklistRequested with the copy's object ID).
 //
-// GUI thread only; the container and the settings must outlive the tab.
+// GUI thread only; it owns its view model, whose container and settings must outlive the tab.
 class InventoryTab : public QWidget
 {
     Q_OBJECT
@@ -41,7 +39,8 @@ public:
     // The delay before the editor side first shows the editor.
     static constexpr int editorDelayMs = 50;
 
-    InventoryTab(Container &container, Settings &settings, const ObjectID &shownCopy, QWidget *parent = nullptr);
+    // Takes ownership of the view model.
+    explicit InventoryTab(std::unique_ptr<InventoryViewModel> viewModel, QWidget *parent = nullptr);
     ~InventoryTab() override;
 
     InventoryViewModel &viewModel() { return *m_viewModel; }

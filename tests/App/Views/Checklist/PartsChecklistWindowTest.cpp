@@ -453,7 +453,8 @@ class PartsTabTest : public PartsChecklistWindowTest
 protected:
     PartsTab *tab(const QString &setNumber)
     {
-        m_tab = std::make_unique<PartsTab>(setNumber, testEnvironment(), *m_images);
+        m_tab
+            = std::make_unique<PartsTab>(std::make_unique<PartsTabViewModel>(setNumber, testEnvironment()), *m_images);
         testItemModels(m_tab.get());
         m_tab->resize(800, 500);
         m_tab->show();

@@ -6,7 +6,9 @@
 #include "Views/ViewTestSupport.h"
 
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -125,6 +127,37 @@ TEST_F(SmallViewsTest, PriceLabelShowsTheFormattedPriceOrNA)
     // Every digit is as wide as every other.
     const QFontMetrics metrics(euros.font());
     EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("1111")), metrics.horizontalAdvance(QStringLiteral("8888")));
+}
+
+// A text colour set on a container reaches the labels inside, not the text of its buttons; a button's own
+// text colour leaves the labels' colour as it was.
+TEST_F(SmallViewsTest, TextColoursReachLabelsAndButtonsApart)
+{
+    namespace ViewStyle = Kestrova::ViewStyle;
+    QWidget box;
+    auto *label = new QLabel(QStringLiteral("Label"), &box);
+    auto *button = new QPushButton(QStringLiteral("Button"), &box);
+    const QColor buttonText = button->palette().color(QPalette::ButtonText);
+    const QColor windowText = box.palette().color(QPalette::WindowText);
+
+    ViewStyle::setTextColor(&box, ViewStyle::red());
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), ViewStyle::red());
+    EXPECT_EQ(button->palette().color(QPalette::ButtonText), buttonText);
+
+    ViewStyle::setButtonTextColor(button, ViewStyle::green());
+    EXPECT_EQ(button->palette().color(QPalette::ButtonText), ViewStyle::green());
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), ViewStyle::red());
+
+    QWidget plain;
+    const QColor dimmed = ViewStyle::secondaryText(plain.palette());
+    ViewStyle::dimText(&plain);
+    EXPECT_EQ(plain.palette().color(QPalette::WindowText), dimmed);
+    EXPECT_NE(dimmed, windowText);
+
+    auto *styled = ViewStyle::styledLabel(QStringLiteral("x"), ViewStyle::caption(), QColor(), &plain);
+    EXPECT_EQ(styled->palette().color(QPalette::WindowText), dimmed);
+    EXPECT_EQ(styled->font(), ViewStyle::caption());
+    EXPECT_EQ(styled->textFormat(), Qt::PlainText);
 }
 
 } // namespace

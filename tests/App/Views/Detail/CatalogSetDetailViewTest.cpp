@@ -33,9 +33,10 @@ protected:
 
     std::unique_ptr<CatalogSetDetailView> makeDetail(const RebrickableCatalog::CatalogSetResult &result)
     {
-        auto detail = std::make_unique<CatalogSetDetailView>(
-            new CatalogSetDetailViewModel(result, *m_container, *m_sync, m_instructions, testEnvironment().catalog),
-            m_imageCache);
+        auto detail
+            = std::make_unique<CatalogSetDetailView>(std::make_unique<CatalogSetDetailViewModel>(result, *m_container,
+                                                         *m_sync, m_instructions, testEnvironment().catalog),
+                m_imageCache);
         detail->resize(460, 900);
         detail->show();
         drainEvents();

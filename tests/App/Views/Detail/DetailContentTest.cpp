@@ -507,8 +507,8 @@ TEST_F(DetailContentTest, TheCatalogDetailLooksBookletsUpEachShowingUntilItFinds
     result.setNum = QStringLiteral("42115-1");
     result.name = QStringLiteral("Lamborghini");
     result.year = 2020;
-    CatalogSetDetailView detail(
-        new CatalogSetDetailViewModel(result, *m_container, *m_sync, instructions, testEnvironment().catalog),
+    CatalogSetDetailView detail(std::make_unique<CatalogSetDetailViewModel>(
+                                    result, *m_container, *m_sync, instructions, testEnvironment().catalog),
         m_imageCache);
     detail.resize(460, 1200);
     detail.show();

@@ -221,11 +221,11 @@ protected:
                 return editor;
             };
         };
-        auto view
-            = std::make_unique<Kestrova::SetDetailView>(new Kestrova::SetDetailViewModel(copy->objectID(), *m_container,
-                                                            *m_sync, instructions ? *instructions : m_instructions),
-                m_imageCache, counted(m_inventoryBuilds, QStringLiteral("inventoryContent")),
-                counted(m_partsBuilds, QStringLiteral("partsContent")));
+        auto view = std::make_unique<Kestrova::SetDetailView>(
+            std::make_unique<Kestrova::SetDetailViewModel>(
+                copy->objectID(), *m_container, *m_sync, instructions ? *instructions : m_instructions),
+            m_imageCache, counted(m_inventoryBuilds, QStringLiteral("inventoryContent")),
+            counted(m_partsBuilds, QStringLiteral("partsContent")));
         view->resize(560, 1400);
         view->show();
         drainEvents();

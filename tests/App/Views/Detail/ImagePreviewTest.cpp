@@ -140,8 +140,8 @@ TEST_F(ImagePreviewTest, OpenedWhileTheHeroLoadsItEndsWithThePicture)
     set.year = 2020;
     set.numParts = 3696;
     set.imgURL = m_server.url("/gate.png");
-    CatalogSetDetailView detail(
-        new CatalogSetDetailViewModel(set, *m_container, *m_sync, m_instructions, testEnvironment().catalog),
+    CatalogSetDetailView detail(std::make_unique<CatalogSetDetailViewModel>(
+                                    set, *m_container, *m_sync, m_instructions, testEnvironment().catalog),
         *m_images);
     detail.resize(460, 900);
     detail.show();

@@ -98,7 +98,8 @@ protected:
 
     InventoryTab *makeTab(BrickSet *shown)
     {
-        auto tab = std::make_unique<InventoryTab>(*m_container, Settings::shared(), shown->objectID());
+        auto tab = std::make_unique<InventoryTab>(
+            std::make_unique<InventoryViewModel>(*m_container, Settings::shared(), shown->objectID()));
         tab->resize(900, 700);
         testItemModels(tab.get());
         tab->show();
@@ -137,7 +138,8 @@ TEST_F(InventoryTabTest, ListsCopiesOutsideTheTrashOldestFirstAndSelectsTheOldes
     copyOf(other);
     save();
 
-    auto tab = std::make_unique<InventoryTab>(*m_container, Settings::shared(), newest->objectID());
+    auto tab = std::make_unique<InventoryTab>(
+        std::make_unique<InventoryViewModel>(*m_container, Settings::shared(), newest->objectID()));
     tab->show();
     EXPECT_FALSE(tab->isEditorReady());
     EXPECT_FALSE(tab->isEditorShown()) << "the editor side waits a moment before the editor shows";
@@ -165,7 +167,8 @@ TEST_F(InventoryTabTest, TheSelectedRowsBadgeStaysReadable)
     BrickSet *first = storedCopy(2, [](BrickSet *c) { c->setOverallCondition(QStringLiteral("used")); });
     storedCopy(1, [](BrickSet *c) { c->setOverallCondition(QStringLiteral("used")); });
     save();
-    auto tab = std::make_unique<InventoryTab>(*m_container, Settings::shared(), first->objectID());
+    auto tab = std::make_unique<InventoryTab>(
+        std::make_unique<InventoryViewModel>(*m_container, Settings::shared(), first->objectID()));
     tab->show();
     ASSERT_TRUE(waitUntil([&] { return tab->isEditorReady(); }));
     drainEvents();

@@ -44,8 +44,7 @@ protected:
             [](bool) { return std::shared_ptr<KestrovaAPI::PricingProvider>(); },
             [] { return SettingKeys::catalogHost.defaultValue; });
         m_window = makeWindow();
-        m_exchange = new CollectionFileExchange(
-            *m_window, new CollectionExchangeViewModel(*m_container, testEnvironment().catalog));
+        m_exchange = m_window->fileExchange();
     }
 
     void TearDown() override
@@ -54,6 +53,8 @@ protected:
         m_sync.reset();
         m_container.reset(); // before the folder of its file goes
     }
+
+    bool dialogOpen() const { return m_exchange->fileDialog() && m_exchange->fileDialog()->isVisible(); }
 
     // Answers the open file dialog with a file and returns the alert that follows.
     QMessageBox *answerDialog(const QString &path)
@@ -77,11 +78,10 @@ protected:
     {
         writeFile(m_dir.file(name), bytes);
         m_window->importAction()->trigger();
-        EXPECT_TRUE(m_window->showingImporter());
         QFileDialog *dialog = m_exchange->fileDialog();
         EXPECT_TRUE(dialog && dialog->acceptMode() == QFileDialog::AcceptOpen);
         QMessageBox *alert = answerDialog(qpath(m_dir.file(name)));
-        EXPECT_FALSE(m_window->showingImporter());
+        EXPECT_FALSE(dialogOpen());
         return alert;
     }
 
@@ -116,14 +116,13 @@ TEST_F(CollectionFileExchangeTest, ExportSavesTheCopiesOutsideTheTrashThenTheWis
     save();
 
     m_window->exportAction()->trigger();
-    ASSERT_TRUE(m_window->showingExporter());
     QFileDialog *dialog = m_exchange->fileDialog();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
     EXPECT_TRUE(dialog->selectedFiles().value(0).endsWith(QStringLiteral("/Kestrova-Inventory.csv")));
     EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
     EXPECT_EQ(answerDialog(qpath(m_dir.file("Kestrova-Inventory.csv"))), nullptr) << "success shows nothing";
-    EXPECT_FALSE(m_window->showingExporter());
+    EXPECT_FALSE(dialogOpen());
 
     const QStringList lines = QString::fromStdString(readFile(m_dir.file("Kestrova-Inventory.csv"))).split(u'\n');
     ASSERT_EQ(lines.size(), 6);
@@ -150,7 +149,6 @@ TEST_F(CollectionFileExchangeTest, ListsThatCannotBeReadAreShownInsteadOfTheSave
     ASSERT_TRUE((*other)->execute(R"(ALTER TABLE "Away" RENAME TO "WishlistItem")"));
 
     EXPECT_FALSE(m_exchange->fileDialog());
-    EXPECT_FALSE(m_window->showingExporter());
     QMessageBox *alert = m_exchange->alert();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->windowTitle(), qtTrId("export.failed.title"));
@@ -355,7 +353,7 @@ TEST_F(CollectionFileExchangeTest, HeaderAloneTellsNoChangesAndACancelledDialogD
     ASSERT_TRUE(m_exchange->fileDialog());
     m_exchange->fileDialog()->reject();
     drainEvents();
-    EXPECT_FALSE(m_window->showingImporter());
+    EXPECT_FALSE(dialogOpen());
     EXPECT_FALSE(m_exchange->alert());
 }
 
@@ -401,7 +399,7 @@ TEST(CollectionFileExchangeInApp, EveryMainWindowOfTheApplicationHasItsFileExcha
     ASSERT_TRUE(dialog);
     static_cast<QDialog *>(dialog)->reject();
     KestrovaTest::drainEvents();
-    EXPECT_FALSE(window->showingImporter());
+    EXPECT_FALSE(window->fileExchange()->fileDialog());
 }
 
 } // namespace

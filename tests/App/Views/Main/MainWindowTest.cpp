@@ -14,6 +14,7 @@
 #include "Views/Detail/Inventory/InventoryEditor.h"
 #include "Views/Detail/Inventory/InventoryTab.h"
 #include "Views/Detail/SetDetailView.h"
+#include "Views/Exchange/CollectionFileExchange.h"
 #include "Views/Inventory/InventorySpreadsheetView.h"
 #include "Views/Main/ContentView.h"
 #include "Views/Main/WindowSelection.h"
@@ -30,6 +31,7 @@
 #include "QtPrinters.h"
 
 #include <QAction>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -431,12 +433,12 @@ TEST_F(MainWindowTest, FindCommandFocusesTheSearchFieldOfTheSetListOnly)
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     QLineEdit *field = view.setListView()->searchField();
 
-    const bool before = view.listViewModel().searchFocusTrigger();
+    QSignalSpy requests(&view.listViewModel(), &SetListViewModel::searchFocusRequested);
     window->findAction()->trigger();
-    EXPECT_NE(view.listViewModel().searchFocusTrigger(), before);
+    EXPECT_EQ(requests.count(), 1);
     EXPECT_TRUE(waitUntil([&] { return field->hasFocus(); }));
 
-    // Elsewhere it only flips the trigger; showing the list afterwards does not focus the field.
+    // Elsewhere the request goes unanswered; showing the list afterwards does not focus the field.
     view.sidebarView()->treeView()->setFocus();
     select(window, SidebarItem(Kind::wishlist));
     window->findAction()->trigger();
@@ -472,20 +474,33 @@ TEST_F(MainWindowTest, TwoWindowsKeepTheirOwnSelections)
     EXPECT_FALSE(content(second).selection().catalogSet().has_value());
 }
 
-// Each main window has its own commands: Ctrl+E and Ctrl+I set the flags of the window in front only,
+// Each main window has its own commands: Ctrl+E and Ctrl+I open the dialogs of the window in front only,
 // and do nothing while the settings window is in front.
 TEST_F(MainWindowTest, ExportAndImportCommandsActOnTheFocusedWindow)
 {
     MainWindow *first = makeWindow();
     MainWindow *second = makeWindow();
+    // The file dialog the window's exchange has open, answered with Cancel: its accept mode, or none.
+    auto dismissDialog = [](MainWindow *window) -> std::optional<QFileDialog::AcceptMode> {
+        drainEvents();
+        QFileDialog *dialog = window->fileExchange()->fileDialog();
+        if (!dialog)
+            return std::nullopt;
+        const QFileDialog::AcceptMode mode = dialog->acceptMode();
+        dialog->reject();
+        drainEvents();
+        return mode;
+    };
     second->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(second));
     QTest::keyClick(second, Qt::Key_E, Qt::ControlModifier);
-    EXPECT_TRUE(second->showingExporter());
-    EXPECT_FALSE(first->showingExporter());
+    EXPECT_EQ(dismissDialog(second), QFileDialog::AcceptSave);
+    EXPECT_EQ(dismissDialog(first), std::nullopt);
+    second->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(second));
     QTest::keyClick(second, Qt::Key_I, Qt::ControlModifier);
-    EXPECT_TRUE(second->showingImporter());
-    EXPECT_FALSE(first->showingImporter());
+    EXPECT_EQ(dismissDialog(second), QFileDialog::AcceptOpen);
+    EXPECT_EQ(dismissDialog(first), std::nullopt);
 
     SettingsServices settingsServices;
     SettingsWindow settings(settingsServices.services(*m_container, *m_sync, m_catalogDatabase, m_updater));
@@ -495,8 +510,8 @@ TEST_F(MainWindowTest, ExportAndImportCommandsActOnTheFocusedWindow)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
     QTest::keyClick(&settings, Qt::Key_E, Qt::ControlModifier);
     QTest::keyClick(&settings, Qt::Key_I, Qt::ControlModifier);
-    EXPECT_FALSE(first->showingExporter());
-    EXPECT_FALSE(first->showingImporter());
+    EXPECT_EQ(dismissDialog(first), std::nullopt);
+    EXPECT_EQ(dismissDialog(second), std::nullopt);
 }
 
 TEST_F(MainWindowTest, CheckForUpdatesFollowsTheUpdater)

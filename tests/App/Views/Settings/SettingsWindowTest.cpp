@@ -220,7 +220,7 @@ TEST_F(SettingsWindowTest, APIKeysTabShowsTheRegistrysProviders)
     // A registry without providers leaves the description alone.
     PricingProviderRegistry empty(
         *services.keychain, [](PricingProviderRegistry &) { return PricingProviderRegistry::ProviderList(); });
-    APIKeysSettingsTab bare(*services.keychain, empty);
+    APIKeysSettingsTab bare(std::make_unique<SettingsViewModel>(*services.keychain, empty), empty);
     EXPECT_TRUE(bare.findChildren<QGroupBox *>().isEmpty());
 }
 
