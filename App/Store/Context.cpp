@@ -11,6 +11,7 @@
 #include "Foundation/Logging.h"
 
 #include <QMetaObject>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <atomic>
@@ -1327,8 +1328,10 @@ void Context::mergeSavedChanges(const SavedChanges &changes)
         for (auto &[key, owner] : state(*p->destination).objects)
             if (!owner->m_toMany.empty())
                 owner->m_toMany[size_t(p->inverseIndex)].loaded = false;
-    if (!merged.isEmpty())
+    if (!merged.isEmpty()) {
+        const QScopedValueRollback merging(m_merging, true);
         emit objectsDidChange(merged);
+    }
     announceBurials();
 }
 

@@ -115,6 +115,9 @@ public:
     }
 
     bool hasChanges() const;
+    // True while objectsDidChange announces changes merged from another context's save (not this
+    // context's own edits): a listener may take such changes later, several at once.
+    bool isMergingSavedChanges() const { return m_merging; }
     // Writes every pending change in one transaction. On failure nothing is written and the changes stay
     // pending. Temporary IDs become permanent.
     KestrovaCore::Expected<void, StoreError> save();
@@ -151,6 +154,8 @@ private:
     friend class Container;
     friend class ManagedObject;
     friend class StoreCoordinator;
+
+    bool m_merging = false;
 
     struct EntityState
     {

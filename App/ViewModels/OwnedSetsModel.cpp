@@ -192,8 +192,29 @@ void OwnedSetsModel::contextDidChange(const ObjectChanges &changes)
             return std::find(std::begin(read), std::end(read), id.entity()) != std::end(read);
         });
     };
-    if (changes.invalidated || concerns(changes.inserted) || concerns(changes.updated) || concerns(changes.deleted))
+    if (!changes.invalidated && !concerns(changes.inserted) && !concerns(changes.updated) && !concerns(changes.deleted))
+        return;
+    // An edit here shows at once; saves of other contexts (a price refresh stores set after set) are read
+    // together when the event loop comes back.
+    if (m_context.isMergingSavedChanges())
+        scheduleReload();
+    else
         reload();
+}
+
+void OwnedSetsModel::scheduleReload()
+{
+    if (m_reloadScheduled)
+        return;
+    m_reloadScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_reloadScheduled)
+                return;
+            reload();
+        },
+        Qt::QueuedConnection);
 }
 
 // A copy inserted here and saved since is listed under its temporary ID: its row moves to the permanent one,
@@ -219,6 +240,7 @@ void OwnedSetsModel::rekeySavedCopies()
 // groups them by set number: one pass. A failed read leaves no rows.
 void OwnedSetsModel::reload()
 {
+    m_reloadScheduled = false;
     auto sets = m_context.fetchValues(CatalogSet::fetchRequest(), m_setColumns);
     auto copies = sets ? m_context.fetchValues(m_request, m_copyColumns) : KestrovaCore::unexpected(sets.error());
     std::unordered_map<qint64, std::vector<StoredValue>> setValues;

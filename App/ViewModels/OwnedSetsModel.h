@@ -93,6 +93,9 @@ private:
     void applySort();
     void contextDidChange(const ObjectChanges &changes);
     void reload();
+    // Saves of other contexts merged one after another read the list once, when the event loop comes back.
+    void scheduleReload();
+    bool m_reloadScheduled = false;
     void rekeySavedCopies();
     QList<CopyRow *> sortedCopies(const std::vector<CopyRow *> &copies) const;
     const StoredValue &setValue(const CopyRow &row, int column) const;

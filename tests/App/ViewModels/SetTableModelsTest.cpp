@@ -314,6 +314,42 @@ TEST_F(OwnedSetsModelTest, RowsFollowTheStoreSearchAndSidebar)
     EXPECT_EQ(model.rowCount(), 0) << "the search applies again, and nothing is in the trash";
 }
 
+// Saves of other contexts that arrive together (a price refresh stores set after set) are read in one pass
+// once the event loop comes back; an edit in the view context shows at once.
+TEST_F(OwnedSetsModelTest, SavesOfOtherContextsArrivingTogetherAreReadOnce)
+{
+    makeCopy(
+        QStringLiteral("falcon"), makeSet(QStringLiteral("75192-1"), QStringLiteral("Millennium Falcon"), 2017), 3);
+    save();
+    OwnedSetsModel model(context(), *viewModel);
+    Tester tester(&model, Tester::FailureReportingMode::Fatal);
+    QSignalSpy reads(&model, &OwnedSetsModel::resultsChanged);
+    const QStringList numbers { QStringLiteral("10305-1"), QStringLiteral("6080-1"), QStringLiteral("21318-1") };
+    for (const QString &number : numbers)
+        container
+            ->performBackgroundTask([number](Context &background) {
+                auto *set = background.insert<CatalogSet>();
+                set->setSetNumber(number);
+                auto *copy = background.insert<BrickSet>();
+                copy->setId(QUuid::createUuid());
+                copy->setNotes(number);
+                copy->setDateAdded(QDateTime::currentDateTimeUtc());
+                copy->setCatalogSet(set);
+                EXPECT_TRUE(background.save().has_value());
+            })
+            .waitForFinished();
+    ASSERT_TRUE(waitUntil([&] { return model.rowCount() == 4; }));
+    EXPECT_EQ(reads.count(), 1);
+
+    reads.clear();
+    BrickSet *copy = model.brickSetAt(0);
+    ASSERT_TRUE(copy);
+    context().deleteObject(copy);
+    context().processPendingChanges();
+    EXPECT_EQ(model.rowCount(), 3) << "an edit here shows at once";
+    EXPECT_EQ(reads.count(), 1);
+}
+
 // Edits of copies keep the rows (no row signals, the cells repaint); an edit that links a copy to another
 // catalog set or takes its link away groups the copies again, even when the copy keeps its place in the sort.
 TEST_F(OwnedSetsModelTest, EditedCopiesKeepTheirGroupsUnlessTheirSetChanged)

@@ -361,9 +361,9 @@ TEST_F(MainWindowTest, DeletingTheSelectedCopyClearsTheSelection)
     ASSERT_TRUE(gone);
     background->deleteObject(gone);
     ASSERT_TRUE(background->save().has_value());
-    ASSERT_TRUE(waitUntil([&] { return view.selection().ownedCopy().isEmpty(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return view.selection().ownedCopy().isEmpty() && view.setListView()->ownedModel()->rowCount() == 0; }));
     EXPECT_EQ(view.detailKind(), ContentView::DetailKind::placeholder);
-    EXPECT_EQ(view.setListView()->ownedModel()->rowCount(), 0);
 }
 
 // The detail, the list's highlight and the window's title follow the data: a copy moved to the trash from
