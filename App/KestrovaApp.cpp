@@ -20,6 +20,7 @@
 #include <Store/Container.h>
 #include <Store/Context.h>
 #include <Store/PendingChanges.h>
+#include <ViewModels/Formatters.h>
 #include <ViewModels/PartsChecklistViewModel.h>
 #include <ViewModels/ViewModelEnvironment.h>
 #include <Views/Checklist/PartsChecklistWindow.h>
@@ -101,23 +102,6 @@ KestrovaApp::~KestrovaApp()
     shutDownServices();
 }
 
-const QStringList &KestrovaApp::acceptedCurrencies()
-{
-    static const QStringList codes = {
-        QStringLiteral("USD"),
-        QStringLiteral("EUR"),
-        QStringLiteral("GBP"),
-        QStringLiteral("CAD"),
-        QStringLiteral("AUD"),
-        QStringLiteral("JPY"),
-        QStringLiteral("CHF"),
-        QStringLiteral("SEK"),
-        QStringLiteral("DKK"),
-        QStringLiteral("NOK"),
-    };
-    return codes;
-}
-
 void KestrovaApp::installTranslations()
 {
     static bool installed = false;
@@ -141,7 +125,7 @@ void KestrovaApp::installTranslations()
 QString KestrovaApp::preferredCurrency(const QLocale &locale)
 {
     const QString code = locale.currencySymbol(QLocale::CurrencyIsoCode);
-    return acceptedCurrencies().contains(code) ? code : SettingKeys::preferredCurrency.defaultValue;
+    return Formatters::supportedCurrencyCodes().contains(code) ? code : SettingKeys::preferredCurrency.defaultValue;
 }
 
 void KestrovaApp::registerDefaults(Settings &settings, const QLocale &locale)

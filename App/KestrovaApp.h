@@ -63,8 +63,6 @@ class KestrovaApp : public QObject
 public:
     // The application's version (the project version of the top CMakeLists.txt).
     static inline const QString version = QString::fromLatin1(KestrovaCore::version);
-    // The currencies accepted as preferred currency, in this order.
-    static const QStringList &acceptedCurrencies();
 
     KestrovaApp();
     ~KestrovaApp() override;
