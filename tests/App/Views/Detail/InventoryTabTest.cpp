@@ -116,9 +116,11 @@ protected:
     }
 
     // Waits out the editor's save delay (and a margin), letting the saved change merge.
-    static void waitPastSaveDelay()
+    // Past the editor's save delay, then until the save it started off the GUI thread has been handed back.
+    void waitPastSaveDelay()
     {
         QTest::qWait(InventoryEditorViewModel::saveDelayMs + 200);
+        ASSERT_TRUE(waitUntil([this] { return m_container->pendingChanges().isSettled(); }));
         drainEvents();
     }
 
