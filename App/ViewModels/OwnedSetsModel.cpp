@@ -63,14 +63,12 @@ const StoredValue &noValue()
 
 std::optional<QString> textOf(const StoredValue &value)
 {
-    const auto *text = std::get_if<QString>(&value);
-    return text ? std::optional(*text) : std::nullopt;
+    return FromStored<std::optional<QString>>::get(value);
 }
 
 qint64 integerOf(const StoredValue &value)
 {
-    const auto *number = std::get_if<qint64>(&value);
-    return number ? *number : 0;
+    return FromStored<qint64>::get(value);
 }
 
 // The index of a column in the list, added when missing.

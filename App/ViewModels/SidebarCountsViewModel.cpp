@@ -4,6 +4,7 @@
 #include "Models/CachedPriceGuide.h"
 #include "Models/CatalogSet.h"
 #include "Models/WishlistItem.h"
+#include "Store/AttributeTraits.h"
 #include "Store/Context.h"
 #include "ViewModels/SmartListRules.h"
 
@@ -34,20 +35,7 @@ uint bit(Kind kind)
 
 bool isUnknown(const StoredValue &raw)
 {
-    const auto *text = std::get_if<QString>(&raw);
-    return SmartListRules::isUnknown(text ? std::optional(*text) : std::nullopt);
-}
-
-bool isSet(const StoredValue &value)
-{
-    const auto *number = std::get_if<qint64>(&value);
-    return number && *number != 0;
-}
-
-std::optional<qint64> integerValue(const StoredValue &value)
-{
-    const auto *number = std::get_if<qint64>(&value);
-    return number ? std::optional(*number) : std::nullopt;
+    return SmartListRules::isUnknown(FromStored<std::optional<QString>>::get(raw));
 }
 
 } // namespace
@@ -116,7 +104,7 @@ void SidebarCountsViewModel::reload()
     m_trashed = 0;
     const QUuid store = m_context.storeIdentifier();
     auto setID = [&store](const StoredValue &key) -> std::optional<ObjectID> {
-        const std::optional<qint64> value = integerValue(key);
+        const std::optional<qint64> value = storedToInteger(key);
         return value ? std::optional(ObjectID(&CatalogSet::entity(), *value, store)) : std::nullopt;
     };
 
@@ -125,7 +113,7 @@ void SidebarCountsViewModel::reload()
         SetFacts &facts = m_sets[row.id];
         if (const auto *number = std::get_if<QString>(&row.values[0]))
             facts.setNumber = *number;
-        facts.lastAvailableMs = integerValue(row.values[1]);
+        facts.lastAvailableMs = storedToInteger(row.values[1]);
     }
     for (const Context::ValueRow &row : *guides) {
         const std::optional<ObjectID> set = setID(row.values[0]);
@@ -135,7 +123,7 @@ void SidebarCountsViewModel::reload()
         m_guideSets[row.id] = *set;
         SetFacts &facts = it->second;
         ++facts.guideCount;
-        if (const std::optional<qint64> fetched = integerValue(row.values[1]))
+        if (const std::optional<qint64> fetched = storedToInteger(row.values[1]))
             facts.oldestFetchMs = facts.oldestFetchMs ? std::min(*facts.oldestFetchMs, *fetched) : *fetched;
         else
             facts.hasUndatedGuide = true;
@@ -143,8 +131,8 @@ void SidebarCountsViewModel::reload()
     m_copies.reserve(copies->size());
     for (const Context::ValueRow &row : *copies) {
         CopyFacts facts;
-        facts.trashed = isSet(row.values[0]);
-        facts.favorite = isSet(row.values[1]);
+        facts.trashed = FromStored<bool>::get(row.values[0]);
+        facts.favorite = FromStored<bool>::get(row.values[1]);
         facts.acquisitionUnknown = isUnknown(row.values[2]);
         facts.conditionUnknown = isUnknown(row.values[3]);
         const std::optional<ObjectID> set = setID(row.values[4]);

@@ -14,15 +14,6 @@ namespace Kestrova {
 
 using KestrovaCore::unexpected;
 
-namespace {
-
-QString copyGoneText()
-{
-    return TrashListViewModel::noLongerInTrashText();
-}
-
-} // namespace
-
 TrashDetailViewModel::TrashDetailViewModel(Container &container, const ObjectID &copy, QObject *parent)
     : QObject(parent)
     , m_container(container)
@@ -111,7 +102,7 @@ bool TrashDetailViewModel::beginAction()
         return false;
     setError(QString());
     if (!isInTrash()) {
-        setError(copyGoneText());
+        setError(TrashListViewModel::noLongerInTrashText());
         return false;
     }
     m_acting = true;
@@ -122,7 +113,8 @@ void TrashDetailViewModel::finishAction(const ActionResult &outcome, const QStri
 {
     m_acting = false;
     if (!outcome)
-        setError(outcome.error() == copyGoneText() ? outcome.error() : failureText.arg(outcome.error()));
+        setError(outcome.error() == TrashListViewModel::noLongerInTrashText() ? outcome.error()
+                                                                              : failureText.arg(outcome.error()));
     emit actionFinished();
 }
 
@@ -133,7 +125,7 @@ void TrashDetailViewModel::restoreFromTrash()
     auto write = [id = m_id](Context &context) -> ActionResult {
         auto *stored = context.existingObject<BrickSet>(id);
         if (!stored || !stored->isTrashed())
-            return unexpected(copyGoneText());
+            return unexpected(TrashListViewModel::noLongerInTrashText());
         stored->setIsTrashed(false);
         stored->setTrashedDate(std::nullopt);
         return {};
