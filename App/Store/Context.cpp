@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <limits>
 
 namespace Kestrova {
 
@@ -68,6 +69,31 @@ void collectReached(const ResolvedPredicate &node, std::unordered_set<const Enti
     collectReached(node.steps, reached);
     for (const ResolvedPredicate &child : node.children)
         collectReached(child, reached);
+}
+
+void collectNamed(const ResolvedPredicate &node, quint64 &named)
+{
+    if (!node.steps.empty())
+        named |= quint64(1) << node.steps.front()->index;
+    for (const ResolvedPredicate &child : node.children)
+        collectNamed(child, named);
+}
+
+// The columns (property indexes, in column order) that a fetch reads with its rows: the links, which are
+// kept in step with their inverse sets, and the entity's own attributes that the predicate or a sort names,
+// by which lists judge and place objects again after edits and merges.
+std::vector<int> fetchedColumns(
+    const EntityDescription &entity, const ResolvedPredicate &predicate, const std::vector<ResolvedSort> &sorts)
+{
+    quint64 named = 0;
+    collectNamed(predicate, named);
+    for (const ResolvedSort &sort : sorts)
+        named |= quint64(1) << sort.steps.front()->index;
+    std::vector<int> columns;
+    for (int index : entity.columns())
+        if (entity.property(index).isToOne() || ((named >> index) & 1U))
+            columns.push_back(index);
+    return columns;
 }
 
 StoreError invalidRequest(const EntityDescription &entity, const QString &reason)
@@ -173,20 +199,44 @@ StoreError Context::databaseError(const char *what, const Ostrande::Error &failu
             { QStringLiteral("reason"), QString::fromStdString(failure.detail()) } });
 }
 
+// The columns that one fetch left unread on the objects it made, and those objects' keys: the first read of
+// such a column on any of them reads it for all of them, in one statement.
+struct DeferredColumns
+{
+    quint64 properties = 0; // bit per property index
+    KeySet keys;
+    qint64 lowest = std::numeric_limits<qint64>::max();
+    qint64 highest = std::numeric_limits<qint64>::min();
+
+    void add(qint64 key)
+    {
+        keys.insert(key);
+        lowest = std::min(lowest, key);
+        highest = std::max(highest, key);
+    }
+};
+
 // ---------------------------------------------------------------------------------------------------------
 // Objects and rows
 
-ManagedObject *Context::makeObject(const EntityDescription &entity, qint64 key)
+// An object of the entity under that key in the identity map, every value absent (a row about to fill it).
+ManagedObject *Context::makeEmptyObject(const EntityDescription &entity, qint64 key)
 {
     ManagedObject *object = entity.factory() ? entity.factory()() : new ManagedObject;
     object->m_context = this;
     object->m_entity = &entity;
     object->m_id = ObjectID(&entity, key, m_coordinator->storeIdentifier());
     object->m_values.resize(entity.properties().size());
+    state(entity).objects.emplace(key, std::unique_ptr<ManagedObject>(object));
+    return object;
+}
+
+ManagedObject *Context::makeObject(const EntityDescription &entity, qint64 key)
+{
+    ManagedObject *object = makeEmptyObject(entity, key);
     for (const auto &p : entity.properties())
         if (p.isAttribute() && isScalar(p.attributeType))
             object->m_values[size_t(p.index)] = qint64(0);
-    state(entity).objects.emplace(key, std::unique_ptr<ManagedObject>(object));
     return object;
 }
 
@@ -201,17 +251,20 @@ void Context::fill(ManagedObject *object, const SQLiteStatement &row, bool keepC
 {
     const EntityDescription &entity = *object->m_entity;
     const auto &columns = entity.columns();
+    // A fault has no inverse sets to keep in step: its values are read straight in.
+    const bool linked = !object->m_fault;
     for (size_t c = 0; c < columns.size(); ++c) {
         const int property = columns[c];
         if (keepChanged && object->hasChangedProperty(property))
             continue;
-        StoredValue value = storedColumn(row, int(c) + 1);
-        if (entity.property(property).isToOne() && !object->m_fault)
-            setToOneKey(object, property, value);
+        if (linked && entity.property(property).isToOne())
+            setToOneKey(object, property, storedColumn(row, int(c) + 1));
         else
-            object->m_values[size_t(property)] = std::move(value);
+            readStoredColumn(row, int(c) + 1, object->m_values[size_t(property)]);
     }
     object->m_fault = false;
+    object->m_unread = 0;
+    object->m_deferred.reset();
 }
 
 ManagedObject *Context::registerRow(const EntityDescription &entity, const SQLiteStatement &row)
@@ -219,12 +272,103 @@ ManagedObject *Context::registerRow(const EntityDescription &entity, const SQLit
     const qint64 key = row.int64(0);
     ManagedObject *object = findObject(entity, key);
     if (!object) {
-        object = makeObject(entity, key);
+        // Every column is read in at once below.
+        object = makeEmptyObject(entity, key);
         object->m_fault = true;
     }
-    if (object->m_fault)
+    if (object->m_fault) {
         fill(object, row, false);
+    } else if (object->m_unread) {
+        // Fetched before with some columns: the row gives the others (the values read keep theirs).
+        const auto &columns = entity.columns();
+        for (size_t c = 0; c < columns.size(); ++c)
+            if ((object->m_unread >> columns[c]) & 1U)
+                readStoredColumn(row, int(c) + 1, object->m_values[size_t(columns[c])]);
+        object->m_unread = 0;
+        object->m_deferred.reset();
+    }
     return object;
+}
+
+ManagedObject *Context::registerPartialRow(const EntityDescription &entity, const SQLiteStatement &row,
+    const std::vector<int> &columns, const std::shared_ptr<DeferredColumns> &deferred)
+{
+    const qint64 key = row.int64(0);
+    ManagedObject *object = findObject(entity, key);
+    if (!object) {
+        object = makeEmptyObject(entity, key);
+        object->m_fault = true;
+    }
+    if (!object->m_fault)
+        return object;
+    for (size_t c = 0; c < columns.size(); ++c)
+        readStoredColumn(row, int(c) + 1, object->m_values[size_t(columns[c])]);
+    object->m_fault = false;
+    object->m_unread = deferred->properties;
+    object->m_deferred = deferred;
+    deferred->add(key);
+    return object;
+}
+
+void Context::readDeferredColumns(ManagedObject *object)
+{
+    const std::shared_ptr<DeferredColumns> deferred = object->m_deferred;
+    auto markRead = [&deferred](ManagedObject *other) {
+        if (other->m_deferred != deferred)
+            return;
+        other->m_unread = 0;
+        other->m_deferred.reset();
+    };
+    if (!deferred || object->m_invalid) {
+        // Gone from the store and from this context: its columns read as empty.
+        object->m_unread = 0;
+        object->m_deferred.reset();
+        return;
+    }
+    const EntityDescription &entity = *object->m_entity;
+    std::vector<int> columns;
+    std::string names;
+    for (int index : entity.columns())
+        if ((deferred->properties >> index) & 1U) {
+            columns.push_back(index);
+            names += ", t0." + quoted(entity.property(index).name);
+        }
+    StoreError error;
+    Ostrande::Result<void> read = Ostrande::Error::executeFailed("no connection");
+    if (SQLiteConnection *db = connection(&error)) {
+        auto statement = db->cached("SELECT t0.\"_pk\"" + names + " FROM " + quoted(entity.name())
+            + " t0 WHERE t0.\"_pk\" BETWEEN ? AND ? AND kestrova_in_set(?, t0.\"_pk\")");
+        if (statement) {
+            (*statement)->bindInt64(deferred->lowest);
+            (*statement)->bindInt64(deferred->highest);
+            bindKeySet(**statement, &deferred->keys);
+            read = eachRow(**statement, [&](const SQLiteStatement &row) {
+                ManagedObject *other = findObject(entity, row.int64(0));
+                if (!other || other->m_deferred != deferred)
+                    return;
+                // A column a merge has set since the fetch keeps the merged value.
+                for (size_t c = 0; c < columns.size(); ++c)
+                    if ((other->m_unread >> columns[c]) & 1U)
+                        readStoredColumn(row, int(c) + 1, other->m_values[size_t(columns[c])]);
+                markRead(other);
+            });
+        } else {
+            read = statement.error();
+        }
+    }
+    if (!read) {
+        // Nothing is taken as read: the values read as empty now and are read again on their next use.
+        qCWarning(Logger::persistence()).noquote()
+            << "Could not read" << entity.name() << ":" << QString::fromStdString(read.error().detail());
+        return;
+    }
+    // Rows deleted in the store since the fetch (their objects are dropped when the deletion is merged):
+    // their columns read as empty.
+    for (qint64 key : deferred->keys)
+        if (ManagedObject *other = findObject(entity, key))
+            markRead(other);
+    markRead(object);
+    deferred->keys.clear();
 }
 
 Expected<bool, StoreError> Context::loadRow(ManagedObject *object, bool keepChanged)
@@ -614,27 +758,37 @@ Expected<QList<ManagedObject *>, StoreError> Context::fetch(const FetchRequest &
             return unexpected(databaseError("fetch", read.error()));
         pending.removeIf([&](ManagedObject *object) { return !evaluate(*predicate, object); });
     } else {
+        // New objects are made from the columns the request names and their links; the other columns are read
+        // when one of them is first used, for all of these objects at once.
+        const std::vector<int> columns = fetchedColumns(entity, *predicate, *sorts);
+        std::shared_ptr<DeferredColumns> deferred;
+        std::vector<const PropertyDescription *> selected;
+        if (columns.size() < entity.columns().size()) {
+            deferred = std::make_shared<DeferredColumns>();
+            for (int index : entity.columns())
+                deferred->properties |= quint64(1) << index;
+            for (int index : columns) {
+                deferred->properties &= ~(quint64(1) << index);
+                selected.push_back(&entity.property(index));
+            }
+        }
         const SqlQuery query = renderSelect(entity, *predicate, *sorts, &s.changedStoredKeys, request.fetchLimit(),
-            sortHere ? SelectKind::rowsAndSortValues : SelectKind::rows);
+            sortHere ? SelectKind::rowsAndSortValues : SelectKind::rows, selected);
         auto statement = db->cached(query.sql);
         if (!statement)
             return unexpected(databaseError("fetch", statement.error()));
         bindParameters(**statement, query.parameters);
-        const int firstSortColumn = int(entity.columns().size()) + 1;
+        const std::vector<int> sortColumns = sortHere ? sortValueColumns(entity, selected, *sorts) : std::vector<int>();
         const auto read = eachRow(**statement, [&](const SQLiteStatement &row) {
-            ManagedObject *object = registerRow(entity, row);
+            ManagedObject *object
+                = deferred ? registerPartialRow(entity, row, columns, deferred) : registerRow(entity, row);
             if (!sortHere) {
                 result.append(object);
                 return;
             }
             keyed.push_back(object);
-            for (int i = 0; i < int(sorts->size()); ++i) {
-                const ResolvedSort &sort = (*sorts)[size_t(i)];
-                const int column = firstSortColumn + i;
-                keyValues.push_back(!sort.decimal && row.type(column) == Ostrande::SQLiteType::text
-                        ? textSortValue(row.text(column))
-                        : sortValue(sort, storedColumn(row, column)));
-            }
+            for (size_t i = 0; i < sortColumns.size(); ++i)
+                keyValues.push_back(columnSortValue((*sorts)[i], row, sortColumns[i]));
         });
         if (!read)
             return unexpected(databaseError("fetch", read.error()));
@@ -844,7 +998,7 @@ Expected<std::vector<Context::ValueRow>, StoreError> Context::fetchValues(
         ValueRow values { object->m_id, {} };
         values.values.reserve(columns.size());
         for (const PropertyDescription *p : columns)
-            values.values.push_back(object->m_values[size_t(p->index)]);
+            values.values.push_back(object->storedValue(p->index));
         return values;
     };
     if (reachesPendingChanges(*prepared)) {
@@ -917,7 +1071,12 @@ Expected<void, StoreError> Context::save()
     if (!hasChanges())
         return {};
 
-    // Required attributes first: a save that would store an incomplete object writes nothing.
+    // Required attributes first: a save that would store an incomplete object writes nothing. An object
+    // edited only in its links may not have read its other columns yet.
+    for (const auto &s : m_entities)
+        for (ManagedObject *object : s.updated)
+            if (object->m_unread)
+                readDeferredColumns(object);
     for (const auto &s : m_entities) {
         auto check = [](ManagedObject *object) -> std::optional<StoreError> {
             for (const auto &p : object->m_entity->properties())
@@ -1307,7 +1466,10 @@ void Context::mergeSavedChanges(const SavedChanges &changes)
                 setToOneKey(object, int(i), value);
             else
                 object->m_values[i] = value;
+            object->m_unread &= ~(quint64(1) << i);
         }
+        if (!object->m_unread)
+            object->m_deferred.reset();
     }
     for (const auto &row : changes.inserted) {
         merged.inserted.append(row.id);

@@ -45,6 +45,9 @@ struct SavedChanges;
 // included, pending deletes are not; the predicate is evaluated in memory over the pending objects only,
 // and stored rows are matched in SQL, except while objects that the predicate or sort reach through a key
 // path (a copy's catalog set, its price guides) have unsaved changes: then every row is judged in memory.
+// The objects a fetch makes read their links and the attributes its predicate and sorts name; their other
+// columns are read when one of them is first used, for every object of that fetch in one statement, with
+// the values the store holds then (a column that a merge set meanwhile keeps the merged value).
 //
 // Saving writes only the changed properties of each object, so when two contexts change one object the
 // last saver wins property by property and the other properties keep their stored values. After a save
@@ -180,9 +183,15 @@ private:
     StoreError databaseError(const char *what) const;
     StoreError databaseError(const char *what, const Ostrande::Error &failure) const;
 
+    // A new object in the identity map with every value absent, or with scalars 0/false.
+    ManagedObject *makeEmptyObject(const EntityDescription &entity, qint64 key);
     ManagedObject *makeObject(const EntityDescription &entity, qint64 key);
     ManagedObject *findObject(const EntityDescription &entity, qint64 key);
     ManagedObject *registerRow(const EntityDescription &entity, const SQLiteStatement &row);
+    // The object of a row that holds the key and the `columns` (property indexes) only; a new object reads
+    // them and leaves the others to `deferred`.
+    ManagedObject *registerPartialRow(const EntityDescription &entity, const SQLiteStatement &row,
+        const std::vector<int> &columns, const std::shared_ptr<DeferredColumns> &deferred);
     void fill(ManagedObject *object, const SQLiteStatement &row, bool keepChanged);
     // Reads the object's row again: true when read, false when the row is gone, the error when the read
     // failed (the object is then unchanged).
@@ -190,6 +199,8 @@ private:
 
     // Called by ManagedObject.
     void fulfillFault(ManagedObject *object);
+    // Reads the columns the object's fetch left unread, for every object of that fetch still without them.
+    void readDeferredColumns(ManagedObject *object);
     ManagedObject *relatedObject(const EntityDescription &entity, qint64 key);
     void didChangeProperty(ManagedObject *object, int property);
     void setRelationship(ManagedObject *object, int property, ManagedObject *target);

@@ -13,16 +13,23 @@ void ManagedObject::fire() const
         m_context->fulfillFault(const_cast<ManagedObject *>(this));
 }
 
-const StoredValue &ManagedObject::storedValue(int property) const
+void ManagedObject::fire(int property) const
 {
     fire();
+    if ((m_unread >> property) & 1U)
+        m_context->readDeferredColumns(const_cast<ManagedObject *>(this));
+}
+
+const StoredValue &ManagedObject::storedValue(int property) const
+{
+    fire(property);
     return m_values[size_t(property)];
 }
 
 void ManagedObject::setStoredValue(int property, const StoredValue &value)
 {
     Q_ASSERT(m_entity->property(property).isAttribute());
-    fire();
+    fire(property);
     if (m_deleted || m_values[size_t(property)] == value)
         return;
     m_values[size_t(property)] = value;

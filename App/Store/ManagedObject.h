@@ -13,6 +13,7 @@ namespace Kestrova {
 
 class Context;
 class EntityDescription;
+struct DeferredColumns;
 
 // One object of a context: the values of one row of its entity plus the changes not yet saved. The
 // context owns it (its identity map holds exactly one object per ID) and keeps it alive, deleted or not,
@@ -22,9 +23,11 @@ class EntityDescription;
 // The entity classes (App/Models) derive from it and add typed accessors made from the model
 // declaration; plain ManagedObject serves models without classes through the by-name accessors.
 //
-// Reading a value of an object that is still a fault loads its row. Setting a value marks the property
-// changed (only changed properties are written by a save) unless it equals the current value; setting a
-// to-one relationship updates the inverse to-many on the other side at once.
+// Reading a value of an object that is still a fault loads its row; an object that a fetch made from some
+// of its row's columns reads the others on the first read of one of them, together with the objects fetched
+// with it. Setting a value marks the property changed (only changed properties are written by a save) unless
+// it equals the current value; setting a to-one relationship updates the inverse to-many on the other side
+// at once.
 class ManagedObject
 {
 public:
@@ -84,6 +87,8 @@ private:
 
     int propertyIndex(QStringView name) const;
     void fire() const;
+    // Also reads the property's column when it is not read yet.
+    void fire(int property) const;
 
     struct ToManyCache
     {
@@ -101,6 +106,9 @@ private:
     // until one of them sets a value.
     std::vector<quint64> m_valueSequences;
     bool m_fault = false; // row not loaded yet
+    // Bit per property whose column is not read yet; read with those of the batch on first use.
+    quint64 m_unread = 0;
+    std::shared_ptr<DeferredColumns> m_deferred; // while m_unread is not 0
     bool m_inserted = false; // not saved yet
     bool m_deleted = false;
     bool m_invalid = false; // its row is gone from the store

@@ -5,6 +5,7 @@
 #include "ManagedObject.h"
 #include "TextFolding.h"
 
+#include <algorithm>
 #include <map>
 
 namespace Kestrova {
@@ -199,6 +200,23 @@ std::string quoted(const QString &identifier)
     return '"' + identifier.toStdString() + '"';
 }
 
+std::vector<int> sortValueColumns(const EntityDescription &entity,
+    const std::vector<const PropertyDescription *> &values, const std::vector<ResolvedSort> &sorts)
+{
+    auto columnOf = [&values](const PropertyDescription *p) {
+        if (values.empty())
+            return p->column + 1;
+        const auto it = std::find(values.begin(), values.end(), p);
+        Q_ASSERT(it != values.end());
+        return int(it - values.begin()) + 1;
+    };
+    std::vector<int> columns;
+    int next = int(values.empty() ? entity.columns().size() : values.size()) + 1; // after the key and the row's
+    for (const ResolvedSort &sort : sorts)
+        columns.push_back(sort.steps.size() > 1 ? next++ : columnOf(sort.steps.front()));
+    return columns;
+}
+
 std::string selectColumns(const EntityDescription &entity, const std::string &alias)
 {
     std::string sql = alias + ".\"_pk\"";
@@ -386,19 +404,21 @@ SqlQuery renderSelect(const EntityDescription &entity, const ResolvedPredicate &
             order += renderer.orderTerm(scope, root, sort) + ", ";
         order += root + ".\"_pk\" ASC";
     }
+    const bool rows = kind == SelectKind::rows || kind == SelectKind::rowsAndSortValues;
     std::string sql = "SELECT ";
-    if (kind == SelectKind::rows || kind == SelectKind::rowsAndSortValues)
+    if (rows && values.empty())
         sql += selectColumns(entity, root);
     else if (kind == SelectKind::count)
         sql += "COUNT(*)";
     else
         sql += root + ".\"_pk\"";
-    if (kind == SelectKind::values)
+    if (kind == SelectKind::values || rows)
         for (const PropertyDescription *p : values)
             sql += ", " + root + '.' + quoted(p->name);
     if (kind == SelectKind::rowsAndSortValues)
         for (const auto &sort : sorts)
-            sql += ", " + renderer.sortColumn(scope, root, sort);
+            if (sort.steps.size() > 1)
+                sql += ", " + renderer.sortColumn(scope, root, sort);
     sql += " FROM " + quoted(entity.name()) + ' ' + root + scope.joins + " WHERE " + where;
     if (excluded && !excluded->empty()) {
         sql += " AND NOT kestrova_in_set(?, " + root + ".\"_pk\")";
@@ -545,32 +565,40 @@ SortValue sortValue(const ResolvedSort &sort, const StoredValue &value)
     return result;
 }
 
-SortValue textSortValue(std::string_view utf8)
+SortValue columnSortValue(const ResolvedSort &sort, const SQLiteStatement &row, int column)
 {
+    const auto value = row.value(column);
     SortValue result;
-    result.rank = SortValue::Rank::text;
-    result.text = utf8;
-    return result;
+    switch (value.type) {
+    case Ostrande::SQLiteType::null:
+        return result;
+    case Ostrande::SQLiteType::integer:
+        if (sort.decimal)
+            break;
+        result.rank = SortValue::Rank::number;
+        result.number = qint64(value.integer);
+        return result;
+    case Ostrande::SQLiteType::real:
+        if (sort.decimal)
+            break;
+        result.rank = SortValue::Rank::number;
+        result.number = value.real;
+        return result;
+    case Ostrande::SQLiteType::text:
+    case Ostrande::SQLiteType::blob:
+        if (sort.decimal)
+            break;
+        result.rank = SortValue::Rank::text;
+        result.text = value.text;
+        return result;
+    }
+    return sortValue(sort, storedColumn(row, column));
 }
 
-int compareSortValues(const ResolvedSort &sort, const SortValue &a, const SortValue &b)
+int compareMixedNumbers(const std::variant<qint64, double> &a, const std::variant<qint64, double> &b)
 {
-    int order = 0;
-    if (a.rank != b.rank) {
-        order = a.rank < b.rank ? -1 : 1;
-    } else if (a.rank == SortValue::Rank::text) {
-        const int compared = a.text.compare(b.text); // byte order: unsigned, as memcmp
-        order = compared < 0 ? -1 : (compared > 0 ? 1 : 0);
-    } else if (a.rank == SortValue::Rank::number) {
-        const auto *x = std::get_if<qint64>(&a.number);
-        const auto *y = std::get_if<qint64>(&b.number);
-        if (x && y)
-            order = *x < *y ? -1 : (*x > *y ? 1 : 0);
-        else // a real on either side: compared exactly, as SQL does
-            order = compareStoredValues(std::visit([](auto n) { return StoredValue(n); }, a.number),
-                std::visit([](auto n) { return StoredValue(n); }, b.number));
-    }
-    return sort.ascending ? order : -order;
+    return compareStoredValues(
+        std::visit([](auto n) { return StoredValue(n); }, a), std::visit([](auto n) { return StoredValue(n); }, b));
 }
 
 int compareSortValues(const ResolvedSort &sort, const StoredValue &a, const StoredValue &b)

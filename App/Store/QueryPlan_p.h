@@ -6,6 +6,7 @@
 #include "KeySet_p.h"
 #include "ObjectID.h"
 #include "PredicateNode_p.h"
+#include "StoreConnection_p.h"
 #include "StoredValue.h"
 
 #include <KestrovaCore/Expected.h>
@@ -71,14 +72,20 @@ KestrovaCore::Expected<std::vector<const PropertyDescription *>, QString> resolv
 
 enum class SelectKind { rows, count, keys, values, rowsAndSortValues };
 
-// SELECT of the entity's rows (key and columns), their count, their keys or their keys with the columns of
-// `values` (unsorted), filtered by the predicate and without the rows whose keys are in `excluded` (may be
-// null), sorted and limited (0 = no limit). rowsAndSortValues: the rows' key and columns followed by the
-// value of each sort key, unsorted and unlimited, for a caller that sorts them itself (compareSortValues
-// gives SQL's order), so that SQLite's sorter does not carry every column.
+// SELECT of the entity's rows (key and columns; only the key and the columns of `values` when it names
+// any), their count, their keys or their keys with the columns of `values` (unsorted), filtered by the
+// predicate and without the rows whose keys are in `excluded` (may be null), sorted and limited (0 = no
+// limit). rowsAndSortValues: the rows' key and columns followed by the value of each sort key through a
+// relationship, unsorted and unlimited, for a caller that sorts them itself (compareSortValues gives SQL's
+// order), so that SQLite's sorter does not carry every column; the value of a key on the entity's own
+// attribute is its column, which must be among those read (sortValueColumns).
 SqlQuery renderSelect(const EntityDescription &entity, const ResolvedPredicate &predicate,
     const std::vector<ResolvedSort> &sorts, const KeySet *excluded, int limit, SelectKind kind,
     const std::vector<const PropertyDescription *> &values = {});
+// For a rowsAndSortValues select of the rows' `values` (every column when empty), the column of the row
+// that holds each sort key's value.
+std::vector<int> sortValueColumns(const EntityDescription &entity,
+    const std::vector<const PropertyDescription *> &values, const std::vector<ResolvedSort> &sorts);
 // The column list "t0._pk, t0.col, ..." of an entity's rows under an alias.
 std::string selectColumns(const EntityDescription &entity, const std::string &alias);
 std::string quoted(const QString &identifier);
@@ -100,9 +107,26 @@ struct SortValue
     std::string text;
 };
 SortValue sortValue(const ResolvedSort &sort, const StoredValue &value);
-// A text value from its UTF-8 bytes, without a QString.
-SortValue textSortValue(std::string_view utf8);
-// The same order as compareSortValues on the values they were made from.
-int compareSortValues(const ResolvedSort &sort, const SortValue &a, const SortValue &b);
+// The value of a sort key read from a column of the current row (texts taken as UTF-8, without a QString).
+SortValue columnSortValue(const ResolvedSort &sort, const SQLiteStatement &row, int column);
+// Two numbers of which at least one is a real, compared exactly as SQL does.
+int compareMixedNumbers(const std::variant<qint64, double> &a, const std::variant<qint64, double> &b);
+// The same order as compareSortValues on the values they were made from. Inline: a fetch sorting its rows
+// calls it for every comparison.
+inline int compareSortValues(const ResolvedSort &sort, const SortValue &a, const SortValue &b)
+{
+    int order = 0;
+    if (a.rank != b.rank) {
+        order = a.rank < b.rank ? -1 : 1;
+    } else if (a.rank == SortValue::Rank::text) {
+        const int compared = a.text.compare(b.text); // byte order: unsigned, as memcmp
+        order = compared < 0 ? -1 : (compared > 0 ? 1 : 0);
+    } else if (a.rank == SortValue::Rank::number) {
+        const auto *x = std::get_if<qint64>(&a.number);
+        const auto *y = std::get_if<qint64>(&b.number);
+        order = x && y ? (*x < *y ? -1 : (*x > *y ? 1 : 0)) : compareMixedNumbers(a.number, b.number);
+    }
+    return sort.ascending ? order : -order;
+}
 
 } // namespace Kestrova

@@ -70,19 +70,29 @@ void bindKeySet(SQLiteStatement &statement, const KeySet *set)
 
 StoredValue storedColumn(const SQLiteStatement &statement, int column)
 {
+    StoredValue value;
+    readStoredColumn(statement, column, value);
+    return value;
+}
+
+void readStoredColumn(const SQLiteStatement &statement, int column, StoredValue &into)
+{
     const auto value = statement.value(column);
     switch (value.type) {
     case Ostrande::SQLiteType::integer:
-        return qint64(value.integer);
+        into = qint64(value.integer);
+        return;
     case Ostrande::SQLiteType::real:
-        return value.real;
+        into = value.real;
+        return;
     case Ostrande::SQLiteType::null:
-        return {};
+        into = std::monostate();
+        return;
     case Ostrande::SQLiteType::text:
     case Ostrande::SQLiteType::blob:
         break;
     }
-    return QString::fromUtf8(value.text.data(), qsizetype(value.text.size()));
+    into = QString::fromUtf8(value.text.data(), qsizetype(value.text.size()));
 }
 
 } // namespace Kestrova

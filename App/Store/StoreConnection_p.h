@@ -45,5 +45,7 @@ void bindKeySet(SQLiteStatement &statement, const std::unordered_set<qint64> *se
 // The column of the current row in its stored form: INTEGER as integer, REAL as real, TEXT (and a BLOB,
 // which the store never writes) as text, NULL as null.
 StoredValue storedColumn(const SQLiteStatement &statement, int column);
+// The same, read into `into` in place (a reader of many rows fills the values it already has).
+void readStoredColumn(const SQLiteStatement &statement, int column, StoredValue &into);
 
 } // namespace Kestrova

@@ -12,6 +12,8 @@
 
 #include <QSignalSpy>
 
+#include <set>
+
 using namespace Kestrova;
 using KestrovaTest::StoreFixture;
 
@@ -232,4 +234,33 @@ TEST_F(ReadFailureTest, RealColumnIsReadAsARealNotTruncated)
         "SELECT \"year\" FROM \"CatalogSet\"", nullptr, [](const Ostrande::SQLiteStatement &s) { return s.real(0); });
     ASSERT_TRUE(year && *year);
     EXPECT_EQ(**year, 1984.5);
+}
+
+// Columns a fetch left unread are read on first use for every object of that fetch in one statement. When
+// that read fails, nothing is taken as read or deleted: the values read as empty meanwhile and are read
+// once the store reads again; once read, they no longer need the store.
+TEST_F(ReadFailureTest, ColumnsLeftUnreadByAFetchAreReadAgainAfterAFailedRead)
+{
+    auto *set = makeCatalogSet(view(), "6080-1", "King's Castle");
+    for (int i = 0; i < 3; ++i)
+        makeCopy(view(), set)->setNotes(QStringLiteral("notes %1").arg(i));
+    saveOrFail(view());
+    auto context = m_container->newBackgroundContext();
+    FetchRequest request = BrickSet::fetchRequest();
+    request.setSortDescriptors({ SortDescriptor("dateAdded") });
+    auto copies = context->fetch<BrickSet>(request);
+    ASSERT_TRUE(copies && copies->size() == 3);
+
+    renameTable("BrickSet", "BrickSet_away");
+    EXPECT_FALSE(copies->at(1)->notes()) << "it cannot be read now";
+    EXPECT_FALSE(copies->at(1)->isDeleted());
+    renameTable("BrickSet_away", "BrickSet");
+    std::set<std::optional<QString>> notes;
+    notes.insert(copies->at(1)->notes());
+
+    renameTable("BrickSet", "BrickSet_away");
+    notes.insert(copies->at(0)->notes()); // read with the first one's
+    notes.insert(copies->at(2)->notes());
+    renameTable("BrickSet_away", "BrickSet");
+    EXPECT_EQ(notes, (std::set<std::optional<QString>> { "notes 0", "notes 1", "notes 2" }));
 }
