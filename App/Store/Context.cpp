@@ -759,8 +759,11 @@ Expected<QList<ManagedObject *>, StoreError> Context::fetch(const FetchRequest &
         pending.removeIf([&](ManagedObject *object) { return !evaluate(*predicate, object); });
     } else {
         // New objects are made from the columns the request names and their links; the other columns are read
-        // when one of them is first used, for all of these objects at once.
-        const std::vector<int> columns = fetchedColumns(entity, *predicate, *sorts);
+        // when one of them is first used, for all of these objects at once. A request that prefetches
+        // relationships is read by a caller that walks its objects whole: it reads every column at once.
+        const std::vector<int> columns = request.relationshipsToPrefetch().isEmpty()
+            ? fetchedColumns(entity, *predicate, *sorts)
+            : entity.columns();
         std::shared_ptr<DeferredColumns> deferred;
         std::vector<const PropertyDescription *> selected;
         if (columns.size() < entity.columns().size()) {

@@ -45,9 +45,10 @@ struct SavedChanges;
 // included, pending deletes are not; the predicate is evaluated in memory over the pending objects only,
 // and stored rows are matched in SQL, except while objects that the predicate or sort reach through a key
 // path (a copy's catalog set, its price guides) have unsaved changes: then every row is judged in memory.
-// The objects a fetch makes read their links and the attributes its predicate and sorts name; their other
-// columns are read when one of them is first used, for every object of that fetch in one statement, with
-// the values the store holds then (a column that a merge set meanwhile keeps the merged value).
+// The objects a fetch without prefetching makes read their links and the attributes its predicate and sorts
+// name; their other columns are read when one of them is first used, for every object of that fetch in one
+// statement, with the values the store holds then (a column that a merge set meanwhile keeps the merged
+// value).
 //
 // Saving writes only the changed properties of each object, so when two contexts change one object the
 // last saver wins property by property and the other properties keep their stored values. After a save

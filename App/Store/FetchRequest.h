@@ -12,7 +12,10 @@ class EntityDescription;
 
 // What to fetch: an entity, a predicate, sort descriptors and a limit (0 = none). A value; cheap to copy.
 // relationshipsToPrefetch names relationships of the entity (to-one or to-many) whose objects are loaded
-// with the results in one statement each, instead of one by one on first access.
+// with the results in one statement each, instead of one by one on first access; the results are then read
+// with every column. Without it, new objects are made from their links and the attributes that the
+// predicate and the sorts name, and their other columns are read on first use, for all of them at once.
+// Either way every value reads the same.
 class FetchRequest
 {
 public:

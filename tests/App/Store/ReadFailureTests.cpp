@@ -263,4 +263,14 @@ TEST_F(ReadFailureTest, ColumnsLeftUnreadByAFetchAreReadAgainAfterAFailedRead)
     notes.insert(copies->at(2)->notes());
     renameTable("BrickSet_away", "BrickSet");
     EXPECT_EQ(notes, (std::set<std::optional<QString>> { "notes 0", "notes 1", "notes 2" }));
+
+    // A fetch that prefetches reads every column with its rows.
+    auto walker = m_container->newBackgroundContext();
+    request.setRelationshipsToPrefetch({ QStringLiteral("catalogSet") });
+    auto walked = walker->fetch<BrickSet>(request);
+    ASSERT_TRUE(walked && walked->size() == 3);
+    renameTable("BrickSet", "BrickSet_away");
+    for (BrickSet *copy : *walked)
+        EXPECT_TRUE(copy->notes());
+    renameTable("BrickSet_away", "BrickSet");
 }
