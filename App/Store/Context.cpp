@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <functional>
 #include <limits>
 
@@ -96,6 +97,13 @@ std::vector<int> fetchedColumns(
     return columns;
 }
 
+// Calls f with the index of each bit set in mask, lowest first.
+template <typename F> void forEachBit(quint64 mask, F &&f)
+{
+    for (; mask; mask &= mask - 1)
+        f(std::countr_zero(mask));
+}
+
 StoreError invalidRequest(const EntityDescription &entity, const QString &reason)
 {
     return StoreError(StoreError::Code::invalidRequest,
@@ -131,6 +139,9 @@ private:
     SQLiteConnection &m_db;
     bool m_open = false;
 };
+
+// Statements of different sets of columns that one save inserts with (per entity).
+constexpr size_t kInsertShapes = 8;
 
 // The parameter of a column written by a save. A to-one link is written only while its target row still
 // exists (another context may have deleted it since this one loaded it): a link to a deleted row is stored
@@ -1082,13 +1093,15 @@ Expected<void, StoreError> Context::save()
                 readDeferredColumns(object);
     for (const auto &s : m_entities) {
         auto check = [](ManagedObject *object) -> std::optional<StoreError> {
-            for (const auto &p : object->m_entity->properties())
-                if (p.isAttribute() && p.presence == Presence::required
-                    && isNullValue(object->m_values[size_t(p.index)]))
-                    return StoreError(StoreError::Code::validationFailed,
-                        { { QStringLiteral("entity"), object->m_entity->name() },
-                            { QStringLiteral("attribute"), p.name } });
-            return std::nullopt;
+            const EntityDescription &entity = *object->m_entity;
+            std::optional<StoreError> failure;
+            forEachBit(entity.requiredAttributes(), [&](int index) {
+                if (!failure && isNullValue(object->m_values[size_t(index)]))
+                    failure = StoreError(StoreError::Code::validationFailed,
+                        { { QStringLiteral("entity"), entity.name() },
+                            { QStringLiteral("attribute"), entity.property(index).name } });
+            });
+            return failure;
         };
         for (ManagedObject *object : s.inserted)
             if (auto failure = check(object))
@@ -1161,27 +1174,80 @@ Expected<void, StoreError> Context::writeChanges(
         auto unchecked = db.cached(head + plainMarks + ")");
         if (!unchecked)
             return unexpected(databaseError("insert", unchecked.error()));
-        auto linksOnlyNewRows = [entity](const ManagedObject *object) {
-            for (int index : entity->columns()) {
-                if (!entity->property(index).isToOne())
-                    continue;
+        const quint64 toOne = entity->toOneProperties();
+        auto linksOnlyNewRows = [toOne](const ManagedObject *object) {
+            bool onlyNew = true;
+            forEachBit(toOne, [&](int index) {
                 const auto *key = std::get_if<qint64>(&object->m_values[size_t(index)]);
-                if (key && *key > 0)
-                    return false;
-            }
-            return true;
+                onlyNew = onlyNew && !(key && *key > 0);
+            });
+            return onlyNew;
+        };
+        // A column without a value is left out of the insert and takes its default, NULL (scalars, whose
+        // columns default to 0, are always written): an object writes only its other columns, with one
+        // statement per set of columns, for the first few sets; any other set writes every column.
+        quint64 allColumns = 0;
+        quint64 nullable = 0;
+        for (int index : entity->columns()) {
+            allColumns |= quint64(1) << index;
+            const PropertyDescription &p = entity->property(index);
+            if (!p.isAttribute() || !isScalar(p.attributeType))
+                nullable |= quint64(1) << index;
+        }
+        struct Shape
+        {
+            quint64 columns;
+            bool checked;
+            SQLiteConnection::CachedStatement statement;
+        };
+        std::vector<Shape> shapes;
+        shapes.reserve(kInsertShapes);
+        auto statementFor = [&](quint64 columns, bool check) -> Expected<SQLiteStatement *, StoreError> {
+            for (Shape &shape : shapes)
+                if (shape.columns == columns && shape.checked == check)
+                    return &*shape.statement;
+            if (columns == allColumns || columns == 0 || shapes.size() >= kInsertShapes)
+                return check ? &**checked : &**unchecked;
+            std::string shapeNames;
+            std::string shapeMarks;
+            for (int index : entity->columns())
+                if ((columns >> index) & 1U) {
+                    shapeNames += (shapeNames.empty() ? "" : ", ") + quoted(entity->property(index).name);
+                    shapeMarks += (shapeMarks.empty() ? "" : ", ")
+                        + (check ? columnMark(entity->property(index)) : std::string("?"));
+                }
+            auto statement = db.cached(
+                "INSERT INTO " + quoted(entity->name()) + " (" + shapeNames + ") VALUES (" + shapeMarks + ")");
+            if (!statement)
+                return unexpected(databaseError("insert", statement.error()));
+            shapes.push_back({ columns, check, std::move(*statement) });
+            return &*shapes.back().statement;
         };
         for (ManagedObject *object : s.inserted) {
-            auto &statement = linksOnlyNewRows(object) ? unchecked : checked;
+            quint64 columns = allColumns;
+            forEachBit(nullable, [&](int index) {
+                if (isNullValue(object->m_values[size_t(index)]))
+                    columns &= ~(quint64(1) << index);
+            });
+            const auto chosen = statementFor(columns, !linksOnlyNewRows(object));
+            if (!chosen)
+                return unexpected(chosen.error());
+            SQLiteStatement *statement = *chosen;
+            const bool everyColumn = statement == &**checked || statement == &**unchecked;
             for (int index : entity->columns()) {
-                const PropertyDescription &p = entity->property(index);
+                if (!everyColumn && !((columns >> index) & 1U))
+                    continue;
+                if (!((toOne >> index) & 1U)) {
+                    bindStoredValue(*statement, object->m_values[size_t(index)]);
+                    continue;
+                }
                 bool unresolved = false;
-                bindStoredValue(**statement, columnValue(object, p, &unresolved));
+                bindStoredValue(*statement, columnValue(object, entity->property(index), &unresolved));
                 if (unresolved)
-                    links.emplace_back(object, p.index);
+                    links.emplace_back(object, index);
             }
-            const auto written = runOnce(**statement);
-            (*statement)->reset();
+            const auto written = runOnce(*statement);
+            statement->reset();
             if (!written)
                 return unexpected(databaseError("insert", written.error()));
             keys.emplace(object->m_id.key(), db.lastInsertRowID());
@@ -1288,24 +1354,21 @@ void Context::finishSave(
     saved.deleted.reserve(qsizetype(deleted));
     m_savedTemporaryIDs.reserve(m_savedTemporaryIDs.size() + inserted);
     auto remapLinks = [&keys](ManagedObject *object) {
-        for (int index : object->m_entity->columns()) {
-            if (!object->m_entity->property(index).isToOne())
-                continue;
+        forEachBit(object->m_entity->toOneProperties(), [&](int index) {
             StoredValue &value = object->m_values[size_t(index)];
             if (const auto *key = std::get_if<qint64>(&value); key && *key < 0) {
                 const auto it = keys.find(*key);
                 if (it != keys.end())
                     value = it->second;
             }
-        }
+        });
     };
     auto carried = [](ManagedObject *object, quint64 mask) {
         SavedChanges::Row row;
         row.id = object->m_id;
         row.properties = mask;
-        for (size_t i = 0; i < object->m_values.size(); ++i)
-            if ((mask >> i) & 1U)
-                row.values.push_back(object->m_values[i]);
+        row.values.reserve(size_t(std::popcount(mask)));
+        forEachBit(mask, [&](int index) { row.values.push_back(object->m_values[size_t(index)]); });
         return row;
     };
 
@@ -1330,11 +1393,7 @@ void Context::finishSave(
     }
     for (auto &s : m_entities) {
         for (ManagedObject *object : s.inserted) {
-            quint64 links = 0;
-            for (int index : object->m_entity->columns())
-                if (object->m_entity->property(index).isToOne())
-                    links |= quint64(1) << index;
-            changes->inserted.push_back(carried(object, links));
+            changes->inserted.push_back(carried(object, object->m_entity->toOneProperties()));
             saved.inserted.append(object->m_id);
             object->m_changed = 0;
         }

@@ -73,6 +73,9 @@ public:
     const std::vector<IndexDescription> &indexes() const { return m_indexes; }
     // Property indexes of the row's columns, in column order.
     const std::vector<int> &columns() const { return m_columns; }
+    // Bit per property index: the to-one relationships; the required attributes.
+    quint64 toOneProperties() const { return m_toOneProperties; }
+    quint64 requiredAttributes() const { return m_requiredAttributes; }
     // Position in the model's entity list.
     int index() const { return m_index; }
     const ManagedObjectModel *model() const { return m_model; }
@@ -89,6 +92,8 @@ private:
     std::vector<PropertyDescription> m_properties;
     std::vector<IndexDescription> m_indexes;
     std::vector<int> m_columns;
+    quint64 m_toOneProperties = 0;
+    quint64 m_requiredAttributes = 0;
     int m_index = -1;
     const ManagedObjectModel *m_model = nullptr;
 };

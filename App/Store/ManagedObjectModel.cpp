@@ -44,6 +44,8 @@ void ManagedObjectModel::resolve()
         if (e.sinceVersion() > m_version)
             modelError(e.name() + QStringLiteral(" is newer than the model"));
         e.m_columns.clear();
+        e.m_toOneProperties = 0;
+        e.m_requiredAttributes = 0;
         for (size_t p = 0; p < e.m_properties.size(); ++p) {
             PropertyDescription &prop = e.m_properties[p];
             prop.index = int(p);
@@ -62,6 +64,10 @@ void ManagedObjectModel::resolve()
                 prop.column = int(e.m_columns.size());
                 e.m_columns.push_back(int(p));
             }
+            if (prop.isToOne())
+                e.m_toOneProperties |= quint64(1) << p;
+            if (prop.isAttribute() && prop.presence == Presence::required)
+                e.m_requiredAttributes |= quint64(1) << p;
         }
     }
     for (auto &e : m_entities) {

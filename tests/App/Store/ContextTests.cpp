@@ -450,3 +450,36 @@ TEST_F(ContextTest, SaveRefusedMidwayByTheDatabaseCanBeRetried)
     ASSERT_TRUE(storedCopy->catalogSet());
     EXPECT_EQ(storedCopy->catalogSet()->objectID(), set->objectID());
 }
+
+// A save writes each new object's columns that hold a value; the others take NULL. More sets of filled
+// columns than the save keeps statements for are written in full.
+TEST_F(ContextTest, NewObjectsWithDifferentAbsentValuesStoreExactlyTheirValues)
+{
+    const QStringList optionalTexts { "notes", "acquisitionType", "priceCurrency", "acquisitionSource",
+        "overallCondition", "boxCondition", "instructionsCondition", "builtStatus", "stickerStatus", "completeness",
+        "disposalType", "disposalCurrency", "disposalNotes" };
+    auto *set = makeCatalogSet(view(), "6080-1");
+    std::vector<BrickSet *> copies;
+    for (qsizetype i = 0; i <= optionalTexts.size(); ++i) {
+        BrickSet *copy = makeCopy(view(), i % 3 ? set : nullptr);
+        copy->setStoredValue(QStringLiteral("acquisitionType"), StoredValue()); // only the i-th text is set
+        if (i < optionalTexts.size())
+            copy->setStoredValue(optionalTexts[i], StoredValue(QStringLiteral("value %1").arg(i)));
+        copy->setRating(qint16(i));
+        copies.push_back(copy);
+    }
+    saveOrFail(view());
+
+    auto other = m_container->newBackgroundContext();
+    for (size_t i = 0; i < copies.size(); ++i) {
+        auto *stored = other->existingObject<BrickSet>(copies[i]->objectID());
+        ASSERT_TRUE(stored);
+        for (qsizetype t = 0; t < optionalTexts.size(); ++t)
+            EXPECT_EQ(stored->storedValue(optionalTexts[t]),
+                qsizetype(i) == t ? StoredValue(QStringLiteral("value %1").arg(i)) : StoredValue())
+                << "copy " << i << ' ' << qPrintable(optionalTexts[t]);
+        EXPECT_EQ(stored->rating(), qint16(i));
+        EXPECT_FALSE(stored->isFavorite());
+        EXPECT_EQ(stored->catalogSet() != nullptr, i % 3 != 0);
+    }
+}
