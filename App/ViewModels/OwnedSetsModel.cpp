@@ -38,21 +38,19 @@ const SetTableColumn kColumns[] = {
 };
 static_assert(std::size(kColumns) == OwnedSetsModel::columnCountValue);
 
-// The columns read of every selected copy and of every catalog set, in the order of their indexes below
-// (the sort adds the columns it needs beyond these).
-enum CopyColumn { copyCatalogSet, copyFavorite, copyCondition, copyDateAdded };
-enum SetColumn { setNumberValue, setName, setYear, setPieceCount };
+// The columns read of every selected copy and of every catalog set: what groups the copies into rows (the
+// sort adds the columns it orders by).
+enum CopyColumn { copyCatalogSet };
+enum SetColumn { setNumberValue };
 
 QStringList copyColumns()
 {
-    return { QStringLiteral("catalogSet"), QStringLiteral("isFavorite"), QStringLiteral("overallCondition"),
-        QStringLiteral("dateAdded") };
+    return { QStringLiteral("catalogSet") };
 }
 
 QStringList setColumns()
 {
-    return { QStringLiteral("setNumber"), QStringLiteral("name"), QStringLiteral("year"),
-        QStringLiteral("pieceCount") };
+    return { QStringLiteral("setNumber") };
 }
 
 const StoredValue &noValue()
@@ -64,11 +62,6 @@ const StoredValue &noValue()
 std::optional<QString> textOf(const StoredValue &value)
 {
     return FromStored<std::optional<QString>>::get(value);
-}
-
-qint64 integerOf(const StoredValue &value)
-{
-    return FromStored<qint64>::get(value);
 }
 
 // The index of a column in the list, added when missing.
@@ -418,13 +411,34 @@ QVariant OwnedSetsModel::data(const QModelIndex &index, int role) const
     const CopyRow &copy = *m_rows[index.row()];
     const bool hasSet = setKeyOf(copy).has_value();
     const QString number = textOf(setValue(copy, setNumberValue)).value_or(QString());
-    const auto name = [&] { return Formatters::copyDisplayName(hasSet, textOf(setValue(copy, setName)), number); };
-    const std::optional<QString> condition = textOf(copy.values[copyCondition]);
-    const std::optional<QDateTime> added = storedToDate(copy.values[copyDateAdded]);
-    const auto themeName = [&]() -> std::optional<QString> {
-        const CatalogSet *set = catalogSetOf(copy);
+    // The rest of a row comes from its objects, loaded only for the rows a view asks about.
+    const auto brickSet = [&] { return m_context.existingObject<BrickSet>(copy.id); };
+    const auto catalogSet = [&] { return catalogSetOf(copy); };
+    const auto name = [&] {
+        const CatalogSet *set = catalogSet();
+        return Formatters::copyDisplayName(hasSet, set ? set->name() : std::nullopt, number);
+    };
+    const auto condition = [&] {
+        const BrickSet *object = brickSet();
+        return object ? object->overallCondition() : std::nullopt;
+    };
+    const auto added = [&] {
+        const BrickSet *object = brickSet();
+        return object ? object->dateAdded() : QDateTime();
+    };
+    const auto themeName = [&] {
+        const CatalogSet *set = catalogSet();
         return set ? set->themeName() : std::nullopt;
     };
+    const auto year = [&] {
+        const CatalogSet *set = catalogSet();
+        return set ? int(set->year()) : 0;
+    };
+    const auto pieces = [&] {
+        const CatalogSet *set = catalogSet();
+        return set ? int(set->pieceCount()) : 0;
+    };
+    const auto optionalVariant = [](const std::optional<QString> &text) { return text ? QVariant(*text) : QVariant(); };
     switch (role) {
     case Qt::DisplayRole:
         switch (index.column()) {
@@ -435,22 +449,22 @@ QVariant OwnedSetsModel::data(const QModelIndex &index, int role) const
         case themeColumn:
             return themeName().value_or(SetListViewModel::themeNamePlaceholder);
         case yearColumn:
-            return QString::number(integerOf(setValue(copy, setYear)));
+            return QString::number(year());
         case piecesColumn:
-            return QLocale().toString(integerOf(setValue(copy, setPieceCount)));
+            return QLocale().toString(pieces());
         case conditionColumn:
-            return conditionText(condition);
+            return conditionText(condition());
         case valueColumn:
-            return marketValueText(catalogSetOf(copy));
+            return marketValueText(catalogSet());
         case addedColumn:
-            return Formatters::formatDate(added.value_or(QDateTime()));
+            return Formatters::formatDate(added());
         default:
             return {};
         }
     case ObjectIDRole:
         return QVariant::fromValue(copy.id);
     case CopyUUIDRole: {
-        const BrickSet *object = m_context.existingObject<BrickSet>(copy.id);
+        const BrickSet *object = brickSet();
         return object ? QVariant(object->id()) : QVariant();
     }
     case SetNumberRole:
@@ -458,28 +472,27 @@ QVariant OwnedSetsModel::data(const QModelIndex &index, int role) const
     case NameRole:
         return name();
     case ImageURLRole: {
-        const CatalogSet *set = catalogSetOf(copy);
-        const std::optional<QString> url = set ? set->imageURL() : std::nullopt;
-        return url ? QVariant(*url) : QVariant();
+        const CatalogSet *set = catalogSet();
+        return optionalVariant(set ? set->imageURL() : std::nullopt);
     }
     case YearRole:
-        return int(integerOf(setValue(copy, setYear)));
+        return year();
     case PieceCountRole:
-        return int(integerOf(setValue(copy, setPieceCount)));
+        return pieces();
     case CopyCountRole: {
-        const CatalogSet *set = catalogSetOf(copy);
+        const CatalogSet *set = catalogSet();
         return set ? int(set->brickSets().size()) : 1;
     }
-    case IsFavoriteRole:
-        return integerOf(copy.values[copyFavorite]) != 0;
-    case ConditionRole:
-        return condition ? QVariant(*condition) : QVariant();
-    case ThemeNameRole: {
-        const std::optional<QString> theme = themeName();
-        return theme ? QVariant(*theme) : QVariant();
+    case IsFavoriteRole: {
+        const BrickSet *object = brickSet();
+        return object && object->isFavorite();
     }
+    case ConditionRole:
+        return optionalVariant(condition());
+    case ThemeNameRole:
+        return optionalVariant(themeName());
     case DateAddedRole:
-        return added.value_or(QDateTime());
+        return added();
     default:
         return {};
     }

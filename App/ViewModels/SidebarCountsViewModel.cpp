@@ -57,7 +57,20 @@ SidebarCountsViewModel::SidebarCountsViewModel(
     connect(m_timer, &QTimer::timeout, this, &SidebarCountsViewModel::recount);
     connect(&m_context, &Context::objectsDidChange, this, &SidebarCountsViewModel::contextDidChange);
     connect(&m_context, &Context::didSave, this, &SidebarCountsViewModel::contextDidSave);
-    reload();
+    if (m_backgroundReads && !m_context.hasChanges()) {
+        // The read starts once the window is built, so that it does not compete with the window's own reads;
+        // changes announced until then wait for it.
+        m_reading = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_reading = false;
+                reload();
+            },
+            Qt::QueuedConnection);
+    } else {
+        reload();
+    }
 }
 
 SidebarCountsViewModel::~SidebarCountsViewModel() = default;
