@@ -6,6 +6,7 @@
 #include "Models/CatalogSet.h"
 #include "Store/AttributeTraits.h"
 #include "Store/Context.h"
+#include "Store/KeyPath.h"
 #include "Store/ObjectChanges.h"
 #include "Store/RowListDiff.h"
 
@@ -179,6 +180,8 @@ void OwnedSetsModel::contextDidChange(const ObjectChanges &changes)
     };
     if (!changes.invalidated && !concerns(changes.inserted) && !concerns(changes.updated) && !concerns(changes.deleted))
         return;
+    if (!m_reloadScheduled && followCopies(changes))
+        return;
     // An edit here shows at once; saves of other contexts (a price refresh stores set after set) are read
     // together when the event loop comes back.
     if (m_context.isMergingSavedChanges())
@@ -200,6 +203,142 @@ void OwnedSetsModel::scheduleReload()
             reload();
         },
         Qt::QueuedConnection);
+}
+
+// A few copies inserted, edited or deleted (and price guides, which only repaint): the rows of the catalog
+// sets those copies belonged to or belong to now are placed again from a read of those sets' copies alone,
+// so an edit costs the same whatever the collection's size. False when the change needs the whole list read
+// again: a catalog set inserted, edited or deleted, a copy without a set or not yet saved, two sets sharing a
+// number, or many copies at once.
+bool OwnedSetsModel::followCopies(const ObjectChanges &changes)
+{
+    constexpr qsizetype kMostCopies = 64;
+    if (changes.invalidated || m_sharedNumbers || !m_scope
+        || changes.inserted.size() + changes.updated.size() + changes.deleted.size() > kMostCopies)
+        return false;
+    std::vector<qint64> sets;
+    bool guides = false;
+    auto note = [&](const ObjectID &id) {
+        if (id.entity() == &CachedPriceGuide::entity()) {
+            guides = true;
+            return true;
+        }
+        if (id.entity() == &CatalogSet::entity() || (id.entity() == &BrickSet::entity() && id.isTemporary()))
+            return false;
+        if (id.entity() != &BrickSet::entity())
+            return true; // nothing the list reads
+        if (const auto row = m_copies.find(id); row != m_copies.end()) {
+            const std::optional<qint64> set = setKeyOf(row->second);
+            if (!set)
+                return false;
+            sets.push_back(*set);
+        }
+        if (const BrickSet *copy = m_context.existingObject<BrickSet>(id)) {
+            const CatalogSet *set = copy->catalogSet();
+            if (!set || set->objectID().isTemporary())
+                return false;
+            sets.push_back(set->objectID().key());
+        }
+        return true;
+    };
+    for (const QList<ObjectID> *ids : { &changes.inserted, &changes.updated, &changes.deleted })
+        for (const ObjectID &id : *ids)
+            if (!note(id))
+                return false;
+    std::sort(sets.begin(), sets.end());
+    sets.erase(std::unique(sets.begin(), sets.end()), sets.end());
+
+    // The first copy of each set in the list's order, read with the list's own request narrowed to the set.
+    struct Placed
+    {
+        const std::vector<StoredValue> *set;
+        std::optional<Context::ValueRow> first;
+    };
+    std::vector<Placed> placed;
+    for (const qint64 key : sets) {
+        const auto index = m_setIndex.find(key);
+        if (index == m_setIndex.end())
+            return false;
+        FetchRequest request = m_request;
+        request.setPredicate(m_request.predicate()
+            && Kestrova::key(QStringLiteral("catalogSet"))
+                == ObjectID(&CatalogSet::entity(), key, m_context.storeIdentifier()));
+        auto members = m_context.fetchValues(request, m_copyColumns);
+        if (!members)
+            return false; // the whole read reports it
+        Placed entry { &m_sets[size_t(index->second)], std::nullopt };
+        for (Context::ValueRow &member : *members)
+            if (!entry.first
+                || orderedBefore(member.id, member.values, entry.set, entry.first->id, entry.first->values, entry.set))
+                entry.first = std::move(member);
+        placed.push_back(std::move(entry));
+    }
+
+    // The sets' rows leave, then their first copies come back in order; a row whose copy stays first keeps
+    // its entry.
+    QList<CopyRow *> rows = m_rows;
+    std::vector<ObjectID> left;
+    for (const Placed &entry : placed) {
+        const auto at
+            = std::find_if(rows.begin(), rows.end(), [&](const CopyRow *row) { return row->set == entry.set; });
+        if (at == rows.end())
+            continue;
+        left.push_back((*at)->id);
+        rows.erase(at);
+    }
+    QSet<QString> numbers = m_viewModel.ownedSetNumbers();
+    std::vector<CopyRow *> shown;
+    for (Placed &entry : placed) {
+        const QString number = textOf((*entry.set)[setNumberValue]).value_or(QString());
+        if (!entry.first) {
+            numbers.remove(number);
+            continue;
+        }
+        CopyRow &row = m_copies[entry.first->id];
+        row.id = entry.first->id;
+        row.values = std::move(entry.first->values);
+        row.set = entry.set;
+        rows.insert(std::lower_bound(rows.begin(), rows.end(), &row,
+                        [this](const CopyRow *a, const CopyRow *b) { return rowBefore(*a, *b); }),
+            &row);
+        numbers.insert(number);
+        shown.push_back(&row);
+    }
+    RowListDiff::apply(*this, m_rows, rows);
+    for (const ObjectID &id : left)
+        if (std::none_of(shown.begin(), shown.end(), [&id](const CopyRow *row) { return row->id == id; }))
+            m_copies.erase(id);
+    for (const CopyRow *row : shown) {
+        const int at = int(m_rows.indexOf(const_cast<CopyRow *>(row)));
+        emit dataChanged(index(at, 0), index(at, columnCount() - 1));
+    }
+    if (guides && !m_rows.isEmpty())
+        emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, columnCount() - 1));
+    m_viewModel.setOwnedSetNumbers(numbers);
+    emit resultsChanged();
+    return true;
+}
+
+// Whether copy a comes before copy b in the list's order, as the store orders them (ties by key): their
+// values of m_copyColumns and their sets' of m_setColumns (none without a set).
+bool OwnedSetsModel::orderedBefore(const ObjectID &a, const std::vector<StoredValue> &aValues,
+    const std::vector<StoredValue> *aSet, const ObjectID &b, const std::vector<StoredValue> &bValues,
+    const std::vector<StoredValue> *bSet) const
+{
+    for (const SortKey &key : m_sortKeys) {
+        const size_t column = size_t(key.column);
+        const int compared = key.onSet
+            ? compareStoredValues(aSet ? (*aSet)[column] : noValue(), bSet ? (*bSet)[column] : noValue())
+            : compareStoredValues(aValues[column], bValues[column]);
+        if (compared != 0)
+            return key.ascending ? compared < 0 : compared > 0;
+    }
+    return keyBefore(a.key(), b.key());
+}
+
+bool OwnedSetsModel::rowBefore(const CopyRow &a, const CopyRow &b) const
+{
+    return orderedBefore(a.id, a.values, a.set, b.id, b.values, b.set);
 }
 
 // A copy inserted here and saved since is listed under its temporary ID: its row moves to the permanent one,
@@ -304,10 +443,15 @@ void OwnedSetsModel::reload()
     }
     std::vector<std::vector<StoredValue>> setValues;
     std::unordered_map<qint64, int> setIndex;
+    QSet<QString> setNumbersRead;
+    bool sharedNumbers = false;
     setIndex.reserve(sets->size());
     setValues.reserve(sets->size());
     for (Context::ValueRow &row : *sets) {
         setIndex.emplace(row.id.key(), int(setValues.size()));
+        const QString number = textOf(row.values[setNumberValue]).value_or(QString());
+        sharedNumbers = sharedNumbers || setNumbersRead.contains(number);
+        setNumbersRead.insert(number);
         setValues.push_back(std::move(row.values));
     }
     std::vector<int> setOf(copies->size(), -1); // no catalog set, or one deleted
@@ -344,9 +488,10 @@ void OwnedSetsModel::reload()
         row.set = set >= 0 ? &setValues[size_t(set)] : nullptr;
         rows.append(&row);
     }
-    m_fetchedCount = int(copies->size());
     // The rows that leave still point into the previous values until the views have let go of them.
     const std::vector<std::vector<StoredValue>> previousSets = std::exchange(m_sets, std::move(setValues));
+    m_setIndex = std::move(setIndex);
+    m_sharedNumbers = sharedNumbers;
 
     // Rows follow by removes, inserts and moves; every cell may show a changed copy or set. The copies that
     // leave are freed once the views have let go of their rows.
@@ -394,7 +539,8 @@ int OwnedSetsModel::rowOf(const ObjectID &id) const
 
 int OwnedSetsModel::fetchedCount() const
 {
-    return m_fetchedCount;
+    const auto selected = m_context.count(m_request);
+    return selected ? *selected : 0;
 }
 
 int OwnedSetsModel::rowCount(const QModelIndex &parent) const

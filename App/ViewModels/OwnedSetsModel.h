@@ -52,7 +52,7 @@ public:
     BrickSet *brickSetAt(int row) const;
     // The row of a copy, or -1 (a copy that does not represent its set has no row).
     int rowOf(const ObjectID &id) const;
-    // How many copies the fetch returned, before de-duplication.
+    // How many copies the list's request selects, before de-duplication (a count in the store).
     int fetchedCount() const;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -93,6 +93,10 @@ private:
     void applyFetch();
     void applySort();
     void contextDidChange(const ObjectChanges &changes);
+    bool followCopies(const ObjectChanges &changes);
+    bool orderedBefore(const ObjectID &a, const std::vector<StoredValue> &aValues, const std::vector<StoredValue> *aSet,
+        const ObjectID &b, const std::vector<StoredValue> &bValues, const std::vector<StoredValue> *bSet) const;
+    bool rowBefore(const CopyRow &a, const CopyRow &b) const;
     void reload();
     // Saves of other contexts merged one after another read the list once, when the event loop comes back.
     void scheduleReload();
@@ -124,9 +128,11 @@ private:
     // rows in order.
     std::unordered_map<ObjectID, CopyRow> m_copies;
     QList<CopyRow *> m_rows;
-    int m_fetchedCount = 0;
-    // The values of m_setColumns of every catalog set.
+    // The values of m_setColumns of every catalog set, and the index there of each set's key.
     std::vector<std::vector<StoredValue>> m_sets;
+    std::unordered_map<qint64, int> m_setIndex;
+    // Two catalog sets share a set number: an edit then reads the whole list (the rows group by number).
+    bool m_sharedNumbers = false;
 };
 
 } // namespace Kestrova
