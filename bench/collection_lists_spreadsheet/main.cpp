@@ -133,7 +133,7 @@ bool measure(int copyCount, bool checkTargets)
 
     // A save elsewhere, merged into the view context: the rows are made again from the fetch.
     settings.setValue(SettingKeys::inventoryStatusFilter.name, InventoryRows::allFilter);
-    const ObjectID edited = viewModel.rows().at(100)->objectID();
+    const ObjectID edited = viewModel.rows().at(100)->id;
     timer.restart();
     container
         .performBackgroundTask([&](Context &background) {

@@ -1,3 +1,4 @@
+#include "InventoryTestSupport.h"
 #include "ViewModelTestSupport.h"
 
 #include "ViewModels/Formatters.h"
@@ -51,8 +52,8 @@ protected:
     static QStringList numbers(const InventorySpreadsheetViewModel &vm)
     {
         QStringList result;
-        for (const BrickSet *copy : vm.rows())
-            result.append(copy->catalogSet() ? copy->catalogSet()->setNumber() : QString());
+        for (const Kestrova::InventoryRows::Entry *copy : vm.rows())
+            result.append(copy->set ? copy->set->setNumber : QString());
         return result;
     }
 
@@ -98,7 +99,7 @@ TEST_F(InventorySpreadsheetViewModelTest, RowsFollowTheStoreTheSettingAndTheSear
         .waitForFinished();
     ASSERT_TRUE(waitUntil([&] { return vm.rowCount() == 3; }));
     EXPECT_EQ(numbers(vm), QStringList({ "1000-1", "150-1", "200-1" }));
-    vm.rows()[2]->catalogSet()->setName(QStringLiteral("Fortress"));
+    context().existingObject<BrickSet>(vm.rows()[2]->id)->catalogSet()->setName(QStringLiteral("Fortress"));
     context().processPendingChanges();
     vm.setSearchText(QStringLiteral("fort"));
     EXPECT_EQ(numbers(vm), QStringList({ "200-1" }));
@@ -158,8 +159,9 @@ TEST_F(InventorySpreadsheetViewModelTest, FooterTotalsKeepCurrenciesApart)
             + Kestrova::Formatters::formatPrice(Decimal(10), QStringLiteral("USD")));
     EXPECT_TRUE(vm.totalSold().isEmpty()) << "a sale for 0 is no total";
     // The disposal cell of that sale still shows its price.
-    EXPECT_EQ(InventorySpreadsheetModel::cellText(b, InventorySpreadsheetModel::disposalColumn),
-        Kestrova::Formatters::formatPrice(Decimal(0), QStringLiteral("USD")));
+    const QModelIndex sale = vm.tableModel()->index(1, InventorySpreadsheetModel::disposalColumn);
+    ASSERT_EQ(sale.data(InventorySpreadsheetModel::ObjectIDRole).value<Kestrova::ObjectID>(), b->objectID());
+    EXPECT_EQ(sale.data().toString(), Kestrova::Formatters::formatPrice(Decimal(0), QStringLiteral("USD")));
 
     // Only the rows shown count.
     vm.setSearchText(QStringLiteral("1-1"));
@@ -229,8 +231,11 @@ TEST_F(InventorySpreadsheetViewModelTest, Cells)
     for (const Case &c : cases) {
         BrickSet *copy = copyOf(QStringLiteral("6000-1"), QStringLiteral("Castle"));
         c.edit(copy);
-        EXPECT_EQ(Model::cellText(copy, c.column), c.text) << c.what;
-        EXPECT_EQ(Model::cellStyle(copy, c.column), c.style) << c.what;
+        Kestrova::InventoryEntries entries;
+        loadFromObjects(entries, { copy });
+        ASSERT_EQ(entries.ordered().size(), 1U);
+        EXPECT_EQ(Model::cellText(*entries.ordered()[0], c.column), c.text) << c.what;
+        EXPECT_EQ(Model::cellStyle(*entries.ordered()[0], c.column), c.style) << c.what;
     }
 }
 
