@@ -6,9 +6,13 @@
 #include "ViewModels/InventorySpreadsheetViewModel.h"
 
 #include <QAbstractItemModelTester>
+#include <QCoreApplication>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 using Kestrova::BrickSet;
 using Kestrova::CatalogSet;
@@ -140,6 +144,148 @@ TEST_F(InventorySpreadsheetViewModelTest, AnEditRepaintsOnlyItsRow)
     EXPECT_EQ(repainted.count(), 0) << "no row left to repaint";
     Settings::shared().setValue(QStringLiteral("inventoryStatusFilter"), QStringLiteral("all"));
     EXPECT_EQ(vm.disposedCount(), 1);
+}
+
+// The rows follow single copies without reading the collection again: a copy that was only read, never
+// loaded, edited here; copies trashed, restored and deleted elsewhere; a copy added here and saved. Rows
+// move, come and go by row signals (never a reset or a new layout) and keep the store's order.
+TEST_F(InventorySpreadsheetViewModelTest, SingleCopiesMoveComeAndGoInPlace)
+{
+    // Saved by another context: the view context has none of them as objects.
+    QList<Kestrova::ObjectID> ids;
+    container
+        ->performBackgroundTask([&ids](Context &background) {
+            for (const char *number : { "100-1", "200-1", "300-1", "400-1" }) {
+                auto *set = background.insert<CatalogSet>();
+                set->setSetNumber(QString::fromLatin1(number));
+                auto *copy = background.insert<BrickSet>();
+                copy->setId(QUuid::createUuid());
+                copy->setDateAdded(QDateTime::currentDateTimeUtc());
+                copy->setCatalogSet(set);
+            }
+            EXPECT_TRUE(background.save().has_value());
+            auto copies = background.fetch<BrickSet>(BrickSet::fetchRequest());
+            for (BrickSet *copy : *copies)
+                ids.append(copy->objectID());
+        })
+        .waitForFinished();
+    ASSERT_EQ(ids.size(), 4);
+    std::sort(ids.begin(), ids.end(), [](const auto &a, const auto &b) { return a.key() < b.key(); });
+    const Kestrova::ObjectID firstID = ids[0], secondID = ids[1], thirdID = ids[2], fourthID = ids[3];
+    QCoreApplication::processEvents();
+    InventorySpreadsheetViewModel vm(context(), Settings::shared());
+    new QAbstractItemModelTester(vm.tableModel(), QAbstractItemModelTester::FailureReportingMode::Fatal, &vm);
+    QSignalSpy relaidOut(vm.tableModel(), &QAbstractItemModel::layoutChanged);
+    QSignalSpy reset(vm.tableModel(), &QAbstractItemModel::modelReset);
+    QSignalSpy moved(vm.tableModel(), &QAbstractItemModel::rowsMoved);
+    ASSERT_EQ(numbers(vm), QStringList({ "100-1", "200-1", "300-1", "400-1" }));
+
+    // Edited here into another set: its row moves behind the copy of that set that is older.
+    CatalogSet *castle = context().existingObject<BrickSet>(firstID)->catalogSet();
+    context().existingObject<BrickSet>(fourthID)->setCatalogSet(castle);
+    context().processPendingChanges();
+    EXPECT_EQ(numbers(vm), QStringList({ "100-1", "100-1", "200-1", "300-1" }));
+    EXPECT_EQ(vm.rows()[1]->id, fourthID);
+    EXPECT_EQ(moved.count(), 1);
+    ASSERT_TRUE(context().save().has_value());
+
+    auto elsewhere = [&](const std::function<void(Context &)> &change) {
+        container
+            ->performBackgroundTask([&change](Context &background) {
+                change(background);
+                EXPECT_TRUE(background.save().has_value());
+            })
+            .waitForFinished();
+    };
+    // Trashed elsewhere: it leaves; restored: it comes back in its place.
+    elsewhere([&](Context &c) { c.existingObject<BrickSet>(secondID)->setIsTrashed(true); });
+    ASSERT_TRUE(waitUntil([&] { return vm.rowCount() == 3; }));
+    EXPECT_EQ(numbers(vm), QStringList({ "100-1", "100-1", "300-1" }));
+    elsewhere([&](Context &c) { c.existingObject<BrickSet>(secondID)->setIsTrashed(false); });
+    ASSERT_TRUE(waitUntil([&] { return vm.rowCount() == 4; }));
+    EXPECT_EQ(numbers(vm), QStringList({ "100-1", "100-1", "200-1", "300-1" }));
+    EXPECT_EQ(vm.rows()[2]->id, secondID);
+
+    // Deleted elsewhere: it leaves, and the counts follow.
+    elsewhere([&](Context &c) { c.deleteObject(c.existingObject<BrickSet>(thirdID)); });
+    ASSERT_TRUE(waitUntil([&] { return vm.rowCount() == 3; }));
+    EXPECT_EQ(numbers(vm), QStringList({ "100-1", "100-1", "200-1" }));
+    EXPECT_EQ(vm.inStockCount(), 3);
+
+    // Added here, saved, then edited: still one row, under the copy's permanent ID.
+    auto *added = context().insert<BrickSet>();
+    added->setId(QUuid::createUuid());
+    added->setDateAdded(QDateTime::currentDateTimeUtc());
+    added->setCatalogSet(castle);
+    context().processPendingChanges();
+    EXPECT_EQ(numbers(vm), QStringList({ "100-1", "100-1", "100-1", "200-1" }));
+    ASSERT_TRUE(context().save().has_value());
+    added->setIsDisposed(true);
+    context().processPendingChanges();
+    EXPECT_EQ(numbers(vm), QStringList({ "100-1", "100-1", "100-1", "200-1" }));
+    EXPECT_EQ(vm.rows()[2]->id, added->objectID());
+    EXPECT_EQ(vm.disposedCount(), 1);
+
+    EXPECT_EQ(relaidOut.count(), 0);
+    EXPECT_EQ(reset.count(), 0);
+}
+
+// A change of catalog sets shows only when it changes what the rows read of a set; many copies saved at
+// once are read in one pass.
+TEST_F(InventorySpreadsheetViewModelTest, CatalogSetsAndLargeSavesFromElsewhere)
+{
+    BrickSet *copy = copyOf("100-1", "Castle");
+    copyOf("200-1", "Station");
+    ASSERT_TRUE(context().save().has_value());
+    const Kestrova::ObjectID setID = copy->catalogSet()->objectID();
+    InventorySpreadsheetViewModel vm(context(), Settings::shared());
+    new QAbstractItemModelTester(vm.tableModel(), QAbstractItemModelTester::FailureReportingMode::Fatal, &vm);
+    QSignalSpy repainted(vm.tableModel(), &QAbstractItemModel::dataChanged);
+    QSignalSpy rowsChanged(&vm, &InventorySpreadsheetViewModel::rowsChanged);
+
+    // A change of the set that the rows do not show.
+    container
+        ->performBackgroundTask([setID](Context &background) {
+            background.existingObject<CatalogSet>(setID)->setPieceCount(999);
+            EXPECT_TRUE(background.save().has_value());
+        })
+        .waitForFinished();
+    ASSERT_TRUE(waitUntil([&] { return rowsChanged.count() == 1; }));
+    EXPECT_EQ(repainted.count(), 0);
+
+    // Renumbered: the copy moves, its cell and the search follow.
+    container
+        ->performBackgroundTask([setID](Context &background) {
+            background.existingObject<CatalogSet>(setID)->setSetNumber(QStringLiteral("300-1"));
+            EXPECT_TRUE(background.save().has_value());
+        })
+        .waitForFinished();
+    ASSERT_TRUE(waitUntil([&] { return numbers(vm) == QStringList({ "200-1", "300-1" }); }));
+    EXPECT_EQ(vm.tableModel()->index(1, InventorySpreadsheetModel::setNumberColumn).data().toString(), "300");
+    vm.setSearchText(QStringLiteral("300"));
+    EXPECT_EQ(numbers(vm), QStringList({ "300-1" }));
+    vm.setSearchText(QString());
+
+    // More copies in one save than are read one by one.
+    const int many = InventorySpreadsheetViewModel::kMaxCopiesReadOneByOne + 1;
+    container
+        ->performBackgroundTask([setID, many](Context &background) {
+            auto *set = background.existingObject<CatalogSet>(setID);
+            for (int i = 0; i < many; ++i) {
+                auto *added = background.insert<BrickSet>();
+                added->setId(QUuid::createUuid());
+                added->setDateAdded(QDateTime::currentDateTimeUtc());
+                added->setCatalogSet(set);
+                added->setIsDisposed(i % 2 == 0);
+            }
+            EXPECT_TRUE(background.save().has_value());
+        })
+        .waitForFinished();
+    ASSERT_TRUE(waitUntil([&] { return vm.rowCount() == many + 2; }));
+    EXPECT_EQ(numbers(vm).first(), "200-1");
+    EXPECT_EQ(numbers(vm).count("300-1"), many + 1);
+    EXPECT_EQ(vm.rows()[1]->id, copy->objectID()) << "the oldest copy of the set first";
+    EXPECT_EQ(vm.disposedCount(), (many + 1) / 2);
 }
 
 TEST_F(InventorySpreadsheetViewModelTest, FooterTotalsKeepCurrenciesApart)
