@@ -140,7 +140,7 @@ InventoryEntries::Retired InventoryEntries::load(
     return retired;
 }
 
-bool InventoryEntries::reloadSets(std::vector<Context::ValueRow> rows, Retired &retired)
+InventoryEntries::SetsRead InventoryEntries::reloadSets(std::vector<Context::ValueRow> rows, Retired &retired)
 {
     Sets sets = readSets(std::move(rows));
     const auto sameAsBefore = [this, &sets](qint64 key, int index) {
@@ -151,12 +151,15 @@ bool InventoryEntries::reloadSets(std::vector<Context::ValueRow> rows, Retired &
     for (auto it = sets.byKey.cbegin(); same && it != sets.byKey.cend(); ++it)
         same = sameAsBefore(it.key(), it.value());
     if (same)
-        return false;
+        return SetsRead::unchanged;
     retired.sets.push_back(std::exchange(m_sets, std::move(sets)));
+    bool linked = true;
     for (Entry *entry : m_ordered)
-        link(*entry); // a link to a set that is gone counts as none
+        linked = link(*entry) && linked;
+    if (!linked)
+        return SetsRead::linkLost;
     sortAll();
-    return true;
+    return SetsRead::changed;
 }
 
 bool InventoryEntries::put(const ObjectID &id, const std::vector<StoredValue> &values, Entry **placed)

@@ -46,9 +46,11 @@ public:
 
     // Every copy and every catalog set anew.
     Retired load(std::vector<Context::ValueRow> copies, std::vector<Context::ValueRow> sets);
-    // Every catalog set anew, the copies as they were; false (and nothing changed) when no set differs in
-    // what the rows read of it, or in being there.
-    bool reloadSets(std::vector<Context::ValueRow> sets, Retired &retired);
+    // Every catalog set anew, the copies as they were: unchanged (and nothing changed) when no set differs in
+    // what the rows read of it, or in being there; linkLost when a copy's set is no longer among them (it
+    // was deleted, or saved under a new key): then only a load() of every copy puts the entries right.
+    enum class SetsRead { unchanged, changed, linkLost };
+    SetsRead reloadSets(std::vector<Context::ValueRow> sets, Retired &retired);
     // A copy read anew (new or changed), put in its place; false (and nothing changed) when its catalog set
     // is not among the sets read. The entry, when placed, through `placed`.
     bool put(const ObjectID &id, const std::vector<StoredValue> &values, Entry **placed = nullptr);

@@ -172,9 +172,16 @@ bool InventorySpreadsheetViewModel::readSets(InventoryEntries::Retired &retired)
     auto sets = m_context.fetchValues(CatalogSet::fetchRequest(), InventoryRows::setColumns());
     if (!sets)
         return false;
-    if (m_entries.reloadSets(std::move(*sets), retired))
+    switch (m_entries.reloadSets(std::move(*sets), retired)) {
+    case InventoryEntries::SetsRead::unchanged:
+        return true;
+    case InventoryEntries::SetsRead::changed:
         m_table->refreshAll();
-    return true;
+        return true;
+    case InventoryEntries::SetsRead::linkLost:
+        return false;
+    }
+    return false;
 }
 
 // Deleted copies go; each changed copy is read from its object (unsaved values included, as fetchValues

@@ -235,9 +235,10 @@ TEST_F(InventorySpreadsheetViewModelTest, SingleCopiesMoveComeAndGoInPlace)
 TEST_F(InventorySpreadsheetViewModelTest, CatalogSetsAndLargeSavesFromElsewhere)
 {
     BrickSet *copy = copyOf("100-1", "Castle");
-    copyOf("200-1", "Station");
+    BrickSet *station = copyOf("200-1", "Station");
     ASSERT_TRUE(context().save().has_value());
     const Kestrova::ObjectID setID = copy->catalogSet()->objectID();
+    const Kestrova::ObjectID stationSetID = station->catalogSet()->objectID();
     InventorySpreadsheetViewModel vm(context(), Settings::shared());
     new QAbstractItemModelTester(vm.tableModel(), QAbstractItemModelTester::FailureReportingMode::Fatal, &vm);
     QSignalSpy repainted(vm.tableModel(), &QAbstractItemModel::dataChanged);
@@ -266,6 +267,38 @@ TEST_F(InventorySpreadsheetViewModelTest, CatalogSetsAndLargeSavesFromElsewhere)
     EXPECT_EQ(numbers(vm), QStringList({ "300-1" }));
     vm.setSearchText(QString());
 
+    // A set and its copy added here and saved: the set's key changes, and a later change of sets still finds it.
+    auto *harbour = context().insert<CatalogSet>();
+    harbour->setSetNumber(QStringLiteral("250-1"));
+    auto *moored = context().insert<BrickSet>();
+    moored->setId(QUuid::createUuid());
+    moored->setDateAdded(QDateTime::currentDateTimeUtc());
+    moored->setCatalogSet(harbour);
+    context().processPendingChanges();
+    EXPECT_EQ(numbers(vm), QStringList({ "200-1", "250-1", "300-1" }));
+    ASSERT_TRUE(context().save().has_value());
+    container
+        ->performBackgroundTask([setID](Context &background) {
+            background.existingObject<CatalogSet>(setID)->setName(QStringLiteral("Fortress"));
+            EXPECT_TRUE(background.save().has_value());
+        })
+        .waitForFinished();
+    ASSERT_TRUE(waitUntil([&] {
+        return vm.tableModel()->index(2, InventorySpreadsheetModel::nameColumn).data().toString() == "Fortress";
+    }));
+    EXPECT_EQ(numbers(vm), QStringList({ "200-1", "250-1", "300-1" }));
+
+    // A set deleted elsewhere: its copy stays, with no set, first.
+    container
+        ->performBackgroundTask([stationSetID](Context &background) {
+            background.deleteObject(background.existingObject<CatalogSet>(stationSetID));
+            EXPECT_TRUE(background.save().has_value());
+        })
+        .waitForFinished();
+    ASSERT_TRUE(waitUntil([&] { return numbers(vm) == QStringList({ "", "250-1", "300-1" }); }));
+    EXPECT_EQ(vm.rows()[0]->id, station->objectID());
+    EXPECT_EQ(vm.tableModel()->index(0, InventorySpreadsheetModel::yearColumn).data().toString(), "0");
+
     // More copies in one save than are read one by one.
     const int many = InventorySpreadsheetViewModel::kMaxCopiesReadOneByOne + 1;
     container
@@ -281,10 +314,10 @@ TEST_F(InventorySpreadsheetViewModelTest, CatalogSetsAndLargeSavesFromElsewhere)
             EXPECT_TRUE(background.save().has_value());
         })
         .waitForFinished();
-    ASSERT_TRUE(waitUntil([&] { return vm.rowCount() == many + 2; }));
-    EXPECT_EQ(numbers(vm).first(), "200-1");
+    ASSERT_TRUE(waitUntil([&] { return vm.rowCount() == many + 3; }));
+    EXPECT_EQ(numbers(vm).first(), "");
     EXPECT_EQ(numbers(vm).count("300-1"), many + 1);
-    EXPECT_EQ(vm.rows()[1]->id, copy->objectID()) << "the oldest copy of the set first";
+    EXPECT_EQ(vm.rows()[2]->id, copy->objectID()) << "the oldest copy of the set first";
     EXPECT_EQ(vm.disposedCount(), (many + 1) / 2);
 }
 
