@@ -26,11 +26,12 @@ struct ObjectChanges;
 // selection. Each set number is represented by the copy that comes first in the collection sort; copies
 // without a catalog set are rows of their own. Serves the grid (roles) and the collection table (columns).
 //
-// It reads only what it shows and sorts by (Context::fetchValues: a few columns of every selected copy and
-// every catalog set, unsaved changes included), not whole objects, and orders the copies as the store would.
-// The price and copy count of a row, read only for rows a view asks about, come from the row's catalog set
-// object; brickSetAt() makes a row's copy into an object for whoever opens or edits it. Any change of copies,
-// catalog sets or price guides reads the values again (one pass).
+// It reads only what it sorts by and what every row shows (Context::fetchValues: a few columns of every
+// selected copy and every catalog set, unsaved changes included), not whole objects, orders the copies as
+// the store would and keeps only the representing ones. The theme, picture, price and copy count of a row,
+// read only for rows a view asks about, come from the row's catalog set object; brickSetAt() makes a row's
+// copy into an object for whoever opens or edits it. Any change of copies, catalog sets or price guides
+// reads the values again (one pass).
 //
 // It follows the view model: a new sidebar item, and in collection mode a new search text, re-applies the
 // fetch; a new collection sort column or direction rebuilds the view model's comparator list and
@@ -97,7 +98,6 @@ private:
     void scheduleReload();
     bool m_reloadScheduled = false;
     void rekeySavedCopies();
-    QList<CopyRow *> sortedCopies(const std::vector<CopyRow *> &copies) const;
     const StoredValue &setValue(const CopyRow &row, int column) const;
     std::optional<qint64> setKeyOf(const CopyRow &row) const;
     CatalogSet *catalogSetOf(const CopyRow &row) const;
@@ -120,11 +120,13 @@ private:
     QStringList m_copyColumns;
     QStringList m_setColumns;
     std::vector<SortKey> m_sortKeys;
-    // Every selected copy by ID, and the rows (the representing copies) in order.
-    std::unordered_map<ObjectID, std::unique_ptr<CopyRow>> m_copies;
+    // The representing copies by ID (a row keeps its address while its copy represents the set), and the
+    // rows in order.
+    std::unordered_map<ObjectID, CopyRow> m_copies;
     QList<CopyRow *> m_rows;
-    // The values of m_setColumns of every catalog set, by key.
-    std::unordered_map<qint64, std::vector<StoredValue>> m_sets;
+    int m_fetchedCount = 0;
+    // The values of m_setColumns of every catalog set.
+    std::vector<std::vector<StoredValue>> m_sets;
 };
 
 } // namespace Kestrova
