@@ -26,12 +26,13 @@ struct ObjectChanges;
 // selection. Each set number is represented by the copy that comes first in the collection sort; copies
 // without a catalog set are rows of their own. Serves the grid (roles) and the collection table (columns).
 //
-// It reads only what it sorts by and what every row shows (Context::fetchValues: a few columns of every
-// selected copy and every catalog set, unsaved changes included), not whole objects, orders the copies as
-// the store would and keeps only the representing ones. The theme, picture, price and copy count of a row,
-// read only for rows a view asks about, come from the row's catalog set object; brickSetAt() makes a row's
-// copy into an object for whoever opens or edits it. Any change of copies, catalog sets or price guides
-// reads the values again (one pass).
+// It reads only what groups and orders the rows (Context::fetchValues: the catalog set and sort columns of
+// every selected copy, the number and sort columns of every catalog set, unsaved changes included), not
+// whole objects, orders the copies as the store would and keeps only the representing ones. Everything a
+// cell shows comes from the row's copy and catalog set objects, loaded only for the rows a view asks about.
+// An edit of a few copies (here or merged) reads only the copies of the sets they belong to, or belonged
+// to, and places those sets' rows again; price guides only repaint; any other change of copies or catalog
+// sets reads the values again (one pass).
 //
 // It follows the view model: a new sidebar item, and in collection mode a new search text, re-applies the
 // fetch; a new collection sort column or direction rebuilds the view model's comparator list and
