@@ -446,6 +446,7 @@ void OwnedSetsModel::reload()
     QSet<QString> setNumbersRead;
     bool sharedNumbers = false;
     setIndex.reserve(sets->size());
+    setNumbersRead.reserve(qsizetype(sets->size()));
     setValues.reserve(sets->size());
     for (Context::ValueRow &row : *sets) {
         setIndex.emplace(row.id.key(), int(setValues.size()));
@@ -466,8 +467,10 @@ void OwnedSetsModel::reload()
     // still hold it.
     rekeySavedCopies();
     std::unordered_map<ObjectID, CopyRow> kept;
+    kept.reserve(setValues.size());
     QList<CopyRow *> rows;
     QSet<QString> setNumbers;
+    setNumbers.reserve(qsizetype(setValues.size()));
     std::vector<bool> seenSets(setValues.size());
     for (const size_t i : storeOrder(m_sortKeys, *copies, setOf, setValues)) {
         Context::ValueRow &copy = (*copies)[i];
