@@ -1,9 +1,8 @@
 #include "InventoryRows.h"
 
-#include "Models/BrickSet.h"
-#include "Models/CatalogSet.h"
-
-#include <QMap>
+#include "Models/VocabularyAttribute.h"
+#include "Store/AttributeTraits.h"
+#include "Store/ManagedObject.h"
 
 #include <algorithm>
 
@@ -11,58 +10,92 @@ namespace Kestrova::InventoryRows {
 
 using KestrovaCore::Decimal;
 
-QString foldForSearch(const QString &text)
+namespace {
+
+// The indexes of copyColumns() and setColumns().
+enum CopyColumn {
+    copyCatalogSet,
+    copyIsDisposed,
+    copyAcquisitionDate,
+    copyDateAdded,
+    copyPricePaid,
+    copyPriceCurrency,
+    copyDisposalPrice,
+    copyDisposalCurrency,
+    copyOverallCondition,
+    copyBuiltStatus,
+    copyDisposalType,
+    copyDisposalDate,
+};
+enum SetColumn { setNumberValue, setNameValue, setYearValue };
+
+std::optional<QString> textOf(const StoredValue &value)
 {
-    return text.toLower().normalized(QString::NormalizationForm_C);
+    return FromStored<std::optional<QString>>::get(value);
 }
 
-int compareCodePoints(QStringView a, QStringView b)
+} // namespace
+
+const QStringList &copyColumns()
 {
-    const qsizetype length = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < length; ++i) {
-        char16_t x = a[i].unicode();
-        char16_t y = b[i].unicode();
-        if (x == y)
-            continue;
-        // UTF-16 puts the surrogates (U+D800..U+DFFF, the code points above U+FFFF) before U+E000..U+FFFF;
-        // move them above so that units compare as the code points they stand for.
-        auto fix = [](char16_t c) -> int { return c < 0xD800 ? c : c >= 0xE000 ? c - 0x800 : c + 0x2000; };
-        return fix(x) < fix(y) ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+    static const QStringList columns { QStringLiteral("catalogSet"), QStringLiteral("isDisposed"),
+        QStringLiteral("acquisitionDate"), QStringLiteral("dateAdded"), QStringLiteral("pricePaid"),
+        QStringLiteral("priceCurrency"), QStringLiteral("disposalPrice"), QStringLiteral("disposalCurrency"),
+        QStringLiteral("overallCondition"), QStringLiteral("builtStatus"), QStringLiteral("disposalType"),
+        QStringLiteral("disposalDate") };
+    return columns;
 }
 
-Entry entryOf(BrickSet *copy)
+const QStringList &setColumns()
+{
+    static const QStringList columns { QStringLiteral("setNumber"), QStringLiteral("name"), QStringLiteral("year") };
+    return columns;
+}
+
+std::vector<StoredValue> valuesOf(const ManagedObject &object, const QStringList &columns)
+{
+    std::vector<StoredValue> values;
+    values.reserve(size_t(columns.size()));
+    for (const QString &column : columns)
+        values.push_back(object.storedValue(column));
+    return values;
+}
+
+SetFacts setFactsOf(const std::vector<StoredValue> &values)
+{
+    SetFacts facts;
+    facts.setNumber = textOf(values[setNumberValue]).value_or(QString());
+    facts.name = textOf(values[setNameValue]).value_or(QString());
+    facts.year = FromStored<qint64>::get(values[setYearValue]);
+    facts.foldedSetNumber = foldForSearch(facts.setNumber);
+    facts.foldedName = foldForSearch(facts.name);
+    return facts;
+}
+
+Entry entryOf(const ObjectID &id, const std::vector<StoredValue> &values)
 {
     Entry entry;
-    entry.copy = copy;
-    entry.isDisposed = copy->isDisposed();
-    if (const CatalogSet *set = copy->catalogSet()) {
-        entry.setNumber = set->setNumber();
-        entry.foldedSetNumber = foldForSearch(entry.setNumber);
-        entry.foldedName = foldForSearch(set->name().value_or(QString()));
-    }
-    const std::optional<QDateTime> acquired = copy->acquisitionDate();
-    const QDateTime effective = acquired && acquired->isValid() ? *acquired : copy->dateAdded();
-    entry.effectiveDate = effective.toMSecsSinceEpoch();
-    entry.pricePaid = copy->pricePaid();
-    entry.paidCurrency = currencyOf(copy->priceCurrency());
-    entry.disposalPrice = copy->disposalPrice();
-    entry.soldCurrency = currencyOf(copy->disposalCurrency());
+    entry.id = id;
+    entry.setKey = storedToInteger(values[copyCatalogSet]);
+    entry.isDisposed = FromStored<bool>::get(values[copyIsDisposed]);
+    entry.acquisitionDate = storedToDate(values[copyAcquisitionDate]);
+    entry.dateAdded = FromStored<QDateTime>::get(values[copyDateAdded]);
+    const bool acquired = entry.acquisitionDate && entry.acquisitionDate->isValid();
+    entry.effectiveDate = (acquired ? *entry.acquisitionDate : entry.dateAdded).toMSecsSinceEpoch();
+    entry.pricePaid = storedToDecimal(values[copyPricePaid]);
+    entry.priceCurrency = textOf(values[copyPriceCurrency]);
+    entry.disposalPrice = storedToDecimal(values[copyDisposalPrice]);
+    entry.disposalCurrency = textOf(values[copyDisposalCurrency]);
+    entry.overallCondition = vocabularyValue<KestrovaCore::OverallCondition>(textOf(values[copyOverallCondition]));
+    entry.builtStatus = vocabularyValue<KestrovaCore::BuiltStatus>(textOf(values[copyBuiltStatus]));
+    entry.disposalType = vocabularyValue<KestrovaCore::DisposalType>(textOf(values[copyDisposalType]));
+    entry.disposalDate = storedToDate(values[copyDisposalDate]);
     return entry;
 }
 
-QList<Entry> orderedEntries(const QList<BrickSet *> &fetched)
+QString foldForSearch(const QString &text)
 {
-    QList<Entry> entries;
-    entries.reserve(fetched.size());
-    for (BrickSet *copy : fetched)
-        entries.append(entryOf(copy));
-    const auto before = [](const Entry &a, const Entry &b) { return compareCodePoints(a.setNumber, b.setNumber) < 0; };
-    // The fetch comes sorted by set number already, in most cases in this very order.
-    if (!std::is_sorted(entries.begin(), entries.end(), before))
-        std::stable_sort(entries.begin(), entries.end(), before);
-    return entries;
+    return text.toLower().normalized(QString::NormalizationForm_C);
 }
 
 qint64 startOfLocalDay(const QDateTime &date)
@@ -76,7 +109,7 @@ qint64 endOfLocalDay(const QDateTime &date)
     return date.toLocalTime().date().addDays(1).startOfDay().toMSecsSinceEpoch();
 }
 
-QList<const Entry *> filtered(const QList<Entry> &ordered, const Filter &filter)
+QList<Entry *> filtered(const std::vector<Entry *> &ordered, const Filter &filter, qsizetype setCount)
 {
     const bool inStockOnly = filter.status == inStockFilter;
     const bool disposedOnly = filter.status == disposedFilter;
@@ -86,77 +119,66 @@ QList<const Entry *> filtered(const QList<Entry> &ordered, const Filter &filter)
     const bool hasTo = filter.to && filter.to->isValid();
     const qint64 start = hasFrom ? startOfLocalDay(*filter.from) : 0;
     const qint64 end = hasTo ? endOfLocalDay(*filter.to) : 0;
+    // Whether each set is found: judged once per set, not once per copy (0 unknown, 1 found, 2 not).
+    std::vector<char> found(searching ? size_t(setCount) : 0, 0);
+    const auto setFound = [&](const SetFacts *set) {
+        if (!set)
+            return false; // no catalog set: empty texts
+        char &known = found[size_t(set->index)];
+        if (!known)
+            known = set->foldedSetNumber.contains(query) || set->foldedName.contains(query) ? 1 : 2;
+        return known == 1;
+    };
 
-    QList<const Entry *> result;
-    result.reserve(ordered.size());
-    for (const Entry &entry : ordered) {
-        if ((inStockOnly && entry.isDisposed) || (disposedOnly && !entry.isDisposed))
+    QList<Entry *> result;
+    result.reserve(qsizetype(ordered.size()));
+    for (Entry *entry : ordered) {
+        if ((inStockOnly && entry->isDisposed) || (disposedOnly && !entry->isDisposed))
             continue;
-        if (searching && !entry.foldedSetNumber.contains(query) && !entry.foldedName.contains(query))
+        if (searching && !setFound(entry->set))
             continue;
-        if (hasFrom && entry.effectiveDate < start)
+        if (hasFrom && entry->effectiveDate < start)
             continue;
-        if (hasTo && entry.effectiveDate >= end)
+        if (hasTo && entry->effectiveDate >= end)
             continue;
-        result.append(&entry);
+        result.append(entry);
     }
     return result;
 }
 
-QList<BrickSet *> rows(const QList<Entry> &ordered, const Filter &filter)
+QStringView currencyOf(const std::optional<QString> &code)
 {
-    const QList<const Entry *> passed = filtered(ordered, filter);
-    QList<BrickSet *> result;
-    result.reserve(passed.size());
-    for (const Entry *entry : passed)
-        result.append(entry->copy);
-    return result;
+    static const QString fallback = QStringLiteral("USD");
+    return code && !code->isEmpty() ? QStringView(*code) : QStringView(fallback);
 }
 
-QList<BrickSet *> rows(const QList<BrickSet *> &fetched, const Filter &filter)
+QList<CurrencyTotal> totals(const QList<Entry *> &rows, Amount amount)
 {
-    return rows(orderedEntries(fetched), filter);
-}
-
-QString currencyOf(const std::optional<QString> &code)
-{
-    return code && !code->isEmpty() ? *code : QStringLiteral("USD");
-}
-
-QList<CurrencyTotal> totals(const QList<const Entry *> &rows, Amount amount)
-{
-    // Per currency: the running sum, none once it overflowed.
-    QMap<QString, std::optional<Decimal>> sums;
+    // Per currency: the running sum, none once it overflowed. A handful of currencies: a short list.
+    struct Sum
+    {
+        QStringView currency;
+        std::optional<Decimal> amount;
+    };
+    std::vector<Sum> sums;
     const bool paid = amount == Amount::paid;
     for (const Entry *entry : rows) {
         const std::optional<Decimal> &value = paid ? entry->pricePaid : entry->disposalPrice;
         if (!value)
             continue;
-        const QString &currency = paid ? entry->paidCurrency : entry->soldCurrency;
-        auto it = sums.find(currency);
-        if (it == sums.end())
-            it = sums.insert(currency, Decimal());
-        if (*it)
-            *it = (*it)->added(*value);
+        const QStringView currency = currencyOf(paid ? entry->priceCurrency : entry->disposalCurrency);
+        auto sum = std::find_if(sums.begin(), sums.end(), [currency](const Sum &s) { return s.currency == currency; });
+        if (sum == sums.end())
+            sum = sums.insert(sums.end(), { currency, Decimal() });
+        if (sum->amount)
+            sum->amount = sum->amount->added(*value);
     }
+    std::sort(sums.begin(), sums.end(), [](const Sum &a, const Sum &b) { return a.currency < b.currency; });
     QList<CurrencyTotal> result;
-    for (auto it = sums.cbegin(); it != sums.cend(); ++it)
-        if (!*it || !(*it)->isZero())
-            result.append({ it.key(), *it });
+    for (const Sum &sum : sums)
+        if (!sum.amount || !sum.amount->isZero())
+            result.append({ sum.currency.toString(), sum.amount });
     return result;
-}
-
-QList<CurrencyTotal> totals(const QList<BrickSet *> &rows, Amount amount)
-{
-    QList<Entry> entries;
-    entries.reserve(rows.size());
-    for (BrickSet *copy : rows)
-        entries.append(entryOf(copy));
-    QList<const Entry *> pointers;
-    pointers.reserve(entries.size());
-    for (const Entry &entry : entries)
-        pointers.append(&entry);
-    return totals(pointers, amount);
 }
 
 } // namespace Kestrova::InventoryRows

@@ -1,8 +1,7 @@
 #include "InventorySpreadsheetModel.h"
 
 #include "Formatters.h"
-#include "Models/BrickSet.h"
-#include "Models/CatalogSet.h"
+#include "Models/VocabularyAttribute.h"
 #include "Store/RowListDiff.h"
 
 #include <QSet>
@@ -27,9 +26,14 @@ QString fromView(std::string_view text)
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-bool hasBadge(const BrickSet *copy)
+bool hasBadge(const InventorySpreadsheetModel::Entry &copy)
 {
-    return copy->overallConditionValue().has_value();
+    return copy.overallCondition.has_value();
+}
+
+bool hasDate(const std::optional<QDateTime> &date)
+{
+    return date && date->isValid();
 }
 
 } // namespace
@@ -39,7 +43,7 @@ InventorySpreadsheetModel::InventorySpreadsheetModel(QObject *parent)
 {
 }
 
-void InventorySpreadsheetModel::setRows(const QList<BrickSet *> &rows)
+void InventorySpreadsheetModel::setRows(const QList<Entry *> &rows)
 {
     RowListDiff::apply(*this, m_rows, rows);
 }
@@ -50,17 +54,17 @@ void InventorySpreadsheetModel::refreshAll()
         emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, columnCountValue - 1));
 }
 
-void InventorySpreadsheetModel::refreshCopies(const QList<BrickSet *> &copies)
+void InventorySpreadsheetModel::refreshEntries(const QList<Entry *> &entries)
 {
-    if (copies.isEmpty())
+    if (entries.isEmpty())
         return;
-    const QSet<const BrickSet *> wanted(copies.begin(), copies.end());
+    const QSet<const Entry *> wanted(entries.begin(), entries.end());
     for (int row = 0; row < m_rows.size(); ++row)
         if (wanted.contains(m_rows[row]))
             emit dataChanged(index(row, 0), index(row, columnCountValue - 1));
 }
 
-BrickSet *InventorySpreadsheetModel::copyAt(int row) const
+const InventorySpreadsheetModel::Entry *InventorySpreadsheetModel::entryAt(int row) const
 {
     return row >= 0 && row < m_rows.size() ? m_rows[row] : nullptr;
 }
@@ -75,52 +79,49 @@ int InventorySpreadsheetModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : columnCountValue;
 }
 
-QString InventorySpreadsheetModel::cellText(const BrickSet *copy, int column)
+QString InventorySpreadsheetModel::cellText(const Entry &copy, int column)
 {
-    const CatalogSet *set = copy->catalogSet();
+    const InventoryRows::SetFacts *set = copy.set;
     switch (column) {
     case setNumberColumn:
         return set
-            ? QString::fromStdString(KestrovaCore::SetNumberNormalizer::displayNumber(set->setNumber().toStdString()))
+            ? QString::fromStdString(KestrovaCore::SetNumberNormalizer::displayNumber(set->setNumber.toStdString()))
             : QString();
     case nameColumn:
-        return set ? set->name().value_or(QString()) : QString();
+        return set ? set->name : QString();
     case yearColumn:
-        return QString::number(set ? set->year() : 0);
+        return QString::number(set ? set->year : 0);
     case conditionColumn:
-        if (const auto condition = copy->overallConditionValue())
-            return fromView(KestrovaCore::displayName(*condition));
+        if (copy.overallCondition)
+            return fromView(KestrovaCore::displayName(*copy.overallCondition));
         return dash();
     case builtColumn:
-        if (const auto built = copy->builtStatusValue())
-            return fromView(KestrovaCore::displayName(*built));
+        if (copy.builtStatus)
+            return fromView(KestrovaCore::displayName(*copy.builtStatus));
         return QStringLiteral("\u2014");
     case paidColumn:
-        return copy->pricePaid() ? Formatters::formatPrice(copy->pricePaid(), copy->priceCurrency()) : dash();
+        return copy.pricePaid ? Formatters::formatPrice(copy.pricePaid, copy.priceCurrency) : dash();
     case acquiredColumn:
-        return copy->acquisitionDate() && copy->acquisitionDate()->isValid()
-            ? Formatters::shortDate(*copy->acquisitionDate())
-            : dash();
+        return hasDate(copy.acquisitionDate) ? Formatters::shortDate(*copy.acquisitionDate) : dash();
     case disposalColumn:
-        if (!copy->isDisposed())
+        if (!copy.isDisposed)
             return dash();
-        if (copy->disposalPrice())
-            return Formatters::formatPrice(copy->disposalPrice(), copy->disposalCurrency());
-        if (const auto type = copy->disposalTypeValue())
-            return fromView(KestrovaCore::displayName(*type));
+        if (copy.disposalPrice)
+            return Formatters::formatPrice(copy.disposalPrice, copy.disposalCurrency);
+        if (copy.disposalType)
+            return fromView(KestrovaCore::displayName(*copy.disposalType));
         //% "Disposed"
         return qtTrId("inventory.disposed.yes");
     case disposalDateColumn:
-        return copy->disposalDate() && copy->disposalDate()->isValid() ? Formatters::shortDate(*copy->disposalDate())
-                                                                       : dash();
+        return hasDate(copy.disposalDate) ? Formatters::shortDate(*copy.disposalDate) : dash();
     case addedColumn:
-        return Formatters::shortDate(copy->dateAdded());
+        return Formatters::shortDate(copy.dateAdded);
     default:
         return QString();
     }
 }
 
-InventorySpreadsheetModel::CellStyle InventorySpreadsheetModel::cellStyle(const BrickSet *copy, int column)
+InventorySpreadsheetModel::CellStyle InventorySpreadsheetModel::cellStyle(const Entry &copy, int column)
 {
     switch (column) {
     case setNumberColumn:
@@ -130,16 +131,15 @@ InventorySpreadsheetModel::CellStyle InventorySpreadsheetModel::cellStyle(const 
     case builtColumn:
         return Style::caption;
     case paidColumn:
-        return copy->pricePaid() ? Style::money : Style::placeholder;
+        return copy.pricePaid ? Style::money : Style::placeholder;
     case acquiredColumn:
-        return copy->acquisitionDate() && copy->acquisitionDate()->isValid() ? Style::secondaryCaption
-                                                                             : Style::placeholder;
+        return hasDate(copy.acquisitionDate) ? Style::secondaryCaption : Style::placeholder;
     case disposalColumn:
-        if (!copy->isDisposed())
+        if (!copy.isDisposed)
             return Style::placeholder;
-        return copy->disposalPrice() ? Style::money : Style::disposalWord;
+        return copy.disposalPrice ? Style::money : Style::disposalWord;
     case disposalDateColumn:
-        return copy->disposalDate() && copy->disposalDate()->isValid() ? Style::secondaryCaption : Style::placeholder;
+        return hasDate(copy.disposalDate) ? Style::secondaryCaption : Style::placeholder;
     case addedColumn:
         return Style::secondaryCaption;
     default:
@@ -149,22 +149,22 @@ InventorySpreadsheetModel::CellStyle InventorySpreadsheetModel::cellStyle(const 
 
 QVariant InventorySpreadsheetModel::data(const QModelIndex &index, int role) const
 {
-    const BrickSet *copy = index.isValid() ? copyAt(index.row()) : nullptr;
+    const Entry *copy = index.isValid() ? entryAt(index.row()) : nullptr;
     if (!copy || index.column() < 0 || index.column() >= columnCountValue)
         return {};
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return cellText(copy, index.column());
+        return cellText(*copy, index.column());
     case Qt::TextAlignmentRole:
         return index.column() == yearColumn ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
     case ObjectIDRole:
-        return QVariant::fromValue(copy->objectID());
+        return QVariant::fromValue(copy->id);
     case CellStyleRole:
-        return int(cellStyle(copy, index.column()));
+        return int(cellStyle(*copy, index.column()));
     case ConditionRole:
-        if (index.column() == conditionColumn && hasBadge(copy))
-            return *copy->overallCondition();
+        if (index.column() == conditionColumn && hasBadge(*copy))
+            return rawString(*copy->overallCondition);
         return {};
     default:
         return {};

@@ -1,22 +1,21 @@
 #pragma once
 
+#include "ViewModels/InventoryRows.h"
+
 #include <QAbstractTableModel>
 #include <QList>
 
 namespace Kestrova {
-
-class BrickSet;
 
 // The read-only table of the inventory spreadsheet: one row per copy of the rows it is given, ten columns
 // (set number, name, year, condition, built state, price paid, acquired, disposal, disposal date, added).
 // Headers do not sort. Display texts are final; CellStyleRole tells the view how to draw a cell, and
 // ConditionRole carries the stored condition text for the condition badge.
 //
-// setRows() brings the rows to a new list by removes, inserts and moves (never a reset), so a view keeps
-// its scroll position. refreshAll() repaints every row after their objects changed, refreshCopies() the rows
-// of some. GUI thread only; the
-// copies must stay alive while they are rows (the context keeps a deleted object alive until the event loop
-// has come round after announcing the deletion, and the rows follow that announcement at once).
+// Each row is what the spreadsheet read of one copy (InventoryRows::Entry), so painting touches no store
+// object. setRows() brings the rows to a new list by removes, inserts and moves (never a reset), so a view
+// keeps its scroll position. refreshAll() repaints every row after their entries changed, refreshEntries()
+// the rows of some. GUI thread only; the entries must stay alive while they are rows.
 class InventorySpreadsheetModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -56,12 +55,14 @@ public:
 
     explicit InventorySpreadsheetModel(QObject *parent = nullptr);
 
-    const QList<BrickSet *> &rows() const { return m_rows; }
-    void setRows(const QList<BrickSet *> &rows);
+    using Entry = InventoryRows::Entry;
+
+    const QList<Entry *> &rows() const { return m_rows; }
+    void setRows(const QList<Entry *> &rows);
     void refreshAll();
-    // Repaints the rows of these copies (those that are rows).
-    void refreshCopies(const QList<BrickSet *> &copies);
-    BrickSet *copyAt(int row) const;
+    // Repaints the rows of these entries (those that are rows).
+    void refreshEntries(const QList<Entry *> &entries);
+    const Entry *entryAt(int row) const;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -69,13 +70,13 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
     // The text and style of one cell of a copy (also for tests).
-    static QString cellText(const BrickSet *copy, int column);
-    static CellStyle cellStyle(const BrickSet *copy, int column);
+    static QString cellText(const Entry &copy, int column);
+    static CellStyle cellStyle(const Entry &copy, int column);
 
 private:
     friend class RowListDiff;
 
-    QList<BrickSet *> m_rows;
+    QList<Entry *> m_rows;
 };
 
 } // namespace Kestrova

@@ -4,11 +4,22 @@
 #include "Foundation/Settings.h"
 #include "InventorySpreadsheetModel.h"
 #include "Models/BrickSet.h"
+#include "Models/CatalogSet.h"
 #include "Store/Context.h"
-#include "Store/FetchedResultsModel.h"
 #include "Store/KeyPath.h"
 
 namespace Kestrova {
+
+namespace {
+
+FetchRequest copiesRequest()
+{
+    FetchRequest request = BrickSet::fetchRequest();
+    request.setPredicate(key(QStringLiteral("isTrashed")) == false);
+    return request;
+}
+
+} // namespace
 
 InventorySpreadsheetViewModel::InventorySpreadsheetViewModel(Context &context, Settings &settings, QObject *parent)
     : QObject(parent)
@@ -16,25 +27,12 @@ InventorySpreadsheetViewModel::InventorySpreadsheetViewModel(Context &context, S
     , m_settings(settings)
     , m_table(new InventorySpreadsheetModel(this))
 {
-    // Connected before the fetch, so the changes are known when the fetch reports them.
-    connect(&context, &Context::objectsDidChange, this, &InventorySpreadsheetViewModel::noteChanges);
-    FetchRequest request = BrickSet::fetchRequest();
-    request.setPredicate(key(QStringLiteral("isTrashed")) == false);
-    request.setSortDescriptors({ SortDescriptor(QStringLiteral("catalogSet.setNumber")) });
-    request.setRelationshipsToPrefetch({ QStringLiteral("catalogSet") });
-    m_fetch = std::make_unique<FetchedResultsModel>(context, request);
-    // A renamed catalog set changes what the search finds and what the cells show.
-    m_fetch->setDisplayedKeyPaths({ QStringLiteral("catalogSet") });
-
-    connect(m_fetch.get(), &FetchedResultsModel::resultsChanged, this, &InventorySpreadsheetViewModel::fetchDidChange);
-    connect(
-        m_fetch.get(), &FetchedResultsModel::lastErrorChanged, this, &InventorySpreadsheetViewModel::errorTextChanged);
+    connect(&context, &Context::objectsDidChange, this, &InventorySpreadsheetViewModel::contextDidChange);
     connect(&m_settings, &Settings::changed, this, [this](const QString &changedKey) {
         if (changedKey == SettingKeys::inventoryStatusFilter.name)
             applyFilter();
     });
-    rebuildEntries();
-    applyFilter();
+    reload();
 }
 
 InventorySpreadsheetViewModel::~InventorySpreadsheetViewModel() = default;
@@ -71,7 +69,7 @@ void InventorySpreadsheetViewModel::setFilterDateTo(const std::optional<QDateTim
     applyFilter();
 }
 
-const QList<BrickSet *> &InventorySpreadsheetViewModel::rows() const
+const QList<InventoryRows::Entry *> &InventorySpreadsheetViewModel::rows() const
 {
     return m_table->rows();
 }
@@ -83,7 +81,7 @@ int InventorySpreadsheetViewModel::rowCount() const
 
 QString InventorySpreadsheetViewModel::errorText() const
 {
-    return m_fetch->errorText();
+    return m_error ? m_error->description() : QString();
 }
 
 void InventorySpreadsheetViewModel::toggleDateFilter()
@@ -112,83 +110,152 @@ QString InventorySpreadsheetViewModel::totalsText(const QList<CurrencyTotal> &to
     return parts.join(QStringLiteral(" \u00B7 "));
 }
 
-void InventorySpreadsheetViewModel::noteChanges(const ObjectChanges &changes)
+void InventorySpreadsheetViewModel::contextDidChange(const ObjectChanges &changes)
 {
     const EntityDescription *copyEntity = &BrickSet::entity();
-    m_otherChanges = m_otherChanges || changes.invalidated || !changes.inserted.isEmpty() || !changes.deleted.isEmpty();
-    for (const ObjectID &id : changes.updated) {
-        if (id.entity() == copyEntity)
-            m_editedCopies.insert(id);
-        else
-            m_otherChanges = true;
+    const EntityDescription *setEntity = &CatalogSet::entity();
+    bool concerned = changes.invalidated;
+    m_reloadAll = m_reloadAll || changes.invalidated;
+    for (const QList<ObjectID> *ids : { &changes.inserted, &changes.updated, &changes.deleted })
+        for (const ObjectID &id : *ids) {
+            if (id.entity() == copyEntity) {
+                (ids == &changes.deleted ? m_deletedCopies : m_changedCopies).insert(id);
+                concerned = true;
+            } else if (id.entity() == setEntity) {
+                m_setsChanged = true;
+                concerned = true;
+            }
+        }
+    if (!concerned)
+        return;
+    // An edit here shows at once; saves of other contexts (a price refresh stores set after set, an import
+    // many copies) are taken in together when the event loop comes back.
+    if (!m_context.isMergingSavedChanges()) {
+        applyChanges();
+        return;
     }
+    if (m_applyScheduled)
+        return;
+    m_applyScheduled = true;
+    QMetaObject::invokeMethod(this, &InventorySpreadsheetViewModel::applyChanges, Qt::QueuedConnection);
 }
 
-void InventorySpreadsheetViewModel::fetchDidChange()
+void InventorySpreadsheetViewModel::applyChanges()
 {
-    QList<BrickSet *> edited;
-    if (updateEntries(edited)) {
-        applyFilter();
-        m_table->refreshCopies(edited);
-    } else {
-        rebuildEntries();
-        applyFilter();
-        m_table->refreshAll();
+    m_applyScheduled = false;
+    if (!m_reloadAll && m_changedCopies.isEmpty() && m_deletedCopies.isEmpty() && !m_setsChanged)
+        return;
+    InventoryEntries::Retired retired; // what leaves stays alive until the table has let go of it
+    QList<InventoryRows::Entry *> changed;
+    rekeySavedCopies();
+    qsizetype oneByOne = m_changedCopies.size();
+    for (const ObjectID &id : std::as_const(m_deletedCopies))
+        oneByOne += m_entries.contains(id) ? 1 : 0;
+    const bool taken
+        = !m_reloadAll && oneByOne <= kMaxCopiesReadOneByOne && readSets(retired) && readCopies(changed, retired);
+    m_changedCopies.clear();
+    m_deletedCopies.clear();
+    m_setsChanged = false;
+    m_reloadAll = false;
+    if (!taken) {
+        reload();
+        return;
     }
-    m_editedCopies.clear();
-    m_otherChanges = false;
+    applyFilter();
+    m_table->refreshEntries(changed);
 }
 
-// Reads again only the edited copies, when they all stay in the fetch with their set numbers (so the order
-// holds) and nothing else changed; false when every entry has to be taken again.
-bool InventorySpreadsheetViewModel::updateEntries(QList<BrickSet *> &edited)
+bool InventorySpreadsheetViewModel::readSets(InventoryEntries::Retired &retired)
 {
-    if (m_otherChanges || m_fetch->objects().size() != m_entries.size())
+    if (!m_setsChanged)
+        return true;
+    auto sets = m_context.fetchValues(CatalogSet::fetchRequest(), InventoryRows::setColumns());
+    if (!sets)
         return false;
-    std::vector<std::pair<qsizetype, InventoryRows::Entry>> updated;
-    for (const ObjectID &id : std::as_const(m_editedCopies)) {
-        BrickSet *copy = m_context.existingObject<BrickSet>(id);
-        const auto at = copy ? m_entryIndex.constFind(copy) : m_entryIndex.constEnd();
-        if (at == m_entryIndex.constEnd() || copy->isTrashed())
-            return false;
-        InventoryRows::Entry entry = InventoryRows::entryOf(copy);
-        if (entry.setNumber != m_entries[*at].setNumber)
-            return false;
-        updated.emplace_back(*at, std::move(entry));
+    switch (m_entries.reloadSets(std::move(*sets), retired)) {
+    case InventoryEntries::SetsRead::unchanged:
+        return true;
+    case InventoryEntries::SetsRead::changed:
+        m_table->refreshAll();
+        return true;
+    case InventoryEntries::SetsRead::linkLost:
+        return false;
     }
-    for (auto &[at, entry] : updated) {
-        edited.append(entry.copy);
-        m_entries[at] = std::move(entry);
+    return false;
+}
+
+// Deleted copies go; each changed copy is read from its object (unsaved values included, as fetchValues
+// reads them): put in its place, or out when it is trashed or deleted.
+bool InventorySpreadsheetViewModel::readCopies(
+    QList<InventoryRows::Entry *> &changed, InventoryEntries::Retired &retired)
+{
+    for (const ObjectID &id : std::as_const(m_deletedCopies))
+        m_entries.remove(id, retired);
+    for (const ObjectID &id : std::as_const(m_changedCopies)) {
+        if (m_deletedCopies.contains(id))
+            continue;
+        const BrickSet *copy = m_context.existingObject<BrickSet>(id);
+        if (!copy)
+            return false; // not readable now: everything is read again, and a failure shown
+        if (copy->isTrashed()) {
+            m_entries.remove(copy->objectID(), retired);
+            continue;
+        }
+        InventoryRows::Entry *entry = nullptr;
+        if (!m_entries.put(copy->objectID(), InventoryRows::valuesOf(*copy, InventoryRows::copyColumns()), &entry))
+            return false; // a catalog set not read yet
+        changed.append(entry);
     }
     return true;
 }
 
-void InventorySpreadsheetViewModel::rebuildEntries()
+// A copy inserted here and saved since is listed under its temporary ID: it moves to the permanent one, so
+// it stays the same row.
+void InventorySpreadsheetViewModel::rekeySavedCopies()
 {
-    QList<BrickSet *> copies;
-    copies.reserve(m_fetch->objects().size());
-    for (ManagedObject *object : m_fetch->objects())
-        copies.append(static_cast<BrickSet *>(object));
-    m_entries = InventoryRows::orderedEntries(copies);
-    m_entryIndex.clear();
-    m_entryIndex.reserve(m_entries.size());
-    for (qsizetype i = 0; i < m_entries.size(); ++i)
-        m_entryIndex.insert(m_entries[i].copy, i);
+    for (const ObjectID &id : m_entries.temporaryIDs()) {
+        const ManagedObject *object = m_context.existingObject(id);
+        if (object && object->objectID() != id)
+            m_entries.rekey(id, object->objectID());
+    }
+}
+
+void InventorySpreadsheetViewModel::reload()
+{
+    auto sets = m_context.fetchValues(CatalogSet::fetchRequest(), InventoryRows::setColumns());
+    auto copies = sets ? m_context.fetchValues(copiesRequest(), InventoryRows::copyColumns())
+                       : KestrovaCore::unexpected(sets.error());
+    InventoryEntries::Retired retired;
+    if (sets && copies) {
+        retired = m_entries.load(std::move(*copies), std::move(*sets));
+        setError(std::nullopt);
+    } else {
+        retired = m_entries.load({}, {});
+        setError(sets ? copies.error() : sets.error());
+    }
+    applyFilter();
+    m_table->refreshAll();
+}
+
+void InventorySpreadsheetViewModel::setError(std::optional<StoreError> error)
+{
+    const bool changed
+        = error.has_value() != m_error.has_value() || (error && error->description() != m_error->description());
+    m_error = std::move(error);
+    if (changed)
+        emit errorTextChanged();
 }
 
 void InventorySpreadsheetViewModel::applyFilter()
 {
     const InventoryRows::Filter filter { statusFilter(), m_searchText, m_from, m_to };
-    const QList<const InventoryRows::Entry *> passed = InventoryRows::filtered(m_entries, filter);
-    QList<BrickSet *> rows;
-    rows.reserve(passed.size());
+    const QList<InventoryRows::Entry *> passed
+        = InventoryRows::filtered(m_entries.ordered(), filter, m_entries.setCount());
     m_inStock = 0;
     m_disposed = 0;
-    for (const InventoryRows::Entry *entry : passed) {
-        rows.append(entry->copy);
+    for (const InventoryRows::Entry *entry : passed)
         ++(entry->isDisposed ? m_disposed : m_inStock);
-    }
-    m_table->setRows(rows);
+    m_table->setRows(passed);
     m_totalPaid = InventoryRows::totals(passed, InventoryRows::Amount::paid);
     m_totalSold = InventoryRows::totals(passed, InventoryRows::Amount::sold);
     emit rowsChanged();

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "Store/ObjectID.h"
+#include "Store/StoreError.h"
+#include "ViewModels/InventoryEntries.h"
 #include "ViewModels/InventoryRows.h"
 
 #include <QDateTime>
-#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -15,22 +16,27 @@
 namespace Kestrova {
 
 class Context;
-class FetchedResultsModel;
 class InventorySpreadsheetModel;
 class Settings;
 struct ObjectChanges;
 
-// The state of the inventory spreadsheet: a live fetch of the copies not in the trash (by set number), the
-// status filter of the setting "inventoryStatusFilter" (followed as it changes), the search text, the two
-// optional date bounds and whether the date-range bar is open; and, over the rows these give
+// The state of the inventory spreadsheet: the copies not in the trash, live over the view context (by set
+// number), the status filter of the setting "inventoryStatusFilter" (followed as it changes), the search
+// text, the two optional date bounds and whether the date-range bar is open; and, over the rows these give
 // (InventoryRows), the table model, the counts and the money totals of the footer. Totals are one per
 // currency: amounts in different currencies are never added up into one figure.
 //
-// Every change of the fetch (a save here or merged from another context), the setting, the search text
-// or a bound recomputes the rows at once and emits rowsChanged. What the rows read of each copy is taken
-// once, so a keystroke filters without touching the store; an edit of copies that stay in the fetch with
-// their set numbers reads again only those copies and repaints only their rows, anything else (copies
-// added, removed or trashed, a catalog set changed) reads every copy again.
+// It reads only what the rows and cells show (Context::fetchValues of every copy not in the trash and of
+// every catalog set, unsaved changes included), never whole objects, and orders the copies in memory as the
+// store would (InventoryEntries). A keystroke filters what was read, without touching the store.
+//
+// Every change of the copies (an edit here, or a save merged from another context), of the setting, the
+// search text or a bound recomputes the rows and emits rowsChanged: an edit here at once, merged saves
+// together when the event loop comes back. Copies edited, added, trashed, restored or deleted are read one
+// by one (each becomes a store object, as an edited copy is anyway) and only their rows change or repaint;
+// a change of catalog sets reads the sets' values again, and changes only when what the rows show of a set
+// changed. A refresh of the context, or more copies at once than kMaxCopiesReadOneByOne, reads everything
+// again.
 //
 // It only reads: the store is never written. GUI thread only; the context and the settings must outlive
 // the view model.
@@ -62,8 +68,11 @@ public:
     void setFilterDateTo(const std::optional<QDateTime> &date);
     bool showDateFilter() const { return m_showDateFilter; }
 
+    // More copies changed at once than this are read with everything else in one pass.
+    static constexpr int kMaxCopiesReadOneByOne = 256;
+
     // The copies shown, in order.
-    const QList<BrickSet *> &rows() const;
+    const QList<InventoryRows::Entry *> &rows() const;
     int rowCount() const;
     int inStockCount() const { return m_inStock; }
     int disposedCount() const { return m_disposed; }
@@ -89,22 +98,29 @@ signals:
     void errorTextChanged();
 
 private:
-    void noteChanges(const ObjectChanges &changes);
-    void fetchDidChange();
-    bool updateEntries(QList<BrickSet *> &edited);
-    void rebuildEntries();
+    void contextDidChange(const ObjectChanges &changes);
+    void applyChanges();
+    // Reads every copy and every set; a failed read leaves no rows and tells why (errorText).
+    void reload();
+    // Read the catalog sets again, and the changed copies one by one: false when everything has to be read.
+    bool readSets(InventoryEntries::Retired &retired);
+    bool readCopies(QList<InventoryRows::Entry *> &changed, InventoryEntries::Retired &retired);
+    void rekeySavedCopies();
+    void setError(std::optional<StoreError> error);
     void applyFilter();
 
     Context &m_context;
     Settings &m_settings;
-    std::unique_ptr<FetchedResultsModel> m_fetch;
     InventorySpreadsheetModel *m_table;
-    QList<InventoryRows::Entry> m_entries;
-    QHash<const BrickSet *, qsizetype> m_entryIndex; // the copy's place in m_entries
-    // What changed in the context since the fetch last changed: copies edited, and whether anything else
-    // (copies inserted or deleted, other entities, a refresh) did.
-    QSet<ObjectID> m_editedCopies;
-    bool m_otherChanges = false;
+    InventoryEntries m_entries;
+    std::optional<StoreError> m_error;
+    // What changed in the context and was not taken in yet: copies (inserted, edited or deleted), whether
+    // catalog sets did, and whether everything is to be read again (a refresh, too many copies).
+    QSet<ObjectID> m_changedCopies;
+    QSet<ObjectID> m_deletedCopies;
+    bool m_setsChanged = false;
+    bool m_reloadAll = false;
+    bool m_applyScheduled = false;
     QString m_searchText;
     std::optional<QDateTime> m_from;
     std::optional<QDateTime> m_to;

@@ -6,6 +6,7 @@
 #include "Models/CatalogSet.h"
 #include "Store/AttributeTraits.h"
 #include "Store/Context.h"
+#include "Store/KeyPath.h"
 #include "Store/ObjectChanges.h"
 #include "Store/RowListDiff.h"
 
@@ -38,21 +39,19 @@ const SetTableColumn kColumns[] = {
 };
 static_assert(std::size(kColumns) == OwnedSetsModel::columnCountValue);
 
-// The columns read of every selected copy and of every catalog set, in the order of their indexes below
-// (the sort adds the columns it needs beyond these).
-enum CopyColumn { copyCatalogSet, copyFavorite, copyCondition, copyDateAdded };
-enum SetColumn { setNumberValue, setName, setYear, setPieceCount, setThemeName, setImageURL };
+// The columns read of every selected copy and of every catalog set: what groups the copies into rows (the
+// sort adds the columns it orders by).
+enum CopyColumn { copyCatalogSet };
+enum SetColumn { setNumberValue };
 
 QStringList copyColumns()
 {
-    return { QStringLiteral("catalogSet"), QStringLiteral("isFavorite"), QStringLiteral("overallCondition"),
-        QStringLiteral("dateAdded") };
+    return { QStringLiteral("catalogSet") };
 }
 
 QStringList setColumns()
 {
-    return { QStringLiteral("setNumber"), QStringLiteral("name"), QStringLiteral("year"), QStringLiteral("pieceCount"),
-        QStringLiteral("themeName"), QStringLiteral("imageURL") };
+    return { QStringLiteral("setNumber") };
 }
 
 const StoredValue &noValue()
@@ -64,11 +63,6 @@ const StoredValue &noValue()
 std::optional<QString> textOf(const StoredValue &value)
 {
     return FromStored<std::optional<QString>>::get(value);
-}
-
-qint64 integerOf(const StoredValue &value)
-{
-    return FromStored<qint64>::get(value);
 }
 
 // The index of a column in the list, added when missing.
@@ -106,12 +100,6 @@ QString marketValueText(const CatalogSet *set)
 QString displayNumber(const QString &setNumber)
 {
     return QString::fromStdString(KestrovaCore::SetNumberNormalizer::displayNumber(setNumber.toStdString()));
-}
-
-QVariant optionalVariant(const StoredValue &value)
-{
-    const std::optional<QString> text = textOf(value);
-    return text ? QVariant(*text) : QVariant();
 }
 
 } // namespace
@@ -192,6 +180,8 @@ void OwnedSetsModel::contextDidChange(const ObjectChanges &changes)
     };
     if (!changes.invalidated && !concerns(changes.inserted) && !concerns(changes.updated) && !concerns(changes.deleted))
         return;
+    if (!m_reloadScheduled && followCopies(changes))
+        return;
     // An edit here shows at once; saves of other contexts (a price refresh stores set after set) are read
     // together when the event loop comes back.
     if (m_context.isMergingSavedChanges())
@@ -215,6 +205,142 @@ void OwnedSetsModel::scheduleReload()
         Qt::QueuedConnection);
 }
 
+// A few copies inserted, edited or deleted (and price guides, which only repaint): the rows of the catalog
+// sets those copies belonged to or belong to now are placed again from a read of those sets' copies alone,
+// so an edit costs the same whatever the collection's size. False when the change needs the whole list read
+// again: a catalog set inserted, edited or deleted, a copy without a set or not yet saved, two sets sharing a
+// number, or many copies at once.
+bool OwnedSetsModel::followCopies(const ObjectChanges &changes)
+{
+    constexpr qsizetype kMostCopies = 64;
+    if (changes.invalidated || m_sharedNumbers || !m_scope
+        || changes.inserted.size() + changes.updated.size() + changes.deleted.size() > kMostCopies)
+        return false;
+    std::vector<qint64> sets;
+    bool guides = false;
+    auto note = [&](const ObjectID &id) {
+        if (id.entity() == &CachedPriceGuide::entity()) {
+            guides = true;
+            return true;
+        }
+        if (id.entity() == &CatalogSet::entity() || (id.entity() == &BrickSet::entity() && id.isTemporary()))
+            return false;
+        if (id.entity() != &BrickSet::entity())
+            return true; // nothing the list reads
+        if (const auto row = m_copies.find(id); row != m_copies.end()) {
+            const std::optional<qint64> set = setKeyOf(row->second);
+            if (!set)
+                return false;
+            sets.push_back(*set);
+        }
+        if (const BrickSet *copy = m_context.existingObject<BrickSet>(id)) {
+            const CatalogSet *set = copy->catalogSet();
+            if (!set || set->objectID().isTemporary())
+                return false;
+            sets.push_back(set->objectID().key());
+        }
+        return true;
+    };
+    for (const QList<ObjectID> *ids : { &changes.inserted, &changes.updated, &changes.deleted })
+        for (const ObjectID &id : *ids)
+            if (!note(id))
+                return false;
+    std::sort(sets.begin(), sets.end());
+    sets.erase(std::unique(sets.begin(), sets.end()), sets.end());
+
+    // The first copy of each set in the list's order, read with the list's own request narrowed to the set.
+    struct Placed
+    {
+        const std::vector<StoredValue> *set;
+        std::optional<Context::ValueRow> first;
+    };
+    std::vector<Placed> placed;
+    for (const qint64 key : sets) {
+        const auto index = m_setIndex.find(key);
+        if (index == m_setIndex.end())
+            return false;
+        FetchRequest request = m_request;
+        request.setPredicate(m_request.predicate()
+            && Kestrova::key(QStringLiteral("catalogSet"))
+                == ObjectID(&CatalogSet::entity(), key, m_context.storeIdentifier()));
+        auto members = m_context.fetchValues(request, m_copyColumns);
+        if (!members)
+            return false; // the whole read reports it
+        Placed entry { &m_sets[size_t(index->second)], std::nullopt };
+        for (Context::ValueRow &member : *members)
+            if (!entry.first
+                || orderedBefore(member.id, member.values, entry.set, entry.first->id, entry.first->values, entry.set))
+                entry.first = std::move(member);
+        placed.push_back(std::move(entry));
+    }
+
+    // The sets' rows leave, then their first copies come back in order; a row whose copy stays first keeps
+    // its entry.
+    QList<CopyRow *> rows = m_rows;
+    std::vector<ObjectID> left;
+    for (const Placed &entry : placed) {
+        const auto at
+            = std::find_if(rows.begin(), rows.end(), [&](const CopyRow *row) { return row->set == entry.set; });
+        if (at == rows.end())
+            continue;
+        left.push_back((*at)->id);
+        rows.erase(at);
+    }
+    QSet<QString> numbers = m_viewModel.ownedSetNumbers();
+    std::vector<CopyRow *> shown;
+    for (Placed &entry : placed) {
+        const QString number = textOf((*entry.set)[setNumberValue]).value_or(QString());
+        if (!entry.first) {
+            numbers.remove(number);
+            continue;
+        }
+        CopyRow &row = m_copies[entry.first->id];
+        row.id = entry.first->id;
+        row.values = std::move(entry.first->values);
+        row.set = entry.set;
+        rows.insert(std::lower_bound(rows.begin(), rows.end(), &row,
+                        [this](const CopyRow *a, const CopyRow *b) { return rowBefore(*a, *b); }),
+            &row);
+        numbers.insert(number);
+        shown.push_back(&row);
+    }
+    RowListDiff::apply(*this, m_rows, rows);
+    for (const ObjectID &id : left)
+        if (std::none_of(shown.begin(), shown.end(), [&id](const CopyRow *row) { return row->id == id; }))
+            m_copies.erase(id);
+    for (const CopyRow *row : shown) {
+        const int at = int(m_rows.indexOf(const_cast<CopyRow *>(row)));
+        emit dataChanged(index(at, 0), index(at, columnCount() - 1));
+    }
+    if (guides && !m_rows.isEmpty())
+        emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, columnCount() - 1));
+    m_viewModel.setOwnedSetNumbers(numbers);
+    emit resultsChanged();
+    return true;
+}
+
+// Whether copy a comes before copy b in the list's order, as the store orders them (ties by key): their
+// values of m_copyColumns and their sets' of m_setColumns (none without a set).
+bool OwnedSetsModel::orderedBefore(const ObjectID &a, const std::vector<StoredValue> &aValues,
+    const std::vector<StoredValue> *aSet, const ObjectID &b, const std::vector<StoredValue> &bValues,
+    const std::vector<StoredValue> *bSet) const
+{
+    for (const SortKey &key : m_sortKeys) {
+        const size_t column = size_t(key.column);
+        const int compared = key.onSet
+            ? compareStoredValues(aSet ? (*aSet)[column] : noValue(), bSet ? (*bSet)[column] : noValue())
+            : compareStoredValues(aValues[column], bValues[column]);
+        if (compared != 0)
+            return key.ascending ? compared < 0 : compared > 0;
+    }
+    return keyBefore(a.key(), b.key());
+}
+
+bool OwnedSetsModel::rowBefore(const CopyRow &a, const CopyRow &b) const
+{
+    return orderedBefore(a.id, a.values, a.set, b.id, b.values, b.set);
+}
+
 // A copy inserted here and saved since is listed under its temporary ID: its row moves to the permanent one,
 // so it stays the same row.
 void OwnedSetsModel::rekeySavedCopies()
@@ -229,74 +355,9 @@ void OwnedSetsModel::rekeySavedCopies()
             continue;
         auto node = m_copies.extract(id);
         node.key() = object->objectID();
-        node.mapped()->id = object->objectID();
+        node.mapped().id = object->objectID();
         m_copies.insert(std::move(node));
     }
-}
-
-// Reads the values of every selected copy and every catalog set, orders the copies as the store does and
-// groups them by set number: one pass. A failed read leaves no rows.
-void OwnedSetsModel::reload()
-{
-    m_reloadScheduled = false;
-    auto sets = m_context.fetchValues(CatalogSet::fetchRequest(), m_setColumns);
-    auto copies = sets ? m_context.fetchValues(m_request, m_copyColumns) : KestrovaCore::unexpected(sets.error());
-    std::unordered_map<qint64, std::vector<StoredValue>> setValues;
-    std::unordered_map<ObjectID, std::unique_ptr<CopyRow>> kept;
-    std::vector<CopyRow *> fetched;
-    rekeySavedCopies();
-    if (sets && copies) {
-        setValues.reserve(sets->size());
-        for (Context::ValueRow &row : *sets)
-            setValues.emplace(row.id.key(), std::move(row.values));
-        kept.reserve(copies->size());
-        fetched.reserve(copies->size());
-        for (Context::ValueRow &row : *copies) {
-            const auto old = m_copies.empty() ? m_copies.end() : m_copies.find(row.id);
-            std::unique_ptr<CopyRow> copy
-                = old != m_copies.end() ? std::move(old->second) : std::make_unique<CopyRow>();
-            copy->id = row.id;
-            copy->values = std::move(row.values);
-            const auto *key = std::get_if<qint64>(&copy->values[copyCatalogSet]);
-            const auto set = key ? setValues.find(*key) : setValues.end();
-            copy->set = set != setValues.end() ? &set->second : nullptr;
-            fetched.push_back(copy.get());
-            kept.emplace(row.id, std::move(copy));
-        }
-    } else {
-        qWarning("The set list could not read the collection: %s",
-            qPrintable((sets ? copies.error() : sets.error()).description()));
-    }
-    // The rows that leave still point into the previous values until the views have let go of them.
-    const std::unordered_map<qint64, std::vector<StoredValue>> previousSets
-        = std::exchange(m_sets, std::move(setValues));
-
-    QList<CopyRow *> rows;
-    QSet<QString> setNumbers;
-    std::unordered_set<qint64> seenSets;
-    for (CopyRow *copy : sortedCopies(fetched)) {
-        const std::optional<qint64> set = setKeyOf(*copy);
-        if (!set) {
-            rows.append(copy); // a row of its own
-            continue;
-        }
-        if (!seenSets.insert(*set).second)
-            continue;
-        const QString number = textOf(setValue(*copy, setNumberValue)).value_or(QString());
-        if (setNumbers.contains(number))
-            continue; // another catalog set with the same number
-        setNumbers.insert(number);
-        rows.append(copy);
-    }
-    // Rows follow by removes, inserts and moves; every cell may show a changed copy or set. The copies that
-    // leave are freed once the views have let go of their rows.
-    RowListDiff::apply(*this, m_rows, rows);
-    m_copies.swap(kept);
-    kept.clear();
-    if (!m_rows.isEmpty())
-        emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, columnCount() - 1));
-    m_viewModel.setOwnedSetNumbers(setNumbers);
-    emit resultsChanged();
 }
 
 namespace {
@@ -319,32 +380,33 @@ template <typename Item, typename ValueOf> std::vector<int> ranksOf(const std::v
     return ranks;
 }
 
-} // namespace
-
-// The copies in the request's order, as the store orders them (ties by key). Each sort key turns into a rank
-// per copy first (a key of the catalog set ranks the sets, far fewer than the copies), so the sort itself
-// compares integers.
-QList<OwnedSetsModel::CopyRow *> OwnedSetsModel::sortedCopies(const std::vector<CopyRow *> &copies) const
+// The positions of the copies in the order of the sort keys, as the store orders them (ties by key). Each
+// key turns into a rank per copy first (a key of the catalog set ranks the sets, far fewer than the copies),
+// so the sort itself compares integers. A copy's set is its index in `sets`, -1 for none.
+template <typename SortKey>
+std::vector<size_t> storeOrder(const std::vector<SortKey> &sortKeys, const std::vector<Context::ValueRow> &copies,
+    const std::vector<int> &setOf, const std::vector<std::vector<StoredValue>> &sets)
 {
-    const size_t keys = m_sortKeys.size();
+    const size_t keys = sortKeys.size();
     std::vector<int> copyRanks(copies.size() * keys);
-    std::vector<const std::vector<StoredValue> *> sets;
-    std::unordered_map<const std::vector<StoredValue> *, size_t> setIndex;
-    for (const CopyRow *copy : copies)
-        if (setIndex.emplace(copy->set, sets.size()).second)
-            sets.push_back(copy->set);
     for (size_t k = 0; k < keys; ++k) {
-        const SortKey &key = m_sortKeys[k];
+        const SortKey &key = sortKeys[k];
         if (key.onSet) {
+            // Rank 0 is "no set", which sorts as an absent value does.
+            std::vector<const std::vector<StoredValue> *> ranked(sets.size() + 1, nullptr);
+            for (size_t i = 0; i < sets.size(); ++i)
+                ranked[i + 1] = &sets[i];
             const std::vector<int> ranks
-                = ranksOf(sets, [&key](const std::vector<StoredValue> *set) -> const StoredValue & {
+                = ranksOf(ranked, [&key](const std::vector<StoredValue> *set) -> const StoredValue & {
                       return set ? (*set)[size_t(key.column)] : noValue();
                   });
             for (size_t i = 0; i < copies.size(); ++i)
-                copyRanks[i * keys + k] = ranks[setIndex[copies[i]->set]];
+                copyRanks[i * keys + k] = ranks[size_t(setOf[i] + 1)];
         } else {
-            const std::vector<int> ranks = ranksOf(copies,
-                [&key](const CopyRow *copy) -> const StoredValue & { return copy->values[size_t(key.column)]; });
+            const std::vector<int> ranks
+                = ranksOf(copies, [&key](const Context::ValueRow &copy) -> const StoredValue & {
+                      return copy.values[size_t(key.column)];
+                  });
             for (size_t i = 0; i < copies.size(); ++i)
                 copyRanks[i * keys + k] = ranks[i];
         }
@@ -357,15 +419,92 @@ QList<OwnedSetsModel::CopyRow *> OwnedSetsModel::sortedCopies(const std::vector<
             const int x = copyRanks[a * keys + k];
             const int y = copyRanks[b * keys + k];
             if (x != y)
-                return m_sortKeys[k].ascending ? x < y : x > y;
+                return sortKeys[k].ascending ? x < y : x > y;
         }
-        return keyBefore(copies[a]->id.key(), copies[b]->id.key());
+        return keyBefore(copies[a].id.key(), copies[b].id.key());
     });
-    QList<CopyRow *> sorted;
-    sorted.reserve(qsizetype(order.size()));
-    for (size_t i : order)
-        sorted.append(copies[i]);
-    return sorted;
+    return order;
+}
+
+} // namespace
+
+// Reads the values of every selected copy and every catalog set, orders the copies as the store does and
+// keeps the first copy of each set number: one pass. A failed read leaves no rows.
+void OwnedSetsModel::reload()
+{
+    m_reloadScheduled = false;
+    auto sets = m_context.fetchValues(CatalogSet::fetchRequest(), m_setColumns);
+    auto copies = sets ? m_context.fetchValues(m_request, m_copyColumns) : KestrovaCore::unexpected(sets.error());
+    if (!sets || !copies) {
+        qWarning("The set list could not read the collection: %s",
+            qPrintable((sets ? copies.error() : sets.error()).description()));
+        sets = std::vector<Context::ValueRow>();
+        copies = std::vector<Context::ValueRow>();
+    }
+    std::vector<std::vector<StoredValue>> setValues;
+    std::unordered_map<qint64, int> setIndex;
+    QSet<QString> setNumbersRead;
+    bool sharedNumbers = false;
+    setIndex.reserve(sets->size());
+    setNumbersRead.reserve(qsizetype(sets->size()));
+    setValues.reserve(sets->size());
+    for (Context::ValueRow &row : *sets) {
+        setIndex.emplace(row.id.key(), int(setValues.size()));
+        const QString number = textOf(row.values[setNumberValue]).value_or(QString());
+        sharedNumbers = sharedNumbers || setNumbersRead.contains(number);
+        setNumbersRead.insert(number);
+        setValues.push_back(std::move(row.values));
+    }
+    std::vector<int> setOf(copies->size(), -1); // no catalog set, or one deleted
+    for (size_t i = 0; i < copies->size(); ++i) {
+        const auto *key = std::get_if<qint64>(&(*copies)[i].values[copyCatalogSet]);
+        if (const auto set = key ? setIndex.find(*key) : setIndex.end(); set != setIndex.end())
+            setOf[i] = set->second;
+    }
+
+    // The first copy of each catalog set and each set number represents it; a copy without a set is a row of
+    // its own. A row whose copy represented its set before keeps its entry (and address): the views may
+    // still hold it.
+    rekeySavedCopies();
+    std::unordered_map<ObjectID, CopyRow> kept;
+    kept.reserve(setValues.size());
+    QList<CopyRow *> rows;
+    QSet<QString> setNumbers;
+    setNumbers.reserve(qsizetype(setValues.size()));
+    std::vector<bool> seenSets(setValues.size());
+    for (const size_t i : storeOrder(m_sortKeys, *copies, setOf, setValues)) {
+        Context::ValueRow &copy = (*copies)[i];
+        const int set = setOf[i];
+        if (set >= 0) {
+            if (seenSets[size_t(set)])
+                continue;
+            seenSets[size_t(set)] = true;
+            const QString number = textOf(setValues[size_t(set)][setNumberValue]).value_or(QString());
+            if (setNumbers.contains(number))
+                continue; // another catalog set with the same number
+            setNumbers.insert(number);
+        }
+        auto node = m_copies.extract(copy.id);
+        CopyRow &row = node ? kept.insert(std::move(node)).position->second : kept[copy.id];
+        row.id = copy.id;
+        row.values = std::move(copy.values);
+        row.set = set >= 0 ? &setValues[size_t(set)] : nullptr;
+        rows.append(&row);
+    }
+    // The rows that leave still point into the previous values until the views have let go of them.
+    const std::vector<std::vector<StoredValue>> previousSets = std::exchange(m_sets, std::move(setValues));
+    m_setIndex = std::move(setIndex);
+    m_sharedNumbers = sharedNumbers;
+
+    // Rows follow by removes, inserts and moves; every cell may show a changed copy or set. The copies that
+    // leave are freed once the views have let go of their rows.
+    RowListDiff::apply(*this, m_rows, rows);
+    m_copies.swap(kept);
+    kept.clear();
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, columnCount() - 1));
+    m_viewModel.setOwnedSetNumbers(setNumbers);
+    emit resultsChanged();
 }
 
 std::optional<qint64> OwnedSetsModel::setKeyOf(const CopyRow &row) const
@@ -403,7 +542,8 @@ int OwnedSetsModel::rowOf(const ObjectID &id) const
 
 int OwnedSetsModel::fetchedCount() const
 {
-    return int(m_copies.size());
+    const auto selected = m_context.count(m_request);
+    return selected ? *selected : 0;
 }
 
 int OwnedSetsModel::rowCount(const QModelIndex &parent) const
@@ -420,9 +560,34 @@ QVariant OwnedSetsModel::data(const QModelIndex &index, int role) const
     const CopyRow &copy = *m_rows[index.row()];
     const bool hasSet = setKeyOf(copy).has_value();
     const QString number = textOf(setValue(copy, setNumberValue)).value_or(QString());
-    const auto name = [&] { return Formatters::copyDisplayName(hasSet, textOf(setValue(copy, setName)), number); };
-    const std::optional<QString> condition = textOf(copy.values[copyCondition]);
-    const std::optional<QDateTime> added = storedToDate(copy.values[copyDateAdded]);
+    // The rest of a row comes from its objects, loaded only for the rows a view asks about.
+    const auto brickSet = [&] { return m_context.existingObject<BrickSet>(copy.id); };
+    const auto catalogSet = [&] { return catalogSetOf(copy); };
+    const auto name = [&] {
+        const CatalogSet *set = catalogSet();
+        return Formatters::copyDisplayName(hasSet, set ? set->name() : std::nullopt, number);
+    };
+    const auto condition = [&] {
+        const BrickSet *object = brickSet();
+        return object ? object->overallCondition() : std::nullopt;
+    };
+    const auto added = [&] {
+        const BrickSet *object = brickSet();
+        return object ? object->dateAdded() : QDateTime();
+    };
+    const auto themeName = [&] {
+        const CatalogSet *set = catalogSet();
+        return set ? set->themeName() : std::nullopt;
+    };
+    const auto year = [&] {
+        const CatalogSet *set = catalogSet();
+        return set ? int(set->year()) : 0;
+    };
+    const auto pieces = [&] {
+        const CatalogSet *set = catalogSet();
+        return set ? int(set->pieceCount()) : 0;
+    };
+    const auto optionalVariant = [](const std::optional<QString> &text) { return text ? QVariant(*text) : QVariant(); };
     switch (role) {
     case Qt::DisplayRole:
         switch (index.column()) {
@@ -431,48 +596,52 @@ QVariant OwnedSetsModel::data(const QModelIndex &index, int role) const
         case nameColumn:
             return name();
         case themeColumn:
-            return textOf(setValue(copy, setThemeName)).value_or(SetListViewModel::themeNamePlaceholder);
+            return themeName().value_or(SetListViewModel::themeNamePlaceholder);
         case yearColumn:
-            return QString::number(integerOf(setValue(copy, setYear)));
+            return QString::number(year());
         case piecesColumn:
-            return QLocale().toString(integerOf(setValue(copy, setPieceCount)));
+            return QLocale().toString(pieces());
         case conditionColumn:
-            return conditionText(condition);
+            return conditionText(condition());
         case valueColumn:
-            return marketValueText(catalogSetOf(copy));
+            return marketValueText(catalogSet());
         case addedColumn:
-            return Formatters::formatDate(added.value_or(QDateTime()));
+            return Formatters::formatDate(added());
         default:
             return {};
         }
     case ObjectIDRole:
         return QVariant::fromValue(copy.id);
     case CopyUUIDRole: {
-        const BrickSet *object = m_context.existingObject<BrickSet>(copy.id);
+        const BrickSet *object = brickSet();
         return object ? QVariant(object->id()) : QVariant();
     }
     case SetNumberRole:
         return number;
     case NameRole:
         return name();
-    case ImageURLRole:
-        return optionalVariant(setValue(copy, setImageURL));
+    case ImageURLRole: {
+        const CatalogSet *set = catalogSet();
+        return optionalVariant(set ? set->imageURL() : std::nullopt);
+    }
     case YearRole:
-        return int(integerOf(setValue(copy, setYear)));
+        return year();
     case PieceCountRole:
-        return int(integerOf(setValue(copy, setPieceCount)));
+        return pieces();
     case CopyCountRole: {
-        const CatalogSet *set = catalogSetOf(copy);
+        const CatalogSet *set = catalogSet();
         return set ? int(set->brickSets().size()) : 1;
     }
-    case IsFavoriteRole:
-        return integerOf(copy.values[copyFavorite]) != 0;
+    case IsFavoriteRole: {
+        const BrickSet *object = brickSet();
+        return object && object->isFavorite();
+    }
     case ConditionRole:
-        return condition ? QVariant(*condition) : QVariant();
+        return optionalVariant(condition());
     case ThemeNameRole:
-        return optionalVariant(setValue(copy, setThemeName));
+        return optionalVariant(themeName());
     case DateAddedRole:
-        return added.value_or(QDateTime());
+        return added();
     default:
         return {};
     }

@@ -26,11 +26,13 @@ struct ObjectChanges;
 // selection. Each set number is represented by the copy that comes first in the collection sort; copies
 // without a catalog set are rows of their own. Serves the grid (roles) and the collection table (columns).
 //
-// It reads only what it shows and sorts by (Context::fetchValues: a few columns of every selected copy and
-// every catalog set, unsaved changes included), not whole objects, and orders the copies as the store would.
-// The price and copy count of a row, read only for rows a view asks about, come from the row's catalog set
-// object; brickSetAt() makes a row's copy into an object for whoever opens or edits it. Any change of copies,
-// catalog sets or price guides reads the values again (one pass).
+// It reads only what groups and orders the rows (Context::fetchValues: the catalog set and sort columns of
+// every selected copy, the number and sort columns of every catalog set, unsaved changes included), not
+// whole objects, orders the copies as the store would and keeps only the representing ones. Everything a
+// cell shows comes from the row's copy and catalog set objects, loaded only for the rows a view asks about.
+// An edit of a few copies (here or merged) reads only the copies of the sets they belong to, or belonged
+// to, and places those sets' rows again; price guides only repaint; any other change of copies or catalog
+// sets reads the values again (one pass).
 //
 // It follows the view model: a new sidebar item, and in collection mode a new search text, re-applies the
 // fetch; a new collection sort column or direction rebuilds the view model's comparator list and
@@ -51,7 +53,7 @@ public:
     BrickSet *brickSetAt(int row) const;
     // The row of a copy, or -1 (a copy that does not represent its set has no row).
     int rowOf(const ObjectID &id) const;
-    // How many copies the fetch returned, before de-duplication.
+    // How many copies the list's request selects, before de-duplication (a count in the store).
     int fetchedCount() const;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -92,12 +94,15 @@ private:
     void applyFetch();
     void applySort();
     void contextDidChange(const ObjectChanges &changes);
+    bool followCopies(const ObjectChanges &changes);
+    bool orderedBefore(const ObjectID &a, const std::vector<StoredValue> &aValues, const std::vector<StoredValue> *aSet,
+        const ObjectID &b, const std::vector<StoredValue> &bValues, const std::vector<StoredValue> *bSet) const;
+    bool rowBefore(const CopyRow &a, const CopyRow &b) const;
     void reload();
     // Saves of other contexts merged one after another read the list once, when the event loop comes back.
     void scheduleReload();
     bool m_reloadScheduled = false;
     void rekeySavedCopies();
-    QList<CopyRow *> sortedCopies(const std::vector<CopyRow *> &copies) const;
     const StoredValue &setValue(const CopyRow &row, int column) const;
     std::optional<qint64> setKeyOf(const CopyRow &row) const;
     CatalogSet *catalogSetOf(const CopyRow &row) const;
@@ -120,11 +125,15 @@ private:
     QStringList m_copyColumns;
     QStringList m_setColumns;
     std::vector<SortKey> m_sortKeys;
-    // Every selected copy by ID, and the rows (the representing copies) in order.
-    std::unordered_map<ObjectID, std::unique_ptr<CopyRow>> m_copies;
+    // The representing copies by ID (a row keeps its address while its copy represents the set), and the
+    // rows in order.
+    std::unordered_map<ObjectID, CopyRow> m_copies;
     QList<CopyRow *> m_rows;
-    // The values of m_setColumns of every catalog set, by key.
-    std::unordered_map<qint64, std::vector<StoredValue>> m_sets;
+    // The values of m_setColumns of every catalog set, and the index there of each set's key.
+    std::vector<std::vector<StoredValue>> m_sets;
+    std::unordered_map<qint64, int> m_setIndex;
+    // Two catalog sets share a set number: an edit then reads the whole list (the rows group by number).
+    bool m_sharedNumbers = false;
 };
 
 } // namespace Kestrova

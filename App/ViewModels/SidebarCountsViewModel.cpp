@@ -5,6 +5,7 @@
 #include "Models/CatalogSet.h"
 #include "Models/WishlistItem.h"
 #include "Store/AttributeTraits.h"
+#include "Store/Container.h"
 #include "Store/Context.h"
 #include "ViewModels/SmartListRules.h"
 
@@ -12,12 +13,15 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 namespace Kestrova {
 
 namespace {
 
 using Kind = SidebarItem::Kind;
+using KestrovaCore::Expected;
 
 constexpr int kKindCount = int(Kind::catalogAllThemes) + 1;
 
@@ -40,10 +44,12 @@ bool isUnknown(const StoredValue &raw)
 
 } // namespace
 
-SidebarCountsViewModel::SidebarCountsViewModel(Context &context, Clock clock, QObject *parent)
+SidebarCountsViewModel::SidebarCountsViewModel(
+    Context &context, Clock clock, Container *backgroundReads, QObject *parent)
     : QObject(parent)
     , m_context(context)
     , m_clock(std::move(clock))
+    , m_backgroundReads(backgroundReads)
     , m_timer(new QTimer(this))
     , m_counts(size_t(kKindCount), 0)
 {
@@ -51,7 +57,20 @@ SidebarCountsViewModel::SidebarCountsViewModel(Context &context, Clock clock, QO
     connect(m_timer, &QTimer::timeout, this, &SidebarCountsViewModel::recount);
     connect(&m_context, &Context::objectsDidChange, this, &SidebarCountsViewModel::contextDidChange);
     connect(&m_context, &Context::didSave, this, &SidebarCountsViewModel::contextDidSave);
-    reload();
+    if (m_backgroundReads && !m_context.hasChanges()) {
+        // The read starts once the window is built, so that it does not compete with the window's own reads;
+        // changes announced until then wait for it.
+        m_reading = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_reading = false;
+                reload();
+            },
+            Qt::QueuedConnection);
+    } else {
+        reload();
+    }
 }
 
 SidebarCountsViewModel::~SidebarCountsViewModel() = default;
@@ -76,51 +95,96 @@ void SidebarCountsViewModel::setError(const QString &text)
 
 void SidebarCountsViewModel::reload()
 {
-    const auto sets = m_context.fetchValues(
+    if (m_backgroundReads && !m_context.hasChanges()) {
+        readInBackground();
+        return;
+    }
+    finishRead(readSnapshot(m_context));
+}
+
+void SidebarCountsViewModel::readInBackground()
+{
+    if (m_reading) {
+        m_readAgain = true; // the running read may have begun before what asked for this one
+        return;
+    }
+    m_reading = true;
+    m_readAgain = false;
+    auto read = std::make_shared<std::optional<Expected<Snapshot, StoreError>>>();
+    m_backgroundReads
+        ->performBackgroundTask([read](Context &context) {
+            try {
+                read->emplace(readSnapshot(context));
+            } catch (const std::exception &e) {
+                read->emplace(KestrovaCore::unexpected(StoreError(
+                    StoreError::Code::databaseError, { { QStringLiteral("reason"), QString::fromUtf8(e.what()) } })));
+            }
+        })
+        .then(this, [this, read] {
+            m_reading = false;
+            if (m_readAgain || !read->has_value()) {
+                m_arrivedWhileReading.clear();
+                reload();
+                return;
+            }
+            finishRead(std::move(**read));
+        });
+}
+
+// Installs a read (a failed one keeps the index it had), then applies the changes announced meanwhile: each
+// is applied the way it would have been (re-reading what it names), so one already in the read changes nothing.
+void SidebarCountsViewModel::finishRead(Expected<Snapshot, StoreError> read)
+{
+    if (read) {
+        install(std::move(*read));
+        setError(QString());
+        recount();
+    } else {
+        setError(read.error().description());
+    }
+    for (const ObjectChanges &changes : std::exchange(m_arrivedWhileReading, {}))
+        contextDidChange(changes);
+}
+
+Expected<SidebarCountsViewModel::Snapshot, StoreError> SidebarCountsViewModel::readSnapshot(Context &context)
+{
+    const auto sets = context.fetchValues(
         CatalogSet::fetchRequest(), { QStringLiteral("setNumber"), QStringLiteral("dateLastAvailable") });
-    if (!sets) {
-        setError(sets.error().description());
-        return;
-    }
-    const auto guides = m_context.fetchValues(
+    if (!sets)
+        return KestrovaCore::unexpected(sets.error());
+    const auto guides = context.fetchValues(
         CachedPriceGuide::fetchRequest(), { QStringLiteral("catalogSet"), QStringLiteral("lastFetchDate") });
-    if (!guides) {
-        setError(guides.error().description());
-        return;
-    }
-    const auto copies = m_context.fetchValues(BrickSet::fetchRequest(),
+    if (!guides)
+        return KestrovaCore::unexpected(guides.error());
+    const auto copies = context.fetchValues(BrickSet::fetchRequest(),
         { QStringLiteral("isTrashed"), QStringLiteral("isFavorite"), QStringLiteral("acquisitionType"),
             QStringLiteral("overallCondition"), QStringLiteral("catalogSet") });
-    if (!copies) {
-        setError(copies.error().description());
-        return;
-    }
-    m_copies.clear();
-    m_sets.clear();
-    m_guideSets.clear();
-    m_touched.clear();
-    m_numbers.clear();
-    m_listSizes.fill(0);
-    m_trashed = 0;
-    const QUuid store = m_context.storeIdentifier();
+    if (!copies)
+        return KestrovaCore::unexpected(copies.error());
+    const auto wishlist = context.count(WishlistItem::fetchRequest());
+    if (!wishlist)
+        return KestrovaCore::unexpected(wishlist.error());
+
+    Snapshot snapshot;
+    snapshot.wishlist = *wishlist;
+    const QUuid store = context.storeIdentifier();
     auto setID = [&store](const StoredValue &key) -> std::optional<ObjectID> {
         const std::optional<qint64> value = storedToInteger(key);
         return value ? std::optional(ObjectID(&CatalogSet::entity(), *value, store)) : std::nullopt;
     };
-
-    m_sets.reserve(sets->size());
+    snapshot.sets.reserve(sets->size());
     for (const Context::ValueRow &row : *sets) {
-        SetFacts &facts = m_sets[row.id];
+        SetFacts &facts = snapshot.sets[row.id];
         if (const auto *number = std::get_if<QString>(&row.values[0]))
             facts.setNumber = *number;
         facts.lastAvailableMs = storedToInteger(row.values[1]);
     }
     for (const Context::ValueRow &row : *guides) {
         const std::optional<ObjectID> set = setID(row.values[0]);
-        const auto it = set ? m_sets.find(*set) : m_sets.end();
-        if (it == m_sets.end())
+        const auto it = set ? snapshot.sets.find(*set) : snapshot.sets.end();
+        if (it == snapshot.sets.end())
             continue;
-        m_guideSets[row.id] = *set;
+        snapshot.guideSets[row.id] = *set;
         SetFacts &facts = it->second;
         ++facts.guideCount;
         if (const std::optional<qint64> fetched = storedToInteger(row.values[1]))
@@ -128,7 +192,7 @@ void SidebarCountsViewModel::reload()
         else
             facts.hasUndatedGuide = true;
     }
-    m_copies.reserve(copies->size());
+    snapshot.copies.reserve(copies->size());
     for (const Context::ValueRow &row : *copies) {
         CopyFacts facts;
         facts.trashed = FromStored<bool>::get(row.values[0]);
@@ -136,17 +200,27 @@ void SidebarCountsViewModel::reload()
         facts.acquisitionUnknown = isUnknown(row.values[2]);
         facts.conditionUnknown = isUnknown(row.values[3]);
         const std::optional<ObjectID> set = setID(row.values[4]);
-        if (const auto it = set ? m_sets.find(*set) : m_sets.end(); it != m_sets.end()) {
+        if (const auto it = set ? snapshot.sets.find(*set) : snapshot.sets.end(); it != snapshot.sets.end()) {
             facts.set = set;
             if (!facts.trashed)
-                countCopy(it->second, facts, +1); // every set is counted below: none is marked touched
+                countCopy(it->second, facts, +1); // every set is counted at install: none is marked touched
         }
-        m_trashed += facts.trashed ? 1 : 0;
-        m_copies.emplace(row.id, facts);
+        snapshot.trashed += facts.trashed ? 1 : 0;
+        snapshot.copies.emplace(row.id, facts);
     }
-    setError(QString());
-    updateWishlistCount();
-    recount();
+    return snapshot;
+}
+
+void SidebarCountsViewModel::install(Snapshot snapshot)
+{
+    m_copies = std::move(snapshot.copies);
+    m_sets = std::move(snapshot.sets);
+    m_guideSets = std::move(snapshot.guideSets);
+    m_trashed = snapshot.trashed;
+    m_wishlist = snapshot.wishlist;
+    m_touched.clear();
+    m_numbers.clear();
+    m_listSizes.fill(0); // the sets of the snapshot are in no list yet: the count places each
 }
 
 void SidebarCountsViewModel::readSet(const CatalogSet *set, SetFacts &facts)
@@ -266,6 +340,10 @@ void SidebarCountsViewModel::updateWishlistCount()
 
 void SidebarCountsViewModel::contextDidChange(const ObjectChanges &changes)
 {
+    if (m_reading) {
+        m_arrivedWhileReading.push_back(changes);
+        return;
+    }
     if (changes.invalidated) {
         reload();
         return;

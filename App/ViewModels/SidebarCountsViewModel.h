@@ -1,8 +1,12 @@
 #pragma once
 
+#include "Store/ObjectChanges.h"
 #include "Store/ObjectID.h"
+#include "Store/StoreError.h"
 #include "ViewModels/SidebarItem.h"
 #include "ViewModels/SmartListRules.h"
+
+#include <KestrovaCore/Expected.h>
 
 #include <QDateTime>
 #include <QHash>
@@ -22,8 +26,8 @@ namespace Kestrova {
 
 class BrickSet;
 class CatalogSet;
+class Container;
 class Context;
-struct ObjectChanges;
 
 // The numbers of the sidebar's count badges, kept over the window's view context:
 //
@@ -44,8 +48,12 @@ struct ObjectChanges;
 // recounts every set when the clock reaches the next moment at which a set retires or a price guide ages
 // past seven days. countsChanged() is sent only when a number changed.
 //
-// GUI thread only; the context must outlive the view model. A failed read of the store leaves the last
-// numbers and sets errorText() until a read succeeds.
+// Given the container of the context, the view model reads on the container's pool (the window shows at once;
+// the badges follow when the read is in), unless the context holds unsaved changes, which only it can see.
+// Changes announced while such a read runs are applied to its result when it arrives.
+//
+// GUI thread only; the context (and the container) must outlive the view model. A failed read of the store
+// leaves the last numbers and sets errorText() until a read succeeds.
 class SidebarCountsViewModel : public QObject
 {
     Q_OBJECT
@@ -60,7 +68,8 @@ public:
     // The longest wait of the recount timer, so a clock that jumps (a suspended machine) is caught up soon.
     static constexpr qint64 longestTimerWaitMs = qint64(10) * 60 * 1000;
 
-    explicit SidebarCountsViewModel(Context &context, Clock clock = {}, QObject *parent = nullptr);
+    explicit SidebarCountsViewModel(
+        Context &context, Clock clock = {}, Container *backgroundReads = nullptr, QObject *parent = nullptr);
     ~SidebarCountsViewModel() override;
 
     // The badge number of a row; 0 draws no badge.
@@ -72,6 +81,8 @@ public:
     void recount();
     // Reads every copy, catalog set and price guide again (the start, and after a failed read).
     void reload();
+    // A read on the container's pool has not come back yet.
+    bool isReading() const { return m_reading; }
     // When the timer recounts next, in ms from the last count; none when no set or guide is waiting to
     // change its lists.
     std::optional<qint64> nextRecountDelay() const { return m_nextDelay; }
@@ -111,6 +122,21 @@ private:
         std::array<int, 7> sets {};
     };
 
+    // What a read of the store gives: the index of every copy, catalog set and guide, before any count.
+    struct Snapshot
+    {
+        std::unordered_map<ObjectID, CopyFacts> copies;
+        std::unordered_map<ObjectID, SetFacts> sets;
+        std::unordered_map<ObjectID, ObjectID> guideSets;
+        int trashed = 0;
+        int wishlist = 0;
+    };
+    // Reads the snapshot through the context given (any thread's own context).
+    static KestrovaCore::Expected<Snapshot, StoreError> readSnapshot(Context &context);
+    void readInBackground();
+    void finishRead(KestrovaCore::Expected<Snapshot, StoreError> read);
+    void install(Snapshot snapshot);
+
     void contextDidChange(const ObjectChanges &changes);
     void contextDidSave(const ObjectChanges &changes);
     void setCopy(const ObjectID &id, const BrickSet *copy);
@@ -131,6 +157,11 @@ private:
 
     Context &m_context;
     Clock m_clock;
+    Container *m_backgroundReads;
+    bool m_reading = false;
+    bool m_readAgain = false;
+    // Changes the context announced while a background read ran, applied to its result in order.
+    std::vector<ObjectChanges> m_arrivedWhileReading;
     QTimer *m_timer;
     std::unordered_map<ObjectID, CopyFacts> m_copies;
     std::unordered_map<ObjectID, SetFacts> m_sets;

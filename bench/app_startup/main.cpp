@@ -7,9 +7,9 @@
 //      given), each a store of its own (four copies in five of their own set, the rest second, third, ...
 //      copies spread over the sets, every copy linked to its catalog set, as far as the catalog has sets):
 //      start: runs itself N times (default 5) as a child process that does what the application's main does
-//      (QApplication, KestrovaApp, one main window) and reports when the main window has been painted, with
-//      its resident memory then; the time is taken from the child's start to that report, so it includes
-//      loading the program;
+//      (QApplication, KestrovaApp, one main window) and reports when the main window has been painted, and
+//      then its resident memory once the sidebar's counts (read on the store's pool) are in as well; the time
+//      is taken from the child's start to the first report, so it includes loading the program;
 //   3. search (over the 5,000 copies, or the first collection): in this process, the main window on the
 //      catalog's All Sets; then ten realistic queries typed into the search field; for each, the time from
 //      the end of the debounce (the search starts) to the results painted in the grid, and the part the
@@ -28,9 +28,11 @@
 #include "Store/Container.h"
 #include "Store/Context.h"
 #include "ViewModels/SetListViewModel.h"
+#include "ViewModels/SidebarCountsViewModel.h"
 #include "ViewModels/SidebarViewModel.h"
 #include "Views/Main/ContentView.h"
 #include "Views/Main/MainWindow.h"
+#include "Views/Main/MainWindowModels.h"
 #include "Views/SetList/SetGridView.h"
 #include "Views/SetList/SetListView.h"
 
@@ -66,6 +68,7 @@ namespace {
 
 const char *const kChildArgument = "--child-start";
 const char *const kShownLine = "shown";
+const char *const kCountedLine = "counted";
 
 const char *const kQueries[] = { "castle", "millennium falcon", "star wars", "75192", "technic 2020", "police station",
     "harry potter", "space 1979", "ninjago city", "10179" };
@@ -245,16 +248,29 @@ int childStart(int argc, char **argv)
         {
             if (event->type() == QEvent::UpdateRequest && !reported) {
                 reported = true;
-                QTimer::singleShot(0, [] {
-                    std::printf("%s %ld\n", kShownLine, residentKilobytes());
+                QTimer::singleShot(0, [this] {
+                    std::printf("%s\n", kShownLine);
                     std::fflush(stdout);
-                    QCoreApplication::quit();
+                    reportWhenCounted();
                 });
             }
             return false;
         }
+        // The resident memory once the sidebar's counts, read after the window shows, are in too.
+        void reportWhenCounted()
+        {
+            if (counts->isReading()) {
+                QTimer::singleShot(5, [this] { reportWhenCounted(); });
+                return;
+            }
+            std::printf("%s %ld\n", kCountedLine, residentKilobytes());
+            std::fflush(stdout);
+            QCoreApplication::quit();
+        }
         bool reported = false;
+        const SidebarCountsViewModel *counts = nullptr;
     } painted;
+    painted.counts = &window->models().sidebarCounts();
     window->installEventFilter(&painted);
     return QApplication::exec();
 }
@@ -273,20 +289,22 @@ std::vector<StartRun> measureStarts(const QString &program, int starts)
         QElapsedTimer timer;
         timer.start();
         child.start(program, { QString::fromLatin1(kChildArgument) });
-        bool shown = false;
         QByteArray output;
-        while (!shown && child.waitForReadyRead(60000)) {
-            output += child.readAll();
-            shown = output.contains(kShownLine) && output.endsWith('\n');
-        }
+        auto readUntil = [&](const char *line) {
+            while (!(output.contains(line) && output.endsWith('\n')) && child.waitForReadyRead(60000))
+                output += child.readAll();
+            return output.contains(line) && output.endsWith('\n');
+        };
+        const bool shown = readUntil(kShownLine);
         const double elapsed = milliseconds(timer);
+        const bool counted = shown && readUntil(kCountedLine);
         child.waitForFinished(30000);
-        if (!shown) {
-            std::fprintf(stderr, "start %d: the main window was never shown\n%s\n", i + 1,
+        if (!counted) {
+            std::fprintf(stderr, "start %d: the main window was never shown with its counts\n%s\n", i + 1,
                 child.readAllStandardError().constData());
             continue;
         }
-        const QByteArray line = output.mid(output.indexOf(kShownLine)).trimmed();
+        const QByteArray line = output.mid(output.indexOf(kCountedLine)).trimmed();
         times.push_back({ elapsed, line.split(' ').value(1).toLong() });
         std::printf("  start %d: %7.1f ms, %ld KB resident\n", i + 1, elapsed, times.back().residentKB);
     }

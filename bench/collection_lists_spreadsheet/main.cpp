@@ -3,8 +3,9 @@
 // Measures the inventory spreadsheet on stores of 50,000 and 200,000 owned copies (or the counts given) over
 // a fifth as many catalog sets (a tenth disposed, a third with a price paid in one of three currencies), each
 // in a store file in a temporary folder:
-//   open       the spreadsheet's view model made over the view context: the fetch of every copy not in the
-//              trash and what the rows read of each copy
+//   open       the spreadsheet's view model made over the view context: the values it shows of every copy
+//              not in the trash and of every catalog set, read, ordered, filtered and totalled: the rows ready
+//              to paint
 //   keystroke  the rows, counts and totals (and the table model brought to them) after one more or one fewer
 //              character of a search typed and erased again, under each status filter
 //   edit       the rows after a save of one edited copy in another context has merged into the view context
@@ -133,7 +134,7 @@ bool measure(int copyCount, bool checkTargets)
 
     // A save elsewhere, merged into the view context: the rows are made again from the fetch.
     settings.setValue(SettingKeys::inventoryStatusFilter.name, InventoryRows::allFilter);
-    const ObjectID edited = viewModel.rows().at(100)->objectID();
+    const ObjectID edited = viewModel.rows().at(100)->id;
     timer.restart();
     container
         .performBackgroundTask([&](Context &background) {

@@ -25,7 +25,7 @@ MainWindowModels::MainWindowModels(const MainWindowServices &services, QObject *
     , m_sidebar(new SidebarViewModel(&services.viewContext, services.environment, this))
     , m_list(new SetListViewModel(services.environment, this))
     , m_selection(new WindowSelection(services.viewContext, this))
-    , m_sidebarCounts(new SidebarCountsViewModel(services.viewContext, {}, this))
+    , m_sidebarCounts(new SidebarCountsViewModel(services.viewContext, {}, &services.container, this))
     , m_themeBrowser(new ThemeBrowserViewModel(*m_sidebar, services.environment, this))
     , m_wishlist(new WishlistModel(services.container, services.environment, this))
     , m_catalogUpdateNotice(new CatalogUpdateNoticeModel(services.catalogDatabase, this))

@@ -1,3 +1,4 @@
+#include "InventoryTestSupport.h"
 #include "ViewModelTestSupport.h"
 
 #include "ViewModels/InventoryRows.h"
@@ -58,6 +59,24 @@ protected:
             copy->setCatalogSet(setFor(*fields.number, fields.name));
         copies.append(copy);
         return copy;
+    }
+
+    // The copies that the filter keeps, in the spreadsheet's order, as it reads them.
+    QList<BrickSet *> rows(const QList<BrickSet *> &of, const Filter &filter)
+    {
+        Kestrova::InventoryEntries entries;
+        loadFromObjects(entries, of);
+        QList<BrickSet *> kept;
+        for (const Entry *entry : filtered(entries.ordered(), filter, entries.setCount()))
+            kept.append(context().existingObject<BrickSet>(entry->id));
+        return kept;
+    }
+
+    static QList<CurrencyTotal> totalsOf(const QList<BrickSet *> &of, Kestrova::InventoryRows::Amount amount)
+    {
+        Kestrova::InventoryEntries entries;
+        loadFromObjects(entries, of);
+        return totals(QList<Entry *>(entries.ordered().begin(), entries.ordered().end()), amount);
     }
 
     static QStringList labels(const QList<BrickSet *> &rows)
@@ -149,7 +168,7 @@ TEST_F(InventoryRowsTest, OrderBySetNumberCodePoints)
         { QStringLiteral("\U0001F600"), QStringLiteral("\U0001F601"), -1 },
     };
     for (const Case &c : pairs) {
-        const int got = compareCodePoints(c.a, c.b);
+        const int got = Kestrova::compareCodePoints(c.a, c.b);
         EXPECT_EQ((got > 0) - (got < 0), c.sign) << qPrintable(c.a) << " vs " << qPrintable(c.b);
     }
 }
@@ -242,8 +261,8 @@ TEST_F(InventoryRowsTest, TotalsPerCurrency)
             copy->setDisposalCurrency(a.currency);
             rowsOf.append(copy);
         }
-        EXPECT_EQ(totals(rowsOf, Kestrova::InventoryRows::Amount::paid), c.expected) << c.what;
-        EXPECT_EQ(totals(rowsOf, Kestrova::InventoryRows::Amount::sold), c.expected) << c.what;
+        EXPECT_EQ(totalsOf(rowsOf, Kestrova::InventoryRows::Amount::paid), c.expected) << c.what;
+        EXPECT_EQ(totalsOf(rowsOf, Kestrova::InventoryRows::Amount::sold), c.expected) << c.what;
     }
 }
 

@@ -1,3 +1,4 @@
+#include "InventoryTestSupport.h"
 #include "ViewModelTestSupport.h"
 
 #include "ViewModels/Formatters.h"
@@ -5,9 +6,13 @@
 #include "ViewModels/InventorySpreadsheetViewModel.h"
 
 #include <QAbstractItemModelTester>
+#include <QCoreApplication>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 using Kestrova::BrickSet;
 using Kestrova::CatalogSet;
@@ -51,8 +56,8 @@ protected:
     static QStringList numbers(const InventorySpreadsheetViewModel &vm)
     {
         QStringList result;
-        for (const BrickSet *copy : vm.rows())
-            result.append(copy->catalogSet() ? copy->catalogSet()->setNumber() : QString());
+        for (const Kestrova::InventoryRows::Entry *copy : vm.rows())
+            result.append(copy->set ? copy->set->setNumber : QString());
         return result;
     }
 
@@ -98,7 +103,7 @@ TEST_F(InventorySpreadsheetViewModelTest, RowsFollowTheStoreTheSettingAndTheSear
         .waitForFinished();
     ASSERT_TRUE(waitUntil([&] { return vm.rowCount() == 3; }));
     EXPECT_EQ(numbers(vm), QStringList({ "1000-1", "150-1", "200-1" }));
-    vm.rows()[2]->catalogSet()->setName(QStringLiteral("Fortress"));
+    context().existingObject<BrickSet>(vm.rows()[2]->id)->catalogSet()->setName(QStringLiteral("Fortress"));
     context().processPendingChanges();
     vm.setSearchText(QStringLiteral("fort"));
     EXPECT_EQ(numbers(vm), QStringList({ "200-1" }));
@@ -141,6 +146,181 @@ TEST_F(InventorySpreadsheetViewModelTest, AnEditRepaintsOnlyItsRow)
     EXPECT_EQ(vm.disposedCount(), 1);
 }
 
+// The rows follow single copies without reading the collection again: a copy that was only read, never
+// loaded, edited here; copies trashed, restored and deleted elsewhere; a copy added here and saved. Rows
+// move, come and go by row signals (never a reset or a new layout) and keep the store's order.
+TEST_F(InventorySpreadsheetViewModelTest, SingleCopiesMoveComeAndGoInPlace)
+{
+    // Saved by another context: the view context has none of them as objects.
+    QList<Kestrova::ObjectID> ids;
+    container
+        ->performBackgroundTask([&ids](Context &background) {
+            for (const char *number : { "100-1", "200-1", "300-1", "400-1" }) {
+                auto *set = background.insert<CatalogSet>();
+                set->setSetNumber(QString::fromLatin1(number));
+                auto *copy = background.insert<BrickSet>();
+                copy->setId(QUuid::createUuid());
+                copy->setDateAdded(QDateTime::currentDateTimeUtc());
+                copy->setCatalogSet(set);
+            }
+            EXPECT_TRUE(background.save().has_value());
+            auto copies = background.fetch<BrickSet>(BrickSet::fetchRequest());
+            for (BrickSet *copy : *copies)
+                ids.append(copy->objectID());
+        })
+        .waitForFinished();
+    ASSERT_EQ(ids.size(), 4);
+    std::sort(ids.begin(), ids.end(), [](const auto &a, const auto &b) { return a.key() < b.key(); });
+    const Kestrova::ObjectID firstID = ids[0], secondID = ids[1], thirdID = ids[2], fourthID = ids[3];
+    QCoreApplication::processEvents();
+    InventorySpreadsheetViewModel vm(context(), Settings::shared());
+    new QAbstractItemModelTester(vm.tableModel(), QAbstractItemModelTester::FailureReportingMode::Fatal, &vm);
+    QSignalSpy relaidOut(vm.tableModel(), &QAbstractItemModel::layoutChanged);
+    QSignalSpy reset(vm.tableModel(), &QAbstractItemModel::modelReset);
+    QSignalSpy moved(vm.tableModel(), &QAbstractItemModel::rowsMoved);
+    ASSERT_EQ(numbers(vm), QStringList({ "100-1", "200-1", "300-1", "400-1" }));
+
+    // Edited here into another set: its row moves behind the copy of that set that is older.
+    CatalogSet *castle = context().existingObject<BrickSet>(firstID)->catalogSet();
+    context().existingObject<BrickSet>(fourthID)->setCatalogSet(castle);
+    context().processPendingChanges();
+    EXPECT_EQ(numbers(vm), QStringList({ "100-1", "100-1", "200-1", "300-1" }));
+    EXPECT_EQ(vm.rows()[1]->id, fourthID);
+    EXPECT_EQ(moved.count(), 1);
+    ASSERT_TRUE(context().save().has_value());
+
+    auto elsewhere = [&](const std::function<void(Context &)> &change) {
+        container
+            ->performBackgroundTask([&change](Context &background) {
+                change(background);
+                EXPECT_TRUE(background.save().has_value());
+            })
+            .waitForFinished();
+    };
+    // Trashed elsewhere: it leaves; restored: it comes back in its place.
+    elsewhere([&](Context &c) { c.existingObject<BrickSet>(secondID)->setIsTrashed(true); });
+    ASSERT_TRUE(waitUntil([&] { return vm.rowCount() == 3; }));
+    EXPECT_EQ(numbers(vm), QStringList({ "100-1", "100-1", "300-1" }));
+    elsewhere([&](Context &c) { c.existingObject<BrickSet>(secondID)->setIsTrashed(false); });
+    ASSERT_TRUE(waitUntil([&] { return vm.rowCount() == 4; }));
+    EXPECT_EQ(numbers(vm), QStringList({ "100-1", "100-1", "200-1", "300-1" }));
+    EXPECT_EQ(vm.rows()[2]->id, secondID);
+
+    // Deleted elsewhere: it leaves, and the counts follow.
+    elsewhere([&](Context &c) { c.deleteObject(c.existingObject<BrickSet>(thirdID)); });
+    ASSERT_TRUE(waitUntil([&] { return vm.rowCount() == 3; }));
+    EXPECT_EQ(numbers(vm), QStringList({ "100-1", "100-1", "200-1" }));
+    EXPECT_EQ(vm.inStockCount(), 3);
+
+    // Added here, saved, then edited: still one row, under the copy's permanent ID.
+    auto *added = context().insert<BrickSet>();
+    added->setId(QUuid::createUuid());
+    added->setDateAdded(QDateTime::currentDateTimeUtc());
+    added->setCatalogSet(castle);
+    context().processPendingChanges();
+    EXPECT_EQ(numbers(vm), QStringList({ "100-1", "100-1", "100-1", "200-1" }));
+    ASSERT_TRUE(context().save().has_value());
+    added->setIsDisposed(true);
+    context().processPendingChanges();
+    EXPECT_EQ(numbers(vm), QStringList({ "100-1", "100-1", "100-1", "200-1" }));
+    EXPECT_EQ(vm.rows()[2]->id, added->objectID());
+    EXPECT_EQ(vm.disposedCount(), 1);
+
+    EXPECT_EQ(relaidOut.count(), 0);
+    EXPECT_EQ(reset.count(), 0);
+}
+
+// A change of catalog sets shows only when it changes what the rows read of a set; many copies saved at
+// once are read in one pass.
+TEST_F(InventorySpreadsheetViewModelTest, CatalogSetsAndLargeSavesFromElsewhere)
+{
+    BrickSet *copy = copyOf("100-1", "Castle");
+    BrickSet *station = copyOf("200-1", "Station");
+    ASSERT_TRUE(context().save().has_value());
+    const Kestrova::ObjectID setID = copy->catalogSet()->objectID();
+    const Kestrova::ObjectID stationSetID = station->catalogSet()->objectID();
+    InventorySpreadsheetViewModel vm(context(), Settings::shared());
+    new QAbstractItemModelTester(vm.tableModel(), QAbstractItemModelTester::FailureReportingMode::Fatal, &vm);
+    QSignalSpy repainted(vm.tableModel(), &QAbstractItemModel::dataChanged);
+    QSignalSpy rowsChanged(&vm, &InventorySpreadsheetViewModel::rowsChanged);
+
+    // A change of the set that the rows do not show.
+    container
+        ->performBackgroundTask([setID](Context &background) {
+            background.existingObject<CatalogSet>(setID)->setPieceCount(999);
+            EXPECT_TRUE(background.save().has_value());
+        })
+        .waitForFinished();
+    ASSERT_TRUE(waitUntil([&] { return rowsChanged.count() == 1; }));
+    EXPECT_EQ(repainted.count(), 0);
+
+    // Renumbered: the copy moves, its cell and the search follow.
+    container
+        ->performBackgroundTask([setID](Context &background) {
+            background.existingObject<CatalogSet>(setID)->setSetNumber(QStringLiteral("300-1"));
+            EXPECT_TRUE(background.save().has_value());
+        })
+        .waitForFinished();
+    ASSERT_TRUE(waitUntil([&] { return numbers(vm) == QStringList({ "200-1", "300-1" }); }));
+    EXPECT_EQ(vm.tableModel()->index(1, InventorySpreadsheetModel::setNumberColumn).data().toString(), "300");
+    vm.setSearchText(QStringLiteral("300"));
+    EXPECT_EQ(numbers(vm), QStringList({ "300-1" }));
+    vm.setSearchText(QString());
+
+    // A set and its copy added here and saved: the set's key changes, and a later change of sets still finds it.
+    auto *harbour = context().insert<CatalogSet>();
+    harbour->setSetNumber(QStringLiteral("250-1"));
+    auto *moored = context().insert<BrickSet>();
+    moored->setId(QUuid::createUuid());
+    moored->setDateAdded(QDateTime::currentDateTimeUtc());
+    moored->setCatalogSet(harbour);
+    context().processPendingChanges();
+    EXPECT_EQ(numbers(vm), QStringList({ "200-1", "250-1", "300-1" }));
+    ASSERT_TRUE(context().save().has_value());
+    container
+        ->performBackgroundTask([setID](Context &background) {
+            background.existingObject<CatalogSet>(setID)->setName(QStringLiteral("Fortress"));
+            EXPECT_TRUE(background.save().has_value());
+        })
+        .waitForFinished();
+    ASSERT_TRUE(waitUntil([&] {
+        return vm.tableModel()->index(2, InventorySpreadsheetModel::nameColumn).data().toString() == "Fortress";
+    }));
+    EXPECT_EQ(numbers(vm), QStringList({ "200-1", "250-1", "300-1" }));
+
+    // A set deleted elsewhere: its copy stays, with no set, first.
+    container
+        ->performBackgroundTask([stationSetID](Context &background) {
+            background.deleteObject(background.existingObject<CatalogSet>(stationSetID));
+            EXPECT_TRUE(background.save().has_value());
+        })
+        .waitForFinished();
+    ASSERT_TRUE(waitUntil([&] { return numbers(vm) == QStringList({ "", "250-1", "300-1" }); }));
+    EXPECT_EQ(vm.rows()[0]->id, station->objectID());
+    EXPECT_EQ(vm.tableModel()->index(0, InventorySpreadsheetModel::yearColumn).data().toString(), "0");
+
+    // More copies in one save than are read one by one.
+    const int many = InventorySpreadsheetViewModel::kMaxCopiesReadOneByOne + 1;
+    container
+        ->performBackgroundTask([setID, many](Context &background) {
+            auto *set = background.existingObject<CatalogSet>(setID);
+            for (int i = 0; i < many; ++i) {
+                auto *added = background.insert<BrickSet>();
+                added->setId(QUuid::createUuid());
+                added->setDateAdded(QDateTime::currentDateTimeUtc());
+                added->setCatalogSet(set);
+                added->setIsDisposed(i % 2 == 0);
+            }
+            EXPECT_TRUE(background.save().has_value());
+        })
+        .waitForFinished();
+    ASSERT_TRUE(waitUntil([&] { return vm.rowCount() == many + 3; }));
+    EXPECT_EQ(numbers(vm).first(), "");
+    EXPECT_EQ(numbers(vm).count("300-1"), many + 1);
+    EXPECT_EQ(vm.rows()[2]->id, copy->objectID()) << "the oldest copy of the set first";
+    EXPECT_EQ(vm.disposedCount(), (many + 1) / 2);
+}
+
 TEST_F(InventorySpreadsheetViewModelTest, FooterTotalsKeepCurrenciesApart)
 {
     BrickSet *a = copyOf("1-1", "A");
@@ -158,8 +338,9 @@ TEST_F(InventorySpreadsheetViewModelTest, FooterTotalsKeepCurrenciesApart)
             + Kestrova::Formatters::formatPrice(Decimal(10), QStringLiteral("USD")));
     EXPECT_TRUE(vm.totalSold().isEmpty()) << "a sale for 0 is no total";
     // The disposal cell of that sale still shows its price.
-    EXPECT_EQ(InventorySpreadsheetModel::cellText(b, InventorySpreadsheetModel::disposalColumn),
-        Kestrova::Formatters::formatPrice(Decimal(0), QStringLiteral("USD")));
+    const QModelIndex sale = vm.tableModel()->index(1, InventorySpreadsheetModel::disposalColumn);
+    ASSERT_EQ(sale.data(InventorySpreadsheetModel::ObjectIDRole).value<Kestrova::ObjectID>(), b->objectID());
+    EXPECT_EQ(sale.data().toString(), Kestrova::Formatters::formatPrice(Decimal(0), QStringLiteral("USD")));
 
     // Only the rows shown count.
     vm.setSearchText(QStringLiteral("1-1"));
@@ -229,8 +410,11 @@ TEST_F(InventorySpreadsheetViewModelTest, Cells)
     for (const Case &c : cases) {
         BrickSet *copy = copyOf(QStringLiteral("6000-1"), QStringLiteral("Castle"));
         c.edit(copy);
-        EXPECT_EQ(Model::cellText(copy, c.column), c.text) << c.what;
-        EXPECT_EQ(Model::cellStyle(copy, c.column), c.style) << c.what;
+        Kestrova::InventoryEntries entries;
+        loadFromObjects(entries, { copy });
+        ASSERT_EQ(entries.ordered().size(), 1U);
+        EXPECT_EQ(Model::cellText(*entries.ordered()[0], c.column), c.text) << c.what;
+        EXPECT_EQ(Model::cellStyle(*entries.ordered()[0], c.column), c.style) << c.what;
     }
 }
 

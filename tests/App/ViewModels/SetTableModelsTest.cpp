@@ -405,6 +405,94 @@ TEST_F(OwnedSetsModelTest, EditedCopiesKeepTheirGroupsUnlessTheirSetChanged)
     EXPECT_EQ(model.data(model.index(0, 0), OwnedSetsModel::CopyCountRole), 2);
 }
 
+// A few copies edited, here or elsewhere, re-place only their sets' rows: after each edit the rows and the
+// owned set numbers are those of a list read afresh.
+TEST_F(OwnedSetsModelTest, EditsOfAFewCopiesGiveTheRowsOfAFreshRead)
+{
+    auto elsewhere = [this](const std::function<void(Context &)> &edit) {
+        container
+            ->performBackgroundTask([&edit](Context &background) {
+                edit(background);
+                EXPECT_TRUE(background.save().has_value());
+            })
+            .waitForFinished();
+    };
+    auto in = [](Context &context, BrickSet *copy) { return context.existingObject<BrickSet>(copy->objectID()); };
+    auto rowsOf = [](const OwnedSetsModel &model) {
+        QList<ObjectID> rows;
+        for (int row = 0; row < model.rowCount(); ++row)
+            rows << model.data(model.index(row, 0), OwnedSetsModel::ObjectIDRole).value<ObjectID>();
+        return rows;
+    };
+    for (const SortColumn column : { SortColumn::dateAdded, SortColumn::condition, SortColumn::name }) {
+        // Sets of their own for each sort (those of the sorts before stay, in both lists).
+        const QString suffix = QStringLiteral("-%1").arg(int(column));
+        CatalogSet *a = makeSet(QStringLiteral("1") + suffix, QStringLiteral("Alpha"), 2001);
+        CatalogSet *b = makeSet(QStringLiteral("2") + suffix, QStringLiteral("Bravo"), 2002);
+        CatalogSet *c = makeSet(QStringLiteral("3") + suffix, QStringLiteral("Charlie"), 2003);
+        BrickSet *a1 = makeCopy(QStringLiteral("a1"), a, 10);
+        BrickSet *a2 = makeCopy(QStringLiteral("a2"), a, 5);
+        BrickSet *b1 = makeCopy(QStringLiteral("b1"), b, 8);
+        BrickSet *c1 = makeCopy(QStringLiteral("c1"), c, 3);
+        makeCopy(QStringLiteral("c2"), c, 1)->setOverallCondition(QStringLiteral("used"));
+        a1->setOverallCondition(QStringLiteral("new"));
+        save();
+        const struct
+        {
+            const char *what;
+            std::function<void()> edit;
+        } cases[] = {
+            { "a copy added earlier than its set's first", [&] { a2->setDateAdded(a1->dateAdded().addDays(-1)); } },
+            { "the first copy of a set trashed", [&] { a2->setIsTrashed(true); } },
+            { "the first copy of a set deleted elsewhere",
+                [&] { elsewhere([&](Context &other) { other.deleteObject(in(other, c1)); }); } },
+            { "a set's only copy linked to another set", [&] { b1->setCatalogSet(c); } },
+            { "a copy of an emptied set added elsewhere",
+                [&] {
+                    elsewhere([&](Context &other) {
+                        auto *copy = other.insert<BrickSet>();
+                        copy->setId(QUuid::createUuid());
+                        copy->setNotes(QStringLiteral("b2"));
+                        copy->setDateAdded(QDateTime::currentDateTimeUtc().addDays(-30));
+                        copy->setCatalogSet(other.existingObject<CatalogSet>(b->objectID()));
+                    });
+                } },
+            { "a trashed copy restored elsewhere",
+                [&] { elsewhere([&](Context &other) { in(other, a2)->setIsTrashed(false); }); } },
+            { "a favourite marked on a copy no row shows", [&] { a1->setIsFavorite(true); } },
+            { "a price guide added elsewhere",
+                [&] {
+                    elsewhere([&](Context &other) {
+                        auto *guide = other.insert<Kestrova::CachedPriceGuide>();
+                        guide->setConditionType(QStringLiteral("used"));
+                        guide->setGuideType(QStringLiteral("sold"));
+                        guide->setCatalogSet(other.existingObject<CatalogSet>(a->objectID()));
+                    });
+                } },
+        };
+        viewModel->setCollectionSortColumn(column);
+        viewModel->setCollectionSortAscending(column != SortColumn::condition);
+        OwnedSetsModel model(context(), *viewModel);
+        Tester tester(&model, Tester::FailureReportingMode::Fatal);
+        QSignalSpy results(&model, &OwnedSetsModel::resultsChanged);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", sorted by column " + std::to_string(int(column)));
+            results.clear();
+            c.edit();
+            if (context().hasChanges())
+                save();
+            ASSERT_TRUE(waitUntil([&] { return !results.isEmpty(); }));
+            QCoreApplication::processEvents();
+            const QList<ObjectID> followed = rowsOf(model);
+            const QSet<QString> owned = viewModel->ownedSetNumbers();
+            OwnedSetsModel fresh(context(), *viewModel);
+            EXPECT_EQ(followed, rowsOf(fresh));
+            EXPECT_EQ(owned, viewModel->ownedSetNumbers());
+            EXPECT_EQ(model.fetchedCount(), fresh.fetchedCount());
+        }
+    }
+}
+
 TEST_F(OwnedSetsModelTest, CellTextsForTheCollectionTable)
 {
     EnglishLocale english;

@@ -239,6 +239,64 @@ TEST_F(SidebarCountsTest, CatalogSetsSharingASetNumberCountOnce)
     EXPECT_EQ(counts->count(Kind::noPricing), 2);
 }
 
+// Every badge number, in the order of the kinds.
+std::vector<int> allCounts(const SidebarCountsViewModel &counts)
+{
+    std::vector<int> numbers;
+    for (int kind = 0; kind <= int(Kind::catalogAllThemes); ++kind)
+        numbers.push_back(counts.count(Kind(kind)));
+    return numbers;
+}
+
+TEST_F(SidebarCountsTest, AReadOnThePoolTakesInTheChangesMadeWhileItRan)
+{
+    CatalogSet *a = set(context(), QStringLiteral("1000-1"));
+    BrickSet *first = copy(context(), a, { .favorite = true });
+    CatalogSet *b = set(context(), QStringLiteral("2000-1"), kNow.addYears(-1));
+    BrickSet *second = copy(context(), b, { .condition = std::nullopt });
+    copy(context(), b, { .trashed = true });
+    guide(context(), b, kNow.addDays(-30));
+    wish(context(), QStringLiteral("9000-1"));
+    save(context());
+
+    SidebarCountsViewModel counts(
+        context(), [this] { return m_now; }, m_container.get());
+    // While the read may still run: a save elsewhere and an unsaved edit here.
+    {
+        auto background = m_container->newBackgroundContext();
+        background->existingObject<BrickSet>(first->objectID())->setIsTrashed(true);
+        save(*background);
+    }
+    second->setIsFavorite(true);
+    context().processPendingChanges();
+
+    ASSERT_TRUE(waitUntil([&] { return !counts.isReading() && counts.count(Kind::trash) == 2; }));
+    EXPECT_EQ(counts.errorText(), QString());
+    // The same as a read made now on this thread, which sees the unsaved edit.
+    const auto now = makeCounts();
+    EXPECT_EQ(allCounts(counts), allCounts(*now));
+    EXPECT_EQ(counts.count(Kind::allSets), 1);
+    EXPECT_EQ(counts.count(Kind::favorites), 1);
+    EXPECT_EQ(counts.count(Kind::unknownCondition), 1);
+    EXPECT_EQ(counts.count(Kind::retired), 1);
+    EXPECT_EQ(counts.count(Kind::outdatedPricing), 1);
+    EXPECT_EQ(counts.count(Kind::wishlist), 1);
+}
+
+TEST_F(SidebarCountsTest, UnsavedChangesAreReadHereAtOnce)
+{
+    CatalogSet *a = set(context(), QStringLiteral("1000-1"));
+    copy(context(), a, { .favorite = true });
+    save(context());
+    copy(context(), set(context(), QStringLiteral("2000-1")));
+
+    SidebarCountsViewModel counts(
+        context(), [this] { return m_now; }, m_container.get());
+    EXPECT_FALSE(counts.isReading());
+    EXPECT_EQ(counts.count(Kind::allSets), 2);
+    EXPECT_EQ(counts.count(Kind::favorites), 1);
+}
+
 TEST_F(SidebarCountsTest, CountsFollowSavesOfEveryContext)
 {
     CatalogSet *a = set(context(), QStringLiteral("1000-1"));
