@@ -310,8 +310,19 @@ ManagedObject *Context::registerPartialRow(const EntityDescription &entity, cons
         object = makeEmptyObject(entity, key);
         object->m_fault = true;
     }
-    if (!object->m_fault)
+    if (!object->m_fault) {
+        // Fetched before with other columns: those of this row that it still lacks are taken from it.
+        for (size_t c = 0; c < columns.size() && object->m_unread; ++c) {
+            const quint64 bit = quint64(1) << columns[c];
+            if (object->m_unread & bit) {
+                readStoredColumn(row, int(c) + 1, object->m_values[size_t(columns[c])]);
+                object->m_unread &= ~bit;
+            }
+        }
+        if (!object->m_unread)
+            object->m_deferred.reset();
         return object;
+    }
     for (size_t c = 0; c < columns.size(); ++c)
         readStoredColumn(row, int(c) + 1, object->m_values[size_t(columns[c])]);
     object->m_fault = false;
@@ -321,7 +332,7 @@ ManagedObject *Context::registerPartialRow(const EntityDescription &entity, cons
     return object;
 }
 
-void Context::readDeferredColumns(ManagedObject *object)
+void Context::readDeferredColumns(ManagedObject *object, bool thisObjectOnly)
 {
     const std::shared_ptr<DeferredColumns> deferred = object->m_deferred;
     auto markRead = [&deferred](ManagedObject *other) {
@@ -350,9 +361,11 @@ void Context::readDeferredColumns(ManagedObject *object)
         auto statement = db->cached("SELECT t0.\"_pk\"" + names + " FROM " + quoted(entity.name())
             + " t0 WHERE t0.\"_pk\" BETWEEN ? AND ? AND kestrova_in_set(?, t0.\"_pk\")");
         if (statement) {
-            (*statement)->bindInt64(deferred->lowest);
-            (*statement)->bindInt64(deferred->highest);
-            bindKeySet(**statement, &deferred->keys);
+            const qint64 key = object->m_id.key();
+            const KeySet one { key };
+            (*statement)->bindInt64(thisObjectOnly ? key : deferred->lowest);
+            (*statement)->bindInt64(thisObjectOnly ? key : deferred->highest);
+            bindKeySet(**statement, thisObjectOnly ? &one : &deferred->keys);
             read = eachRow(**statement, [&](const SQLiteStatement &row) {
                 ManagedObject *other = findObject(entity, row.int64(0));
                 if (!other || other->m_deferred != deferred)
@@ -375,10 +388,12 @@ void Context::readDeferredColumns(ManagedObject *object)
     }
     // Rows deleted in the store since the fetch (their objects are dropped when the deletion is merged):
     // their columns read as empty.
+    markRead(object);
+    if (thisObjectOnly)
+        return; // the others of the fetch read theirs when first used
     for (qint64 key : deferred->keys)
         if (ManagedObject *other = findObject(entity, key))
             markRead(other);
-    markRead(object);
     deferred->keys.clear();
 }
 
@@ -1090,7 +1105,7 @@ Expected<void, StoreError> Context::save()
     for (const auto &s : m_entities)
         for (ManagedObject *object : s.updated)
             if (object->m_unread)
-                readDeferredColumns(object);
+                readDeferredColumns(object, true);
     for (const auto &s : m_entities) {
         auto check = [](ManagedObject *object) -> std::optional<StoreError> {
             const EntityDescription &entity = *object->m_entity;

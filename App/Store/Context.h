@@ -200,8 +200,9 @@ private:
 
     // Called by ManagedObject.
     void fulfillFault(ManagedObject *object);
-    // Reads the columns the object's fetch left unread, for every object of that fetch still without them.
-    void readDeferredColumns(ManagedObject *object);
+    // Reads the columns the object's fetch left unread: for every object of that fetch still without them
+    // (the first use of one), or for this object alone (a save's check of one edited object among many).
+    void readDeferredColumns(ManagedObject *object, bool thisObjectOnly = false);
     ManagedObject *relatedObject(const EntityDescription &entity, qint64 key);
     void didChangeProperty(ManagedObject *object, int property);
     void setRelationship(ManagedObject *object, int property, ManagedObject *target);

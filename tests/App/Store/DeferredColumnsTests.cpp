@@ -210,4 +210,10 @@ TEST_F(DeferredColumnsTest, ObjectEditedOnlyInItsLinkSavesAndKeepsItsOtherValues
     CopyValues expected = m_expected[indexOf(moved->objectID())];
     expected.setNumber = other->setNumber();
     EXPECT_EQ(CopyValues::of(stored), expected);
+    // The save read the edited copy's columns alone: the others of the fetch still read theirs on first use.
+    for (BrickSet *copy : copies) {
+        if (copy != moved) {
+            EXPECT_EQ(CopyValues::of(copy), m_expected[indexOf(copy->objectID())]);
+        }
+    }
 }
