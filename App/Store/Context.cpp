@@ -287,18 +287,26 @@ ManagedObject *Context::registerRow(const EntityDescription &entity, const SQLit
         object = makeEmptyObject(entity, key);
         object->m_fault = true;
     }
-    if (object->m_fault) {
+    if (object->m_fault)
         fill(object, row, false);
-    } else if (object->m_unread) {
-        // Fetched before with some columns: the row gives the others (the values read keep theirs).
-        const auto &columns = entity.columns();
-        for (size_t c = 0; c < columns.size(); ++c)
-            if ((object->m_unread >> columns[c]) & 1U)
-                readStoredColumn(row, int(c) + 1, object->m_values[size_t(columns[c])]);
-        object->m_unread = 0;
-        object->m_deferred.reset();
-    }
+    else
+        readUnreadColumns(object, row, entity.columns()); // fetched before with some columns
     return object;
+}
+
+// The columns of the row (in the order given, after the key) that the object still lacks; the values it has
+// (read, merged or edited since) keep theirs.
+void Context::readUnreadColumns(ManagedObject *object, const SQLiteStatement &row, const std::vector<int> &columns)
+{
+    for (size_t c = 0; c < columns.size() && object->m_unread; ++c) {
+        const quint64 bit = quint64(1) << columns[c];
+        if (object->m_unread & bit) {
+            readStoredColumn(row, int(c) + 1, object->m_values[size_t(columns[c])]);
+            object->m_unread &= ~bit;
+        }
+    }
+    if (!object->m_unread)
+        object->m_deferred.reset();
 }
 
 ManagedObject *Context::registerPartialRow(const EntityDescription &entity, const SQLiteStatement &row,
@@ -311,16 +319,7 @@ ManagedObject *Context::registerPartialRow(const EntityDescription &entity, cons
         object->m_fault = true;
     }
     if (!object->m_fault) {
-        // Fetched before with other columns: those of this row that it still lacks are taken from it.
-        for (size_t c = 0; c < columns.size() && object->m_unread; ++c) {
-            const quint64 bit = quint64(1) << columns[c];
-            if (object->m_unread & bit) {
-                readStoredColumn(row, int(c) + 1, object->m_values[size_t(columns[c])]);
-                object->m_unread &= ~bit;
-            }
-        }
-        if (!object->m_unread)
-            object->m_deferred.reset();
+        readUnreadColumns(object, row, columns); // fetched before with other columns
         return object;
     }
     for (size_t c = 0; c < columns.size(); ++c)
@@ -371,9 +370,7 @@ void Context::readDeferredColumns(ManagedObject *object, bool thisObjectOnly)
                 if (!other || other->m_deferred != deferred)
                     return;
                 // A column a merge has set since the fetch keeps the merged value.
-                for (size_t c = 0; c < columns.size(); ++c)
-                    if ((other->m_unread >> columns[c]) & 1U)
-                        readStoredColumn(row, int(c) + 1, other->m_values[size_t(columns[c])]);
+                readUnreadColumns(other, row, columns);
                 markRead(other);
             });
         } else {

@@ -189,6 +189,7 @@ private:
     ManagedObject *makeObject(const EntityDescription &entity, qint64 key);
     ManagedObject *findObject(const EntityDescription &entity, qint64 key);
     ManagedObject *registerRow(const EntityDescription &entity, const SQLiteStatement &row);
+    static void readUnreadColumns(ManagedObject *object, const SQLiteStatement &row, const std::vector<int> &columns);
     // The object of a row that holds the key and the `columns` (property indexes) only; a new object reads
     // them and leaves the others to `deferred`.
     ManagedObject *registerPartialRow(const EntityDescription &entity, const SQLiteStatement &row,

@@ -444,15 +444,12 @@ void OwnedSetsModel::reload()
     std::vector<std::vector<StoredValue>> setValues;
     std::unordered_map<qint64, int> setIndex;
     QSet<QString> setNumbersRead;
-    bool sharedNumbers = false;
     setIndex.reserve(sets->size());
     setNumbersRead.reserve(qsizetype(sets->size()));
     setValues.reserve(sets->size());
     for (Context::ValueRow &row : *sets) {
         setIndex.emplace(row.id.key(), int(setValues.size()));
-        const QString number = textOf(row.values[setNumberValue]).value_or(QString());
-        sharedNumbers = sharedNumbers || setNumbersRead.contains(number);
-        setNumbersRead.insert(number);
+        setNumbersRead.insert(textOf(row.values[setNumberValue]).value_or(QString()));
         setValues.push_back(std::move(row.values));
     }
     std::vector<int> setOf(copies->size(), -1); // no catalog set, or one deleted
@@ -494,7 +491,7 @@ void OwnedSetsModel::reload()
     // The rows that leave still point into the previous values until the views have let go of them.
     const std::vector<std::vector<StoredValue>> previousSets = std::exchange(m_sets, std::move(setValues));
     m_setIndex = std::move(setIndex);
-    m_sharedNumbers = sharedNumbers;
+    m_sharedNumbers = setNumbersRead.size() < qsizetype(m_sets.size());
 
     // Rows follow by removes, inserts and moves; every cell may show a changed copy or set. The copies that
     // leave are freed once the views have let go of their rows.
