@@ -2,6 +2,7 @@
 
 #include "Container.h"
 #include "Context.h"
+#include "Foundation/HandBack.h"
 #include "Foundation/Logging.h"
 
 #include <algorithm>
@@ -183,29 +184,25 @@ void PendingChanges::pump()
     next->due = false;
     m_running = true;
     auto attempt = std::make_shared<Attempt>();
-    m_container
-        .performBackgroundTask([write = next->write, attempt](Context &context) {
-            try {
-                if (auto written = write(context); !written) {
-                    attempt->refused = written;
-                    return;
-                }
-                if (!context.hasChanges())
-                    return;
-                if (auto saved = context.save(); !saved)
-                    attempt->failure = saved.error();
-            } catch (const std::exception &e) {
-                attempt->failure = StoreError(
-                    StoreError::Code::databaseError, { { QStringLiteral("reason"), QString::fromUtf8(e.what()) } });
+    const QFuture<void> job = m_container.performBackgroundTask([write = next->write, attempt](Context &context) {
+        try {
+            if (auto written = write(context); !written) {
+                attempt->refused = written;
+                return;
             }
-        })
-        .then(this, [this, key = next->key, generation = next->generation, attempt] {
-            // A job that ended before this continuation was attached runs it at once, inside pump(), while
-            // the view context's merge of the save still waits in the event queue. Queued, the outcome
-            // comes after that merge: whoever takes it reads the stored values from the view context.
-            QMetaObject::invokeMethod(
-                this, [=, this] { finish(key, generation, attempt->refused, attempt->failure); }, Qt::QueuedConnection);
-        });
+            if (!context.hasChanges())
+                return;
+            if (auto saved = context.save(); !saved)
+                attempt->failure = saved.error();
+        } catch (const std::exception &e) {
+            attempt->failure = StoreError(
+                StoreError::Code::databaseError, { { QStringLiteral("reason"), QString::fromUtf8(e.what()) } });
+        }
+    });
+    // After the view context's merge of the save: whoever takes the outcome reads the stored values there.
+    handBack(job, this, [this, key = next->key, generation = next->generation, attempt] {
+        finish(key, generation, attempt->refused, attempt->failure);
+    });
 }
 
 void PendingChanges::finish(const QString &key, quint64 generation, const Expected<void, QString> &refused,

@@ -1,5 +1,6 @@
 #include "CacheSettingsViewModel.h"
 
+#include "Foundation/HandBack.h"
 #include "Foundation/Logging.h"
 #include "Models/BrickSet.h"
 #include "Models/PartInventoryEntry.h"
@@ -116,7 +117,7 @@ void CacheSettingsViewModel::cancelUpdate()
 void CacheSettingsViewModel::measureImageCache()
 {
     QPointer<SettingsViewModel> target(&m_sizeText);
-    m_services.images.diskCacheSize().then(this, [target](qint64 bytes) {
+    handBack(m_services.images.diskCacheSize(), this, [target](qint64 bytes) {
         if (target)
             target->setImageCacheSize(sizeText(bytes));
     });
@@ -124,7 +125,7 @@ void CacheSettingsViewModel::measureImageCache()
 
 void CacheSettingsViewModel::clearImageCache()
 {
-    m_services.images.clearAll().then(this, [this] { measureImageCache(); });
+    handBack(m_services.images.clearAll(), this, [this] { measureImageCache(); });
 }
 
 void CacheSettingsViewModel::setDataStatus(const QString &status)
@@ -219,24 +220,23 @@ void CacheSettingsViewModel::resetCollection()
     m_resetting = true;
     emit resettingChanged(true);
     auto error = std::make_shared<QString>();
-    m_services.container
-        .performBackgroundTask([error](Context &context) {
-            auto deleted = context.executeBatchDelete(QList<FetchRequest> {
-                PartInventoryEntry::fetchRequest(), BrickSet::fetchRequest(), WishlistItem::fetchRequest() });
-            if (!deleted)
-                *error = deleted.error().userText();
-        })
-        .then(this, [this, error] {
-            if (error->isEmpty()) {
-                qCInfo(Logger::general(), "Collection reset");
-                //% "The collection was reset."
-                setDataStatus(qtTrId("settings.cache.resetDone"));
-            } else
-                qCCritical(Logger::general(), "Collection reset failed: %s", qUtf8Printable(*error));
-            m_resetting = false;
-            emit resettingChanged(false);
-            emit resetFinished(*error);
-        });
+    const QFuture<void> job = m_services.container.performBackgroundTask([error](Context &context) {
+        auto deleted = context.executeBatchDelete(QList<FetchRequest> {
+            PartInventoryEntry::fetchRequest(), BrickSet::fetchRequest(), WishlistItem::fetchRequest() });
+        if (!deleted)
+            *error = deleted.error().userText();
+    });
+    handBack(job, this, [this, error] {
+        if (error->isEmpty()) {
+            qCInfo(Logger::general(), "Collection reset");
+            //% "The collection was reset."
+            setDataStatus(qtTrId("settings.cache.resetDone"));
+        } else
+            qCCritical(Logger::general(), "Collection reset failed: %s", qUtf8Printable(*error));
+        m_resetting = false;
+        emit resettingChanged(false);
+        emit resetFinished(*error);
+    });
 }
 
 } // namespace Kestrova

@@ -1,5 +1,6 @@
 #include "CatalogSetDetailViewModel.h"
 
+#include "Foundation/HandBack.h"
 #include "Foundation/Logging.h"
 #include "Models/BrickSet.h"
 #include "Models/CatalogSet.h"
@@ -102,8 +103,8 @@ bool CatalogSetDetailViewModel::loadInstructionsIfNeeded()
     m_isLoadingInstructions = true;
     emit instructionsChanged();
     const QString number = m_catalogSet.setNum;
-    m_instructionsService.fetchInstructions(number).then(
-        this, [this, number](const LegoInstructionsService::Result &result) {
+    handBack(m_instructionsService.fetchInstructions(number), this,
+        [this, number](const LegoInstructionsService::Result &result) {
             if (!result.ok() && result.error->kind != LegoInstructionsService::Error::Kind::cancelled)
                 qCWarning(Logger::instructions()).noquote()
                     << QStringLiteral("Booklet look-up of %1 failed: %2").arg(number, result.error->message);

@@ -1,5 +1,6 @@
 #include "SetDetailViewModel.h"
 
+#include "Foundation/HandBack.h"
 #include "Foundation/Logging.h"
 #include "Models/BrickSet.h"
 #include "Models/CachedInstructionURL.h"
@@ -270,8 +271,8 @@ bool SetDetailViewModel::loadInstructionsIfNeeded()
     const QPointer<SetDetailViewModel> self(this);
     // The continuation belongs to the pending changes, which outlive this model: an answer that comes
     // after the model went away still stores its rows.
-    m_instructions.fetchInstructions(number).then(
-        &container->pendingChanges(), [container, self, setID, number](const LegoInstructionsService::Result &result) {
+    handBack(m_instructions.fetchInstructions(number), &container->pendingChanges(),
+        [container, self, setID, number](const LegoInstructionsService::Result &result) {
             if (!result.ok()) {
                 if (result.error->kind != LegoInstructionsService::Error::Kind::cancelled)
                     // Nothing is stored, so that the set is asked for again later.

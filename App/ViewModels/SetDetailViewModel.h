@@ -32,7 +32,7 @@ class ObjectSelection;
 // rebuild what they derive from the catalog set (prices, booklets) on it.
 //
 // GUI thread only. The context and both services must outlive the model; a booklet look-up that answers
-// after the model went away still stores its rows (its continuation belongs to the context).
+// after the model went away still stores its rows (its hand-back belongs to the pending changes).
 class SetDetailViewModel : public QObject
 {
     Q_OBJECT

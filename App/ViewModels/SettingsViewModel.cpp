@@ -1,5 +1,6 @@
 #include "SettingsViewModel.h"
 
+#include "Foundation/HandBack.h"
 #include "Foundation/Logging.h"
 #include "Services/Pricing/PricingProviderRegistry.h"
 
@@ -165,17 +166,17 @@ void SettingsViewModel::startSave(const QString &credentialID, const QString &va
 {
     KeychainService &keychain = m_keychain;
     auto error = std::make_shared<QString>();
-    keychain
-        .runInBackground([&keychain, credentialID, value, error] { *error = saveOne(keychain, credentialID, value); })
-        .then(this, [this, credentialID, error] {
-            setSaveError(*error);
-            // A newer edit waiting for its own save decides what the field shows.
-            if (!hasPendingSave(credentialID))
-                setSaveState(credentialID,
-                    error->isEmpty() ? SaveState { SaveState::Kind::saved, {} }
-                                     : SaveState { SaveState::Kind::failed, *error });
-            emit saveFinished(credentialID, *error);
-        });
+    const QFuture<void> job = keychain.runInBackground(
+        [&keychain, credentialID, value, error] { *error = saveOne(keychain, credentialID, value); });
+    handBack(job, this, [this, credentialID, error] {
+        setSaveError(*error);
+        // A newer edit waiting for its own save decides what the field shows.
+        if (!hasPendingSave(credentialID))
+            setSaveState(credentialID,
+                error->isEmpty() ? SaveState { SaveState::Kind::saved, {} }
+                                 : SaveState { SaveState::Kind::failed, *error });
+        emit saveFinished(credentialID, *error);
+    });
 }
 
 void SettingsViewModel::setSaveError(const QString &error)
@@ -206,25 +207,24 @@ void SettingsViewModel::loadCredentials()
     KeychainService &keychain = m_keychain;
     auto found = std::make_shared<QMap<QString, QString>>();
     auto failure = std::make_shared<QString>();
-    keychain
-        .runInBackground([&keychain, ids, found, failure] {
-            for (const QString &id : ids)
-                if (const auto value = loadOne(keychain, id, *failure))
-                    found->insert(id, *value);
-        })
-        .then(this, [this, found, failure] {
-            setLoadError(*failure);
-            bool changed = false;
-            for (auto it = found->cbegin(); it != found->cend(); ++it) {
-                if (m_edited.contains(it.key()) || m_credentials.value(it.key()) == it.value())
-                    continue;
-                m_credentials.insert(it.key(), it.value());
-                changed = true;
-            }
-            if (changed)
-                emit providerCredentialsChanged();
-            emit credentialsLoaded();
-        });
+    const QFuture<void> job = keychain.runInBackground([&keychain, ids, found, failure] {
+        for (const QString &id : ids)
+            if (const auto value = loadOne(keychain, id, *failure))
+                found->insert(id, *value);
+    });
+    handBack(job, this, [this, found, failure] {
+        setLoadError(*failure);
+        bool changed = false;
+        for (auto it = found->cbegin(); it != found->cend(); ++it) {
+            if (m_edited.contains(it.key()) || m_credentials.value(it.key()) == it.value())
+                continue;
+            m_credentials.insert(it.key(), it.value());
+            changed = true;
+        }
+        if (changed)
+            emit providerCredentialsChanged();
+        emit credentialsLoaded();
+    });
 }
 
 void SettingsViewModel::setLoadError(const QString &error)

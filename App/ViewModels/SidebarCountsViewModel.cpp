@@ -1,5 +1,6 @@
 #include "SidebarCountsViewModel.h"
 
+#include "Foundation/HandBack.h"
 #include "Models/BrickSet.h"
 #include "Models/CachedPriceGuide.h"
 #include "Models/CatalogSet.h"
@@ -111,24 +112,23 @@ void SidebarCountsViewModel::readInBackground()
     m_reading = true;
     m_readAgain = false;
     auto read = std::make_shared<std::optional<Expected<Snapshot, StoreError>>>();
-    m_backgroundReads
-        ->performBackgroundTask([read](Context &context) {
-            try {
-                read->emplace(readSnapshot(context));
-            } catch (const std::exception &e) {
-                read->emplace(KestrovaCore::unexpected(StoreError(
-                    StoreError::Code::databaseError, { { QStringLiteral("reason"), QString::fromUtf8(e.what()) } })));
-            }
-        })
-        .then(this, [this, read] {
-            m_reading = false;
-            if (m_readAgain || !read->has_value()) {
-                m_arrivedWhileReading.clear();
-                reload();
-                return;
-            }
-            finishRead(std::move(**read));
-        });
+    const QFuture<void> job = m_backgroundReads->performBackgroundTask([read](Context &context) {
+        try {
+            read->emplace(readSnapshot(context));
+        } catch (const std::exception &e) {
+            read->emplace(KestrovaCore::unexpected(StoreError(
+                StoreError::Code::databaseError, { { QStringLiteral("reason"), QString::fromUtf8(e.what()) } })));
+        }
+    });
+    handBack(job, this, [this, read] {
+        m_reading = false;
+        if (m_readAgain || !read->has_value()) {
+            m_arrivedWhileReading.clear();
+            reload();
+            return;
+        }
+        finishRead(std::move(**read));
+    });
 }
 
 // Installs a read (a failed one keeps the index it had), then applies the changes announced meanwhile: each

@@ -1,5 +1,6 @@
 #include "CSVExportImportService.h"
 
+#include "Foundation/HandBack.h"
 #include "Foundation/Logging.h"
 #include "Models/BrickSet.h"
 #include "Models/CatalogSet.h"
@@ -669,13 +670,12 @@ void CSVExportImportService::startImport(const QString &csv, Container &containe
     std::function<void(const ImportOutcome &)> done)
 {
     auto outcome = std::make_shared<std::optional<ImportOutcome>>();
-    container
-        .performBackgroundTask(
-            [csv, catalog, outcome](Context &context) { *outcome = importCSV(csv, context, catalog); })
-        .then(receiver, [outcome, done = std::move(done)] {
-            if (*outcome && done)
-                done(**outcome);
-        });
+    const QFuture<void> job = container.performBackgroundTask(
+        [csv, catalog, outcome](Context &context) { *outcome = importCSV(csv, context, catalog); });
+    handBack(job, receiver, [outcome, done = std::move(done)] {
+        if (*outcome && done)
+            done(**outcome);
+    });
 }
 
 } // namespace Kestrova

@@ -4,6 +4,7 @@
 #include "Symbols.h"
 #include "ViewStyle.h"
 
+#include <Foundation/HandBack.h>
 #include <Foundation/Logging.h>
 #include <Services/Images/ImageCacheService.h>
 
@@ -139,12 +140,9 @@ void CachedAsyncImage::startLoad()
     m_loading = true;
     applyState();
     const quint64 generation = ++m_generation;
-    // Queued: an answer that came before the continuation was attached would otherwise be taken inside
-    // this call, and the load would never be seen running.
-    m_images.image(url).then(this, [this, generation, url](const QImage &image) {
-        QMetaObject::invokeMethod(
-            this, [this, generation, url, image] { finishLoad(generation, url, image); }, Qt::QueuedConnection);
-    });
+    // Never inside this call, even for an answer already there: the load is seen running first.
+    handBack(m_images.image(url), this,
+        [this, generation, url](const QImage &image) { finishLoad(generation, url, image); });
 }
 
 void CachedAsyncImage::finishLoad(quint64 generation, const QString &url, const QImage &image)

@@ -3,6 +3,7 @@
 #include "Views/Common/CachedAsyncImage.h"
 #include "Views/Common/TableThumbnail.h"
 
+#include <Foundation/HandBack.h>
 #include <Services/Images/ImageCacheService.h>
 
 #include <QFuture>
@@ -77,7 +78,7 @@ void TileImageCache::startLoad(const QString &url)
     if (!m_ticker->isActive())
         m_ticker->start();
     QFuture<QImage> future = m_kind == Kind::thumbnail ? m_service.thumbnail(url) : m_service.image(url);
-    future.then(this, [this, url](const QImage &image) { finishLoad(url, image); });
+    handBack(future, this, [this, url](const QImage &image) { finishLoad(url, image); });
 }
 
 void TileImageCache::finishLoad(const QString &url, const QImage &image)
