@@ -286,11 +286,11 @@ bool SetDetailViewModel::loadInstructionsIfNeeded()
             }
             auto write = [setID, instructions = result.instructions](
                              Context &context) { return writeBooklets(context, setID, instructions); };
-            // A failed save stores nothing, so that a later showing asks again.
+            // The collector did not ask for this write: a failed save is dropped with the queue's log line,
+            // never told as the collector's change, and stores nothing, so that a later showing asks again.
             container->pendingChanges().submit(PendingChanges::key(QStringLiteral("booklets"), number),
                 QStringLiteral("the booklets of %1").arg(number), std::move(write), PendingChanges::Retry::never, {},
                 self, [self](const KestrovaCore::Expected<void, QString> &stored) {
-                    self->setSaveError(stored ? QString() : saveFailedText(stored.error()));
                     if (stored)
                         self->bumpRefreshToken();
                     self->setLoadingInstructions(false);

@@ -25,8 +25,9 @@ class ObjectSelection;
 // The copy is held by object ID: brickSet() is null once the copy is deleted. The favourite flag and the
 // booklet rows are stored through the container's pending changes, off the GUI thread. A favourite whose
 // save fails stays pending (isFavorite() shows it, hasUnsavedFavorite() marks it) and is retried until the
-// store takes it; its failure text is saveError() until then. Booklet rows whose save fails are dropped
-// (the set is asked for again later) and the failure is saveError().
+// store takes it; its failure text is saveError() until then. The booklet rows are not the collector's
+// change: a failed save of them is dropped with a log line (the set is asked for again later) and never
+// becomes saveError().
 //
 // refreshToken rises by 1 after every successful sync and after booklet rows were stored; the views
 // rebuild what they derive from the catalog set (prices, booklets) on it.

@@ -296,4 +296,40 @@ TEST_F(SetDetailSaveFailureTest, ARefusedFavouriteStaysPendingAndIsStoredOnceThe
     EXPECT_FALSE(context().hasChanges());
 }
 
+// The booklet list is written by the detail itself, not by the collector: when the store refuses it, the
+// detail tells no "your change" failure and marks nothing unsaved; the write is dropped with a log line, and
+// nothing is stored, so that a later showing asks again.
+TEST_F(SetDetailSaveFailureTest, ARefusedBookletWriteIsNotToldAsTheCollectorsChange)
+{
+    InstructionsServer server;
+    LegoInstructionsService instructions(server.host());
+    server.answerWith(200, instructionsAnswer(bookletEntry(1, 1, "https://127.0.0.1:9/b1.pdf")));
+    CatalogSet *set = catalogSet(QStringLiteral("10497-1"), QStringLiteral("Galaxy Explorer"), 2022);
+    BrickSet *copy = copyOf(set);
+    save();
+    execOnStore(
+        R"(CREATE TRIGGER refuse BEFORE INSERT ON "CachedInstructionURL" BEGIN SELECT RAISE(ABORT, 'refused'); END)");
+    LogLines log;
+    SetDetailView *view = makeView(copy, &instructions);
+    SetDetailViewModel &model = view->viewModel();
+    ASSERT_TRUE(waitUntil([&] { return server.requests() == 1 && !model.isLoadingInstructions(); }));
+    ASSERT_TRUE(waitUntil([&] { return m_container->pendingChanges().isSettled(); }));
+    drainEvents();
+    EXPECT_EQ(log.count(QStringLiteral("the booklets of 10497-1")), 1);
+    EXPECT_TRUE(model.saveError().isEmpty()) << qPrintable(model.saveError());
+    EXPECT_FALSE(view->saveErrorLabel()->isVisible());
+    EXPECT_FALSE(view->findChild<QLabel *>(QStringLiteral("unsavedMark"))->isVisible());
+    EXPECT_EQ(m_container->pendingChanges().pendingCount(), 0) << "nothing for the quit prompt to count";
+    EXPECT_TRUE(set->cachedInstructions().isEmpty());
+    EXPECT_EQ(model.refreshToken(), 0);
+    EXPECT_FALSE(context().hasChanges());
+
+    execOnStore("DROP TRIGGER refuse");
+    view->overview()->instructionsSection()->hide();
+    view->overview()->instructionsSection()->show();
+    ASSERT_TRUE(waitUntil([&] { return model.refreshToken() == 1; }));
+    EXPECT_EQ(server.requests(), 2);
+    EXPECT_EQ(set->availableInstructions().size(), 1);
+}
+
 } // namespace
