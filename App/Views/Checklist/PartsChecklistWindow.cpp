@@ -150,6 +150,7 @@ PartsChecklistWindow::PartsChecklistWindow(
     buildContent(this, layout);
     bind();
     updateHeader();
+    updateSaveError();
     updateControls();
     updateColorBar();
     updateCategoryBar();

@@ -88,7 +88,12 @@ protected:
 
     PartsChecklistWindow *open(const QString &setNumber, QSize size = PartsChecklistWindow::defaultSize)
     {
-        BrickSet *copy = makeCopy(context(), setNumber);
+        return openFor(makeCopy(context(), setNumber), size);
+    }
+
+    // A further checklist window of a copy.
+    PartsChecklistWindow *openFor(BrickSet *copy, QSize size = PartsChecklistWindow::defaultSize)
+    {
         auto vm = std::make_unique<PartsChecklistViewModel>(*copy, *m_container, testEnvironment());
         auto window
             = std::make_unique<PartsChecklistWindow>(copy->objectID().uriRepresentation(), std::move(vm), *m_images);
@@ -335,6 +340,16 @@ TEST_F(PartsChecklistWindowTest, AFailedSaveIsShownInTheWindow)
     EXPECT_FALSE(label->text().isEmpty());
     EXPECT_EQ(window->viewModel()->ownedCount(*window->listModel()->line(rowOf(window, QStringLiteral("3020-4")))), 1);
     EXPECT_EQ(storedCount(), 0);
+
+    // Closed and opened again: the new window tells the pending counts' reason as well as their marks.
+    BrickSet *copy = &window->viewModel()->brickSet();
+    const QString reason = label->text();
+    m_windows.clear();
+    window = openFor(copy);
+    label = window->findChild<QLabel *>(QStringLiteral("saveError"));
+    EXPECT_TRUE(window->findChild<QLabel *>(QStringLiteral("unsavedMark"))->isVisibleTo(window));
+    EXPECT_TRUE(label->isVisibleTo(window));
+    EXPECT_EQ(label->text(), reason);
     execOnStoreFile(path, "DROP TRIGGER refuse");
     clickButton(window, QStringLiteral("3020-4"), PartRowDelegate::Hit::plus);
     EXPECT_TRUE(waitUntil([&] { return storedCount(2) == 1 && !label->isVisibleTo(window); }));
