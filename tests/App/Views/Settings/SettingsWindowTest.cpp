@@ -273,9 +273,16 @@ TEST_F(SettingsWindowTest, AFailedSaveIsShownUntilASaveSucceeds)
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->isVisible());
     EXPECT_TRUE(status->text().startsWith(qtTrId("settings.apiKeys.notSaved").arg(QString())))
-        << "beside the field: " << qPrintable(status->text());
+        << "at the field: " << qPrintable(status->text());
     EXPECT_TRUE(status->text().contains(KeychainError { KeychainError::Code::saveFailed, -25293 }.userText()))
-        << "the cause in words beside the field: " << qPrintable(status->text());
+        << "the cause in words at the field: " << qPrintable(status->text());
+    // The failure text takes lines of its own; the key field keeps the width of its row.
+    drainEvents();
+    const QGroupBox *section = tab->findChild<QGroupBox *>(QStringLiteral("provider.brickeconomy"));
+    ASSERT_TRUE(section);
+    EXPECT_GE(token->width(), section->contentsRect().width() / 2)
+        << token->width() << " of " << section->contentsRect().width();
+    EXPECT_LE(status->geometry().right(), section->contentsRect().right()) << "the whole failure text is shown";
 
     services.secrets->writeStatus = SecretStore::statusSuccess;
     QTest::keyClicks(token, QStringLiteral("d"));
