@@ -1,6 +1,7 @@
 #include "KestrovaApp.h"
 
 #include "Foundation/AppPaths.h"
+#include "Foundation/HandBack.h"
 #include "Foundation/Logging.h"
 #include "Foundation/NotificationCenter.h"
 #include "Foundation/Settings.h"
@@ -22,10 +23,12 @@
 #include <Store/PendingChanges.h>
 #include <ViewModels/Formatters.h>
 #include <ViewModels/PartsChecklistViewModel.h>
+#include <ViewModels/SettingsViewModel.h>
 #include <ViewModels/ViewModelEnvironment.h>
 #include <Views/Checklist/PartsChecklistWindow.h>
 #include <Views/Common/ViewStyle.h>
 #include <Views/Main/MainWindow.h>
+#include <Views/Settings/APIKeysSettingsTab.h>
 #include <Views/Settings/SettingsWindow.h>
 
 #include <QApplication>
@@ -45,7 +48,7 @@ std::shared_ptr<RebrickableCatalog> currentCatalog()
 
 } // namespace
 
-KestrovaApp::KestrovaApp()
+KestrovaApp::KestrovaApp(std::unique_ptr<SecretStore> secrets)
     : m_settings(Settings::shared())
     , m_notifications(NotificationCenter::shared())
 {
@@ -65,7 +68,8 @@ KestrovaApp::KestrovaApp()
     images.settings = &m_settings;
     m_images = std::make_unique<ImageCacheService>(images);
     m_instructions = std::make_unique<LegoInstructionsService>(m_settings);
-    m_keychain = std::make_unique<KeychainService>(std::make_unique<SecretStoreQtKeychain>());
+    m_keychain
+        = std::make_unique<KeychainService>(secrets ? std::move(secrets) : std::make_unique<SecretStoreQtKeychain>());
     m_pricing = std::make_unique<PricingProviderRegistry>(
         *m_keychain, [settings = &m_settings](const std::string &providerId, const std::string &defaultHost) {
             return settings
@@ -85,9 +89,13 @@ KestrovaApp::KestrovaApp()
     if (auto *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &KestrovaApp::shutDownServices);
     // Closing the last window quits like the Quit command: pending changes are stored or asked about first.
+    // The application's own windows ask before they close (eventFilter()); this takes any other.
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         QGuiApplication::setQuitOnLastWindowClosed(false);
-        connect(app, &QGuiApplication::lastWindowClosed, this, &KestrovaApp::quit);
+        connect(app, &QGuiApplication::lastWindowClosed, this, [this] {
+            if (!m_closingAll)
+                quit();
+        });
     }
 }
 
@@ -152,6 +160,7 @@ MainWindow *KestrovaApp::newMainWindow()
     connect(
         window, &MainWindow::partsChecklistRequested, this, [this](const ObjectID &copy) { openPartsChecklist(copy); });
     connect(this, &KestrovaApp::showCatalogSetupChanged, window, &MainWindow::setCatalogSetupShown);
+    window->installEventFilter(this);
     window->show();
     return window;
 }
@@ -238,6 +247,7 @@ SettingsWindow *KestrovaApp::showSettings()
         const SettingsWindow::Services services { m_settings, *m_keychain, *m_pricing, *m_catalogDatabase, *m_images,
             *m_sync, m_persistence->container(), *m_updateService, AppPaths::applicationFolder() };
         m_settingsWindow = new SettingsWindow(services);
+        m_settingsWindow->installEventFilter(this);
     }
     m_settingsWindow->show();
     m_settingsWindow->raise();
@@ -258,6 +268,7 @@ PartsChecklistWindow *KestrovaApp::openPartsChecklist(const QUrl &copyURI)
             viewModel = std::make_unique<PartsChecklistViewModel>(*copy, store, environment);
         }
         window = new PartsChecklistWindow(copyURI, std::move(viewModel), *m_images);
+        window->installEventFilter(this);
     }
     window->show();
     window->raise();
@@ -311,20 +322,33 @@ void KestrovaApp::quit()
     if (m_quitting)
         return;
     m_quitting = true;
-    // Everything pending is tried once more first; the answer comes back through the event loop, so the
-    // windows stay responsive meanwhile.
+    // Everything pending is tried once more first: keys typed just before go to the keychain now, those it
+    // refused are tried again, then the collection's changes. The answers come back through the event loop,
+    // so the windows stay responsive meanwhile.
+    if (!m_settingsWindow && m_keychain->unsavedCount() == 0) {
+        storePendingAndAsk();
+        return;
+    }
+    if (m_settingsWindow)
+        m_settingsWindow->apiKeysTab()->viewModel().savePendingNow();
+    handBack(m_keychain->retryUnsaved(), this, [this] { storePendingAndAsk(); });
+}
+
+void KestrovaApp::storePendingAndAsk()
+{
     PendingChanges &changes = m_persistence->container().pendingChanges();
     auto connection = std::make_shared<QMetaObject::Connection>();
     *connection = connect(&changes, &PendingChanges::settled, this, [this, connection] {
         disconnect(*connection);
         m_quitting = false;
         const PendingChanges &pending = m_persistence->container().pendingChanges();
-        const int unsaved = pending.pendingCount();
+        const int keys = m_keychain->unsavedCount();
+        const int unsaved = pending.pendingCount() + keys;
         if (unsaved == 0) {
             closeAllAndQuit();
             return;
         }
-        switch (askBeforeDropping(unsaved, pending.heldCount(), activeWindowOrNull())) {
+        switch (askBeforeDropping(unsaved, pending.heldCount(), keys, activeWindowOrNull())) {
         case QuitAnswer::tryAgain:
             quit();
             break;
@@ -334,7 +358,9 @@ void KestrovaApp::quit()
             closeAllAndQuit();
             break;
         case QuitAnswer::cancel:
-            if (!activeWindowOrNull())
+            if (m_closingWindow)
+                m_closingWindow = nullptr; // it stays as it was
+            else if (!activeWindowOrNull())
                 raiseMainWindow();
             break;
         }
@@ -342,15 +368,42 @@ void KestrovaApp::quit()
     changes.storeAll();
 }
 
+bool KestrovaApp::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *window = qobject_cast<QWidget *>(watched);
+    if (event->type() != QEvent::Close || m_closingAll || !window || !isLastWindow(window))
+        return QObject::eventFilter(watched, event);
+    // The window stays until the quit's answer: closed now, a Cancel could only bring back another one.
+    event->ignore();
+    if (!m_quitting) {
+        m_closingWindow = window;
+        quit();
+    }
+    return true;
+}
+
+bool KestrovaApp::isLastWindow(const QWidget *window)
+{
+    if (!window->isVisible())
+        return false;
+    for (const QWidget *other : QApplication::topLevelWidgets())
+        if (other != window && other->isVisible() && !other->parentWidget() && other->testAttribute(Qt::WA_QuitOnClose)
+            && other->windowType() != Qt::Popup && other->windowType() != Qt::ToolTip)
+            return false;
+    return true;
+}
+
 QWidget *KestrovaApp::activeWindowOrNull() const
 {
+    if (m_closingWindow)
+        return m_closingWindow;
     for (MainWindow *window : mainWindows())
         if (window->isVisible())
             return window;
     return nullptr;
 }
 
-QMessageBox *KestrovaApp::quitPrompt(int unsaved, int held, QWidget *parent)
+QMessageBox *KestrovaApp::quitPrompt(int unsaved, int held, int keys, QWidget *parent)
 {
     auto *box = new QMessageBox(parent);
     box->setTextFormat(Qt::PlainText);
@@ -364,6 +417,9 @@ QMessageBox *KestrovaApp::quitPrompt(int unsaved, int held, QWidget *parent)
     if (held > 0)
         //% "%n of them cannot be stored as entered (a price with too many digits): correct them first."
         detail += u' ' + qtTrId("quit.unsaved.held", held);
+    if (keys > 0)
+        //% "%n of them are keys of the price services that the keychain did not take."
+        detail += u' ' + qtTrId("quit.unsaved.keys", keys);
     box->setInformativeText(detail);
     //% "Try Again"
     QPushButton *retry = box->addButton(qtTrId("quit.unsaved.tryAgain"), QMessageBox::AcceptRole);
@@ -376,9 +432,9 @@ QMessageBox *KestrovaApp::quitPrompt(int unsaved, int held, QWidget *parent)
     return box;
 }
 
-KestrovaApp::QuitAnswer KestrovaApp::askBeforeDropping(int unsaved, int held, QWidget *parent)
+KestrovaApp::QuitAnswer KestrovaApp::askBeforeDropping(int unsaved, int held, int keys, QWidget *parent)
 {
-    std::unique_ptr<QMessageBox> box(quitPrompt(unsaved, held, parent));
+    std::unique_ptr<QMessageBox> box(quitPrompt(unsaved, held, keys, parent));
     box->exec();
     const QString name = box->clickedButton() ? box->clickedButton()->objectName() : QString();
     if (name == QStringLiteral("tryAgain"))
@@ -390,6 +446,8 @@ KestrovaApp::QuitAnswer KestrovaApp::askBeforeDropping(int unsaved, int held, QW
 
 void KestrovaApp::closeAllAndQuit()
 {
+    m_closingAll = true;
+    m_closingWindow = nullptr;
     for (MainWindow *window : mainWindows())
         window->close();
     if (m_settingsWindow)
@@ -397,6 +455,7 @@ void KestrovaApp::closeAllAndQuit()
     for (const auto &window : std::as_const(m_checklistWindows))
         if (window)
             window->close();
+    m_closingAll = false;
     QCoreApplication::quit();
 }
 

@@ -10,9 +10,11 @@
 #include <QUrl>
 
 #include <KestrovaCore/Version.h>
+#include <Services/Keychain/SecretStore.h>
 
 #include <memory>
 
+class QEvent;
 class QMessageBox;
 class QWidget;
 
@@ -64,7 +66,8 @@ public:
     // The application's version (the project version of the top CMakeLists.txt).
     static inline const QString version = QString::fromLatin1(KestrovaCore::version);
 
-    KestrovaApp();
+    // `secrets`: the keychain's store; none, the platform's (a test hands in one of its own).
+    explicit KestrovaApp(std::unique_ptr<SecretStore> secrets = {});
     ~KestrovaApp() override;
 
     // Loads the English texts of the string catalog (and a translation of the current locale over them,
@@ -115,19 +118,25 @@ public:
     // The daily catalogue check of a main window that came on screen.
     void dailyCatalogUpdateCheck(const QDateTime &now = QDateTime::currentDateTime());
 
-    // Tries every pending change of the collection once more, then closes every window and ends the event
-    // loop (the services stop their work). When changes are still not stored it asks first: Try Again (the
-    // same again), Quit Anyway (they are dropped) or Cancel (Kestrova stays). The answer comes back through
-    // the event loop. Cancel after the last window closed shows a main window again.
+    // Tries every pending change of the collection and every key the keychain refused once more, then closes
+    // every window and ends the event loop (the services stop their work). When changes are still not stored
+    // it asks first: Try Again (the same again), Quit Anyway (they are dropped) or Cancel (Kestrova stays).
+    // The answer comes back through
+    // the event loop. Closing the last window of the application is such a quit, asked over that window: the
+    // window stays open until the answer, and Cancel keeps it as it was.
     void quit();
 
     enum class QuitAnswer { tryAgain, quitAnyway, cancel };
-    // The prompt of a quit with `unsaved` changes not stored, `held` of them not storable as entered
-    // (buttons "tryAgain", "quitAnyway", Cancel).
-    static QMessageBox *quitPrompt(int unsaved, int held, QWidget *parent);
+    // The prompt of a quit with `unsaved` changes not stored, `held` of them not storable as entered and
+    // `keys` of them keys the keychain refused (buttons "tryAgain", "quitAnyway", Cancel).
+    static QMessageBox *quitPrompt(int unsaved, int held, int keys, QWidget *parent);
 
 signals:
     void showCatalogSetupChanged(bool show);
+
+protected:
+    // Turns the closing of the application's last window into a quit (above).
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void mainWindowAppeared(MainWindow *window);
@@ -135,8 +144,11 @@ private:
     void showUpdateCheck();
     void shutDownServices();
     void closeAllAndQuit();
-    QuitAnswer askBeforeDropping(int unsaved, int held, QWidget *parent);
+    void storePendingAndAsk();
+    QuitAnswer askBeforeDropping(int unsaved, int held, int keys, QWidget *parent);
     QWidget *activeWindowOrNull() const;
+    // Whether closing `window` would leave no window of the application on screen.
+    static bool isLastWindow(const QWidget *window);
 
     Settings &m_settings;
     NotificationCenter &m_notifications;
@@ -157,6 +169,8 @@ private:
     bool m_shutDown = false;
     bool m_toldReadOnly = false;
     bool m_quitting = false;
+    bool m_closingAll = false;
+    QPointer<QWidget> m_closingWindow; // the last window, whose close became the running quit
 };
 
 } // namespace Kestrova

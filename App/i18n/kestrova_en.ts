@@ -1306,6 +1306,13 @@
             <numerusform>%n of them cannot be stored as entered (a price with too many digits): correct them first.</numerusform>
         </translation>
     </message>
+    <message id="quit.unsaved.keys" numerus="yes">
+        <source>%n of them are keys of the price services that the keychain did not take.</source>
+        <translation>
+            <numerusform>%n of them is a key of the price services that the keychain did not take.</numerusform>
+            <numerusform>%n of them are keys of the price services that the keychain did not take.</numerusform>
+        </translation>
+    </message>
     <message id="import.result.wishlistAdded" numerus="yes">
         <source>%n wishlist item(s) added</source>
         <translation>

@@ -92,6 +92,30 @@ void KeychainService::waitForBackgroundWork()
     m_background.waitForDone();
 }
 
+int KeychainService::unsavedCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return int(m_unsaved.size());
+}
+
+QFuture<void> KeychainService::retryUnsaved()
+{
+    return runInBackground([this] {
+        QHash<QString, std::optional<QString>> unsaved;
+        {
+            std::lock_guard lock(m_mutex);
+            unsaved = m_unsaved;
+        }
+        // One that fails again stays counted.
+        for (auto it = unsaved.cbegin(); it != unsaved.cend(); ++it) {
+            if (it.value())
+                (void)save(it.key(), *it.value());
+            else
+                (void)remove(it.key());
+        }
+    });
+}
+
 KeychainService::Result<std::optional<QString>> KeychainService::loadFromStore(const QString &account)
 {
     const SecretStore::ReadResult read = m_store->read(QString::fromLatin1(servicePrefix), account);
@@ -123,8 +147,11 @@ KeychainService::Result<void> KeychainService::save(const QString &account, cons
 {
     std::lock_guard lock(m_mutex);
     const qint32 status = m_store->write(QString::fromLatin1(servicePrefix), account, text.toUtf8());
-    if (status != SecretStore::statusSuccess)
+    if (status != SecretStore::statusSuccess) {
+        m_unsaved.insert(account, text);
         return unexpected(KeychainError { KeychainError::Code::saveFailed, status });
+    }
+    m_unsaved.remove(account);
     m_cache.insert(account, text);
     return {};
 }
@@ -133,8 +160,11 @@ KeychainService::Result<void> KeychainService::remove(const QString &account)
 {
     std::lock_guard lock(m_mutex);
     const qint32 status = m_store->remove(QString::fromLatin1(servicePrefix), account);
-    if (status != SecretStore::statusSuccess && status != SecretStore::statusNotFound)
+    if (status != SecretStore::statusSuccess && status != SecretStore::statusNotFound) {
+        m_unsaved.insert(account, std::nullopt);
         return unexpected(KeychainError { KeychainError::Code::deleteFailed, status });
+    }
+    m_unsaved.remove(account);
     m_cache.remove(account);
     return {};
 }

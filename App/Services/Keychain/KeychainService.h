@@ -25,6 +25,10 @@ class SecretStore;
 // One call runs at a time (the lock is held across the store call, so a load and
 // a save of one account are ordered by arrival). Calls block on the store: make
 // them from worker threads where possible. Nothing here logs a credential.
+//
+// A save or removal the store refused is kept, with its text, until a later one of
+// the same account succeeds: unsavedCount() is what the quit prompt counts, and
+// retryUnsaved() tries them again.
 class KeychainService
 {
 public:
@@ -88,12 +92,18 @@ public:
     // credential typed just before is stored.
     void waitForBackgroundWork();
 
+    // Accounts whose last save or removal the store refused. Any thread.
+    int unsavedCount() const;
+    // Tries each of them again on the background thread, after the jobs asked for before.
+    QFuture<void> retryUnsaved();
+
 private:
     Result<std::optional<QString>> loadFromStore(const QString &account);
 
     std::unique_ptr<SecretStore> m_store;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     QHash<QString, QString> m_cache;
+    QHash<QString, std::optional<QString>> m_unsaved; // account -> the text to store, none: to remove
     // Declared last: its destructor waits for the jobs before the rest goes.
     QThreadPool m_background;
 };

@@ -2,6 +2,8 @@
 // Anyway, Cancel) with their number; once the store takes writes again, the quit stores them and ends
 // without asking. The prompt's picture is saved as quit-prompt.png in the working folder.
 
+#include "Services/Keychain/FakeSecretStore.h"
+#include "Services/Keychain/KeychainService.h"
 #include "ViewModels/ChecklistFixture.h"
 #include "Views/ViewTestSupport.h"
 
@@ -10,12 +12,23 @@
 #include "Models/PersistenceController.h"
 #include "Store/PendingChanges.h"
 #include "ViewModels/InventoryEditorViewModel.h"
+#include "ViewModels/ObjectSelection.h"
 #include "ViewModels/SetDetailViewModel.h"
+#include "Views/Detail/SetDetailView.h"
+#include "Views/Main/ContentView.h"
+#include "Views/Main/MainWindow.h"
+#include "Views/Main/WindowSelection.h"
+#include "Views/Settings/APIKeysSettingsTab.h"
+#include "Views/Settings/SettingsWindow.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -80,7 +93,10 @@ protected:
         clearAllSettings();
         Settings::shared().setValue(SettingKeys::catalogHost, QStringLiteral("127.0.0.1:9"));
         m_catalog = std::make_unique<SharedCatalog>(kChecklistCatalogRows);
-        m_app = std::make_unique<KestrovaApp>();
+        // The keychain is one of the test's: nothing reaches the desktop's.
+        auto secrets = std::make_unique<FakeSecretStore>();
+        m_secrets = secrets.get();
+        m_app = std::make_unique<KestrovaApp>(std::move(secrets));
         m_copyID
             = makeCopy(m_app->persistenceController().container().viewContext(), QStringLiteral("1000-1"))->objectID();
     }
@@ -92,7 +108,17 @@ protected:
         clearAllSettings();
     }
 
+    // The Close Window command of a main window (Ctrl+W).
+    static QAction *closeCommand(MainWindow *window)
+    {
+        for (QAction *action : window->findChildren<QAction *>())
+            if (action->shortcut() == QKeySequence(QKeySequence::Close))
+                return action;
+        return nullptr;
+    }
+
     std::unique_ptr<SharedCatalog> m_catalog;
+    FakeSecretStore *m_secrets = nullptr; // owned by the application's keychain
     std::unique_ptr<KestrovaApp> m_app;
     std::optional<ObjectID> m_copyID;
 };
@@ -179,6 +205,86 @@ TEST_F(QuitPromptTest, AQuitCountsAnEditRefusedBeforeItsSave)
     const BrickSet *stored = reader->existingObject<BrickSet>(copyID);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->pricePaid(), KestrovaCore::Decimal(12));
+}
+
+// Ctrl+W on the last main window while a change is pending is a quit asked once, over that window: Cancel keeps
+// the window as it was, with its detail and the change's "Unsaved changes" mark, and opens no other; Quit
+// Anyway closes it.
+TEST_F(QuitPromptTest, ClosingTheLastWindowWithAPendingChangeAsksOnceAndCancelKeepsIt)
+{
+    KestrovaApp &app = *m_app;
+    Container &container = app.persistenceController().container();
+    execOnStoreFile(PersistenceController::storePath(),
+        R"(CREATE TRIGGER refuse BEFORE UPDATE ON "BrickSet" BEGIN SELECT RAISE(ABORT, 'refused'); END)");
+    const QPointer<MainWindow> window = app.newMainWindow();
+    drainEvents();
+    window->contentView()->selection().ownedCopy().setObject(
+        container.viewContext().existingObject<BrickSet>(*m_copyID));
+    SetDetailView *detail = window->contentView()->setDetail();
+    ASSERT_TRUE(detail);
+    auto *unsavedMark = detail->findChild<QLabel *>(QStringLiteral("unsavedMark"));
+    detail->favoriteButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return unsavedMark->isVisible(); }));
+    QAction *close = closeCommand(window);
+    ASSERT_TRUE(close);
+
+    auto answering = std::make_unique<QObject>();
+    PromptAnswer cancel({ QString(), QString() });
+    cancel.armFor(answering.get());
+    close->trigger();
+    ASSERT_TRUE(waitUntil([&] { return cancel.seen == 1; }));
+    EXPECT_EQ(cancel.text, qtTrId("quit.unsaved.message", 1));
+    EXPECT_FALSE(waitUntil([&] { return cancel.seen > 1; }, 1500)) << "asked a second time";
+    answering.reset();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(app.mainWindows(), QList<MainWindow *> { window.data() });
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->contentView()->setDetail(), detail);
+    EXPECT_TRUE(unsavedMark->isVisible());
+    EXPECT_EQ(container.pendingChanges().pendingCount(), 1);
+
+    PromptAnswer drop({ QStringLiteral("quitAnyway") });
+    drop.armFor(&app);
+    close->trigger();
+    ASSERT_TRUE(waitUntil([&] { return drop.seen == 1 && !window; }));
+    EXPECT_TRUE(app.mainWindows().isEmpty());
+
+    // The store is the process's: the change is stored before the next test.
+    execOnStoreFile(PersistenceController::storePath(), "DROP TRIGGER refuse");
+    ASSERT_TRUE(waitUntil([&] { return container.pendingChanges().pendingCount() == 0; }));
+}
+
+// A key the keychain refused is counted by the quit, also after the settings window has closed, and said to
+// be a key; once the keychain takes writes again, the quit stores it and asks nothing.
+TEST_F(QuitPromptTest, AQuitCountsAKeyTheKeychainRefused)
+{
+    KestrovaApp &app = *m_app;
+    app.newMainWindow();
+    m_secrets->writeStatus = -25293;
+    const QPointer<SettingsWindow> settings = app.showSettings();
+    settings->tabs()->setCurrentIndex(1);
+    APIKeysSettingsTab *tab = settings->apiKeysTab();
+    const QString id = QStringLiteral("pricing.brickeconomy.api_token");
+    QTest::keyClicks(tab->field(id), QStringLiteral("abc"));
+    ASSERT_TRUE(waitUntil([&] { return tab->errorLabel()->isVisible(); }));
+    settings->close();
+    ASSERT_TRUE(waitUntil([&] { return !settings; }));
+
+    PromptAnswer cancel({ QString() });
+    cancel.armFor(&app);
+    app.quit();
+    ASSERT_TRUE(waitUntil([&] { return cancel.seen == 1; }));
+    EXPECT_EQ(cancel.text, qtTrId("quit.unsaved.message", 1));
+    EXPECT_TRUE(cancel.detail.contains(qtTrId("quit.unsaved.keys", 1))) << cancel.detail.toStdString();
+
+    m_secrets->writeStatus = FakeSecretStore::statusSuccess;
+    PromptAnswer none({ QString() });
+    none.armFor(&app);
+    app.quit();
+    ASSERT_TRUE(waitUntil([&] { return app.keychain().unsavedCount() == 0; }));
+    drainEvents();
+    EXPECT_EQ(none.seen, 0);
+    EXPECT_EQ(m_secrets->items.value({ QStringLiteral("com.kestrova.app"), id }), "abc");
 }
 
 } // namespace

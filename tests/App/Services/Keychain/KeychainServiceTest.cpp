@@ -130,3 +130,49 @@ TEST_F(KeychainServiceTest, OlderAccountsAreReadWithoutTheCache)
     (void)keychain->loadKey(KeychainService::KeychainKey::bricksetAPIKey);
     EXPECT_EQ(store->reads, readsBefore + 1);
 }
+
+// A save or removal the store refused is counted until one of the account succeeds: a retry while the store
+// still refuses keeps it, one after the store recovers stores it; a later edit's success forgets it.
+TEST_F(KeychainServiceTest, ARefusedSaveOrRemovalIsCountedUntilTheAccountIsStored)
+{
+    enum class Step { save, remove };
+    const struct
+    {
+        const char *name;
+        Step refused;
+        bool laterSave; // the account is saved anew before the retry
+        std::optional<QByteArray> stored; // the account's item in the end
+    } cases[] = {
+        { "save", Step::save, false, QByteArray("new") },
+        { "removal", Step::remove, false, std::nullopt },
+        { "save, then a later one succeeds", Step::save, true, QByteArray("later") },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        store->items.clear();
+        store->items.insert({ service, account }, "old");
+        (c.refused == Step::save ? store->writeStatus : store->removeStatus) = -34018;
+        const bool done = c.refused == Step::save ? bool(keychain->save(account, QStringLiteral("new")))
+                                                  : bool(keychain->remove(account));
+        ASSERT_FALSE(done);
+        EXPECT_EQ(keychain->unsavedCount(), 1);
+
+        keychain->retryUnsaved().waitForFinished();
+        EXPECT_EQ(keychain->unsavedCount(), 1) << "refused again";
+        EXPECT_EQ(store->items.value({ service, account }), "old");
+
+        store->writeStatus = store->removeStatus = FakeSecretStore::statusSuccess;
+        if (c.laterSave) {
+            ASSERT_TRUE(keychain->save(account, QStringLiteral("later")));
+        }
+        const int writes = store->writes;
+        keychain->retryUnsaved().waitForFinished();
+        EXPECT_EQ(keychain->unsavedCount(), 0);
+        EXPECT_EQ(store->writes, writes + (c.refused == Step::save && !c.laterSave ? 1 : 0));
+        if (c.stored) {
+            EXPECT_EQ(store->items.value({ service, account }), *c.stored);
+        } else {
+            EXPECT_FALSE(store->items.contains({ service, account }));
+        }
+    }
+}
