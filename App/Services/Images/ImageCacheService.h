@@ -44,7 +44,7 @@ class Settings;
 //
 // Threads: every member is safe from any thread. Asynchronous results are
 // QFutures finished on a worker thread; a view takes them on the GUI thread
-// with `future.then(this, [](const QImage &image) { ... })`. Disk lookups run
+// with `handBack(future, this, [](const QImage &image) { ... })`. Disk lookups run
 // on a small pool of their own, downloads on a pool of at least 8 threads and
 // at most 8 at once (fetchSemaphore()); a download waiting for its turn holds
 // no thread, and no worker ever waits for another's result. The state mutex is

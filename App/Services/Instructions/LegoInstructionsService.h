@@ -26,7 +26,7 @@ class Settings;
 //
 // Threads: callable from any thread; the request runs on a small pool of the
 // service's own and the future finishes there. A view takes the result on the
-// GUI thread with `future.then(this, ...)`.
+// GUI thread with `handBack(future, this, ...)` (Foundation/HandBack.h).
 class LegoInstructionsService
 {
 public:
