@@ -113,13 +113,17 @@ APIKeysSettingsTab::APIKeysSettingsTab(
             field->setEchoMode(credential.isSecret ? QLineEdit::Password : QLineEdit::Normal);
             connect(field, &QLineEdit::textEdited, this,
                 [this, id](const QString &typed) { m_viewModel->setCredential(id, typed); });
-            // Beside the field: whether its last edit was saved.
+            // Below the field, wrapped within the tab: whether its last edit was saved (hidden while there is
+            // nothing to tell).
             auto *status = new PlainLabel;
             status->setObjectName(id + QStringLiteral(".status"));
             status->setFont(ViewStyle::caption());
             status->setTextFormat(Qt::PlainText);
-            auto *row = new QHBoxLayout;
-            row->addWidget(field, 1);
+            status->setWordWrap(true);
+            status->hide();
+            auto *row = new QVBoxLayout;
+            row->setSpacing(2);
+            row->addWidget(field);
             row->addWidget(status);
             form->addRow(new PlainLabel(QString::fromStdString(credential.displayName)), row);
             m_fields.insert(id, field);
@@ -182,6 +186,7 @@ void APIKeysSettingsTab::showSaveState(const QString &credentialID)
         color = ViewStyle::red();
     }
     status->setText(text);
+    status->setVisible(!text.isEmpty());
     status->setToolTip(state.kind == Kind::failed ? state.error : QString());
     ViewStyle::setTextColor(status, color);
 }
