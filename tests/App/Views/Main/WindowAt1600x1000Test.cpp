@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListView>
 #include <QScrollBar>
 #include <QTabWidget>
 
@@ -46,6 +47,13 @@ std::string largeSetRows()
 class WindowAt1600x1000Test : public ViewFixture
 {
 protected:
+    void SetUp() override
+    {
+        ViewFixture::SetUp();
+        // Part pictures come from a closed loopback port: nothing leaves the machine.
+        Settings::shared().setValue(SettingKeys::catalogHost, QStringLiteral("127.0.0.1:9"));
+    }
+
     MainWindow *open1600x1000()
     {
         MainWindow *window = makeWindow();
@@ -134,6 +142,11 @@ TEST_F(WindowAt1600x1000Test, ThePartsTabHeaderShowsWhole)
             expectTextFits(label);
     for (const char *name : { "partsSearch", "partsGroupPicker", "partsSortPicker" })
         expectInside(header->findChild<QWidget *>(QString::fromLatin1(name)), parts);
+    // The rows below fit the list too: a line's quantity at its right end is not cut.
+    QListView *list = parts->findChild<QListView *>(QStringLiteral("partsList"));
+    ASSERT_TRUE(list);
+    const QRect row = list->visualRect(list->model()->index(1, 0));
+    EXPECT_LE(row.right(), list->viewport()->rect().right());
     saveScreenshot(window, QStringLiteral("parts-tab-header-1600x1000"));
 }
 
