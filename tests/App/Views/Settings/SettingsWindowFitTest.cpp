@@ -24,19 +24,9 @@ using namespace KestrovaTest;
 
 namespace {
 
-class SettingsWindowFitTest : public ViewFixture
+class SettingsWindowFitTest : public SettingsWindowFixture
 {
 protected:
-    std::unique_ptr<SettingsWindow> openSettings()
-    {
-        auto window
-            = std::make_unique<SettingsWindow>(services.services(*m_container, *m_sync, m_catalogDatabase, m_updater));
-        window->setAttribute(Qt::WA_DeleteOnClose, false);
-        window->show();
-        drainEvents();
-        return window;
-    }
-
     // The current tab needs no scrolling, and `line` lies whole within what it shows.
     static void expectWhollyShown(SettingsWindow &window, QWidget *line)
     {
@@ -58,8 +48,6 @@ protected:
                 EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width());
         }
     }
-
-    SettingsServices services;
 };
 
 TEST_F(SettingsWindowFitTest, TheFrameIsFixedAndAtLeastItsLeastSize)

@@ -54,27 +54,15 @@ using KestrovaAPI::PricingCapability;
 
 namespace {
 
-class SettingsWindowTest : public ViewFixture
+class SettingsWindowTest : public SettingsWindowFixture
 {
 protected:
-    std::unique_ptr<SettingsWindow> openSettings()
-    {
-        auto window
-            = std::make_unique<SettingsWindow>(services.services(*m_container, *m_sync, m_catalogDatabase, m_updater));
-        window->setAttribute(Qt::WA_DeleteOnClose, false);
-        window->show();
-        drainEvents();
-        return window;
-    }
-
     CacheSettingsTab *showCache(SettingsWindow &window)
     {
         window.tabs()->setCurrentIndex(3);
         drainEvents();
         return window.cacheTab();
     }
-
-    SettingsServices services;
 };
 
 TEST_F(SettingsWindowTest, FiveTabsInOrderWithDefaultsAndScreenshots)
