@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <array>
 
 namespace Kestrova::Formatters {
@@ -234,7 +235,9 @@ QString formatRelativeDate(const std::optional<QDateTime> &date)
 QString byteCount(qint64 bytes, const QLocale &locale)
 {
     const qint64 count = bytes < 0 ? 0 : bytes;
-    const Decimal megabytes = Decimal::fromParts(count, 6)->rounded(1);
+    // The smallest step shown, for a count that would round to nothing.
+    const Decimal tenth = *Decimal::fromParts(1, 1);
+    const Decimal megabytes = count > 0 ? std::max(Decimal::fromParts(count, 6)->rounded(1), tenth) : Decimal(0);
     if (megabytes < Decimal(1000))
         return localizedDigits(megabytes, 0, locale) + QStringLiteral(" MB");
     const Decimal gigabytes = Decimal::fromParts(count, 9)->rounded(2);

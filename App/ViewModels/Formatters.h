@@ -58,7 +58,8 @@ QString timeSince(const QDateTime &date, const QDateTime &now);
 QString formatRelativeDate(const std::optional<QDateTime> &date);
 
 // A byte count in megabytes or gigabytes, decimal units (1 MB = 1,000,000 bytes): MB with one fraction
-// digit below 1 GB, GB with two above; trailing zeros dropped ("0 MB", "0.1 MB", "12.3 MB", "2.35 GB").
+// digit below 1 GB, GB with two above; trailing zeros dropped ("0 MB", "0.4 MB", "12.3 MB", "2.35 GB").
+// Only an empty count reads "0 MB": a count too small for a tenth of a megabyte reads "0.1 MB".
 QString byteCount(qint64 bytes, const QLocale &locale = QLocale());
 
 // The display name of an owned copy, shown alike by its tile, the tables, the trash, its detail and its

@@ -731,9 +731,12 @@
         <source>The change could not be saved: %1</source>
         <translation>The change could not be saved: %1</translation>
     </message>
-    <message id="detail.parts.partsCount.%lld">
-        <source>%1 parts</source>
-        <translation>%1 parts</translation>
+    <message id="detail.parts.partsCount.%lld" numerus="yes">
+        <source>%n part(s)</source>
+        <translation>
+            <numerusform>%n part</numerusform>
+            <numerusform>%n parts</numerusform>
+        </translation>
     </message>
     <message id="detail.parts.loading">
         <source>Loading parts…</source>
@@ -747,17 +750,26 @@
         <source>The catalog lists no parts for this set.</source>
         <translation>The catalog lists no parts for this set.</translation>
     </message>
-    <message id="detail.parts.uniqueCount.%lld">
-        <source>%1 unique parts</source>
-        <translation>%1 unique parts</translation>
+    <message id="detail.parts.uniqueCount.%lld" numerus="yes">
+        <source>%n unique part(s)</source>
+        <translation>
+            <numerusform>%n unique part</numerusform>
+            <numerusform>%n unique parts</numerusform>
+        </translation>
     </message>
-    <message id="detail.parts.totalPieces.%lld">
-        <source>%1 pieces</source>
-        <translation>%1 pieces</translation>
+    <message id="detail.parts.totalPieces.%lld" numerus="yes">
+        <source>%n piece(s)</source>
+        <translation>
+            <numerusform>%n piece</numerusform>
+            <numerusform>%n pieces</numerusform>
+        </translation>
     </message>
-    <message id="detail.parts.sparesCount.%lld">
-        <source>%1 spares</source>
-        <translation>%1 spares</translation>
+    <message id="detail.parts.sparesCount.%lld" numerus="yes">
+        <source>%n spare(s)</source>
+        <translation>
+            <numerusform>%n spare</numerusform>
+            <numerusform>%n spares</numerusform>
+        </translation>
     </message>
     <message id="detail.parts.parts">
         <source>Parts</source>

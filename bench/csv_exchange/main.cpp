@@ -5,7 +5,8 @@
 //   import (new)    reading that file into an empty store: every copy, catalog set and wishlist item created;
 //                   target 1 s
 //   import (again)  reading it back into the store it came from: every copy found and updated, nothing changed
-// Imports run as the main window runs them: in a background context while the calling thread waits.
+// Imports run as the main window runs them: in a background context, the outcome handed back to the main
+// thread's event loop.
 // Each figure is the median of several runs. Measure on a Release build.
 
 #include <Models/BrickSet.h>
@@ -20,10 +21,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 using namespace Kestrova;
@@ -128,14 +131,22 @@ double timedImport(
     auto document = CSVDocument::read(file);
     if (!document)
         qFatal("cannot read the file");
-    auto result = CSVExportImportService::importInBackground(document->csv(), container, nullptr);
+    std::optional<CSVExportImportService::ImportOutcome> result;
+    QEventLoop loop;
+    CSVExportImportService::startImport(
+        document->csv(), container, nullptr, &loop, [&](const CSVExportImportService::ImportOutcome &outcome) {
+            result = outcome;
+            loop.quit();
+        });
+    loop.exec();
     const double seconds = secondsSince(timer);
-    if (!result)
-        qFatal("import failed: %s", qPrintable(CSVExportImportService::description(result.error())));
-    if (result->created != expectCreated || result->updated != expectUpdated
-        || result->wishlistAdded != expectWishlistAdded || !result->errors.isEmpty())
-        qFatal("unexpected import result: %d created, %d updated, %d wishlist items added, %d skipped", result->created,
-            result->updated, result->wishlistAdded, int(result->errors.size()));
+    if (!*result)
+        qFatal("import failed: %s", qPrintable(CSVExportImportService::description(result->error())));
+    const CSVExportImportService::ImportResult &imported = **result;
+    if (imported.created != expectCreated || imported.updated != expectUpdated
+        || imported.wishlistAdded != expectWishlistAdded || !imported.errors.isEmpty())
+        qFatal("unexpected import result: %d created, %d updated, %d wishlist items added, %d skipped",
+            imported.created, imported.updated, imported.wishlistAdded, int(imported.errors.size()));
     return seconds;
 }
 

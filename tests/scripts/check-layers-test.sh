@@ -57,6 +57,16 @@ case_ App/Views/Main/Window.cpp '#include <Store/Context.h>' 'a view includes Ap
 case_ App/Views/Main/Window.cpp '#include "Store/Container.h"' 'a view includes App/Store/Container.h'
 case_ App/Views/Main/Window.cpp '#include "../../Store/Container.h"' 'a view includes App/Store/Container.h'
 case_ App/Views/Main/Window.cpp '#include <Store/ObjectID.h>' pass
+# Nor do they name the store's Context, but the one place that makes a window's view models.
+case_ App/Views/SetList/List.h 'class Context;' "a view names the store's Context"
+case_ App/Views/SetList/List.cpp 'List::List(Kestrova::Context &context) : m_context(context) {}' \
+  "a view names the store's Context"
+case_ App/Views/Main/Window.h '    Context *m_store = nullptr;' "a view names the store's Context"
+case_ App/Views/Main/MainWindowModels.h 'class Context;' pass
+case_ App/ViewModels/ListModel.h 'class Context;' pass
+case_ App/Views/Main/Window.cpp 'action->setShortcutContext(Qt::WindowShortcut); // the Context menu of the window' pass
+case_ App/Views/Main/Window.cpp 'void bind(ViewContext &viewContext, ContextMenu *menu);' pass
+case_ App/Views/Main/Window.h ' * the Context of the window' pass
 
 [ $failures -eq 0 ] || { echo "$failures case(s) failed"; exit 1; }
 echo "all cases passed"

@@ -655,16 +655,6 @@ Expected<CSVExportImportService::ImportResult, CSVExportImportService::ImportFai
     return run.result();
 }
 
-Expected<CSVExportImportService::ImportResult, CSVExportImportService::ImportFailure>
-CSVExportImportService::importInBackground(
-    const QString &csv, Container &container, const std::shared_ptr<RebrickableCatalog> &catalog)
-{
-    std::optional<Expected<ImportResult, ImportFailure>> outcome;
-    container.performBackgroundTask([&](Context &context) { outcome = importCSV(csv, context, catalog); })
-        .waitForFinished();
-    return std::move(*outcome);
-}
-
 void CSVExportImportService::startImport(const QString &csv, Container &container,
     const std::shared_ptr<RebrickableCatalog> &catalog, QObject *receiver,
     std::function<void(const ImportOutcome &)> done)

@@ -102,12 +102,8 @@ public:
 
     using ImportOutcome = KestrovaCore::Expected<ImportResult, ImportFailure>;
 
-    // Runs importCSV in a new background context of the container on the container's pool and blocks the
-    // calling thread until it has finished; the context is dropped afterwards. Never on the GUI thread
-    // (tools and tests). The view context picks the saved changes up by its automatic merge.
-    static ImportOutcome importInBackground(
-        const QString &csv, Container &container, const std::shared_ptr<RebrickableCatalog> &catalog);
-    // The same without waiting: returns at once, and `done` gets the outcome on the thread of `receiver`
+    // Runs importCSV in a new background context of the container on the container's pool (the context is
+    // dropped afterwards) and returns at once; `done` gets the outcome on the thread of `receiver`
     // (which must have an event loop) after the import saved, while `receiver` lives. The saved changes
     // reach the view context by its merge, queued before `done`.
     static void startImport(const QString &csv, Container &container,

@@ -35,6 +35,13 @@ void CategoryFilterChip::paintEvent(QPaintEvent *)
     painter.setPen(m_selected ? QPen(accent, 1) : Qt::NoPen);
     painter.setBrush(fill);
     painter.drawRoundedRect(box, radius, radius);
+    // Keyboard focus: a 2-point accent ring along the capsule's edge.
+    if (hasFocus()) {
+        const QRectF ring = QRectF(rect()).adjusted(1, 1, -1, -1);
+        painter.setPen(QPen(accent, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(ring, ring.height() / 2, ring.height() / 2);
+    }
     painter.setPen(m_selected ? accent : palette().color(QPalette::WindowText));
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
 }

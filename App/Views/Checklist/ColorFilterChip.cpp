@@ -48,6 +48,12 @@ void ColorFilterChip::paintEvent(QPaintEvent *)
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(dot.adjusted(0.5, 0.5, -0.5, -0.5));
     }
+    // Keyboard focus: an accent ring around the dot, in the margin outside it.
+    if (hasFocus()) {
+        painter.setPen(QPen(ViewStyle::accent(palette()), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75));
+    }
 }
 
 } // namespace Kestrova

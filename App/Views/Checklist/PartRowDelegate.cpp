@@ -174,9 +174,10 @@ PartRowDelegate::Hit PartRowDelegate::hitTest(
     return Hit::none;
 }
 
-QSize PartRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+QSize PartRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
 {
-    return QSize(option.rect.width() > 0 ? option.rect.width() : 400, rowHeight);
+    // No width of its own: the list gives every row its whole width, also after a scroll bar came.
+    return QSize(0, rowHeight);
 }
 
 void PartRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -650,8 +650,8 @@ void PartsChecklistWindow::rebuildList()
     case PartsChecklistViewModel::GroupMode::none:
         if (!lines.isEmpty()) {
             PartSection all;
-            //% "%1 parts"
-            all.title = qtTrId("detail.parts.partsCount.%lld").arg(lines.size());
+            //% "%n part(s)"
+            all.title = qtTrId("detail.parts.partsCount.%lld", int(lines.size()));
             all.lines = lines;
             sections.append(std::move(all));
         }

@@ -32,9 +32,14 @@ PartsTab::PartsTab(std::unique_ptr<PartsTabViewModel> viewModel, ImageCacheServi
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
+    // The header: the counts on a line of their own, so that they show whole in a narrow detail column;
+    // below them the search field and the two pickers.
     auto *header = new QWidget(this);
-    auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(ViewStyle::standardMargin, 8, ViewStyle::standardMargin, 8);
+    header->setObjectName(QStringLiteral("partsHeader"));
+    auto *rows = new QVBoxLayout(header);
+    rows->setContentsMargins(ViewStyle::standardMargin, 8, ViewStyle::standardMargin, 8);
+    auto *row = new QHBoxLayout;
+    rows->addLayout(row);
     const QColor secondary = ViewStyle::secondaryText(palette());
     m_loadingRow = new QWidget(header);
     auto *loading = new QHBoxLayout(m_loadingRow);
@@ -53,27 +58,31 @@ PartsTab::PartsTab(std::unique_ptr<PartsTabViewModel> viewModel, ImageCacheServi
     row->addWidget(m_piecesLabel);
     row->addWidget(m_sparesLabel);
     row->addStretch(1);
+    auto *controls = new QHBoxLayout;
+    rows->addLayout(controls);
     m_search = new QLineEdit(header);
     m_search->setObjectName(QStringLiteral("partsSearch"));
     //% "Filter parts"
     m_search->setPlaceholderText(qtTrId("detail.parts.filterPrompt"));
     m_search->setClearButtonEnabled(true);
-    m_search->setFixedWidth(200);
-    row->addWidget(m_search);
+    m_search->setMinimumWidth(120);
+    m_search->setMaximumWidth(240);
+    controls->addWidget(m_search, 1);
+    controls->addStretch(0);
     m_group = new QComboBox(header);
     m_group->setObjectName(QStringLiteral("partsGroupPicker"));
     m_group->setAccessibleName(qtTrId("detail.parts.group"));
     m_group->setFixedWidth(130);
     for (const auto mode : PartsTabViewModel::allGroupModes())
         m_group->addItem(PartsTabViewModel::rawValue(mode), int(mode));
-    row->addWidget(m_group);
+    controls->addWidget(m_group);
     m_sort = new QComboBox(header);
     m_sort->setObjectName(QStringLiteral("partsSortPicker"));
     m_sort->setAccessibleName(qtTrId("detail.parts.sort"));
     m_sort->setFixedWidth(130);
     for (const auto mode : PartsTabViewModel::allSortModes())
         m_sort->addItem(PartsTabViewModel::rawValue(mode), int(mode));
-    row->addWidget(m_sort);
+    controls->addWidget(m_sort);
     layout->addWidget(header);
 
     auto *line = new QFrame(this);
@@ -146,12 +155,12 @@ void PartsTab::updateHeader()
     m_piecesLabel->setVisible(!loading);
     const qsizetype spares = vm.spareParts().size();
     m_sparesLabel->setVisible(!loading && spares > 0);
-    //% "%1 unique parts"
-    m_uniqueLabel->setText(qtTrId("detail.parts.uniqueCount.%lld").arg(vm.regularParts().size()));
-    //% "%1 pieces"
-    m_piecesLabel->setText(qtTrId("detail.parts.totalPieces.%lld").arg(vm.totalPieces()));
-    //% "%1 spares"
-    m_sparesLabel->setText(qtTrId("detail.parts.sparesCount.%lld").arg(spares));
+    //% "%n unique part(s)"
+    m_uniqueLabel->setText(qtTrId("detail.parts.uniqueCount.%lld", int(vm.regularParts().size())));
+    //% "%n piece(s)"
+    m_piecesLabel->setText(qtTrId("detail.parts.totalPieces.%lld", int(vm.totalPieces())));
+    //% "%n spare(s)"
+    m_sparesLabel->setText(qtTrId("detail.parts.sparesCount.%lld", int(spares)));
 }
 
 void PartsTab::rebuild()

@@ -21,7 +21,8 @@ class TileImageCache;
 
 // The parts tab of a set's detail: every line of the set's newest catalog inventory with its picture, name,
 // number, colour, category and quantity; a header with the count of regular lines, their pieces and the
-// spares, a search field and the group and sort pickers; the regular lines in sections (by colour name, by
+// spares (singular for one) on its first line, a search field and the group and sort pickers on its
+// second; the regular lines in sections (by colour name, by
 // category, or one section) and the spare lines in a section of their own. One item view with one delegate.
 // Read-only: nothing is saved.
 //

@@ -66,7 +66,7 @@ ContentView::ContentView(const MainWindowModels &models, QWidget *parent)
     const MainWindowServices &services = models.services();
     m_sidebar = new SidebarView(models.sidebar(), models.sidebarCounts(), services.environment.settings, m_splitter);
     m_content = new QStackedWidget(m_splitter);
-    m_setList = new SetListView(services.viewContext, models.list(), models.selection(), m_images, m_content);
+    m_setList = new SetListView(models.ownedSets(), models.list(), models.selection(), m_images, m_content);
     m_inventoryFilter = new InventoryFilterView(services.environment.settings, m_content);
     m_wishlist = new WishlistListView(models.wishlist(), models.list(), models.selection(), m_images, m_content);
     m_themeBrowser = new ThemeBrowserView(models.themeBrowser(), m_content);

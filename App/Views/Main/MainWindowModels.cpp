@@ -7,6 +7,8 @@
 #include <ViewModels/CollectionExchangeViewModel.h>
 #include <ViewModels/InventorySpreadsheetViewModel.h>
 #include <ViewModels/InventoryViewModel.h>
+#include <ViewModels/ObjectSelection.h>
+#include <ViewModels/OwnedSetsModel.h>
 #include <ViewModels/PartsTabViewModel.h>
 #include <ViewModels/SetDetailViewModel.h>
 #include <ViewModels/SetListViewModel.h>
@@ -24,7 +26,9 @@ MainWindowModels::MainWindowModels(const MainWindowServices &services, QObject *
     , m_services(services)
     , m_sidebar(new SidebarViewModel(&services.viewContext, services.environment, this))
     , m_list(new SetListViewModel(services.environment, this))
-    , m_selection(new WindowSelection(services.viewContext, this))
+    , m_ownedSets(nullptr)
+    , m_selection(new WindowSelection(std::make_unique<ObjectSelection>(services.viewContext),
+          std::make_unique<ObjectSelection>(services.viewContext), this))
     , m_sidebarCounts(new SidebarCountsViewModel(services.viewContext, {}, &services.container, this))
     , m_themeBrowser(new ThemeBrowserViewModel(*m_sidebar, services.environment, this))
     , m_wishlist(new WishlistModel(services.container, services.environment, this))
@@ -32,6 +36,9 @@ MainWindowModels::MainWindowModels(const MainWindowServices &services, QObject *
     , m_exchange(new CollectionExchangeViewModel(services.container, services.environment.catalog, this))
 {
     m_list->followSidebar(*m_sidebar);
+    // A search with a single result selects it: the view model reads the owned sets' rows to decide.
+    m_ownedSets = new OwnedSetsModel(services.viewContext, *m_list, this);
+    m_list->setOwnedResults(m_ownedSets);
 }
 
 MainWindowModels::~MainWindowModels() = default;

@@ -22,6 +22,7 @@ class InventorySpreadsheetViewModel;
 class InventoryViewModel;
 class LegoInstructionsService;
 class ObjectID;
+class OwnedSetsModel;
 class PartsTabViewModel;
 class SetDetailViewModel;
 class SetListViewModel;
@@ -52,9 +53,9 @@ struct MainWindowServices
 // The one place that makes the view models of a main window, from the window's services.
 //
 // The window's own view models are made with it, as children of this object (itself a child of the window),
-// and live as long as the window: the sidebar, the set list, the window's selections, the sidebar counts, the
-// theme browser, the wishlist, the catalog update notice and the collection file exchange. The set list follows the
-// sidebar from the start, so a restored catalog theme is the scope of the first catalog search.
+// and live as long as the window: the sidebar, the set list with its owned sets, the window's selections, the sidebar
+// counts, the theme browser, the wishlist, the catalog update notice and the collection file exchange. The set list
+// follows the sidebar from the start, so a restored catalog theme is the scope of the first catalog search.
 //
 // The view models of the views that come and go with the selection (the trash list and detail, the inventory
 // spreadsheet, an owned copy's detail with its inventory and parts tabs, a catalog set's detail) are made
@@ -74,6 +75,8 @@ public:
 
     SidebarViewModel &sidebar() const { return *m_sidebar; }
     SetListViewModel &list() const { return *m_list; }
+    // The owned copies the set list shows, over the window's view context.
+    OwnedSetsModel &ownedSets() const { return *m_ownedSets; }
     WindowSelection &selection() const { return *m_selection; }
     SidebarCountsViewModel &sidebarCounts() const { return *m_sidebarCounts; }
     ThemeBrowserViewModel &themeBrowser() const { return *m_themeBrowser; }
@@ -97,6 +100,7 @@ private:
     MainWindowServices m_services;
     SidebarViewModel *m_sidebar;
     SetListViewModel *m_list;
+    OwnedSetsModel *m_ownedSets;
     WindowSelection *m_selection;
     SidebarCountsViewModel *m_sidebarCounts;
     ThemeBrowserViewModel *m_themeBrowser;

@@ -2,12 +2,13 @@
 
 namespace Kestrova {
 
-WindowSelection::WindowSelection(Context &context, QObject *parent)
+WindowSelection::WindowSelection(
+    std::unique_ptr<ObjectSelection> ownedCopy, std::unique_ptr<ObjectSelection> pendingCopy, QObject *parent)
     : QObject(parent)
-    , m_ownedCopy(context)
-    , m_pendingCopy(context)
+    , m_ownedCopy(std::move(ownedCopy))
+    , m_pendingCopy(std::move(pendingCopy))
 {
-    connect(&m_ownedCopy, &ObjectSelection::changed, this, &WindowSelection::ownedCopyChanged);
+    connect(m_ownedCopy.get(), &ObjectSelection::changed, this, &WindowSelection::ownedCopyChanged);
 }
 
 void WindowSelection::setCatalogSet(const std::optional<CatalogSetResult> &result)

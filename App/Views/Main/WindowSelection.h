@@ -5,17 +5,16 @@
 
 #include <QObject>
 
+#include <memory>
 #include <optional>
 
 namespace Kestrova {
-
-class Context;
 
 // The selections of one main window besides the sidebar's: the owned copy and the catalog set that the
 // detail column shows, and the copy waiting to be selected once the sidebar has moved to All Sets. Copies
 // are held by object ID and dropped when the store deletes them; a catalog set is a value.
 //
-// GUI thread only; the context must outlive the selection.
+// GUI thread only; the context of the two copy selections must outlive them.
 class WindowSelection : public QObject
 {
     Q_OBJECT
@@ -23,11 +22,13 @@ class WindowSelection : public QObject
 public:
     using CatalogSetResult = RebrickableCatalog::CatalogSetResult;
 
-    explicit WindowSelection(Context &context, QObject *parent = nullptr);
+    // Takes the two copy selections, made over the window's view context by the window's view models.
+    WindowSelection(std::unique_ptr<ObjectSelection> ownedCopy, std::unique_ptr<ObjectSelection> pendingCopy,
+        QObject *parent = nullptr);
 
-    ObjectSelection &ownedCopy() { return m_ownedCopy; }
-    const ObjectSelection &ownedCopy() const { return m_ownedCopy; }
-    ObjectSelection &pendingCopy() { return m_pendingCopy; }
+    ObjectSelection &ownedCopy() { return *m_ownedCopy; }
+    const ObjectSelection &ownedCopy() const { return *m_ownedCopy; }
+    ObjectSelection &pendingCopy() { return *m_pendingCopy; }
 
     const std::optional<CatalogSetResult> &catalogSet() const { return m_catalogSet; }
     // Notifies only when the value differs.
@@ -38,8 +39,8 @@ signals:
     void catalogSetChanged();
 
 private:
-    ObjectSelection m_ownedCopy;
-    ObjectSelection m_pendingCopy;
+    std::unique_ptr<ObjectSelection> m_ownedCopy;
+    std::unique_ptr<ObjectSelection> m_pendingCopy;
     std::optional<CatalogSetResult> m_catalogSet;
 };
 

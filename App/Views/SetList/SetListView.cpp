@@ -43,14 +43,13 @@ ObjectID objectIDAt(const QModelIndex &index)
 
 } // namespace
 
-SetListView::SetListView(Context &context, SetListViewModel &viewModel, WindowSelection &selection,
+SetListView::SetListView(OwnedSetsModel &ownedSets, SetListViewModel &viewModel, WindowSelection &selection,
     ImageCacheService &images, QWidget *parent)
     : QWidget(parent)
-    , m_context(context)
     , m_viewModel(viewModel)
     , m_selection(selection)
     , m_images(images)
-    , m_ownedModel(new OwnedSetsModel(context, viewModel, this))
+    , m_ownedModel(&ownedSets)
     , m_catalogModel(new CatalogResultsModel(viewModel, this))
 {
     setObjectName(QStringLiteral("setList"));
@@ -67,7 +66,6 @@ SetListView::SetListView(Context &context, SetListViewModel &viewModel, WindowSe
     layout->addWidget(m_stack, 1);
 
     // A search with a single result selects it: the view model decides, the window's selection follows.
-    m_viewModel.setOwnedResults(m_ownedModel);
     connect(&m_viewModel, &SetListViewModel::searchSelectedOwnedCopy, this,
         [this](const ObjectID &copy) { m_selection.ownedCopy().setObjectID(copy); });
     connect(&m_viewModel, &SetListViewModel::searchSelectedCatalogSet, this,

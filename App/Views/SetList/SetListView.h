@@ -15,7 +15,6 @@ class QToolButton;
 namespace Kestrova {
 
 class CatalogResultsModel;
-class Context;
 class ImageCacheService;
 class EmptyStateView;
 class OwnedSetsModel;
@@ -41,9 +40,9 @@ class SetListView : public QWidget
 public:
     enum class Page { collectionEmpty, collectionGrid, collectionTable, catalogEmpty, catalogGrid, catalogTable };
 
-    // The image cache must outlive the view.
-    SetListView(Context &context, SetListViewModel &viewModel, WindowSelection &selection, ImageCacheService &images,
-        QWidget *parent = nullptr);
+    // The owned sets are the window's, over the view model; they and the image cache must outlive the view.
+    SetListView(OwnedSetsModel &ownedSets, SetListViewModel &viewModel, WindowSelection &selection,
+        ImageCacheService &images, QWidget *parent = nullptr);
     ~SetListView() override;
 
     // The window title: the sidebar item's title, or "setList.allSets.title" with no selection.
@@ -86,7 +85,6 @@ private:
     void selectOwnedRow(int row);
     void clearTableHighlights();
 
-    Context &m_context;
     SetListViewModel &m_viewModel;
     WindowSelection &m_selection;
     ImageCacheService &m_images;

@@ -15,6 +15,9 @@
 #include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
+#include <array>
+
 namespace Kestrova {
 
 namespace {
@@ -25,8 +28,13 @@ const QSize kThumbnailSize(40, 30);
 using Column = SetTableModel::Column;
 using Role = SetTableModel::Role;
 
-// The width of each column after the thumbnail column, in order.
-constexpr int kColumnWidths[] = { 90, 250, 120, 60, 70, 100, 90, 100 };
+// The least and the ideal width of each column after the thumbnail column, in order.
+struct ColumnWidth
+{
+    int least, ideal;
+};
+constexpr ColumnWidth kColumnWidths[]
+    = { { 70, 90 }, { 150, 250 }, { 80, 120 }, { 50, 60 }, { 60, 70 }, { 80, 100 }, { 70, 90 }, { 80, 100 } };
 static_assert(std::size(kColumnWidths) == SetTableModel::columnCountValue - 1);
 
 // The mark drawn after the text of a column when the row's role is true.
@@ -182,14 +190,60 @@ void SetTableView::setModel(QAbstractItemModel *model)
     QHeaderView *header = horizontalHeader();
     header->setSectionResizeMode(0, QHeaderView::Fixed);
     header->resizeSection(0, thumbnailColumnWidth);
-    for (int i = 0; i < int(std::size(kColumnWidths)) && i + 1 < header->count(); ++i)
-        header->resizeSection(i + 1, kColumnWidths[i]);
     header->setMinimumSectionSize(50);
+    fitColumns();
+    // Rows that come or go may change what the cells need.
+    if (model) {
+        connect(model, &QAbstractItemModel::rowsInserted, this, &SetTableView::fitColumns, Qt::UniqueConnection);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &SetTableView::fitColumns, Qt::UniqueConnection);
+        connect(model, &QAbstractItemModel::modelReset, this, &SetTableView::fitColumns, Qt::UniqueConnection);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &SetTableView::fitColumns, Qt::UniqueConnection);
+    }
     // The header must show the stored sort before sorting is on: switching it on sorts by the indicator.
     syncSortIndicator();
     setSortingEnabled(true);
     connect(
         header, &QHeaderView::sortIndicatorChanged, this, &SetTableView::onSortIndicatorChanged, Qt::UniqueConnection);
+}
+
+bool SetTableView::viewportEvent(QEvent *event)
+{
+    // Also when a scroll bar comes or goes.
+    if (event->type() == QEvent::Resize)
+        fitColumns();
+    return QTableView::viewportEvent(event);
+}
+
+void SetTableView::fitColumns()
+{
+    QHeaderView *header = horizontalHeader();
+    const int count = std::min(header->count() - 1, int(std::size(kColumnWidths)));
+    if (count <= 0)
+        return;
+    // A column is never narrower than its header and the cells shown, except the name and the theme, which
+    // are cut short with an ellipsis.
+    std::array<ColumnWidth, std::size(kColumnWidths)> widths {};
+    int leastSum = 0;
+    int idealSum = 0;
+    for (int i = 0; i < count; ++i) {
+        const int column = i + 1;
+        ColumnWidth width = kColumnWidths[i];
+        if (column != SetTableModel::nameColumn && column != SetTableModel::themeColumn) {
+            width.least = std::max({ width.least, header->sectionSizeHint(column), sizeHintForColumn(column) });
+            width.ideal = std::max(width.ideal, width.least);
+        }
+        widths[i] = width;
+        leastSum += width.least;
+        idealSum += width.ideal;
+    }
+    // The ideal widths when they fit; else each column gives up the same share of what it has above its
+    // least width, down to the least widths (then the table scrolls).
+    const int room = viewport()->width() - thumbnailColumnWidth;
+    const double share = idealSum <= room ? 1.0
+        : leastSum >= room                ? 0.0
+                                          : double(room - leastSum) / double(idealSum - leastSum);
+    for (int i = 0; i < count; ++i)
+        header->resizeSection(i + 1, widths[i].least + int((widths[i].ideal - widths[i].least) * share));
 }
 
 SetTableModel *SetTableView::setListModel() const

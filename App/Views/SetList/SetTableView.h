@@ -33,7 +33,14 @@ public:
     // Re-reads the model's sort for the header (after the view model's sort changed).
     void syncSortIndicator();
 
+protected:
+    bool viewportEvent(QEvent *event) override;
+
 private:
+    // The columns at their ideal widths when the table is wide enough; narrower, each column gives up the
+    // same share of its width above its least, down to the least. No column but the name and the theme is
+    // ever narrower than its header and its cells.
+    void fitColumns();
     void onSortIndicatorChanged(int column, Qt::SortOrder order);
     SetTableModel *setListModel() const;
 

@@ -113,8 +113,8 @@ APIKeysSettingsTab::APIKeysSettingsTab(
             field->setEchoMode(credential.isSecret ? QLineEdit::Password : QLineEdit::Normal);
             connect(field, &QLineEdit::textEdited, this,
                 [this, id](const QString &typed) { m_viewModel->setCredential(id, typed); });
-            // Under the field, wrapping: whether its last edit was saved. A long failure text takes lines, never
-            // the field's width.
+            // Below the field, wrapped within the tab: whether its last edit was saved (hidden while there is
+            // nothing to tell).
             auto *status = new PlainLabel;
             status->setObjectName(id + QStringLiteral(".status"));
             status->setFont(ViewStyle::caption());

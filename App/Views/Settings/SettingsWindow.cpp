@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QLabel>
 #include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
@@ -29,12 +30,49 @@ std::unique_ptr<SettingsViewModel> makeSettingsViewModel(const SettingsWindow::S
     return std::make_unique<SettingsViewModel>(services.keychain, services.providers);
 }
 
-// A tab's content in a scroll area, so that a tall form stays reachable in the fixed frame.
+// The size a tab's content asks for with every line it may show: each hidden child shown (result, failure
+// and progress lines, the controls of a running and of an idle task alike) and each empty label measured
+// with one line of text, two when it wraps. Leaves the tab as it was.
+QSize sizeWithEveryLine(QWidget *page)
+{
+    QList<QWidget *> hidden;
+    QList<QLabel *> empty;
+    for (QWidget *child : page->findChildren<QWidget *>()) {
+        if (child->isWindow())
+            continue;
+        if (child->isHidden() && child->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            hidden.append(child);
+        if (auto *label = qobject_cast<QLabel *>(child); label && label->text().isEmpty() && label->pixmap().isNull())
+            empty.append(label);
+    }
+    const auto relayout = [page] {
+        for (QWidget *widget : page->findChildren<QWidget *>())
+            if (widget->layout())
+                widget->layout()->invalidate();
+        page->layout()->invalidate();
+    };
+    for (QWidget *widget : hidden)
+        widget->setVisible(true);
+    for (QLabel *label : empty)
+        label->setText(label->wordWrap() ? QStringLiteral("X\nX") : QStringLiteral("X"));
+    relayout();
+    const QSize size = page->sizeHint();
+    for (QLabel *label : empty)
+        label->clear();
+    for (QWidget *widget : hidden)
+        widget->setVisible(false);
+    relayout();
+    return size;
+}
+
+// A tab's content in a scroll area at least as large as the content with every line shown, so that the
+// fixed frame holds it whole; a text longer than any expected stays reachable by scrolling.
 QScrollArea *scrolling(QWidget *content)
 {
     auto *area = new QScrollArea;
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
+    area->setMinimumSize(sizeWithEveryLine(content));
     area->setWidget(content);
     return area;
 }
@@ -65,7 +103,6 @@ SettingsWindow::SettingsWindow(const Services &services, QWidget *parent)
 
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("settingsTabs"));
-    m_tabs->setFixedSize(tabWidth, tabHeight);
     struct Tab
     {
         QWidget *page;
@@ -89,6 +126,8 @@ SettingsWindow::SettingsWindow(const Services &services, QWidget *parent)
         const int index = m_tabs->addTab(scrolling(tab.page), Symbols::icon(symbol), tab.label);
         m_tabs->tabBar()->setTabData(index, symbol);
     }
+    // The least size of the tab view counts the least size of each tab's scroll area.
+    m_tabs->setFixedSize(m_tabs->minimumSizeHint().expandedTo(QSize(tabWidth, tabHeight)));
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs, 0, Qt::AlignCenter);

@@ -45,7 +45,8 @@ public:
         QString dataFolder; // the application's folder, opened by the cache tab
     };
 
-    // The tab view's fixed size.
+    // The least size of the tab view. Its fixed size is the least that holds every tab whole with each line
+    // it may show (results, failures, progress) at once, so that no outcome appears out of sight.
     static constexpr int tabWidth = 500;
     static constexpr int tabHeight = 400;
 

@@ -128,10 +128,23 @@ TEST(FormattersTest, ByteCountsInMegabytesAndGigabytes)
     } cases[] = {
         { 0, QStringLiteral("0 MB") },
         { -5, QStringLiteral("0 MB") },
+        { 1, QStringLiteral("0.1 MB") }, // a cache that holds anything never reads as empty
+        { 49999, QStringLiteral("0.1 MB") },
+        { 50000, QStringLiteral("0.1 MB") },
         { 123456, QStringLiteral("0.1 MB") },
+        { 150000, QStringLiteral("0.2 MB") },
+        { 390000, QStringLiteral("0.4 MB") },
+        { 390 * 1024, QStringLiteral("0.4 MB") },
+        { 512000, QStringLiteral("0.5 MB") }, // megabytes, never kilobytes
+        { 999999, QStringLiteral("1 MB") },
+        { 1000000, QStringLiteral("1 MB") },
+        { 1048576, QStringLiteral("1 MB") },
+        { 1050000, QStringLiteral("1.1 MB") },
         { 12345678, QStringLiteral("12.3 MB") },
         { 500000000, QStringLiteral("500 MB") },
+        { 999949999, QStringLiteral("999.9 MB") },
         { 999960000, QStringLiteral("1 GB") },
+        { 1500000000, QStringLiteral("1.5 GB") },
         { 2345678901, QStringLiteral("2.35 GB") },
         { 1500000000000, QStringLiteral("1,500 GB") },
     };

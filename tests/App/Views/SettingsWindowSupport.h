@@ -51,4 +51,21 @@ public:
     std::unique_ptr<Kestrova::ImageCacheService> images;
 };
 
+// The view fixture with the services of a settings window, which it opens shown.
+class SettingsWindowFixture : public ViewFixture
+{
+protected:
+    std::unique_ptr<Kestrova::SettingsWindow> openSettings()
+    {
+        auto window = std::make_unique<Kestrova::SettingsWindow>(
+            services.services(*m_container, *m_sync, m_catalogDatabase, m_updater));
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        window->show();
+        drainEvents();
+        return window;
+    }
+
+    SettingsServices services;
+};
+
 } // namespace KestrovaTest

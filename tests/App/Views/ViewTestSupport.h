@@ -26,6 +26,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QSettings>
@@ -188,10 +189,15 @@ inline QList<QLabel *> richTextLabels(QWidget *root)
 }
 
 // Saves a picture of the widget as <name>.png in the working folder (the build tree) for reviewers.
+// Saves a picture of the widget as <name>.png in the build folder's "screenshots" (beside the folder of the
+// test binary), to be looked at after the run.
 inline void saveScreenshot(QWidget *widget, const QString &name)
 {
     drainEvents();
-    const QString path = QDir::current().filePath(name + QStringLiteral(".png"));
+    QDir folder(QCoreApplication::applicationDirPath());
+    folder.cdUp();
+    const QString path = folder.filePath(QStringLiteral("screenshots/") + name + QStringLiteral(".png"));
+    EXPECT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath())) << qPrintable(path);
     EXPECT_TRUE(widget->grab().save(path)) << qPrintable(path);
 }
 

@@ -480,23 +480,35 @@ TEST_F(CSVImportTest, RetiredDateOnADayWithoutLocalMidnightRoundTrips)
     EXPECT_EQ(storedCopy(kFirst)->catalogSet()->dateLastAvailable(), QDate(2018, 11, 4).startOfDay());
 }
 
-TEST_F(CSVImportTest, BackgroundImportWhileTheGuiThreadWaitsReachesTheViewContext)
+// The import as the main window starts it: off the GUI thread, the outcome handed back to the receiver after
+// the saved changes reached the view context.
+TEST_F(CSVImportTest, BackgroundImportHandsItsOutcomeBackAfterTheViewContextHasItsChanges)
 {
     BrickSet *copy = makeFullCopy(kFirst);
     const QString csv = QStringLiteral("id,set_number,notes,entry_type\n") + idText(kFirst)
         + QStringLiteral(",6080-1,from the file,owned\n,75192-1,,wishlist");
+    using Outcome = CSVExportImportService::ImportOutcome;
+    const auto start = [&](const QString &text, QObject *receiver, std::optional<Outcome> &outcome) {
+        CSVExportImportService::startImport(text, *m_container, nullptr, receiver, [&outcome, &copy](const Outcome &o) {
+            outcome = o;
+            EXPECT_EQ(copy->notes(), QStringLiteral("from the file")) << "merged before the outcome";
+        });
+    };
 
-    auto result = CSVExportImportService::importInBackground(csv, *m_container, nullptr);
-
-    ASSERT_TRUE(result);
-    EXPECT_EQ(*result, (ImportResult { 0, 1, 1, {}, {} }));
-    EXPECT_TRUE(waitUntil([&] { return copy->notes() == QStringLiteral("from the file"); }));
-    EXPECT_TRUE(waitUntil([&] { return storeCount(view(), WishlistItem::fetchRequest()) == 1; }));
+    QObject receiver;
+    std::optional<Outcome> result;
+    start(csv, &receiver, result);
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(*result);
+    EXPECT_EQ(**result, (ImportResult { 0, 1, 1, {}, {} }));
+    EXPECT_EQ(storeCount(view(), WishlistItem::fetchRequest()), 1);
     EXPECT_FALSE(view().hasChanges());
 
-    auto refused = CSVExportImportService::importInBackground(QStringLiteral("\n\n"), *m_container, nullptr);
-    ASSERT_FALSE(refused);
-    EXPECT_EQ(CSVExportImportService::description(refused.error()), "The CSV file is empty.");
+    std::optional<Outcome> refused;
+    start(QStringLiteral("\n\n"), &receiver, refused);
+    ASSERT_TRUE(waitUntil([&] { return refused.has_value(); }));
+    ASSERT_FALSE(*refused);
+    EXPECT_EQ(CSVExportImportService::description(refused->error()), "The CSV file is empty.");
 }
 
 } // namespace

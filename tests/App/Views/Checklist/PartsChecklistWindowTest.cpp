@@ -38,15 +38,18 @@ using namespace KestrovaTest;
 namespace {
 
 // Sets of these tests besides the shared fixture's: 4000-1 is one line of 3 bricks, 5000-1 one line of
-// 100, 6000-1 has 300 lines in four colours, 7000-1 lines of four-digit quantities and one of 8.
+// 100, 6000-1 has 300 lines in four colours, 7000-1 lines of four-digit quantities and one of 8, 8000-1 one
+// brick and one spare.
 std::string windowCatalogRows()
 {
     std::string rows = kChecklistCatalogRows;
     rows += "INSERT INTO sets VALUES ('4000-1', 'Three Bricks', 2021, 1, 3, NULL), "
             "('5000-1', 'Hundred', 2021, 1, 100, NULL), ('6000-1', 'Long List', 2021, 1, 300, NULL), "
-            "('7000-1', 'Big Bucket', 2021, 1, 2708, NULL);\n"
-            "INSERT INTO inventories VALUES (6, 1, '4000-1'), (7, 1, '5000-1'), (8, 1, '6000-1'), (9, 1, '7000-1');\n"
+            "('7000-1', 'Big Bucket', 2021, 1, 2708, NULL), ('8000-1', 'One Brick', 2021, 1, 1, NULL);\n"
+            "INSERT INTO inventories VALUES (6, 1, '4000-1'), (7, 1, '5000-1'), (8, 1, '6000-1'), (9, 1, '7000-1'), "
+            "(10, 1, '8000-1');\n"
             "INSERT INTO inventory_parts VALUES (6, '3001', 4, 3, 0, NULL), (7, '3003', 1, 100, 0, NULL), "
+            "(10, '3001', 4, 1, 0, NULL), (10, '3003', 1, 1, 1, NULL), "
             "(9, '3001', 4, 1500, 0, NULL), (9, '3003', 1, 1200, 0, NULL), (9, '3020', 4, 8, 0, NULL)";
     const char *colors[] = { "0", "1", "4", "15" };
     for (int i = 0; i < 300; ++i)
@@ -499,7 +502,7 @@ protected:
 TEST_F(PartsTabTest, ListsRegularLinesBySectionAndSparesApart)
 {
     PartsTab *parts = tab(QStringLiteral("1000-1"));
-    EXPECT_EQ(parts->headerText(), QStringLiteral("7 unique parts 22 pieces 1 spares"));
+    EXPECT_EQ(parts->headerText(), QStringLiteral("7 unique parts 22 pieces 1 spare"));
     EXPECT_EQ(headers(), (QStringList { "Black", "Blue", "Dark Red", "Red", "Unknown", "White", "Spare Parts" }));
     auto *group = parts->findChild<QComboBox *>(QStringLiteral("partsGroupPicker"));
     group->setCurrentIndex(group->findText(QStringLiteral("Category")));
@@ -507,7 +510,7 @@ TEST_F(PartsTabTest, ListsRegularLinesBySectionAndSparesApart)
     EXPECT_EQ(headers(), (QStringList { "Bricks", "Bricks Sloped", "Other", "Plates", "Spare Parts" }));
 
     QTest::keyClicks(parts->findChild<QLineEdit *>(QStringLiteral("partsSearch")), QStringLiteral("RED"));
-    EXPECT_EQ(parts->headerText(), QStringLiteral("3 unique parts 10 pieces 1 spares"));
+    EXPECT_EQ(parts->headerText(), QStringLiteral("3 unique parts 10 pieces 1 spare"));
     saveScreenshot(parts, QStringLiteral("parts-tab"));
 }
 
@@ -530,6 +533,34 @@ TEST_F(PartsTabTest, SortsAndEmptyStates)
     PartsTab *noCatalog = tab(QStringLiteral("1000-1"));
     EXPECT_FALSE(noCatalog->viewModel().isLoading());
     EXPECT_EQ(noCatalog->findChild<QStackedWidget *>()->currentWidget()->objectName(), QStringLiteral("partsNoData"));
+}
+
+// Each count of the header, and the section title of the checklist's ungrouped list, is in the singular for
+// one.
+TEST_F(PartsTabTest, CountsReadInTheSingularForOne)
+{
+    const struct
+    {
+        const char *set;
+        const char *header;
+        const char *listTitle;
+    } cases[] = {
+        { "8000-1", "1 unique part 1 piece 1 spare", nullptr },
+        { "4000-1", "1 unique part 3 pieces", "1 part" },
+        { "1000-1", "7 unique parts 22 pieces 1 spare", "7 parts" },
+        { "2000-1", "0 unique parts 0 pieces 2 spares", nullptr },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.set);
+        EXPECT_EQ(tab(QString::fromLatin1(c.set))->headerText(), QString::fromLatin1(c.header));
+        if (!c.listTitle)
+            continue;
+        PartsChecklistWindow *window = open(QString::fromLatin1(c.set));
+        auto *group = window->findChild<QComboBox *>(QStringLiteral("groupPicker"));
+        group->setCurrentIndex(group->findText(QStringLiteral("None")));
+        emit group->activated(group->currentIndex());
+        EXPECT_EQ(window->listModel()->index(0).data().toString(), QString::fromLatin1(c.listTitle));
+    }
 }
 
 // The application keeps one checklist window per copy and brings it back when asked again; the set list's

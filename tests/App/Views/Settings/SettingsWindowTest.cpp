@@ -54,27 +54,15 @@ using KestrovaAPI::PricingCapability;
 
 namespace {
 
-class SettingsWindowTest : public ViewFixture
+class SettingsWindowTest : public SettingsWindowFixture
 {
 protected:
-    std::unique_ptr<SettingsWindow> openSettings()
-    {
-        auto window
-            = std::make_unique<SettingsWindow>(services.services(*m_container, *m_sync, m_catalogDatabase, m_updater));
-        window->setAttribute(Qt::WA_DeleteOnClose, false);
-        window->show();
-        drainEvents();
-        return window;
-    }
-
     CacheSettingsTab *showCache(SettingsWindow &window)
     {
         window.tabs()->setCurrentIndex(3);
         drainEvents();
         return window.cacheTab();
     }
-
-    SettingsServices services;
 };
 
 TEST_F(SettingsWindowTest, FiveTabsInOrderWithDefaultsAndScreenshots)
@@ -82,7 +70,7 @@ TEST_F(SettingsWindowTest, FiveTabsInOrderWithDefaultsAndScreenshots)
     auto window = openSettings();
     QTabWidget *tabs = window->tabs();
     ASSERT_EQ(tabs->count(), 5);
-    EXPECT_EQ(tabs->size(), QSize(SettingsWindow::tabWidth, SettingsWindow::tabHeight));
+    EXPECT_EQ(tabs->size(), tabs->size().expandedTo(QSize(SettingsWindow::tabWidth, SettingsWindow::tabHeight)));
     const struct
     {
         const char *key;
