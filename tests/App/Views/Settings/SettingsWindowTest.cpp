@@ -37,6 +37,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
@@ -850,14 +851,33 @@ TEST(AboutSettingsTabVersion, FallsBackForMissingOrNonTextEntries)
         const char *expected;
     } cases[] = {
         { QStringLiteral("2.1"), QStringLiteral("45"), "2.1 (45)" },
-        { QVariant(), QVariant(), "1.0" }, // no made-up build
-        { QStringLiteral("2.1"), QVariant(), "2.1" },
-        { QStringLiteral("2.1"), QVariant(45), "2.1" }, // a number is no text
-        { QStringLiteral("2.1"), QString(), "2.1" },
+        { QVariant(), QVariant(), "1.0 (1)" },
+        { QStringLiteral("2.1"), QVariant(), "2.1 (1)" },
+        { QStringLiteral("2.1"), QVariant(45), "2.1 (1)" }, // a number is no text
+        { QStringLiteral("2.1"), QString(), "2.1 (1)" },
+        { QVariant(2.1), QStringLiteral("45"), "1.0 (45)" },
         { QString(), QStringLiteral("7"), "1.0 (7)" },
     };
     for (const auto &c : cases)
         EXPECT_EQ(AboutSettingsTab::versionString(c.shortVersion, c.build), QString::fromLatin1(c.expected));
+}
+
+// The running application's version line: its version with the build a packager gave, or with build 1.
+TEST(AboutSettingsTabVersion, TheApplicationsBuildOrOne)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    ASSERT_TRUE(app);
+    const QString version = QCoreApplication::applicationVersion();
+    const QVariant build = app->property(AboutSettingsTab::buildProperty);
+    const auto restore = qScopeGuard([&] {
+        QCoreApplication::setApplicationVersion(version);
+        app->setProperty(AboutSettingsTab::buildProperty, build);
+    });
+    QCoreApplication::setApplicationVersion(QStringLiteral("3.2"));
+    app->setProperty(AboutSettingsTab::buildProperty, QVariant());
+    EXPECT_EQ(AboutSettingsTab::versionString(), QStringLiteral("3.2 (1)"));
+    app->setProperty(AboutSettingsTab::buildProperty, QStringLiteral("318"));
+    EXPECT_EQ(AboutSettingsTab::versionString(), QStringLiteral("3.2 (318)"));
 }
 
 // The about tab shows Kestrova's own icon and each data source's description whole, wrapped over as many
