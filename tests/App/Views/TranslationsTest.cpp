@@ -87,6 +87,46 @@ TEST(TranslationsTest, EveryKeyUsedHasAnEnglishText)
     EXPECT_TRUE(missing.isEmpty()) << qPrintable(missing.join(QLatin1Char('\n')));
 }
 
+// The comment for translators of every id of the .ts file that has one.
+QHash<QString, QString> translatorComments(const QString &tsFile)
+{
+    QFile file(tsFile);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    QHash<QString, QString> comments;
+    QString id;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("message"))
+            id = xml.attributes().value(QLatin1String("id")).toString();
+        else if (xml.isStartElement() && xml.name() == QLatin1String("extracomment") && !id.isEmpty())
+            comments.insert(id, xml.readElementText().trimmed());
+    }
+    EXPECT_FALSE(xml.hasError()) << qPrintable(xml.errorString());
+    return comments;
+}
+
+// The parts checklist's accessibility texts carry their comments for translators.
+TEST(TranslationsTest, TheChecklistsAccessibilityKeysTellTranslatorsWhatTheyAre)
+{
+    const auto root = sourceRoot();
+    if (!root)
+        GTEST_SKIP() << "the source tree (App/i18n/kestrova_en.ts) is not found above the working folder";
+    const QHash<QString, QString> comments = translatorComments(qstr(*root / "App" / "i18n" / "kestrova_en.ts"));
+    const struct
+    {
+        const char *key;
+        const char *comment;
+    } cases[] = {
+        { "accessibility.parts.complete", "VoiceOver label for part completion checkmark" },
+        { "accessibility.parts.decrement", "VoiceOver label for decrement part count button" },
+        { "accessibility.parts.increment", "VoiceOver label for increment part count button" },
+        { "accessibility.parts.completion.%lld", "VoiceOver description for parts completion ring percentage" },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(comments.value(QString::fromLatin1(c.key)), QString::fromLatin1(c.comment)) << c.key;
+}
+
 // The catalog is compiled by id: a key reads as its English text, not as itself.
 TEST(TranslationsTest, TheCompiledCatalogIsLoaded)
 {
