@@ -29,6 +29,7 @@ class Settings;
 class SidebarCountsViewModel;
 class SidebarViewModel;
 class ThemeBrowserViewModel;
+class TickingClock;
 class TrashDetailViewModel;
 class TrashListViewModel;
 class WindowSelection;
@@ -103,6 +104,7 @@ private:
     WishlistModel *m_wishlist;
     CatalogUpdateNoticeModel *m_catalogUpdateNotice;
     CollectionExchangeViewModel *m_exchange;
+    TickingClock *m_clock; // what the trash list and its detail tell their relative dates against
 };
 
 } // namespace Kestrova
