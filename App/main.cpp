@@ -3,6 +3,7 @@
 #include "KestrovaApp.h"
 
 #include <Views/Main/MainWindow.h>
+#include <Views/Settings/AboutSettingsTab.h>
 
 #include <QApplication>
 #include <QMessageBox>
@@ -103,6 +104,9 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Kestrova"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kestrova"));
     QApplication::setApplicationVersion(Kestrova::KestrovaApp::version);
+    // The build a packager gave (-DKESTROVA_BUILD_NUMBER=...), shown after the version in the About tab.
+    if (*KestrovaCore::buildNumber != '\0')
+        app.setProperty(Kestrova::AboutSettingsTab::buildProperty, QString::fromLatin1(KestrovaCore::buildNumber));
     // The installed desktop entry (kestrova.desktop) names the icon the desktop shows for the windows.
     QGuiApplication::setDesktopFileName(QStringLiteral("kestrova"));
 

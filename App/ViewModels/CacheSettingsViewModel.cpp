@@ -163,21 +163,23 @@ QString CacheSettingsViewModel::refreshReportText(const CatalogSyncService::Refr
 
 void CacheSettingsViewModel::refreshAllPrices()
 {
-    if (m_refreshingPrices)
-        return;
-    m_refreshingPrices = true;
-    emit refreshingPricesChanged(true);
+    const int press = ++m_lastRefresh;
+    if (m_runningRefreshes++ == 0)
+        emit refreshingPricesChanged(true);
     //% "Refreshing prices…"
     setDataStatus(qtTrId("settings.cache.refreshStarted"));
+    // Only the latest press tells its progress and its result: an earlier refresh still running or ending
+    // later would only mix its figures into the latest one's.
     m_services.sync.refreshAllPrices(
         this,
-        [this](const CatalogSyncService::RefreshReport &report) {
-            m_refreshingPrices = false;
-            emit refreshingPricesChanged(false);
-            setDataStatus(refreshReportText(report));
+        [this, press](const CatalogSyncService::RefreshReport &report) {
+            if (press == m_lastRefresh)
+                setDataStatus(refreshReportText(report));
+            if (--m_runningRefreshes == 0)
+                emit refreshingPricesChanged(false);
         },
-        [this](int done, int total) {
-            if (m_refreshingPrices)
+        [this, press](int done, int total) {
+            if (press == m_lastRefresh)
                 setDataStatus(refreshProgressText(done, total));
         });
 }

@@ -88,11 +88,12 @@ public:
     void measureImageCache();
     // Empties the image caches, then measures again.
     void clearImageCache();
-    // Starts one refresh of every owned set's prices, unless one started here runs. While it runs,
-    // dataStatus tells how far it is ("Refreshing prices: 3 of 12"); afterwards what it did (how many sets
-    // were refreshed, how many failed and why the first one failed).
+    // Starts one more refresh of every owned set's prices, also while others started here run. While the
+    // latest one runs, dataStatus tells how far it is ("Refreshing prices: 3 of 12"); afterwards what it did
+    // (how many sets were refreshed, how many failed and why the first one failed).
     void refreshAllPrices();
-    bool isRefreshingPrices() const { return m_refreshingPrices; }
+    // A refresh started here runs.
+    bool isRefreshingPrices() const { return m_runningRefreshes > 0; }
     // What the data section's last action did or is doing: the price refresh, a written export, a reset.
     QString dataStatus() const { return m_dataStatus; }
     static QString refreshProgressText(int done, int total);
@@ -131,7 +132,8 @@ private:
     QString m_catalogNotice;
     bool m_stopping = false;
     bool m_resetting = false;
-    bool m_refreshingPrices = false;
+    int m_runningRefreshes = 0;
+    int m_lastRefresh = 0; // the number of the latest press
     QString m_dataStatus;
 };
 

@@ -207,9 +207,10 @@ void OwnedSetsModel::scheduleReload()
 
 // A few copies inserted, edited or deleted (and price guides, which only repaint): the rows of the catalog
 // sets those copies belonged to or belong to now are placed again from a read of those sets' copies alone,
-// so an edit costs the same whatever the collection's size. False when the change needs the whole list read
-// again: a catalog set inserted, edited or deleted, a copy without a set or not yet saved, two sets sharing a
-// number, or many copies at once.
+// so an edit costs the same whatever the collection's size. A change of a copy that no row shows (a second
+// copy, one in the trash) also repaints every row's copy count, since its former set is not known. False
+// when the change needs the whole list read again: a catalog set inserted, edited or deleted, a copy
+// without a set or not yet saved, two sets sharing a number, or many copies at once.
 bool OwnedSetsModel::followCopies(const ObjectChanges &changes)
 {
     constexpr qsizetype kMostCopies = 64;
@@ -218,6 +219,9 @@ bool OwnedSetsModel::followCopies(const ObjectChanges &changes)
         return false;
     std::vector<qint64> sets;
     bool guides = false;
+    // A copy that represents no row was, or is, one of the copies a tile counts: the set it belonged to is
+    // not known here (a deleted copy cannot be read), so every row's count is drawn again.
+    bool counts = false;
     auto note = [&](const ObjectID &id) {
         if (id.entity() == &CachedPriceGuide::entity()) {
             guides = true;
@@ -232,6 +236,8 @@ bool OwnedSetsModel::followCopies(const ObjectChanges &changes)
             if (!set)
                 return false;
             sets.push_back(*set);
+        } else {
+            counts = true;
         }
         if (const BrickSet *copy = m_context.existingObject<BrickSet>(id)) {
             const CatalogSet *set = copy->catalogSet();
@@ -314,6 +320,8 @@ bool OwnedSetsModel::followCopies(const ObjectChanges &changes)
     }
     if (guides && !m_rows.isEmpty())
         emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, columnCount() - 1));
+    else if (counts && !m_rows.isEmpty())
+        emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, 0), { CopyCountRole, Qt::AccessibleTextRole });
     m_viewModel.setOwnedSetNumbers(numbers);
     emit resultsChanged();
     return true;

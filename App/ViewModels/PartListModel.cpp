@@ -1,5 +1,7 @@
 #include "PartListModel.h"
 
+#include "PartsChecklistViewModel.h"
+
 namespace Kestrova {
 
 PartListModel::PartListModel(QObject *parent)
@@ -90,6 +92,17 @@ QVariant PartListModel::data(const QModelIndex &index, int role) const
         return !shown && owner.colorID.has_value();
     case SectionLineCountRole:
         return qint64(owner.lines.size());
+    case Qt::AccessibleTextRole:
+        if (!shown || !m_checklist)
+            return {};
+        return QStringList { shown->partName, shown->colorName, m_checklist->countText(*shown) }.join(
+            QStringLiteral(", "));
+    case Qt::AccessibleDescriptionRole:
+        if (!shown || !m_checklist || !m_checklist->isComplete(*shown))
+            return {};
+        //: VoiceOver label for part completion checkmark
+        //% "Part complete"
+        return qtTrId("accessibility.parts.complete");
     default:
         return {};
     }

@@ -9,13 +9,19 @@
 
 namespace Kestrova {
 
+class PartsChecklistViewModel;
+
 // The rows of a sectioned parts list as one flat list model: each section is a header row followed by its
 // line rows, so that one item view with one delegate shows thousands of lines. The model does not own the
 // lines: they belong to the view model that made the sections and stay valid until the next setSections().
 //
 // setSections() replaces every row (one model reset); linesChanged() repaints only the rows of the given
 // line keys (dataChanged), for a count that changed without changing which lines are shown.
-// GUI thread only.
+//
+// Lines are drawn by a delegate, so the model tells assistive tools what a line shows. With a checklist a
+// line reads its part, colour and count ("Brick 2 x 4, Red, 1 of 3"; Qt::AccessibleTextRole) and, when
+// complete, "accessibility.parts.complete" (Qt::AccessibleDescriptionRole).
+// GUI thread only; the checklist must outlive the model.
 class PartListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -31,6 +37,9 @@ public:
 
     explicit PartListModel(QObject *parent = nullptr);
     ~PartListModel() override;
+
+    // The checklist whose counts the lines read to assistive tools; none for a list without counts.
+    void setChecklist(const PartsChecklistViewModel *checklist) { m_checklist = checklist; }
 
     void setSections(QList<PartSection> sections);
     const QList<PartSection> &sections() const { return m_sections; }
@@ -58,6 +67,7 @@ private:
         int line = -1; // -1: the header
     };
 
+    const PartsChecklistViewModel *m_checklist = nullptr;
     QList<PartSection> m_sections;
     QList<Row> m_rows;
     QMultiHash<QString, int> m_rowsByKey; // line key -> its rows

@@ -315,6 +315,16 @@ qint32 PartsChecklistViewModel::ownedCount(const ChecklistItem &item) const
     return ownedCount(item.id);
 }
 
+QString PartsChecklistViewModel::countText(const ChecklistItem &item) const
+{
+    //% "%1 of %2"
+    const QString count = qtTrId("detail.parts.ownedOfRequired.%d.%d").arg(ownedCount(item)).arg(item.quantity);
+    if (!isUnsaved(item) || m_saveError.isEmpty())
+        return count;
+    //% "%1 (unsaved)"
+    return qtTrId("detail.parts.ownedUnsaved").arg(count);
+}
+
 bool PartsChecklistViewModel::isComplete(const ChecklistItem &item) const
 {
     if (m_copyGone)

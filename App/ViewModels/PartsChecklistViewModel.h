@@ -122,6 +122,9 @@ public:
     bool hasUnsavedCounts() const;
     bool isUnsaved(const ChecklistItem &item) const;
     bool isComplete(const ChecklistItem &item) const;
+    // What a line's count reads: "owned of required" ("1 of 3"), marked "(unsaved)" while a failed save
+    // holds it.
+    QString countText(const ChecklistItem &item) const;
 
     int totalRequired() const;
     int totalOwned() const;

@@ -468,12 +468,14 @@ void SetListViewModel::setCatalogResults(const std::vector<CatalogSetResult> &re
 {
     if (m_catalogResults == results)
         return;
-    const bool countChanged = results.size() != m_catalogResults.size();
+    // A single result selects its set whenever it is another set than the single one shown before (a
+    // search that narrows many results to one, or one single result after another); the same set again
+    // (a re-sort, a repeated search) leaves the selection as the user made it.
+    const bool newSingle = results.size() == 1
+        && (m_catalogResults.size() != 1 || m_catalogResults.front().setNum != results.front().setNum);
     m_catalogResults = results;
     emit catalogResultsChanged();
-    if (!countChanged)
-        return;
-    if (m_catalogResults.size() == 1 && !m_searchText.isEmpty())
+    if (newSingle && !m_searchText.isEmpty())
         emit searchSelectedCatalogSet(m_catalogResults.front());
     else if (m_catalogResults.empty())
         emit searchSelectedCatalogSet(std::nullopt);

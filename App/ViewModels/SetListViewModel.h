@@ -157,9 +157,10 @@ public:
     std::chrono::milliseconds catalogDebounceInterval() const { return m_debounceInterval; }
     void setCatalogDebounceInterval(std::chrono::milliseconds interval);
 
-    // A search with a single result selects it. In catalog mode, whenever the number of results changes,
-    // a single result of a non-empty search text is selected (searchSelectedCatalogSet with the set) and no
-    // result clears the catalog selection (with none). Otherwise, after each new non-empty search text, a
+    // A search with a single result selects it. In catalog mode, whenever the results change to a single
+    // set other than the single one shown before, that set is selected when the search text is not empty
+    // (searchSelectedCatalogSet with the set); no result clears the catalog selection (with none); several
+    // results leave the selection as it is. Otherwise, after each new non-empty search text, a
     // single copy left in `results` (the list's owned copies, refetched on the text change) is selected
     // (searchSelectedOwnedCopy). The window binds both signals to its selection. `results` is not owned.
     void setOwnedResults(const OwnedSetsModel *results);

@@ -7,6 +7,7 @@
 #include "Store/Container.h"
 #include "Store/Context.h"
 #include "Store/PendingChanges.h"
+#include "TickingClock.h"
 #include "TrashListModel.h"
 #include "TrashListViewModel.h"
 
@@ -14,13 +15,16 @@ namespace Kestrova {
 
 using KestrovaCore::unexpected;
 
-TrashDetailViewModel::TrashDetailViewModel(Container &container, const ObjectID &copy, QObject *parent)
+TrashDetailViewModel::TrashDetailViewModel(
+    Container &container, const ObjectID &copy, TickingClock &clock, QObject *parent)
     : QObject(parent)
     , m_container(container)
+    , m_clock(clock)
     , m_id(copy)
     , m_copy(std::make_unique<ObjectSelection>(container.viewContext()))
 {
     m_copy->setObjectID(copy);
+    connect(&m_clock, &TickingClock::ticked, this, &TrashDetailViewModel::trashedDateTextChanged);
     connect(m_copy.get(), &ObjectSelection::changed, this, &TrashDetailViewModel::changed);
     connect(&container.viewContext(), &Context::objectsDidChange, this, [this](const ObjectChanges &changes) {
         const BrickSet *shown = this->copy();
@@ -59,7 +63,7 @@ QString TrashDetailViewModel::setNumberText() const
 
 std::optional<QString> TrashDetailViewModel::trashedDateText() const
 {
-    return TrashListModel::trashedDateText(copy());
+    return TrashListModel::trashedDateText(copy(), m_clock.now());
 }
 
 std::optional<QString> TrashDetailViewModel::imageURL() const

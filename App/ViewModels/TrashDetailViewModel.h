@@ -16,6 +16,7 @@ namespace Kestrova {
 class BrickSet;
 class Container;
 class ObjectSelection;
+class TickingClock;
 
 // The detail of one copy in the trash, keyed by its object ID: the texts and facts the detail shows, and
 // the two actions, restore and delete permanently.
@@ -31,7 +32,10 @@ class ObjectSelection;
 // actions do nothing more. A save that fails changes nothing in the view context and its text is the
 // error property until the next action.
 //
-// GUI thread only; the container must outlive the view model.
+// The trashed date is told against the window's clock, the one its trash list reads too, and is told
+// anew at each of its ticks (trashedDateTextChanged()).
+//
+// GUI thread only; the container and the clock must outlive the view model.
 class TrashDetailViewModel : public QObject
 {
     Q_OBJECT
@@ -42,7 +46,7 @@ class TrashDetailViewModel : public QObject
 public:
     using ActionResult = KestrovaCore::Expected<void, QString>;
 
-    TrashDetailViewModel(Container &container, const ObjectID &copy, QObject *parent = nullptr);
+    TrashDetailViewModel(Container &container, const ObjectID &copy, TickingClock &clock, QObject *parent = nullptr);
     ~TrashDetailViewModel() override;
 
     const ObjectID &copyID() const { return m_id; }
@@ -72,6 +76,8 @@ public:
 
 signals:
     void changed();
+    // The clock ticked: trashedDateText() may read otherwise.
+    void trashedDateTextChanged();
     void errorChanged();
     // The outcome of an action came back (error() tells a failure).
     void actionFinished();
@@ -83,6 +89,7 @@ private:
     void finishAction(const ActionResult &outcome, const QString &failureText);
 
     Container &m_container;
+    TickingClock &m_clock;
     ObjectID m_id;
     std::unique_ptr<ObjectSelection> m_copy;
     QString m_error;

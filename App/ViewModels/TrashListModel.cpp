@@ -4,6 +4,7 @@
 #include "Models/BrickSet.h"
 #include "Models/CatalogSet.h"
 #include "Store/KeyPath.h"
+#include "TickingClock.h"
 
 #include <KestrovaCore/SetNumberNormalizer.h>
 
@@ -22,10 +23,15 @@ FetchRequest trashRequest()
 
 } // namespace
 
-TrashListModel::TrashListModel(Context &context, QObject *parent)
+TrashListModel::TrashListModel(Context &context, TickingClock &clock, QObject *parent)
     : FetchedResultsModel(context, trashRequest(), parent)
+    , m_clock(clock)
 {
     setDisplayedKeyPaths({ QStringLiteral("catalogSet") });
+    connect(&m_clock, &TickingClock::ticked, this, [this] {
+        if (const int rows = rowCount(); rows > 0)
+            emit dataChanged(index(0, 0), index(rows - 1, 0), { TrashedDateTextRole, Qt::AccessibleTextRole });
+    });
 }
 
 BrickSet *TrashListModel::copyAt(int row) const
@@ -41,13 +47,13 @@ QString TrashListModel::setNumberText(const BrickSet *copy)
     return QString::fromStdString(KestrovaCore::SetNumberNormalizer::displayNumber(set->setNumber().toStdString()));
 }
 
-std::optional<QString> TrashListModel::trashedDateText(const BrickSet *copy)
+std::optional<QString> TrashListModel::trashedDateText(const BrickSet *copy, const QDateTime &now)
 {
     const std::optional<QDateTime> trashed = copy ? copy->trashedDate() : std::nullopt;
     if (!trashed || !trashed->isValid())
         return std::nullopt;
     //% "Trashed %1"
-    return qtTrId("trash.trashedDate.%@").arg(Formatters::formatRelativeDate(*trashed));
+    return qtTrId("trash.trashedDate.%@").arg(Formatters::relativeDate(*trashed, now));
 }
 
 int TrashListModel::columnCount(const QModelIndex &parent) const
@@ -76,7 +82,7 @@ QVariant TrashListModel::objectData(ManagedObject *object, int column, int role)
         QStringList parts { Formatters::copyDisplayName(copy) };
         if (const QString number = setNumberText(copy); !number.isEmpty())
             parts.append(number);
-        if (const auto date = trashedDateText(copy))
+        if (const auto date = trashedDateText(copy, m_clock.now()))
             parts.append(*date);
         return parts.join(QStringLiteral(", "));
     }
@@ -85,7 +91,7 @@ QVariant TrashListModel::objectData(ManagedObject *object, int column, int role)
     case SetNumberTextRole:
         return setNumberText(copy);
     case TrashedDateTextRole:
-        if (const auto date = trashedDateText(copy))
+        if (const auto date = trashedDateText(copy, m_clock.now()))
             return *date;
         return {};
     default:

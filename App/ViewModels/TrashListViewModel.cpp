@@ -9,11 +9,12 @@
 
 namespace Kestrova {
 
-TrashListViewModel::TrashListViewModel(Container &container, ObjectSelection &selectedCopy, QObject *parent)
+TrashListViewModel::TrashListViewModel(
+    Container &container, ObjectSelection &selectedCopy, TickingClock &clock, QObject *parent)
     : QObject(parent)
     , m_container(container)
     , m_selectedCopy(selectedCopy)
-    , m_model(new TrashListModel(container.viewContext(), this))
+    , m_model(new TrashListModel(container.viewContext(), clock, this))
 {
     m_lastCount = count();
     connect(m_model, &TrashListModel::resultsChanged, this, [this] {

@@ -14,6 +14,7 @@ namespace Kestrova {
 
 class Container;
 class ObjectSelection;
+class TickingClock;
 class TrashListModel;
 
 // The trash list: the live list of trashed copies, and emptying the trash.
@@ -24,7 +25,7 @@ class TrashListModel;
 // view context keeps the stored state) and its text is the error property until the next action. The
 // deletion reaches the view context by its merge before the outcome comes back.
 //
-// GUI thread only; the container and the selection must outlive the view model.
+// GUI thread only; the container, the selection and the clock must outlive the view model.
 class TrashListViewModel : public QObject
 {
     Q_OBJECT
@@ -35,7 +36,9 @@ public:
     // The store's failure text when the deletion was not stored.
     using DeleteResult = KestrovaCore::Expected<void, QString>;
 
-    TrashListViewModel(Container &container, ObjectSelection &selectedCopy, QObject *parent = nullptr);
+    // The list tells its trashed dates against `clock`.
+    TrashListViewModel(
+        Container &container, ObjectSelection &selectedCopy, TickingClock &clock, QObject *parent = nullptr);
 
     TrashListModel *model() const { return m_model; }
     ObjectSelection &selectedCopy() const { return m_selectedCopy; }

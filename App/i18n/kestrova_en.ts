@@ -637,6 +637,7 @@
     </message>
     <message id="accessibility.parts.completion.%lld">
         <source>%1 percent complete</source>
+        <extracomment>VoiceOver description for parts completion ring percentage</extracomment>
         <translation>%1 percent complete</translation>
     </message>
     <message id="detail.parts.percent.%lld">
@@ -1438,14 +1439,17 @@
     </message>
     <message id="accessibility.parts.increment">
         <source>Add one</source>
+        <extracomment>VoiceOver label for increment part count button</extracomment>
         <translation>Add one</translation>
     </message>
     <message id="accessibility.parts.decrement">
         <source>Remove one</source>
+        <extracomment>VoiceOver label for decrement part count button</extracomment>
         <translation>Remove one</translation>
     </message>
     <message id="accessibility.parts.complete">
         <source>Part complete</source>
+        <extracomment>VoiceOver label for part completion checkmark</extracomment>
         <translation>Part complete</translation>
     </message>
     <message id="accessibility.parts.increment.%@.%@">

@@ -22,6 +22,7 @@ void CompletionRing::setCompletion(double fraction, int percent)
 {
     m_fraction = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0;
     m_percent = percent;
+    //: VoiceOver description for parts completion ring percentage
     //% "%1 percent complete"
     setAccessibleName(qtTrId("accessibility.parts.completion.%lld").arg(percent));
     update();

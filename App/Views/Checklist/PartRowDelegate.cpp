@@ -59,13 +59,7 @@ QString PartRowDelegate::countText(const PartLine &line) const
     if (!m_checklist)
         //% "×%1"
         return qtTrId("parts.quantity.%lld").arg(line.quantity);
-    //% "%1 of %2"
-    const QString count
-        = qtTrId("detail.parts.ownedOfRequired.%d.%d").arg(m_checklist->ownedCount(line)).arg(line.quantity);
-    if (!m_checklist->isUnsaved(line) || m_checklist->saveError().isEmpty())
-        return count;
-    //% "%1 (unsaved)"
-    return qtTrId("detail.parts.ownedUnsaved").arg(count);
+    return m_checklist->countText(line);
 }
 
 QString PartRowDelegate::detailText(const PartLine &line) const
@@ -314,8 +308,8 @@ bool PartRowDelegate::helpEvent(
         }
         if (const QRect mark = geometry(option.rect, index, option.font).checkmark;
             !mark.isEmpty() && mark.contains(event->pos())) {
-            //% "Part complete"
-            QToolTip::showText(event->globalPos(), qtTrId("accessibility.parts.complete"), view);
+            // The check mark's name, as assistive tools read it.
+            QToolTip::showText(event->globalPos(), index.data(Qt::AccessibleDescriptionRole).toString(), view);
             return true;
         }
     }

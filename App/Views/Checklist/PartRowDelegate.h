@@ -62,8 +62,8 @@ public:
     QColor countColor(const PartLine &line, const QPalette &palette) const;
     bool canDecrement(const PartLine &line) const;
     bool canIncrement(const PartLine &line) const;
-    // What the plus and minus buttons of a line are called ("Add one Brick 2 x 4, Red"): their tooltips and
-    // the names of the list's row actions.
+    // What the plus and minus buttons of a line do, with its part and colour ("Add one Brick 2 x 4, Red"):
+    // their tooltips and the descriptions of the list's row actions.
     static QString incrementName(const PartLine &line);
     static QString decrementName(const PartLine &line);
 

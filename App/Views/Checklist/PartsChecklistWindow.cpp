@@ -373,6 +373,7 @@ void PartsChecklistWindow::buildContent(QWidget *parent, QVBoxLayout *layout)
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setMouseTracking(true);
     m_model = new PartListModel(this);
+    m_model->setChecklist(m_viewModel.get());
     m_delegate = new PartRowDelegate(
         *m_model, *m_images, m_viewModel.get(),
         [vm = m_viewModel.get()](const PartLine &line) { return vm->imageURL(line); }, m_list);
@@ -381,13 +382,15 @@ void PartsChecklistWindow::buildContent(QWidget *parent, QVBoxLayout *layout)
     m_list->installEventFilter(this);
     m_increment = new QAction(m_list);
     m_increment->setObjectName(QStringLiteral("incrementLine"));
+    //: VoiceOver label for increment part count button
     //% "Add one"
-    m_increment->setStatusTip(qtTrId("accessibility.parts.increment"));
+    m_increment->setText(qtTrId("accessibility.parts.increment"));
     connect(m_increment, &QAction::triggered, this, [this] { stepCurrentLine(true); });
     m_decrement = new QAction(m_list);
     m_decrement->setObjectName(QStringLiteral("decrementLine"));
+    //: VoiceOver label for decrement part count button
     //% "Remove one"
-    m_decrement->setStatusTip(qtTrId("accessibility.parts.decrement"));
+    m_decrement->setText(qtTrId("accessibility.parts.decrement"));
     connect(m_decrement, &QAction::triggered, this, [this] { stepCurrentLine(false); });
     m_list->addActions({ m_increment, m_decrement });
     m_list->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -466,8 +469,9 @@ const PartLine *PartsChecklistWindow::currentLine() const
 void PartsChecklistWindow::updateRowActions()
 {
     const PartLine *line = currentLine();
-    m_increment->setText(line ? PartRowDelegate::incrementName(*line) : QString());
-    m_decrement->setText(line ? PartRowDelegate::decrementName(*line) : QString());
+    // The actions are named by the plain keys; the line's part and colour describe them.
+    m_increment->setToolTip(line ? PartRowDelegate::incrementName(*line) : QString());
+    m_decrement->setToolTip(line ? PartRowDelegate::decrementName(*line) : QString());
     m_increment->setEnabled(line && m_delegate->canIncrement(*line));
     m_decrement->setEnabled(line && m_delegate->canDecrement(*line));
     m_increment->setVisible(line != nullptr);

@@ -15,6 +15,7 @@
 #include <ViewModels/SidebarCountsViewModel.h>
 #include <ViewModels/SidebarViewModel.h>
 #include <ViewModels/ThemeBrowserViewModel.h>
+#include <ViewModels/TickingClock.h>
 #include <ViewModels/TrashDetailViewModel.h>
 #include <ViewModels/TrashListViewModel.h>
 #include <ViewModels/WishlistModel.h>
@@ -34,6 +35,7 @@ MainWindowModels::MainWindowModels(const MainWindowServices &services, QObject *
     , m_wishlist(new WishlistModel(services.container, services.environment, this))
     , m_catalogUpdateNotice(new CatalogUpdateNoticeModel(services.catalogDatabase, this))
     , m_exchange(new CollectionExchangeViewModel(services.container, services.environment.catalog, this))
+    , m_clock(new TickingClock({}, this))
 {
     m_list->followSidebar(*m_sidebar);
     // A search with a single result selects it: the view model reads the owned sets' rows to decide.
@@ -45,12 +47,12 @@ MainWindowModels::~MainWindowModels() = default;
 
 std::unique_ptr<TrashListViewModel> MainWindowModels::makeTrashList() const
 {
-    return std::make_unique<TrashListViewModel>(m_services.container, m_selection->ownedCopy());
+    return std::make_unique<TrashListViewModel>(m_services.container, m_selection->ownedCopy(), *m_clock);
 }
 
 std::unique_ptr<TrashDetailViewModel> MainWindowModels::makeTrashDetail(const ObjectID &copy) const
 {
-    return std::make_unique<TrashDetailViewModel>(m_services.container, copy);
+    return std::make_unique<TrashDetailViewModel>(m_services.container, copy, *m_clock);
 }
 
 std::unique_ptr<InventorySpreadsheetViewModel> MainWindowModels::makeInventorySpreadsheet() const

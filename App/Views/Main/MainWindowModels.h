@@ -30,6 +30,7 @@ class Settings;
 class SidebarCountsViewModel;
 class SidebarViewModel;
 class ThemeBrowserViewModel;
+class TickingClock;
 class TrashDetailViewModel;
 class TrashListViewModel;
 class WindowSelection;
@@ -107,6 +108,7 @@ private:
     WishlistModel *m_wishlist;
     CatalogUpdateNoticeModel *m_catalogUpdateNotice;
     CollectionExchangeViewModel *m_exchange;
+    TickingClock *m_clock; // what the trash list and its detail tell their relative dates against
 };
 
 } // namespace Kestrova

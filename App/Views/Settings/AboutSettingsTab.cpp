@@ -35,9 +35,8 @@ void dim(QWidget *widget, bool faint = false)
 
 QString AboutSettingsTab::versionString(const QVariant &shortVersion, const QVariant &build)
 {
-    const QString version = textOr(shortVersion, QStringLiteral("1.0"));
-    const QString buildText = textOr(build, QString());
-    return buildText.isEmpty() ? version : version + QStringLiteral(" (") + buildText + QLatin1Char(')');
+    return textOr(shortVersion, QStringLiteral("1.0")) + QStringLiteral(" (") + textOr(build, QStringLiteral("1"))
+        + QLatin1Char(')');
 }
 
 QString AboutSettingsTab::versionString()

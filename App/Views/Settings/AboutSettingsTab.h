@@ -19,11 +19,12 @@ class AboutSettingsTab : public QWidget
     Q_OBJECT
 
 public:
-    // The application object's property that may hold the build (a text); absent in most builds.
+    // The application object's property that holds the build (a text) when the packager gave one; main()
+    // sets it from the build's configuration.
     static inline const char *buildProperty = "applicationBuild";
 
-    // "<short version> (<build>)", the short version "1.0" unless it is a non-empty text; without a build
-    // that is a non-empty text, the short version alone.
+    // "<short version> (<build>)": the short version "1.0" and the build "1" unless each is a non-empty
+    // text ("2.1 (45)", "1.0 (1)").
     static QString versionString(const QVariant &shortVersion, const QVariant &build);
     // The running application's: its version and its build property, read at each call.
     static QString versionString();

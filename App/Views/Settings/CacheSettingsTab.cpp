@@ -178,8 +178,6 @@ CacheSettingsTab::CacheSettingsTab(std::unique_ptr<SettingsViewModel> sizeText,
         m_dataStatus->setText(status);
         m_dataStatus->setVisible(!status.isEmpty());
     });
-    connect(m_model.get(), &CacheSettingsViewModel::refreshingPricesChanged, m_refreshPrices,
-        [this](bool refreshing) { m_refreshPrices->setEnabled(!refreshing); });
     connect(m_model.get(), &CacheSettingsViewModel::resetFinished, this, [this](const QString &error) {
         if (!error.isEmpty())
             //% "The Collection Could Not Be Reset"

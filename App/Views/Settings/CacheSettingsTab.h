@@ -23,7 +23,8 @@ class SettingsViewModel;
 // wound down) or the check and rebuild buttons with the up-to-date line after a check found nothing
 // newer. The image cache: its disk usage ("Calculating..." until measured off the GUI thread, each time the
 // tab is shown) and a button that clears it. The data folder, opened in the file manager. The data:
-// refresh every price, export everything to a CSV file, and reset the collection after a confirmation
+// refresh every price (each press starts one more refresh; the button stays enabled and the status line
+// follows the latest), export everything to a CSV file, and reset the collection after a confirmation
 // (reset, export first, cancel). "Export first" resets nothing; when the export succeeded the confirmation
 // comes back, so the reset only ever follows a written export. A failed export or reset is told in an
 // alert with its reason.

@@ -110,10 +110,19 @@ TrashDetailView::TrashDetailView(
     connect(m_delete, &QPushButton::clicked, m_viewModel.get(), &TrashDetailViewModel::deletePermanently);
     connect(m_viewModel.get(), &TrashDetailViewModel::changed, this, &TrashDetailView::updateContent);
     connect(m_viewModel.get(), &TrashDetailViewModel::errorChanged, this, &TrashDetailView::updateContent);
+    connect(
+        m_viewModel.get(), &TrashDetailViewModel::trashedDateTextChanged, this, &TrashDetailView::updateTrashedDate);
     updateContent();
 }
 
 TrashDetailView::~TrashDetailView() = default;
+
+void TrashDetailView::updateTrashedDate()
+{
+    const std::optional<QString> trashed = m_viewModel->trashedDateText();
+    m_trashedDate->setText(trashed.value_or(QString()));
+    m_trashedDate->setVisible(trashed.has_value());
+}
 
 void TrashDetailView::updateContent()
 {
@@ -125,9 +134,7 @@ void TrashDetailView::updateContent()
     m_name->setText(vm.displayName());
     m_setNumber->setText(vm.setNumberText());
     m_setNumber->setVisible(!vm.setNumberText().isEmpty());
-    const std::optional<QString> trashed = vm.trashedDateText();
-    m_trashedDate->setText(trashed.value_or(QString()));
-    m_trashedDate->setVisible(trashed.has_value());
+    updateTrashedDate();
 
     // The facts row: a badge for "new" or "used", then the price paid when there is one.
     delete m_badge;

@@ -41,6 +41,7 @@ public:
 
 private:
     void updateContent();
+    void updateTrashedDate();
 
     std::unique_ptr<TrashDetailViewModel> m_viewModel;
     HeroImageView *m_image;

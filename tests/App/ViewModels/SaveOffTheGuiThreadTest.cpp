@@ -9,6 +9,7 @@
 #include "Store/PendingChanges.h"
 #include "ViewModels/InventoryEditorViewModel.h"
 #include "ViewModels/ObjectSelection.h"
+#include "ViewModels/TickingClock.h"
 #include "ViewModels/TrashDetailViewModel.h"
 #include "ViewModels/TrashListViewModel.h"
 
@@ -145,9 +146,10 @@ TEST(SaveOffTheGuiThreadTest, TrashActionsWhileAnotherProgramHoldsTheWriteLockAr
         trashed.append(copy->objectID());
     }
     ObjectSelection selection(view);
-    TrashListViewModel list(*container, selection);
-    TrashDetailViewModel restored(*container, trashed[0]);
-    TrashDetailViewModel deleted(*container, trashed[1]);
+    Kestrova::TickingClock trashClock;
+    TrashListViewModel list(*container, selection, trashClock);
+    TrashDetailViewModel restored(*container, trashed[0], trashClock);
+    TrashDetailViewModel deleted(*container, trashed[1], trashClock);
 
     OtherProgramsWriteLock other(path, std::chrono::seconds(2));
     QElapsedTimer clock;

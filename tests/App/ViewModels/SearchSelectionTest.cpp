@@ -1,5 +1,5 @@
 // "A search with a single result selects it", as the set list's view model decides it: in the catalog
-// browser on a change of the result count, in the collection after a new search text.
+// browser when the results become a single set, in the collection after a new search text.
 
 #include "ViewModelTestSupport.h"
 
@@ -51,7 +51,9 @@ protected:
     void TearDown() override { clearViewModelSettings(); }
 };
 
-TEST_F(SearchSelectionTest, TheCatalogSelectsItsOnlyResultWhenTheCountChanges)
+// A search whose results are one set selects it, also right after a search that yielded another single set;
+// the same single set again and several results leave the selection alone.
+TEST_F(SearchSelectionTest, TheCatalogSelectsEachNewOnlyResult)
 {
     const struct
     {
@@ -61,13 +63,22 @@ TEST_F(SearchSelectionTest, TheCatalogSelectsItsOnlyResultWhenTheCountChanges)
     } cases[] = {
         { "fire", { result("1-1"), result("2-1") }, { result("2-1") }, { "2-1" } },
         { "", { result("1-1"), result("2-1") }, { result("2-1") }, {} }, // no search text: browsing
-        { "fire", { result("1-1") }, { result("2-1") }, {} }, // one result before and after
+        { "fire", { result("1-1") }, { result("2-1") }, { "2-1" } }, // one single result after another
+        { "fire", {}, { result("2-1") }, { "2-1" } },
+        { "fire", { result("1-1") }, { [] {
+             CatalogSetResult renamed = result("1-1");
+             renamed.name = QStringLiteral("Renamed");
+             return renamed;
+         }() },
+            {} }, // the same set again
+        { "fire", { result("1-1"), result("2-1") }, { result("3-1"), result("4-1") }, {} },
+        { "", { result("1-1") }, { result("2-1") }, {} },
         { "fire", { result("1-1"), result("2-1") }, {}, { "none" } },
         { "", { result("1-1") }, {}, { "none" } },
         { "fire", { result("1-1") }, { result("1-1"), result("2-1") }, {} },
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.search);
+        SCOPED_TRACE(testing::Message() << "case " << (&c - cases) << ", search \"" << c.search << '"');
         SetListViewModel model(testEnvironment());
         model.setSidebarItem(SidebarItem(Kind::catalogAll));
         model.setCatalogResults(c.before);

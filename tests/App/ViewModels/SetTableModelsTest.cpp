@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using Kestrova::BrickSet;
@@ -489,6 +490,83 @@ TEST_F(OwnedSetsModelTest, EditsOfAFewCopiesGiveTheRowsOfAFreshRead)
             EXPECT_EQ(followed, rowsOf(fresh));
             EXPECT_EQ(owned, viewModel->ownedSetNumbers());
             EXPECT_EQ(model.fetchedCount(), fresh.fetchedCount());
+        }
+    }
+}
+
+// A tile counts every copy of its set, trashed ones included: a copy that represents no row (a second
+// copy, one in the trash), deleted or linked to another set, here or elsewhere, repaints the count of the
+// rows it left and joined.
+TEST_F(OwnedSetsModelTest, CopyCountsFollowCopiesNoRowShows)
+{
+    auto *falcon = makeSet(QStringLiteral("75192-1"), QStringLiteral("Millennium Falcon"), 2017);
+    auto *castle = makeSet(QStringLiteral("6080-1"), QStringLiteral("King's Castle"), 1984);
+    makeCopy(QStringLiteral("falcon-first"), falcon, 30);
+    BrickSet *second = makeCopy(QStringLiteral("falcon-second"), falcon, 20);
+    BrickSet *third = makeCopy(QStringLiteral("falcon-third"), falcon, 10);
+    BrickSet *trashed = makeCopy(QStringLiteral("falcon-trashed"), falcon, 5);
+    trashed->setIsTrashed(true);
+    BrickSet *moved = makeCopy(QStringLiteral("falcon-moved"), falcon, 1);
+    makeCopy(QStringLiteral("castle"), castle, 40);
+    save();
+    viewModel->setCollectionSortColumn(SortColumn::dateAdded);
+    OwnedSetsModel model(context(), *viewModel);
+    Tester tester(&model, Tester::FailureReportingMode::Fatal);
+    ASSERT_EQ(labels(model), QStringList({ "castle", "falcon-first" }));
+    const auto countOf = [&](int row) { return model.data(model.index(row, 0), OwnedSetsModel::CopyCountRole); };
+    ASSERT_EQ(countOf(1), 5);
+
+    const auto elsewhere = [this](const std::function<void(Context &)> &edit) {
+        container
+            ->performBackgroundTask([&edit](Context &background) {
+                edit(background);
+                EXPECT_TRUE(background.save().has_value());
+            })
+            .waitForFinished();
+    };
+    const auto in = [](Context &other, BrickSet *copy) { return other.existingObject<BrickSet>(copy->objectID()); };
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    // Whether a dataChanged since the last clear covered the copy count of a row.
+    const auto repainted = [&](int row) {
+        return std::any_of(changed.begin(), changed.end(), [row](const QList<QVariant> &signal) {
+            const auto from = signal[0].value<QModelIndex>();
+            const auto to = signal[1].value<QModelIndex>();
+            const auto roles = signal[2].value<QList<int>>();
+            return from.row() <= row && row <= to.row() && from.column() == 0
+                && (roles.isEmpty() || roles.contains(OwnedSetsModel::CopyCountRole));
+        });
+    };
+    const struct
+    {
+        const char *what;
+        std::function<void()> edit;
+        int castleCount, falconCount;
+    } cases[] = {
+        { "a second copy deleted here", [&] { context().deleteObject(second); }, 1, 4 },
+        { "a trashed copy deleted elsewhere", [&] { elsewhere([&](Context &o) { o.deleteObject(in(o, trashed)); }); },
+            1, 3 },
+        { "a second copy deleted elsewhere", [&] { elsewhere([&](Context &o) { o.deleteObject(in(o, third)); }); }, 1,
+            2 },
+        { "a second copy linked to another set elsewhere",
+            [&] {
+                elsewhere(
+                    [&](Context &o) { in(o, moved)->setCatalogSet(o.existingObject<CatalogSet>(castle->objectID())); });
+            },
+            2, 1 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        changed.clear();
+        c.edit();
+        if (context().hasChanges())
+            save();
+        ASSERT_TRUE(waitUntil([&] { return countOf(1) == c.falconCount; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(labels(model), QStringList({ "castle", "falcon-first" }));
+        EXPECT_EQ(countOf(0), c.castleCount);
+        EXPECT_TRUE(repainted(1)) << "the falcon tile shows " << c.falconCount;
+        if (c.castleCount != 1) {
+            EXPECT_TRUE(repainted(0)) << "the castle tile shows " << c.castleCount;
         }
     }
 }

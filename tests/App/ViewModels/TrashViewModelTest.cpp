@@ -5,6 +5,7 @@
 #include "Store/KeyPath.h"
 #include "ViewModels/Formatters.h"
 #include "ViewModels/ObjectSelection.h"
+#include "ViewModels/TickingClock.h"
 #include "ViewModels/TrashDetailViewModel.h"
 #include "ViewModels/TrashListModel.h"
 #include "ViewModels/TrashListViewModel.h"
@@ -27,7 +28,8 @@ using namespace KestrovaTest;
 
 namespace {
 
-// A real store file, three copies in the trash (trashed one, two and three days ago) and one outside it.
+// A real store file, three copies in the trash (trashed one, two and three days ago) and one outside it. The
+// trash tells its dates against a clock of the test's, which stands still unless the test moves it.
 class TrashViewModelTest : public StoreFixture
 {
 protected:
@@ -37,7 +39,8 @@ protected:
         container = openStore();
         ASSERT_TRUE(container);
         CatalogSet *set = makeCatalogSet(context(), "6080-1", "King's Castle");
-        const QDateTime now = QDateTime::currentDateTimeUtc();
+        now = QDateTime::currentDateTimeUtc();
+        clock.tick();
         for (int days : { 2, 1, 3 }) {
             BrickSet *copy = makeCopy(context(), set);
             copy->setIsTrashed(true);
@@ -64,6 +67,8 @@ protected:
 
     void execOnStore(const char *sql) { execOnStoreFile(storePath(), sql); }
 
+    QDateTime now;
+    Kestrova::TickingClock clock { [this] { return now; } };
     std::unique_ptr<Kestrova::Container> container;
     QList<BrickSet *> trashed;
     BrickSet *kept = nullptr;
@@ -72,7 +77,7 @@ protected:
 TEST_F(TrashViewModelTest, ListsTheTrashNewestFirstWithItsTexts)
 {
     ObjectSelection selection(context());
-    TrashListViewModel list(*container, selection);
+    TrashListViewModel list(*container, selection, clock);
     ASSERT_EQ(list.count(), 3);
     EXPECT_EQ(list.model()->copyAt(0), trashed[1]);
     EXPECT_EQ(list.model()->copyAt(1), trashed[0]);
@@ -85,7 +90,7 @@ TEST_F(TrashViewModelTest, ListsTheTrashNewestFirstWithItsTexts)
 
     // Fallbacks: no trashed date, no catalog set, a set without a name.
     trashed[1]->setTrashedDate(std::nullopt);
-    EXPECT_FALSE(TrashListModel::trashedDateText(trashed[1]).has_value());
+    EXPECT_FALSE(TrashListModel::trashedDateText(trashed[1], clock.now()).has_value());
     trashed[1]->setCatalogSet(nullptr);
     EXPECT_EQ(Formatters::copyDisplayName(trashed[1]), "Unknown Set");
     EXPECT_EQ(TrashListModel::setNumberText(trashed[1]), "");
@@ -93,12 +98,52 @@ TEST_F(TrashViewModelTest, ListsTheTrashNewestFirstWithItsTexts)
     EXPECT_EQ(Formatters::copyDisplayName(kept), "6080-1");
 }
 
+// The list and the detail tell the trashed date against one clock: both advance as it moves, and they agree.
+TEST_F(TrashViewModelTest, TrashedDatesAdvanceWithTheClockAndAgree)
+{
+    ObjectSelection selection(context());
+    trashed[1]->setTrashedDate(now.addSecs(-6));
+    saveOrFail(context());
+    TrashListViewModel list(*container, selection, clock);
+    TrashDetailViewModel detail(*container, trashed[1]->objectID(), clock);
+    ASSERT_EQ(list.model()->copyAt(0), trashed[1]);
+    const QModelIndex row = list.model()->index(0, 0);
+    QSignalSpy repainted(list.model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy detailTold(&detail, &TrashDetailViewModel::trashedDateTextChanged);
+    const struct
+    {
+        qint64 step; // seconds the clock moves before it ticks
+        const char *shown;
+    } cases[] = {
+        { 0, "6 sec. ago" },
+        { 1, "7 sec. ago" },
+        { 73, "1 min. ago" },
+        { 3600, "1 hr. ago" },
+        { 86400 * 2, "2 days ago" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shown);
+        repainted.clear();
+        detailTold.clear();
+        now = now.addSecs(c.step);
+        clock.tick();
+        const QString expected = qtTrId("trash.trashedDate.%@").arg(QString::fromLatin1(c.shown));
+        EXPECT_EQ(row.data(TrashListModel::TrashedDateTextRole).toString(), expected);
+        EXPECT_TRUE(row.data(Qt::AccessibleTextRole).toString().endsWith(expected));
+        EXPECT_EQ(detail.trashedDateText(), expected);
+        ASSERT_EQ(repainted.count(), 1) << "the list draws its dates again";
+        EXPECT_EQ(repainted.front()[0].value<QModelIndex>().row(), 0);
+        EXPECT_EQ(repainted.front()[1].value<QModelIndex>().row(), 2);
+        EXPECT_EQ(detailTold.count(), 1) << "the detail tells its date again";
+    }
+}
+
 TEST_F(TrashViewModelTest, RestoreLeavesTheListAndKeepsTheSelection)
 {
     ObjectSelection selection(context());
-    TrashListViewModel list(*container, selection);
+    TrashListViewModel list(*container, selection, clock);
     selection.setObject(trashed[0]);
-    TrashDetailViewModel detail(*container, trashed[0]->objectID());
+    TrashDetailViewModel detail(*container, trashed[0]->objectID(), clock);
     ASSERT_TRUE(detail.isInTrash());
 
     detail.restoreFromTrash();
@@ -129,12 +174,12 @@ TEST_F(TrashViewModelTest, RestoreLeavesTheListAndKeepsTheSelection)
 TEST_F(TrashViewModelTest, DeletePermanentlyEmptiesEverySelectionOfTheCopy)
 {
     ObjectSelection selection(context());
-    TrashListViewModel list(*container, selection);
+    TrashListViewModel list(*container, selection, clock);
     selection.setObject(trashed[0]);
     // Another window's selection of the same copy, over the same view context.
     ObjectSelection otherWindow(context());
     otherWindow.setObject(trashed[0]);
-    TrashDetailViewModel detail(*container, trashed[0]->objectID());
+    TrashDetailViewModel detail(*container, trashed[0]->objectID(), clock);
     QSignalSpy changed(&detail, &TrashDetailViewModel::changed);
 
     detail.deletePermanently();
@@ -160,9 +205,9 @@ TEST_F(TrashViewModelTest, DeletePermanentlyEmptiesEverySelectionOfTheCopy)
 TEST_F(TrashViewModelTest, ACopyDeletedInAnotherContextLeavesEveryView)
 {
     ObjectSelection selection(context());
-    TrashListViewModel list(*container, selection);
+    TrashListViewModel list(*container, selection, clock);
     selection.setObject(trashed[2]);
-    TrashDetailViewModel detail(*container, trashed[2]->objectID());
+    TrashDetailViewModel detail(*container, trashed[2]->objectID(), clock);
     const ObjectID id = trashed[2]->objectID();
     container
         ->performBackgroundTask([id](Context &background) {
@@ -180,7 +225,7 @@ TEST_F(TrashViewModelTest, ACopyDeletedInAnotherContextLeavesEveryView)
 TEST_F(TrashViewModelTest, EmptyTrashDeletesOnlyTheTrashAndClearsTheSelection)
 {
     ObjectSelection selection(context());
-    TrashListViewModel list(*container, selection);
+    TrashListViewModel list(*container, selection, clock);
     // Emptying clears the selection even when the selected copy is not in the trash.
     selection.setObject(kept);
     QSignalSpy count(&list, &TrashListViewModel::countChanged);
@@ -200,7 +245,7 @@ TEST_F(TrashViewModelTest, EmptyTrashDeletesOnlyTheTrashAndClearsTheSelection)
 TEST_F(TrashViewModelTest, EmptyTrashSkipsACopyRestoredMeanwhile)
 {
     ObjectSelection selection(context());
-    TrashListViewModel list(*container, selection);
+    TrashListViewModel list(*container, selection, clock);
     // Restored by another context; the view context has not merged it yet.
     const ObjectID id = trashed[1]->objectID();
     auto background = container->newBackgroundContext();
@@ -219,8 +264,8 @@ TEST_F(TrashViewModelTest, EmptyTrashSkipsACopyRestoredMeanwhile)
 TEST_F(TrashViewModelTest, FailedSavesChangeNothingAndSayWhy)
 {
     ObjectSelection selection(context());
-    TrashListViewModel list(*container, selection);
-    TrashDetailViewModel detail(*container, trashed[0]->objectID());
+    TrashListViewModel list(*container, selection, clock);
+    TrashDetailViewModel detail(*container, trashed[0]->objectID(), clock);
     execOnStore(
         R"(CREATE TRIGGER refuseDelete BEFORE DELETE ON "BrickSet" BEGIN SELECT RAISE(ABORT, 'disk full'); END)");
     execOnStore(

@@ -38,23 +38,45 @@ QString qstr(const std::filesystem::path &path)
     return QString::fromStdString(path.string());
 }
 
-// Every id of the .ts file that has an English text.
-QSet<QString> idsWithText(const QString &tsFile)
+// What the .ts file holds of each id: whether it has an English text, and its comment for translators.
+struct Message
+{
+    bool hasText = false;
+    QString comment;
+};
+
+QHash<QString, Message> messages(const QString &tsFile)
 {
     QFile file(tsFile);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     QXmlStreamReader xml(&file);
-    QSet<QString> ids;
+    QHash<QString, Message> found;
     QString id;
     while (!xml.atEnd()) {
         xml.readNext();
-        if (xml.isStartElement() && xml.name() == QLatin1String("message"))
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == QLatin1String("message"))
             id = xml.attributes().value(QLatin1String("id")).toString();
-        else if (xml.isStartElement() && xml.name() == QLatin1String("translation") && !id.isEmpty()
-            && !xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed().isEmpty())
-            ids.insert(id);
+        else if (id.isEmpty())
+            continue;
+        else if (xml.name() == QLatin1String("translation"))
+            found[id].hasText = !xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed().isEmpty();
+        else if (xml.name() == QLatin1String("extracomment"))
+            found[id].comment = xml.readElementText().trimmed();
     }
     EXPECT_FALSE(xml.hasError()) << qPrintable(xml.errorString());
+    return found;
+}
+
+// Every id of the .ts file that has an English text.
+QSet<QString> idsWithText(const QString &tsFile)
+{
+    QSet<QString> ids;
+    const QHash<QString, Message> all = messages(tsFile);
+    for (auto at = all.cbegin(); at != all.cend(); ++at)
+        if (at->hasText)
+            ids.insert(at.key());
     return ids;
 }
 
@@ -85,6 +107,27 @@ TEST(TranslationsTest, EveryKeyUsedHasAnEnglishText)
     }
     EXPECT_GT(used, 50);
     EXPECT_TRUE(missing.isEmpty()) << qPrintable(missing.join(QLatin1Char('\n')));
+}
+
+// The parts checklist's accessibility texts carry their comments for translators.
+TEST(TranslationsTest, TheChecklistsAccessibilityKeysTellTranslatorsWhatTheyAre)
+{
+    const auto root = sourceRoot();
+    if (!root)
+        GTEST_SKIP() << "the source tree (App/i18n/kestrova_en.ts) is not found above the working folder";
+    const QHash<QString, Message> all = messages(qstr(*root / "App" / "i18n" / "kestrova_en.ts"));
+    const struct
+    {
+        const char *key;
+        const char *comment;
+    } cases[] = {
+        { "accessibility.parts.complete", "VoiceOver label for part completion checkmark" },
+        { "accessibility.parts.decrement", "VoiceOver label for decrement part count button" },
+        { "accessibility.parts.increment", "VoiceOver label for increment part count button" },
+        { "accessibility.parts.completion.%lld", "VoiceOver description for parts completion ring percentage" },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(all.value(QString::fromLatin1(c.key)).comment, QString::fromLatin1(c.comment)) << c.key;
 }
 
 // The catalog is compiled by id: a key reads as its English text, not as itself.

@@ -22,6 +22,7 @@
 #include "Views/Main/ContentView.h"
 #include "Views/SetList/SetListView.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListView>
@@ -360,7 +361,52 @@ TEST_F(PartsChecklistWindowTest, AFailedSaveIsShownInTheWindow)
     EXPECT_EQ(storedCount(2), 1);
 }
 
-// The focused line counts from the keyboard: + and Space add one, - removes one; the row's actions name the
+// Assistive tools read what a drawn line shows: its part, colour and count, and "complete" once it is; the
+// line's plus and minus are named by their keys and described with the line's part and colour.
+TEST_F(PartsChecklistWindowTest, LinesAndTheirButtonsReadToAssistiveTools)
+{
+    PartsChecklistWindow *window = open(QStringLiteral("1000-1"));
+    QListView *list = window->listView();
+    const auto index = [&] { return window->listModel()->index(rowOf(window, QStringLiteral("3001-4"))); };
+    list->setCurrentIndex(index());
+    const PartLine brick = *window->listModel()->line(index().row());
+    QAccessibleInterface *listInterface = QAccessible::queryAccessibleInterface(list);
+    ASSERT_TRUE(listInterface && listInterface->tableInterface());
+    const struct
+    {
+        int owned;
+        const char *text;
+        bool complete;
+    } cases[] = {
+        { 0, "Brick 2 x 4, Red, 0 of 2", false },
+        { 1, "Brick 2 x 4, Red, 1 of 2", false },
+        { 2, "Brick 2 x 4, Red, 2 of 2", true },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        while (window->viewModel()->ownedCount(brick) < c.owned)
+            window->viewModel()->increment(brick);
+        drainEvents();
+        const QString description = c.complete ? qtTrId("accessibility.parts.complete") : QString();
+        EXPECT_EQ(index().data(Qt::AccessibleTextRole).toString(), QString::fromUtf8(c.text));
+        EXPECT_EQ(index().data(Qt::AccessibleDescriptionRole).toString(), description);
+        QAccessibleInterface *cell = listInterface->tableInterface()->cellAt(index().row(), 0);
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->text(QAccessible::Name), QString::fromUtf8(c.text));
+        EXPECT_EQ(cell->text(QAccessible::Description), description);
+    }
+    EXPECT_EQ(qtTrId("accessibility.parts.complete"), QStringLiteral("Part complete"));
+
+    // The buttons: their names are the keys' texts whatever the line, the line's part and colour describe them.
+    EXPECT_EQ(window->incrementAction()->text(), qtTrId("accessibility.parts.increment"));
+    EXPECT_EQ(window->decrementAction()->text(), qtTrId("accessibility.parts.decrement"));
+    EXPECT_EQ(window->incrementAction()->text(), QStringLiteral("Add one"));
+    EXPECT_EQ(window->decrementAction()->text(), QStringLiteral("Remove one"));
+    EXPECT_EQ(window->incrementAction()->toolTip(), QStringLiteral("Add one Brick 2 x 4, Red"));
+    EXPECT_EQ(window->decrementAction()->toolTip(), QStringLiteral("Remove one Brick 2 x 4, Red"));
+}
+
+// The focused line counts from the keyboard: + and Space add one, - removes one; the row's actions tell the
 // part and colour.
 TEST_F(PartsChecklistWindowTest, TheFocusedLineCountsFromTheKeyboard)
 {
@@ -369,8 +415,8 @@ TEST_F(PartsChecklistWindowTest, TheFocusedLineCountsFromTheKeyboard)
     list->setFocus();
     list->setCurrentIndex(window->listModel()->index(rowOf(window, QStringLiteral("3001-4"))));
     const PartLine &brick = *window->listModel()->line(list->currentIndex().row());
-    EXPECT_EQ(window->incrementAction()->text(), QStringLiteral("Add one Brick 2 x 4, Red"));
-    EXPECT_EQ(window->decrementAction()->text(), QStringLiteral("Remove one Brick 2 x 4, Red"));
+    EXPECT_EQ(window->incrementAction()->toolTip(), QStringLiteral("Add one Brick 2 x 4, Red"));
+    EXPECT_EQ(window->decrementAction()->toolTip(), QStringLiteral("Remove one Brick 2 x 4, Red"));
     EXPECT_FALSE(window->decrementAction()->isEnabled());
 
     QTest::keyClick(list, Qt::Key_Plus);

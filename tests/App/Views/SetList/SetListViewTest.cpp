@@ -6,6 +6,7 @@
 #include "ViewModels/SidebarViewModel.h"
 #include "Views/Common/EmptyStateView.h"
 #include "Views/Common/Symbols.h"
+#include "Views/Detail/CatalogSetDetailView.h"
 #include "Views/Main/ContentView.h"
 #include "Views/Main/WindowSelection.h"
 #include "Views/SetList/SetGridView.h"
@@ -135,6 +136,18 @@ TEST_F(SetListViewTest, ASetNumberFindsItsSetAndSelectsIt)
     ASSERT_TRUE(selection().catalogSet().has_value());
     EXPECT_EQ(selection().catalogSet()->setNum, QStringLiteral("6080-1"));
     EXPECT_EQ(content().detailKind(), ContentView::DetailKind::catalogSetDetail);
+
+    // Another search with a single result moves the selection and the detail to its set.
+    list().searchField()->setText(QStringLiteral("60246"));
+    ASSERT_TRUE(waitUntil([&] {
+        return viewModel().catalogResults().size() == 1
+            && viewModel().catalogResults().front().setNum == QStringLiteral("60246-1");
+    }));
+    drainEvents();
+    ASSERT_TRUE(selection().catalogSet().has_value());
+    EXPECT_EQ(selection().catalogSet()->setNum, QStringLiteral("60246-1"));
+    ASSERT_TRUE(content().catalogSetDetail());
+    EXPECT_EQ(content().catalogSetDetail()->catalogSet().setNum, QStringLiteral("60246-1"));
 
     // No result: the catalog selection goes, and the empty state names the search.
     list().searchField()->setText(QStringLiteral("zzzz"));

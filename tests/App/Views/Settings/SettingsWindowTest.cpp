@@ -37,6 +37,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
@@ -46,6 +47,8 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 using namespace Kestrova;
@@ -731,7 +734,7 @@ TEST_F(CacheTabDataTest, RefreshAllPricesTellsItsProgressAndResult)
     EXPECT_FALSE(tab->dataStatusLabel()->isVisible());
     QSignalSpy statuses(&tab->viewModel(), &CacheSettingsViewModel::dataStatusChanged);
     tab->refreshPricesButton()->click();
-    EXPECT_FALSE(tab->refreshPricesButton()->isEnabled()) << "one refresh at a time";
+    EXPECT_TRUE(tab->refreshPricesButton()->isEnabled()) << "a press may start another refresh";
     EXPECT_TRUE(tab->dataStatusLabel()->isVisible());
     ASSERT_TRUE(waitUntil([&] { return !tab->viewModel().isRefreshingPrices(); }));
     drainEvents();
@@ -742,6 +745,61 @@ TEST_F(CacheTabDataTest, RefreshAllPricesTellsItsProgressAndResult)
     for (const QList<QVariant> &signal : statuses)
         shown.append(signal.front().toString());
     EXPECT_TRUE(shown.contains(CacheSettingsViewModel::refreshProgressText(0, 1))) << qPrintable(shown.join(u'|'));
+}
+
+// Each press of Refresh All Prices starts one more refresh, also while the one before still runs; the
+// status line tells the latest press's progress and result.
+TEST_F(CacheTabDataTest, EachPressStartsOneMoreRefresh)
+{
+    // Each refresh asks for the provider once: a source that counts the asks and holds the first until the
+    // test lets it go, so the second press comes while the first refresh runs.
+    struct Gate
+    {
+        std::mutex mutex;
+        std::condition_variable released;
+        bool open = false;
+        int asks = 0;
+    };
+    auto gate = std::make_shared<Gate>();
+    m_windows.clear();
+    m_sync = std::make_unique<CatalogSyncService>(
+        *m_container, [] { return RebrickableCatalog::shared(); },
+        [gate](bool) {
+            std::unique_lock lock(gate->mutex);
+            if (++gate->asks == 1)
+                gate->released.wait_for(lock, std::chrono::seconds(60), [&] { return gate->open; });
+            return std::shared_ptr<KestrovaAPI::PricingProvider>();
+        },
+        [] { return Settings::shared().catalogHost(); });
+    const auto asks = [gate] {
+        std::lock_guard lock(gate->mutex);
+        return gate->asks;
+    };
+    const auto letGo = [gate] {
+        {
+            std::lock_guard lock(gate->mutex);
+            gate->open = true;
+        }
+        gate->released.notify_all();
+    };
+    const auto openAtTheEnd = qScopeGuard(letGo);
+
+    auto window = openSettings();
+    CacheSettingsTab *tab = showCache(*window);
+    tab->refreshPricesButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return asks() == 1; })) << "the first refresh runs";
+    EXPECT_TRUE(tab->refreshPricesButton()->isEnabled());
+    tab->refreshPricesButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return asks() == 2; })) << "the second press started a refresh of its own";
+    EXPECT_TRUE(tab->viewModel().isRefreshingPrices()) << "the first still runs";
+    letGo();
+    ASSERT_TRUE(waitUntil([&] { return !tab->viewModel().isRefreshingPrices(); }));
+    drainEvents();
+    EXPECT_TRUE(tab->refreshPricesButton()->isEnabled());
+    const QString noProvider = QStringLiteral("No pricing provider with valid credentials configured");
+    EXPECT_EQ(tab->dataStatusLabel()->text(), qtTrId("settings.cache.refreshFailed").arg(noProvider));
+    window.reset();
+    m_sync.reset(); // waits for its threads before the gate goes
 }
 
 TEST(CacheSettingsRefreshReport, SaysHowManySetsWereRefreshedAndWhyTheFirstFailed)
@@ -845,14 +903,33 @@ TEST(AboutSettingsTabVersion, FallsBackForMissingOrNonTextEntries)
         const char *expected;
     } cases[] = {
         { QStringLiteral("2.1"), QStringLiteral("45"), "2.1 (45)" },
-        { QVariant(), QVariant(), "1.0" }, // no made-up build
-        { QStringLiteral("2.1"), QVariant(), "2.1" },
-        { QStringLiteral("2.1"), QVariant(45), "2.1" }, // a number is no text
-        { QStringLiteral("2.1"), QString(), "2.1" },
+        { QVariant(), QVariant(), "1.0 (1)" },
+        { QStringLiteral("2.1"), QVariant(), "2.1 (1)" },
+        { QStringLiteral("2.1"), QVariant(45), "2.1 (1)" }, // a number is no text
+        { QStringLiteral("2.1"), QString(), "2.1 (1)" },
+        { QVariant(2.1), QStringLiteral("45"), "1.0 (45)" },
         { QString(), QStringLiteral("7"), "1.0 (7)" },
     };
     for (const auto &c : cases)
         EXPECT_EQ(AboutSettingsTab::versionString(c.shortVersion, c.build), QString::fromLatin1(c.expected));
+}
+
+// The running application's version line: its version with the build a packager gave, or with build 1.
+TEST(AboutSettingsTabVersion, TheApplicationsBuildOrOne)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    ASSERT_TRUE(app);
+    const QString version = QCoreApplication::applicationVersion();
+    const QVariant build = app->property(AboutSettingsTab::buildProperty);
+    const auto restore = qScopeGuard([&] {
+        QCoreApplication::setApplicationVersion(version);
+        app->setProperty(AboutSettingsTab::buildProperty, build);
+    });
+    QCoreApplication::setApplicationVersion(QStringLiteral("3.2"));
+    app->setProperty(AboutSettingsTab::buildProperty, QVariant());
+    EXPECT_EQ(AboutSettingsTab::versionString(), QStringLiteral("3.2 (1)"));
+    app->setProperty(AboutSettingsTab::buildProperty, QStringLiteral("318"));
+    EXPECT_EQ(AboutSettingsTab::versionString(), QStringLiteral("3.2 (318)"));
 }
 
 // The about tab shows Kestrova's own icon and each data source's description whole, wrapped over as many

@@ -171,6 +171,25 @@ TEST_F(TrashViewTest, EmptyTrashAsksFirst)
     EXPECT_FALSE(m_kept->isDeleted());
 }
 
+// "Trashed N ago" goes on counting while the trash is shown, and the row and the detail read the same.
+TEST_F(TrashViewTest, TrashedDatesAdvanceTogether)
+{
+    ContentView &view = openTrash();
+    m_castle->setTrashedDate(QDateTime::currentDateTimeUtc().addSecs(-10));
+    save();
+    drainEvents();
+    clickRow(0);
+    TrashDetailView *detail = view.trashDetail();
+    ASSERT_TRUE(detail);
+    ASSERT_EQ(detail->viewModel().copyID(), m_castle->objectID());
+    const QModelIndex row = list().list()->model()->index(0, 0);
+    const QString first = detail->trashedDateLabel()->text();
+    ASSERT_TRUE(first.startsWith(qtTrId("trash.trashedDate.%@").arg(QString()))) << qPrintable(first);
+    ASSERT_TRUE(waitUntil([&] { return detail->trashedDateLabel()->text() != first; }))
+        << "the detail's date counts on";
+    EXPECT_EQ(row.data(TrashListModel::TrashedDateTextRole).toString(), detail->trashedDateLabel()->text());
+}
+
 TEST_F(TrashViewTest, AnotherWindowDropsACopyDeletedHere)
 {
     ContentView &first = openTrash();
