@@ -139,6 +139,26 @@ void writeCopy(std::string &out, BrickSet *copy)
         .text(kOwned);
 }
 
+// Reads every value the export writes that is not in memory yet: the copies, their catalog sets and the
+// wishlist items.
+Expected<void, StoreError> loadExportedValues(const QList<BrickSet *> &copies, const QList<WishlistItem *> &items)
+{
+    if (!copies.isEmpty()) {
+        Context &context = *copies.front()->context();
+        if (auto loaded = context.loadValues(copies); !loaded)
+            return loaded;
+        QList<CatalogSet *> sets;
+        for (BrickSet *copy : copies)
+            if (CatalogSet *set = copy->catalogSet())
+                sets.append(set);
+        if (auto loaded = context.loadValues(sets); !loaded)
+            return loaded;
+    }
+    if (!items.isEmpty())
+        return items.front()->context()->loadValues(items);
+    return {};
+}
+
 void writeWishlistItem(std::string &out, WishlistItem *item)
 {
     auto positive = [](qint64 n) { return n >= 1 ? std::optional<std::int64_t>(n) : std::nullopt; };
@@ -563,7 +583,8 @@ const QStringList &CSVExportImportService::columnNames()
     return names;
 }
 
-QString CSVExportImportService::exportCSV(const QList<BrickSet *> &copies, const QList<WishlistItem *> &wishlistItems)
+Expected<QString, StoreError> CSVExportImportService::exportCSV(
+    const QList<BrickSet *> &copies, const QList<WishlistItem *> &wishlistItems)
 {
     readLocalTimeZone();
     QString out = columnNames().join(u',');
@@ -579,6 +600,8 @@ QString CSVExportImportService::exportCSV(const QList<BrickSet *> &copies, const
         out += fromUtf8(line);
     };
     for (BrickSet *copy : copies)
+    if (auto loaded = loadExportedValues(copies, wishlistItems); !loaded)
+        return unexpected(loaded.error());
         append([copy](std::string &text) { writeCopy(text, copy); });
     for (WishlistItem *item : wishlistItems)
         append([item](std::string &text) { writeWishlistItem(text, item); });

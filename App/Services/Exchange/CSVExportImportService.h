@@ -80,8 +80,11 @@ public:
     static const QStringList &columnNames();
 
     // The whole file: the header, a line per copy, then a line per wishlist item, each in the given order.
-    // Reads only; call on the objects' context thread.
-    static QString exportCSV(const QList<BrickSet *> &copies, const QList<WishlistItem *> &wishlistItems);
+    // Every value of the objects (and of the copies' catalog sets) not in memory yet is read first: a read
+    // that fails gives its error and no text, never lines with empty values. The objects are of one context;
+    // call on its thread.
+    static KestrovaCore::Expected<QString, StoreError> exportCSV(
+        const QList<BrickSet *> &copies, const QList<WishlistItem *> &wishlistItems);
 
     // One field: empty for an absent or empty value; quoted (double quotes doubled) when the value holds a
     // comma, a double quote or a line-break character; otherwise unchanged (CSVSyntax::escapeField).

@@ -413,7 +413,7 @@ protected:
             item->setDateAdded(utc(2023, 4, 5, 6, 7, 8));
         }
         saveOrFail(view());
-        m_csv = CSVExportImportService::exportCSV(fetchAll<BrickSet>(view()), fetchAll<WishlistItem>(view()));
+        m_csv = exportOrFail(fetchAll<BrickSet>(view()), fetchAll<WishlistItem>(view()));
     }
 
     LocalTimeZone m_zone { "America/New_York" };
@@ -471,7 +471,7 @@ TEST_F(CSVImportTest, RetiredDateOnADayWithoutLocalMidnightRoundTrips)
     saveOrFail(view());
     const QStringList copies = snapshot(*m_container, BrickSet::entity());
     const QStringList sets = snapshot(*m_container, CatalogSet::entity());
-    const QString csv = CSVExportImportService::exportCSV({ copy }, {});
+    const QString csv = exportOrFail({ copy }, {});
     ASSERT_TRUE(csv.contains(QStringLiteral(",2018-11-04,owned"))) << qPrintable(csv);
 
     EXPECT_EQ(importOrFail(csv), (ImportResult { 0, 1, 0, {}, {} }));
