@@ -202,6 +202,11 @@ public:
     }
 
     int lineNumber() const { return m_lineNumber; }
+    std::optional<QString> fieldCountMismatch() const
+    {
+        const auto mismatch = m_line.fieldCountMismatch();
+        return mismatch ? std::optional<QString>(QString::fromStdString(*mismatch)) : std::nullopt;
+    }
 
     // The trimmed field; none when the header has no such column, the line is too short or the field blank.
     std::optional<QString> text(std::string_view column) const
@@ -313,6 +318,11 @@ public:
 
     void importRow(const Row &row)
     {
+        // Its values would be stored under the wrong columns.
+        if (const auto mismatch = row.fieldCountMismatch()) {
+            skip(row, *mismatch);
+            return;
+        }
         const auto setNumber = row.text(Column::setNumber);
         if (!setNumber) {
             skip(row, QStringLiteral("missing set_number"));
@@ -347,12 +357,16 @@ public:
 
 private:
     // Every object of the entity in the context, by key; of two with the same key the first fetched stays.
+    // Their values are read here: a key that cannot be read would find no object, and a line would add a second
+    // one with the same key.
     template <typename T, typename Key, typename KeyOf>
     Expected<void, StoreError> indexAll(QHash<Key, T *> &index, KeyOf keyOf)
     {
         auto objects = m_context.fetch<T>(T::fetchRequest());
         if (!objects)
             return unexpected(objects.error());
+        if (auto loaded = m_context.loadValues(*objects); !loaded)
+            return loaded;
         for (T *object : *objects) {
             const Key key = (object->*keyOf)();
             if (!index.contains(key))
@@ -586,6 +600,8 @@ const QStringList &CSVExportImportService::columnNames()
 Expected<QString, StoreError> CSVExportImportService::exportCSV(
     const QList<BrickSet *> &copies, const QList<WishlistItem *> &wishlistItems)
 {
+    if (auto loaded = loadExportedValues(copies, wishlistItems); !loaded)
+        return unexpected(loaded.error());
     readLocalTimeZone();
     QString out = columnNames().join(u',');
     // Room for lines of the usual length, the rest given back at the end, so that the text is seldom copied
@@ -600,8 +616,6 @@ Expected<QString, StoreError> CSVExportImportService::exportCSV(
         out += fromUtf8(line);
     };
     for (BrickSet *copy : copies)
-    if (auto loaded = loadExportedValues(copies, wishlistItems); !loaded)
-        return unexpected(loaded.error());
         append([copy](std::string &text) { writeCopy(text, copy); });
     for (WishlistItem *item : wishlistItems)
         append([item](std::string &text) { writeWishlistItem(text, item); });

@@ -50,7 +50,9 @@ public:
         int created = 0; // owned copies created
         int updated = 0; // existing owned copies updated
         int wishlistAdded = 0; // wishlist items added (a set number already on the wishlist adds none)
-        QStringList errors; // one message per skipped line, in line order: "Line 3: missing id"
+        // One message per skipped line, in line order: "Line 3: missing id", "Line 7: 32 fields where the
+        // header has 31".
+        QStringList errors;
         // One message per value of a line that was read that the import dropped (it cannot be read) or
         // stored although it looks wrong (a negative price, a date before 1932, a condition or currency
         // outside the known ones, a rating outside 0...5), in line order: "Line 4: price_paid "-5" is
@@ -95,7 +97,8 @@ public:
     // Reads the text into the context and saves it once. An owned-copy line creates or updates the copy
     // of its "id" and links it to the CatalogSet of its "set_number" (created when the context has none,
     // and completed from `catalog` when that is not null); a wishlist line adds a WishlistItem unless the
-    // wishlist already holds its set number. Lines that cannot be used are skipped with a message; cells
+    // wishlist already holds its set number. Lines that cannot be used are skipped with a message (a quote
+    // left open, a number of fields other than the header's, no set number or id); cells
     // that cannot be read, or that hold a doubtful value, get a message in valueNotes. On any failure
     // nothing is saved and the context keeps the changes made so far; the caller drops it.
     //
@@ -117,8 +120,9 @@ public:
         const std::shared_ptr<RebrickableCatalog> &catalog, QObject *receiver,
         std::function<void(const ImportOutcome &)> done);
 
-    // The fields of one record: quotes open and close quoting anywhere; inside quotes a doubled quote is one
-    // quote and commas and line breaks are text. Always at least one field (CSVSyntax::splitFields).
+    // The fields of one record: a quote that begins a field (after blanks at most) opens quoting, any other
+    // quote outside quotes is text; inside quotes a doubled quote is one quote and commas and line breaks are
+    // text. Always at least one field (CSVSyntax::splitFields).
     static QStringList parseLine(QStringView record);
     // An ISO 8601 internet date-time ("Z" or "+hh:mm"/"-hh:mm", whole seconds), else a "yyyy-MM-dd" date at
     // the start of that local day (local midnight, or the first local time of a day whose clocks skip
