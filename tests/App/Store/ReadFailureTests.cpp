@@ -63,8 +63,25 @@ protected:
         return set;
     }
 
+    // `count` saved copies of one set with the notes "notes 0", "notes 1"..., as m_reader (a new background
+    // context) fetches them by date added: their other columns are left for their first use.
+    QList<BrickSet *> fetchedCopies(int count)
+    {
+        auto *set = makeCatalogSet(view(), "6080-1", "King's Castle");
+        for (int i = 0; i < count; ++i)
+            makeCopy(view(), set)->setNotes(QStringLiteral("notes %1").arg(i));
+        saveOrFail(view());
+        m_reader = m_container->newBackgroundContext();
+        FetchRequest request = BrickSet::fetchRequest();
+        request.setSortDescriptors({ SortDescriptor("dateAdded") });
+        auto copies = m_reader->fetch<BrickSet>(request);
+        EXPECT_TRUE(copies && copies->size() == count);
+        return copies ? *copies : QList<BrickSet *>();
+    }
+
     std::unique_ptr<Container> m_container;
     std::shared_ptr<Ostrande::SQLiteConnection> m_other;
+    std::unique_ptr<Context> m_reader;
 };
 
 bool containsID(const QList<QVariant> &arguments, const ObjectID &id, bool deleted)
@@ -280,16 +297,9 @@ TEST_F(ReadFailureTest, ColumnsLeftUnreadByAFetchAreReadAgainAfterAFailedRead)
 // left as it was and says so, whether the read was asked for (loadValues) or made by a first use.
 TEST_F(ReadFailureTest, LoadValuesGivesTheErrorOfAFailedReadAndLeavesTheValuesUnread)
 {
-    auto *set = makeCatalogSet(view(), "6080-1", "King's Castle");
-    for (int i = 0; i < 3; ++i)
-        makeCopy(view(), set)->setNotes(QStringLiteral("notes %1").arg(i));
-    saveOrFail(view());
-    auto context = m_container->newBackgroundContext();
-    FetchRequest request = BrickSet::fetchRequest();
-    request.setSortDescriptors({ SortDescriptor("dateAdded") });
-    auto fetched = context->fetch<BrickSet>(request);
-    ASSERT_TRUE(fetched && fetched->size() == 3);
-    const QList<BrickSet *> copies = *fetched;
+    const QList<BrickSet *> copies = fetchedCopies(3);
+    ASSERT_EQ(copies.size(), 3);
+    Context *context = m_reader.get();
     for (BrickSet *copy : copies)
         EXPECT_TRUE(copy->hasUnreadValues()) << "the fetch read its sort column only";
 
@@ -335,24 +345,17 @@ TEST_F(ReadFailureTest, LoadValuesGivesTheErrorOfAFailedReadAndLeavesTheValuesUn
 // on empty values, and the others of its fetch read theirs.
 TEST_F(ReadFailureTest, LoadValuesOfAnObjectWhoseRowIsGoneFails)
 {
-    auto *set = makeCatalogSet(view(), "6080-1", "King's Castle");
-    for (int i = 0; i < 2; ++i)
-        makeCopy(view(), set)->setNotes(QStringLiteral("notes %1").arg(i));
-    saveOrFail(view());
-    auto context = m_container->newBackgroundContext();
-    FetchRequest request = BrickSet::fetchRequest();
-    request.setSortDescriptors({ SortDescriptor("dateAdded") });
-    auto copies = context->fetch<BrickSet>(request);
-    ASSERT_TRUE(copies && copies->size() == 2);
-    ASSERT_TRUE(copies->at(0)->hasUnreadValues());
-    ASSERT_TRUE(m_other->execute(
-        "DELETE FROM \"BrickSet\" WHERE \"_pk\" = " + std::to_string(copies->at(0)->objectID().key())));
+    const QList<BrickSet *> copies = fetchedCopies(2);
+    ASSERT_EQ(copies.size(), 2);
+    ASSERT_TRUE(copies.at(0)->hasUnreadValues());
+    ASSERT_TRUE(
+        m_other->execute("DELETE FROM \"BrickSet\" WHERE \"_pk\" = " + std::to_string(copies.at(0)->objectID().key())));
 
-    const auto read = context->loadValues(*copies);
+    const auto read = m_reader->loadValues(copies);
     ASSERT_FALSE(read);
     EXPECT_EQ(read.error().userInfoValue("entity"), QStringLiteral("BrickSet"));
-    EXPECT_TRUE(context->loadValues(copies->at(1)));
-    EXPECT_EQ(copies->at(1)->notes(), QStringLiteral("notes 1"));
+    EXPECT_TRUE(m_reader->loadValues(copies.at(1)));
+    EXPECT_EQ(copies.at(1)->notes(), QStringLiteral("notes 1"));
 }
 
 // A save checks the required values of an edited object whose columns its fetch left unread: when they cannot
