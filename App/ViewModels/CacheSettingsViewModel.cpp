@@ -195,7 +195,10 @@ KestrovaCore::Expected<QString, QString> CacheSettingsViewModel::exportText()
     auto wishlist = view.fetch<WishlistItem>(WishlistItem::fetchRequest());
     if (!wishlist)
         return unexpected(wishlist.error().userText());
-    return CSVExportImportService::exportCSV(*copies, *wishlist);
+    auto text = CSVExportImportService::exportCSV(*copies, *wishlist);
+    if (!text)
+        return unexpected(text.error().userText());
+    return *text;
 }
 
 KestrovaCore::Expected<void, QString> CacheSettingsViewModel::exportData(const QString &path)

@@ -56,7 +56,11 @@ KestrovaCore::Expected<QString, QString> CollectionExchangeViewModel::exportText
     const auto wishlistItems = view.fetch<WishlistItem>(wishlist);
     if (!wishlistItems)
         return exportFailed(wishlistItems.error().userText());
-    return CSVExportImportService::exportCSV(*ownedCopies, *wishlistItems);
+    // So does a value of them that cannot be read: a file with empty values would look complete too.
+    auto text = CSVExportImportService::exportCSV(*ownedCopies, *wishlistItems);
+    if (!text)
+        return exportFailed(text.error().userText());
+    return *text;
 }
 
 KestrovaCore::Unexpected<QString> CollectionExchangeViewModel::exportFailed(const QString &description)

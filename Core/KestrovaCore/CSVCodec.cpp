@@ -420,6 +420,7 @@ std::optional<std::int64_t> parseInteger(std::string_view text)
 Header::Header(std::string_view record)
 {
     std::vector<std::string> names = CSVSyntax::splitFields(record);
+    m_fieldCount = names.size();
     for (std::size_t i = 0; i < names.size(); ++i)
         m_positions.emplace(std::move(names[i]), i);
 }
@@ -434,6 +435,14 @@ DataLine::DataLine(std::string_view record, const Header &header)
     : m_fields(CSVSyntax::splitFields(record))
     , m_header(header)
 {
+}
+
+std::optional<std::string> DataLine::fieldCountMismatch() const
+{
+    if (m_fields.size() == m_header.fieldCount())
+        return std::nullopt;
+    return std::to_string(m_fields.size()) + (m_fields.size() == 1 ? " field" : " fields") + " where the header has "
+        + std::to_string(m_header.fieldCount());
 }
 
 std::optional<std::string_view> DataLine::value(std::string_view column) const

@@ -166,9 +166,12 @@ public:
     explicit Header(std::string_view record);
     std::optional<std::size_t> position(std::string_view column) const;
     bool contains(std::string_view column) const { return position(column).has_value(); }
+    // The number of fields of the header line.
+    std::size_t fieldCount() const { return m_fieldCount; }
 
 private:
     std::map<std::string, std::size_t, std::less<>> m_positions;
+    std::size_t m_fieldCount = 0;
 };
 
 // One data line: its fields, read by column name in the form of each kind. The header must outlive it.
@@ -176,6 +179,11 @@ class DataLine
 {
 public:
     DataLine(std::string_view record, const Header &header);
+
+    // Why the line's values cannot be read under the header's columns: "32 fields where the header has 31"
+    // when its number of fields is not the header's (an unquoted comma in a value, a field left out); none
+    // when the numbers agree.
+    std::optional<std::string> fieldCountMismatch() const;
 
     // The field trimmed of blanks; none when the header lacks the column, the line is too short or the
     // field is blank.

@@ -35,6 +35,13 @@ bool isBlank(char32_t c)
     }
 }
 
+// The length in bytes of the blank character (see trimmedBlanks) at `pos`; 0 when there is none.
+std::size_t blankLengthAt(std::string_view text, std::size_t pos)
+{
+    const auto [c, length] = decodeUtf8At(text, pos);
+    return isBlank(c) ? length : 0;
+}
+
 } // namespace
 
 bool isLineBreak(char32_t c)
@@ -129,6 +136,8 @@ std::vector<std::string_view> splitRecords(std::string_view text)
                 start = i + breakLength;
                 atFieldStart = true;
                 i += breakLength;
+            } else if (const std::size_t blank = atFieldStart ? blankLengthAt(text, i) : 0; blank > 0) {
+                i += blank; // blanks before a field's opening quote leave it at its start
             } else {
                 atFieldStart = false;
                 ++i;
@@ -168,6 +177,9 @@ std::vector<std::string> splitFields(std::string_view record)
             fields.push_back(std::move(current));
             current.clear();
             atFieldStart = true;
+        } else if (const std::size_t blank = atFieldStart ? blankLengthAt(record, i) : 0; blank > 0) {
+            current += record.substr(i, blank); // kept, as every character outside quotes
+            i += blank - 1;
         } else {
             current += c;
             atFieldStart = false;
@@ -191,6 +203,8 @@ bool endsInsideQuotes(std::string_view record)
         } else if (c == '"' && atFieldStart) {
             inQuotes = true;
             atFieldStart = false;
+        } else if (const std::size_t blank = atFieldStart ? blankLengthAt(record, i) : 0; blank > 0) {
+            i += blank - 1;
         } else {
             atFieldStart = c == ',';
         }

@@ -11,6 +11,7 @@
 //   escapeField("say \"hi\", twice")          == "\"say \"\"hi\"\", twice\""
 //   splitFields("a,\"b,c\",\"d \"\"e\"\"\"")  == {"a", "b,c", "d \"e\""}
 //   splitFields("box 5\" wide,x")             == {"box 5\" wide", "x"}
+//   splitFields("1, \"b, c\", x")              == {"1", " b, c", " x"}
 //   splitRecords("h\n\"x\ny\"\n\nz")          == {"h", "\"x\ny\"", "z"}
 
 #include <string>
@@ -31,7 +32,8 @@ std::string escapeField(std::string_view value);
 void appendEscapedField(std::string &out, std::string_view value);
 
 // Cuts the text into records at line breaks outside quoted fields; a line break inside a quoted field
-// belongs to that field. Quoting follows splitFields: only a double quote that begins a field opens it.
+// belongs to that field. Quoting follows splitFields: only a double quote that begins a field (after blanks
+// at most) opens it.
 // Records with no character at all are dropped (so a CR LF pair ends one record); a record of blanks stays.
 // A line feed after the last record adds nothing.
 //
@@ -45,12 +47,12 @@ void appendEscapedField(std::string &out, std::string_view value);
 std::vector<std::string_view> splitRecords(std::string_view text);
 
 // The fields of one record, read character by character with a quoting flag that starts off. Outside
-// quotes: a double quote that begins a field turns quoting on and is not kept; a double quote anywhere else
-// in a field is a character of the field (box 5" wide stays as written); a comma ends the field, anything
-// else is kept. Inside quotes: two double quotes give one, a single double quote turns
-// quoting off and is not kept, anything else (commas and line breaks too) is kept. The last field is always
-// added: an empty record gives one empty field, a record ending in a comma ends with an empty field. A
-// quote still open at the end simply ends the last field.
+// quotes: a double quote that begins a field, or that only blanks (see trimmedBlanks) precede in it, turns
+// quoting on and is not kept (the blanks are: readers trim them); a double quote anywhere else in a field
+// is a character of the field (box 5" wide stays as written); a comma ends the field, anything else is kept. Inside
+// quotes: two double quotes give one, a single double quote turns quoting off and is not kept, anything else (commas
+// and line breaks too) is kept. The last field is always added: an empty record gives one empty field, a record ending
+// in a comma ends with an empty field. A quote still open at the end simply ends the last field.
 std::vector<std::string> splitFields(std::string_view record);
 
 // Whether a quoted field of the record is still open at its end (a quote that never closes, or a record

@@ -180,7 +180,10 @@ int main(int argc, char **argv)
         const auto items = fetchAll<WishlistItem>(view, QStringLiteral("dateAdded"));
         fetchTimes.push_back(secondsSince(timer));
         timer.start();
-        const CSVDocument document(CSVExportImportService::exportCSV(copies, items));
+        auto text = CSVExportImportService::exportCSV(copies, items);
+        if (!text)
+            qFatal("cannot read the collection");
+        const CSVDocument document(*text);
         textTimes.push_back(secondsSince(timer));
         if (!document.write(file))
             qFatal("cannot write the file");

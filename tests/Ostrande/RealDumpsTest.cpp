@@ -70,6 +70,11 @@ TEST(RealDumpsTest, BuildsTheWholeCatalogAndTheReaderAnswersFromIt)
     EXPECT_EQ(scalar(catalog, "SELECT COUNT(*) FROM inventory_parts WHERE img_url LIKE 'https://%'"), 0);
     EXPECT_EQ(scalar(catalog, "SELECT COUNT(*) FROM inventory_parts WHERE img_url IS NULL"), 59493);
 
+    // The full-text table matches what SQLite checks it against (its own index), names with apostrophes
+    // included.
+    EXPECT_GT(scalar(catalog, "SELECT COUNT(*) FROM sets WHERE name LIKE '%''%'"), 0);
+    EXPECT_EQ(OstrandeTest::integrityProblems(catalog, "sets_fts"), std::vector<std::string>());
+
     auto opened = RebrickableDatabase::open(catalog);
     ASSERT_TRUE(opened) << opened.error().description();
     const auto &db = *opened;

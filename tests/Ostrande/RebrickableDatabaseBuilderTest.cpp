@@ -126,7 +126,7 @@ TEST_F(BuilderTest, BuildsEveryTableWithoutACallback)
 TEST_F(BuilderTest, FileHasTheSchemaVersionIndexesAndFullTextTable)
 {
     ASSERT_TRUE(build());
-    EXPECT_EQ(column<std::int64_t>("PRAGMA user_version"), std::vector<std::int64_t> { 3 });
+    EXPECT_EQ(column<std::int64_t>("PRAGMA user_version"), std::vector<std::int64_t> { 4 });
     // Compact without a VACUUM: the build leaves no unused page behind.
     EXPECT_EQ(column<std::int64_t>("PRAGMA freelist_count"), std::vector<std::int64_t> { 0 });
     EXPECT_EQ(column<std::int64_t>("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'sets_fts'"),
@@ -144,7 +144,8 @@ TEST_F(BuilderTest, FileHasTheSchemaVersionIndexesAndFullTextTable)
         std::vector<std::string> { "21166-1" });
 }
 
-// The index holds names without apostrophes, so "King's" is the one word "kings"; sets keeps the name.
+// The index holds names without apostrophes, so "King's" is the one word "kings"; sets keeps the name, and
+// the file's checks pass.
 TEST_F(BuilderTest, FullTextIndexDropsApostrophesFromNames)
 {
     auto dumps = defaultDumps();
@@ -162,6 +163,8 @@ TEST_F(BuilderTest, FullTextIndexDropsApostrophesFromNames)
     EXPECT_TRUE(matching("{name}: s").empty()) << "no word is left over from the apostrophe";
     EXPECT_EQ(column<std::string>("SELECT name FROM sets WHERE set_num IN ('6080-1', '7946-1') ORDER BY set_num"),
         (std::vector<std::string> { "King's Castle", "King\xE2\x80\x99s Castle" }));
+    // The file is consistent with itself: the full-text checks find the index as it was built.
+    EXPECT_EQ(OstrandeTest::integrityProblems(output), std::vector<std::string>());
 }
 
 TEST_F(BuilderTest, FirstRowOfAKeyWinsAndTablesWithoutKeyKeepEqualRows)

@@ -226,6 +226,37 @@ TEST(ReaderFullTextExpressionTest, PrefixTermsAndQuotedPhrases)
             << (c.expected ? *c.expected : "(none)");
 }
 
+// A file whose full-text table reads its text from sets (as built before the table became contentless)
+// answers the reader's full-text searches as a file built now does.
+TEST_F(HandMadeCatalogTest, FullTextSearchReadsTheEarlierFormOfTheTableToo)
+{
+    const std::string rows = CatalogDatabaseFile::tableScript()
+        + "INSERT INTO sets VALUES ('6080-1', 'King''s Castle', 1984, 1, 673, NULL), "
+          "('10305-1', 'Lion Knights'' Castle', 2022, 1, 4514, NULL), ('21166-1', 'The Mine', 2019, 1, 1, NULL);";
+    const std::string earlier = "CREATE VIRTUAL TABLE sets_fts USING fts5(set_num, name, content='sets', "
+                                "content_rowid='rowid', tokenize='unicode61 remove_diacritics 2');\n"
+                                "INSERT INTO sets_fts(rowid, set_num, name) SELECT rowid, set_num, "
+                                "replace(name, '''', '') FROM sets;\n";
+    const std::pair<const char *, std::string> forms[] = {
+        { "earlier", earlier },
+        { "current", CatalogDatabaseFile::fullTextScript() },
+    };
+    for (const auto &[form, script] : forms) {
+        SCOPED_TRACE(form);
+        path = dir.file(std::string(form) + ".sqlite");
+        auto db = openWith(rows + script);
+        ASSERT_TRUE(db);
+        EXPECT_TRUE(*db->hasFullTextIndex());
+        EXPECT_EQ(
+            setNumbers(db->searchSetsFullText("{set_num name}: kings* AND {set_num name}: castle*", {}, nullptr, 10)),
+            std::vector<std::string> { "6080-1" });
+        EXPECT_EQ(setNumbers(db->searchSetsFullText("{set_num name}: knights*", { 2022 }, nullptr, 10)),
+            std::vector<std::string> { "10305-1" });
+        EXPECT_EQ(setNumbers(db->searchSetsFullText("{set_num}: 2116*", {}, nullptr, 10)),
+            std::vector<std::string> { "21166-1" });
+    }
+}
+
 TEST_F(HandMadeCatalogTest, SearchFormsThemeTreeAndDescendants)
 {
     // Ids beyond the 32-bit range are bound whole.

@@ -140,6 +140,26 @@ void writeCopy(std::string &out, BrickSet *copy)
         .text(kOwned);
 }
 
+// Reads every value the export writes that is not in memory yet: the copies, their catalog sets and the
+// wishlist items.
+Expected<void, StoreError> loadExportedValues(const QList<BrickSet *> &copies, const QList<WishlistItem *> &items)
+{
+    if (!copies.isEmpty()) {
+        Context &context = *copies.front()->context();
+        if (auto loaded = context.loadValues(copies); !loaded)
+            return loaded;
+        QList<CatalogSet *> sets;
+        for (BrickSet *copy : copies)
+            if (CatalogSet *set = copy->catalogSet())
+                sets.append(set);
+        if (auto loaded = context.loadValues(sets); !loaded)
+            return loaded;
+    }
+    if (!items.isEmpty())
+        return items.front()->context()->loadValues(items);
+    return {};
+}
+
 void writeWishlistItem(std::string &out, WishlistItem *item)
 {
     auto positive = [](qint64 n) { return n >= 1 ? std::optional<std::int64_t>(n) : std::nullopt; };
@@ -183,6 +203,11 @@ public:
     }
 
     int lineNumber() const { return m_lineNumber; }
+    std::optional<QString> fieldCountMismatch() const
+    {
+        const auto mismatch = m_line.fieldCountMismatch();
+        return mismatch ? std::optional<QString>(QString::fromStdString(*mismatch)) : std::nullopt;
+    }
 
     // The trimmed field; none when the header has no such column, the line is too short or the field blank.
     std::optional<QString> text(std::string_view column) const
@@ -294,6 +319,11 @@ public:
 
     void importRow(const Row &row)
     {
+        // Its values would be stored under the wrong columns.
+        if (const auto mismatch = row.fieldCountMismatch()) {
+            skip(row, *mismatch);
+            return;
+        }
         const auto setNumber = row.text(Column::setNumber);
         if (!setNumber) {
             skip(row, QStringLiteral("missing set_number"));
@@ -328,12 +358,16 @@ public:
 
 private:
     // Every object of the entity in the context, by key; of two with the same key the first fetched stays.
+    // Their values are read here: a key that cannot be read would find no object, and a line would add a second
+    // one with the same key.
     template <typename T, typename Key, typename KeyOf>
     Expected<void, StoreError> indexAll(QHash<Key, T *> &index, KeyOf keyOf)
     {
         auto objects = m_context.fetch<T>(T::fetchRequest());
         if (!objects)
             return unexpected(objects.error());
+        if (auto loaded = m_context.loadValues(*objects); !loaded)
+            return loaded;
         for (T *object : *objects) {
             const Key key = (object->*keyOf)();
             if (!index.contains(key))
@@ -564,8 +598,11 @@ const QStringList &CSVExportImportService::columnNames()
     return names;
 }
 
-QString CSVExportImportService::exportCSV(const QList<BrickSet *> &copies, const QList<WishlistItem *> &wishlistItems)
+Expected<QString, StoreError> CSVExportImportService::exportCSV(
+    const QList<BrickSet *> &copies, const QList<WishlistItem *> &wishlistItems)
 {
+    if (auto loaded = loadExportedValues(copies, wishlistItems); !loaded)
+        return unexpected(loaded.error());
     readLocalTimeZone();
     QString out = columnNames().join(u',');
     // Room for lines of the usual length, the rest given back at the end, so that the text is seldom copied

@@ -50,7 +50,9 @@ public:
         int created = 0; // owned copies created
         int updated = 0; // existing owned copies updated
         int wishlistAdded = 0; // wishlist items added (a set number already on the wishlist adds none)
-        QStringList errors; // one message per skipped line, in line order: "Line 3: missing id"
+        // One message per skipped line, in line order: "Line 3: missing id", "Line 7: 32 fields where the
+        // header has 31".
+        QStringList errors;
         // One message per value of a line that was read that the import dropped (it cannot be read) or
         // stored although it looks wrong (a negative price, a date before 1932, a condition or currency
         // outside the known ones, a rating outside 0...5), in line order: "Line 4: price_paid "-5" is
@@ -80,8 +82,11 @@ public:
     static const QStringList &columnNames();
 
     // The whole file: the header, a line per copy, then a line per wishlist item, each in the given order.
-    // Reads only; call on the objects' context thread.
-    static QString exportCSV(const QList<BrickSet *> &copies, const QList<WishlistItem *> &wishlistItems);
+    // Every value of the objects (and of the copies' catalog sets) not in memory yet is read first: a read
+    // that fails gives its error and no text, never lines with empty values. The objects are of one context;
+    // call on its thread.
+    static KestrovaCore::Expected<QString, StoreError> exportCSV(
+        const QList<BrickSet *> &copies, const QList<WishlistItem *> &wishlistItems);
 
     // One field: empty for an absent or empty value; quoted (double quotes doubled) when the value holds a
     // comma, a double quote or a line-break character; otherwise unchanged (CSVSyntax::escapeField).
@@ -92,7 +97,8 @@ public:
     // Reads the text into the context and saves it once. An owned-copy line creates or updates the copy
     // of its "id" and links it to the CatalogSet of its "set_number" (created when the context has none,
     // and completed from `catalog` when that is not null); a wishlist line adds a WishlistItem unless the
-    // wishlist already holds its set number. Lines that cannot be used are skipped with a message; cells
+    // wishlist already holds its set number. Lines that cannot be used are skipped with a message (a quote
+    // left open, a number of fields other than the header's, no set number or id); cells
     // that cannot be read, or that hold a doubtful value, get a message in valueNotes. On any failure
     // nothing is saved and the context keeps the changes made so far; the caller drops it.
     //
@@ -110,8 +116,9 @@ public:
         const std::shared_ptr<RebrickableCatalog> &catalog, QObject *receiver,
         std::function<void(const ImportOutcome &)> done);
 
-    // The fields of one record: quotes open and close quoting anywhere; inside quotes a doubled quote is one
-    // quote and commas and line breaks are text. Always at least one field (CSVSyntax::splitFields).
+    // The fields of one record: a quote that begins a field (after blanks at most) opens quoting, any other
+    // quote outside quotes is text; inside quotes a doubled quote is one quote and commas and line breaks are
+    // text. Always at least one field (CSVSyntax::splitFields).
     static QStringList parseLine(QStringView record);
     // An ISO 8601 internet date-time ("Z" or "+hh:mm"/"-hh:mm", whole seconds), else a "yyyy-MM-dd" date at
     // the start of that local day (local midnight, or the first local time of a day whose clocks skip

@@ -69,8 +69,7 @@ const std::string &fullTextScript()
     static const std::string script = R"(    CREATE VIRTUAL TABLE sets_fts USING fts5(
         set_num,
         name,
-        content='sets',
-        content_rowid='rowid',
+        content='',
         tokenize='unicode61 remove_diacritics 2'
     );
     INSERT INTO sets_fts(rowid, set_num, name) SELECT rowid, set_num, )"

@@ -11,8 +11,9 @@ namespace Ostrande {
 
 // The catalog database file: one SQLite 3 file (UTF-8, default page size, no
 // journal or WAL file beside it) holding the twelve dump tables, sixteen
-// indexes and the FTS5 table sets_fts over sets (set_num, name; external
-// content, rowid of sets; tokenizer unicode61 without diacritics). Written
+// indexes and the FTS5 table sets_fts over sets (set_num, name; contentless:
+// the index alone, under the rowid of sets, whose row readers join for the
+// values; tokenizer unicode61 without diacritics). Written
 // whole by RebrickableDatabaseBuilder and never changed afterwards; readers open
 // it read-only.
 //
@@ -43,10 +44,15 @@ inline constexpr std::string_view fileName = "rebrickable.sqlite";
 //   2: sets_fts indexes set names as they are; an apostrophe splits a word
 //      ("King's" is the two words "king" and "s").
 //   3: sets_fts indexes set names without apostrophes (apostrophes below), so
-//      "King's" is the one word "kings"; everything else as in 2.
+//      "King's" is the one word "kings"; everything else as in 2. Its content
+//      table is sets, which keeps the apostrophes: a check of the index
+//      against its content finds them missing.
+//   4: sets_fts is contentless: it holds the index alone, so nothing it is
+//      checked against differs from what it indexed; its words, rowids and
+//      queries as in 3.
 // A reader matches the words of a query to the file's version: without
 // apostrophes from version 3 on (apostrophesDroppedSince), as typed before.
-inline constexpr int userVersion = 3;
+inline constexpr int userVersion = 4;
 inline constexpr int apostrophesDroppedSince = 3;
 
 // The characters taken out of set names in the full-text index (and out of the
@@ -58,9 +64,9 @@ inline constexpr std::string_view apostrophes[] = { "'", "\xE2\x80\x99" };
 const std::string &tableScript(); // the twelve CREATE TABLE statements
 const std::string &indexScript(); // the sixteen CREATE INDEX statements
 // CREATE VIRTUAL TABLE sets_fts, then its fill from sets. The index holds each
-// name without apostrophes while the content table (sets) keeps the name as it
-// is: the index is consistent in itself, but a check that compares it with
-// sets ("integrity-check" with rank 1) reports the names with apostrophes.
+// name without apostrophes while sets keeps the name as it is; the table keeps
+// no text of its own and reads none from sets, so its full-text checks
+// ("integrity-check", PRAGMA integrity_check) compare the index with itself.
 const std::string &fullTextScript();
 
 // inventory_parts.img_url is stored short: an address that begins with `prefix`

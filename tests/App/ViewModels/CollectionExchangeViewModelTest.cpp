@@ -65,6 +65,16 @@ protected:
         ASSERT_TRUE(renamed) << renamed.error().description();
     }
 
+    void renameColumn(const std::string &table, const std::string &from, const std::string &to)
+    {
+        auto other = Ostrande::SQLiteConnection::open(
+            m_dir.file("Kestrova.sqlite").string(), Ostrande::SQLiteConnection::OpenMode::readWrite, {});
+        ASSERT_TRUE(other) << other.error().description();
+        const auto renamed
+            = (*other)->execute("ALTER TABLE \"" + table + "\" RENAME COLUMN \"" + from + "\" TO \"" + to + "\"");
+        ASSERT_TRUE(renamed) << renamed.error().description();
+    }
+
     TempDir m_dir;
     std::unique_ptr<Container> m_container;
     std::unique_ptr<CollectionExchangeViewModel> m_model;
@@ -114,6 +124,38 @@ TEST_F(CollectionExchangeViewModelTest, AListThatCannotBeReadFailsTheExport)
         EXPECT_EQ(errors.count(), 2);
     }
     EXPECT_TRUE(m_model->exportText()) << "the lists read again once their tables are back";
+}
+
+// The lists read, but values of them do not: the export fails with the reason instead of writing lines with
+// empty values.
+TEST_F(CollectionExchangeViewModelTest, AValueThatCannotBeReadFailsTheExport)
+{
+    {
+        // Saved elsewhere, so that the view context reads them from the store.
+        auto other = m_container->newBackgroundContext();
+        auto *set = other->insert<Kestrova::CatalogSet>();
+        set->setSetNumber(QStringLiteral("6080-1"));
+        auto *copy = other->insert<Kestrova::BrickSet>();
+        copy->setId(QUuid::createUuid());
+        copy->setDateAdded(QDateTime::currentDateTimeUtc());
+        copy->setCatalogSet(set);
+        auto *item = other->insert<Kestrova::WishlistItem>();
+        item->setSetNumber(QStringLiteral("75192-1"));
+        item->setDateAdded(QDateTime::currentDateTimeUtc());
+        ASSERT_TRUE(other->save());
+    }
+    // The wishlist's fetch reads its sort column; the set numbers are read after it, and cannot be.
+    renameColumn("WishlistItem", "setNumber", "away");
+    const auto failed = m_model->exportText();
+    renameColumn("WishlistItem", "away", "setNumber");
+    ASSERT_FALSE(failed) << qPrintable(*failed);
+    EXPECT_EQ(failed.error(), Kestrova::StoreError::causeText(Kestrova::StoreError::Cause::other));
+    EXPECT_EQ(m_model->exportError(), failed.error());
+
+    const auto text = m_model->exportText();
+    ASSERT_TRUE(text) << qPrintable(text.error());
+    EXPECT_TRUE(text->contains(QStringLiteral(",75192-1,")));
+    EXPECT_TRUE(text->contains(QStringLiteral(",6080-1,")));
 }
 
 TEST_F(CollectionExchangeViewModelTest, AWriteThatFailsIsTheExportError)

@@ -28,7 +28,7 @@ protected:
 
 TEST_F(CSVExportTest, EmptyCollectionGivesTheHeaderAloneWithoutLineFeed)
 {
-    EXPECT_EQ(CSVExportImportService::exportCSV({}, {}), kHeader);
+    EXPECT_EQ(exportOrFail({}, {}), kHeader);
     EXPECT_EQ(CSVExportImportService::columnNames().size(), 31);
 }
 
@@ -36,7 +36,7 @@ TEST_F(CSVExportTest, OwnedCopyLineHasEveryValueInItsTextForm)
 {
     BrickSet *copy = makeFullCopy(QUuid(QStringLiteral("{3f2504e0-4f89-11d3-9a0c-0305e82c3301}")));
 
-    EXPECT_EQ(CSVExportImportService::exportCSV({ copy }, {}),
+    EXPECT_EQ(exportOrFail({ copy }, {}),
         kHeader
             + QStringLiteral("\n3F2504E0-4F89-11D3-9A0C-0305E82C3301,6080-1,King's Castle,1984,Castle,410,"
                              "2020-05-06T07:08:09Z,true,5,\"Gift, from \"\"Ann\"\"\",purchased,2019-01-02T00:00:00Z,"
@@ -59,7 +59,7 @@ TEST_F(CSVExportTest, DisposedTrashedCopyWithoutCatalogSetLeavesTheSetColumnsEmp
     copy->setTrashedDate(utc(2022, 1, 1));
     saveOrFail(view());
 
-    EXPECT_EQ(CSVExportImportService::exportCSV({ copy }, {}).section(u'\n', 1),
+    EXPECT_EQ(exportOrFail({ copy }, {}).section(u'\n', 1),
         QStringLiteral("00000000-0000-4000-8000-00000000000A,,,,,,2020-01-02T03:04:05Z,false,0,,,,,,,,,,,,,true,sold,"
                        "2021-06-07T08:09:10Z,12,USD,to a friend,true,2022-01-01T00:00:00Z,,owned"));
 }
@@ -83,7 +83,7 @@ TEST_F(CSVExportTest, WishlistLinesFollowTheCopiesAndLeaveZeroYearAndPiecesEmpty
     bare->setDateAdded(utc(2024, 2, 3));
     saveOrFail(view());
 
-    const QStringList lines = CSVExportImportService::exportCSV({ copy }, { falcon, bare }).split(u'\n');
+    const QStringList lines = exportOrFail({ copy }, { falcon, bare }).split(u'\n');
     ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines[1],
         QStringLiteral("00000000-0000-4000-8000-000000000001,6080-1,,0,,0,2024-01-01T00:00:00Z,false,0,,unknown")
@@ -186,7 +186,7 @@ protected:
         request.setRelationshipsToPrefetch({ QStringLiteral("catalogSet") });
         auto copies = context->fetch<BrickSet>(request);
         EXPECT_TRUE(copies.has_value());
-        return copies ? CSVExportImportService::exportCSV(*copies, {}) : QString();
+        return copies ? exportOrFail(*copies, {}) : QString();
     }
 
     // The "retired_date" column of every line after the header, joined by blanks.

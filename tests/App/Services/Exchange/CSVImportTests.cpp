@@ -110,7 +110,7 @@ TEST_F(CSVImportTest, FixtureFileWithSkippedLinesWishlistLinesAndDuplicateIds)
     EXPECT_EQ(result.wishlistAdded, 1) << "the repeated wishlist set adds none";
     EXPECT_EQ(result.updated, 1) << "the second line with the same id, in lower case";
     EXPECT_EQ(result.errors,
-        QStringList({ "Line 5: missing set_number", "Line 6: missing id", "Line 7: missing id",
+        QStringList({ "Line 5: 1 field where the header has 9", "Line 6: missing id", "Line 7: missing id",
             "Line 9: missing set_number", "Line 10: missing id" }));
 
     BrickSet *copy = storedCopy(kFirst);
@@ -151,36 +151,91 @@ TEST_F(CSVImportTest, WishlistSetAlreadyOnTheWishlistIsNeitherChangedNorCounted)
         snapshot(*m_container, WishlistItem::entity()).filter(QStringLiteral("75192-1")), QStringList(describe(*item)));
 }
 
-TEST_F(CSVImportTest, LineShorterThanTheHeaderClearsWhatItCanAndKeepsDatesAndRating)
+// A line whose number of fields is not the header's would put its values under the wrong columns: it is
+// skipped and reported with its line number, and the copy keeps every stored value.
+TEST_F(CSVImportTest, LineWhoseFieldCountIsNotTheHeadersIsSkippedAndReported)
 {
     const QString before = describe(*makeFullCopy(kFirst));
-    const ImportResult result = importOrFail(fullHeader() + u'\n' + idText(kFirst) + QStringLiteral(",6080-1"));
-    EXPECT_EQ(result, (ImportResult { 0, 1, 0, {}, {} }));
+    const QString full = line({ { "id", idText(kFirst) }, { "set_number", "6080-1" }, { "price_paid", "12" },
+        { "price_currency", "USD" }, { "overall_condition", "new" }, { "disposal_type", "sold" } });
+    QString decimalComma = full;
+    decimalComma.replace(QStringLiteral(",12,USD,"), QStringLiteral(",12,50,USD,"));
+    ASSERT_NE(decimalComma, full);
+    struct Case
+    {
+        const char *name;
+        QString line;
+        const char *error;
+    };
+    const Case cases[] = {
+        { "an unquoted decimal comma", decimalComma, "Line 2: 32 fields where the header has 31" },
+        { "a field too many at the end", full + u',', "Line 2: 32 fields where the header has 31" },
+        { "two fields", idText(kFirst) + QStringLiteral(",6080-1"), "Line 2: 2 fields where the header has 31" },
+        { "a line of blanks", QStringLiteral("  "), "Line 2: 1 field where the header has 31" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(importOrFail(fullHeader() + u'\n' + c.line),
+            (ImportResult { 0, 0, 0, { QString::fromLatin1(c.error) }, {} }));
+        BrickSet *copy = storedCopy(kFirst);
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(describe(*copy), before);
+    }
+    // The line itself, and its line number after others.
+    EXPECT_EQ(importOrFail(fullHeader() + u'\n' + full + u'\n' + decimalComma),
+        (ImportResult { 0, 1, 0, { QStringLiteral("Line 3: 32 fields where the header has 31") }, {} }));
+    EXPECT_EQ(storedCopy(kFirst)->pricePaid(), KestrovaCore::Decimal::parse("12"));
+    EXPECT_EQ(storedCopy(kFirst)->priceCurrency(), QStringLiteral("USD"));
+}
 
-    BrickSet *copy = storedCopy(kFirst);
-    ASSERT_TRUE(copy);
-    EXPECT_NE(describe(*copy), before);
-    EXPECT_FALSE(copy->isFavorite());
-    EXPECT_FALSE(copy->isDisposed());
-    EXPECT_FALSE(copy->isTrashed());
-    for (const auto &text : { copy->notes(), copy->acquisitionType(), copy->acquisitionSource(), copy->priceCurrency(),
-             copy->overallCondition(), copy->boxCondition(), copy->instructionsCondition(), copy->builtStatus(),
-             copy->stickerStatus(), copy->completeness(), copy->disposalType(), copy->disposalCurrency(),
-             copy->disposalNotes() })
-        EXPECT_FALSE(text.has_value()) << qPrintable(text.value_or(QString()));
-    EXPECT_FALSE(copy->pricePaid());
-    EXPECT_FALSE(copy->disposalPrice());
-    EXPECT_EQ(copy->rating(), 5);
-    EXPECT_EQ(copy->dateAdded(), utc(2020, 5, 6, 7, 8, 9));
-    EXPECT_EQ(copy->acquisitionDate(), utc(2019, 1, 2));
-    EXPECT_EQ(copy->disposalDate(), utc(2021, 3, 4));
-    EXPECT_EQ(copy->trashedDate(), utc(2022, 8, 9));
-    const CatalogSet *set = copy->catalogSet();
-    ASSERT_TRUE(set);
-    EXPECT_EQ(set->name(), "King's Castle");
-    EXPECT_EQ(set->year(), 1984);
-    EXPECT_EQ(set->pieceCount(), 410);
-    EXPECT_EQ(set->dateLastAvailable(), localMidnight(1986, 12, 31));
+// A quote that only blanks precede opens a quoted field: its commas stay in it, and the line keeps the header's
+// number of fields. A quote inside a field's text stays a character.
+TEST_F(CSVImportTest, QuoteAfterBlanksOpensAQuotedField)
+{
+    const QString full = line({ { "id", idText(kFirst) }, { "set_number", "6080-1" }, { "notes", "NOTES" },
+        { "acquisition_source", "SOURCE" } });
+    struct Case
+    {
+        const char *notes, *source; // as written in the line
+        const char *storedNotes, *storedSource;
+    };
+    const Case cases[] = {
+        { " \"b, c\"", " x", "b, c", "x" },
+        { "\t \"b, \"\"c\"\"\"", "x", "b, \"c\"", "x" },
+        { "\u00a0\"b, c\"", "x", "b, c", "x" },
+        { "box 5\" wide", "y", "box 5\" wide", "y" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.notes);
+        QString text = full;
+        text.replace(QStringLiteral("NOTES"), QString::fromUtf8(c.notes));
+        text.replace(QStringLiteral("SOURCE"), QString::fromUtf8(c.source));
+        EXPECT_EQ(importOrFail(fullHeader() + u'\n' + text).errors, QStringList());
+        BrickSet *copy = storedCopy(kFirst);
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(copy->notes(), QString::fromUtf8(c.storedNotes));
+        EXPECT_EQ(copy->acquisitionSource(), QString::fromUtf8(c.storedSource));
+    }
+}
+
+// The import finds the stored copies by their ids, read from the store after its fetch of them: when those
+// cannot be read, the import fails there with the read's error and stores nothing, rather than taking the copies
+// for absent and adding them again.
+TEST_F(CSVImportTest, StoredCopiesThatCannotBeReadFailTheImport)
+{
+    makeFullCopy(kFirst);
+    const QString csv = fullHeader() + u'\n' + line({ { "id", idText(kFirst) }, { "set_number", "6080-1" } });
+    execOnStoreFile(storePath(), "ALTER TABLE \"BrickSet\" RENAME COLUMN \"disposalNotes\" TO \"away\"");
+    const auto result = importText(csv);
+    execOnStoreFile(storePath(), "ALTER TABLE \"BrickSet\" RENAME COLUMN \"away\" TO \"disposalNotes\"");
+    ASSERT_FALSE(result);
+    ASSERT_TRUE(std::holds_alternative<StoreError>(result.error()));
+    const StoreError &error = std::get<StoreError>(result.error());
+    EXPECT_EQ(error.userInfoValue("operation"), QStringLiteral("read columns")) << qPrintable(error.userInfoText());
+    EXPECT_EQ(storeCount(view(), BrickSet::fetchRequest()), 1);
+
+    EXPECT_EQ(importOrFail(csv), (ImportResult { 0, 1, 0, {}, {} }));
+    EXPECT_EQ(storeCount(view(), BrickSet::fetchRequest()), 1);
 }
 
 // A cell that cannot be read leaves the stored value (and is reported with its line); an empty cell follows the
@@ -227,13 +282,13 @@ TEST_F(CSVImportTest, ReadsEachValueFormOfItsColumn)
 {
     LocalTimeZone zone("Asia/Tokyo");
     const QString header = QStringLiteral("id,set_number,is_favorite,rating,acquisition_date,disposal_date,price_paid,"
-                                          "acquisition_type,notes\n");
+                                          "acquisition_type,notes,disposal_notes\n");
     const QString csv = header
         + QStringLiteral("00000000-0000-4000-8000-000000000001,1-1,TRUE,+3,2024-03-05,2024-03-05T14:07:09+02:00,"
-                         "1e2,not-a-type,\"a,\"\"b\"\"\"\n"
+                         "1e2,not-a-type,\"a,\"\"b\"\"\",\n"
                          "00000000-0000-4000-8000-000000000002,1-1,yes,-32768,,,0.10,,ab\"c,d\"e\n"
-                         "00000000-0000-4000-8000-000000000003,1-1,1,32768,,,,,  padded\t\n"
-                         "00000000-0000-4000-8000-000000000004,1-1,true,,,,,,");
+                         "00000000-0000-4000-8000-000000000003,1-1,1,32768,,,,,  padded\t,\n"
+                         "00000000-0000-4000-8000-000000000004,1-1,true,,,,,,,");
     const ImportResult result = importOrFail(csv);
     ASSERT_EQ(result.created, 4);
     EXPECT_EQ(result.valueNotes,
@@ -256,6 +311,7 @@ TEST_F(CSVImportTest, ReadsEachValueFormOfItsColumn)
     EXPECT_EQ(second->rating(), -32768);
     EXPECT_EQ(second->pricePaid(), Decimal::parse("0.1"));
     EXPECT_EQ(second->notes(), "ab\"c") << "a quote inside an unquoted field is a character";
+    EXPECT_EQ(second->disposalNotes(), "d\"e");
     BrickSet *third = copy(3);
     EXPECT_TRUE(third->isFavorite());
     EXPECT_EQ(third->rating(), 0) << "outside 16 bits: the default of a new copy";
@@ -413,7 +469,7 @@ protected:
             item->setDateAdded(utc(2023, 4, 5, 6, 7, 8));
         }
         saveOrFail(view());
-        m_csv = CSVExportImportService::exportCSV(fetchAll<BrickSet>(view()), fetchAll<WishlistItem>(view()));
+        m_csv = exportOrFail(fetchAll<BrickSet>(view()), fetchAll<WishlistItem>(view()));
     }
 
     LocalTimeZone m_zone { "America/New_York" };
@@ -471,7 +527,7 @@ TEST_F(CSVImportTest, RetiredDateOnADayWithoutLocalMidnightRoundTrips)
     saveOrFail(view());
     const QStringList copies = snapshot(*m_container, BrickSet::entity());
     const QStringList sets = snapshot(*m_container, CatalogSet::entity());
-    const QString csv = CSVExportImportService::exportCSV({ copy }, {});
+    const QString csv = exportOrFail({ copy }, {});
     ASSERT_TRUE(csv.contains(QStringLiteral(",2018-11-04,owned"))) << qPrintable(csv);
 
     EXPECT_EQ(importOrFail(csv), (ImportResult { 0, 1, 0, {}, {} }));

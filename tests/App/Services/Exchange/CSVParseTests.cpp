@@ -21,6 +21,8 @@ TEST(CSVParseLine, SplitsFieldsQuotedOnlyFromTheirStart)
         { QStringLiteral("\"x, y\",z"), { "x, y", "z" } },
         { QStringLiteral("\"say \"\"hi\"\"\""), { "say \"hi\"" } },
         { QStringLiteral("ab\"c,d\"e"), { "ab\"c", "d\"e" } },
+        { QStringLiteral("1, \"b, c\", x"), { "1", " b, c", " x" } },
+        { QStringLiteral("box 5\" wide,x"), { "box 5\" wide", "x" } },
         { QStringLiteral("\"two\nlines\",\"cr\r\nlf\""), { "two\nlines", "cr\r\nlf" } },
         { QStringLiteral("\"open,to the end"), { "open,to the end" } },
         { QStringLiteral("\"\""), { "" } },

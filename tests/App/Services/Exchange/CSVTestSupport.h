@@ -157,6 +157,14 @@ protected:
     std::unique_ptr<Kestrova::Container> m_container;
 };
 
+// The export's text; fails the test when the export failed.
+inline QString exportOrFail(const QList<Kestrova::BrickSet *> &copies, const QList<Kestrova::WishlistItem *> &items)
+{
+    auto text = Kestrova::CSVExportImportService::exportCSV(copies, items);
+    EXPECT_TRUE(text.has_value()) << (text ? "" : qPrintable(text.error().userInfoText()));
+    return text ? *text : QString();
+}
+
 template <typename T> QList<T *> fetchAll(Kestrova::Context &context)
 {
     auto objects = context.fetch<T>(T::fetchRequest());

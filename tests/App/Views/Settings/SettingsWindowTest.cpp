@@ -895,6 +895,47 @@ TEST_F(CacheTabDataTest, ExportFirstThenResetOnlyAfterASuccessfulExport)
     EXPECT_FALSE(QFile::exists(QString::fromStdString(dir.file("cancelled.csv").string())));
 }
 
+// Values the export cannot read fail it with the reason and leave no file, for Export Data… and for Export
+// Data First… (which then offers no reset).
+TEST_F(CacheTabDataTest, ExportThatCannotReadAValueWritesNoFile)
+{
+    {
+        // Saved elsewhere, so that the export reads it from the store.
+        auto other = m_container->newBackgroundContext();
+        auto *wish = other->insert<WishlistItem>();
+        wish->setSetNumber(QStringLiteral("30003-1"));
+        wish->setDateAdded(QDateTime::currentDateTimeUtc());
+        ASSERT_TRUE(other->save());
+    }
+    auto window = openSettings();
+    CacheSettingsTab *tab = showCache(*window);
+    const QString path = QString::fromStdString(dir.file("export.csv").string());
+    execOnStore("ALTER TABLE \"WishlistItem\" RENAME COLUMN \"setNumber\" TO \"away\"");
+    for (const bool first : { false, true }) {
+        SCOPED_TRACE(first ? "Export Data First" : "Export Data");
+        if (first)
+            choose(confirm(tab), CacheSettingsTab::exportFirstChoice);
+        else
+            tab->exportButton()->click();
+        saveAs(tab, path);
+        ASSERT_TRUE(tab->alert());
+        EXPECT_EQ(tab->alert()->text(), qtTrId("settings.cache.exportFailed"));
+        EXPECT_EQ(tab->alert()->informativeText(), StoreError::causeText(StoreError::Cause::other));
+        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_FALSE(tab->resetConfirmation());
+        tab->alert()->accept();
+        drainEvents();
+    }
+    execOnStore("ALTER TABLE \"WishlistItem\" RENAME COLUMN \"away\" TO \"setNumber\"");
+    tab->exportButton()->click();
+    saveAs(tab, path);
+    EXPECT_FALSE(tab->alert());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(file.readAll()).contains(QStringLiteral(",30003-1,")));
+    EXPECT_EQ(stored().wishes, 2);
+}
+
 TEST(AboutSettingsTabVersion, FallsBackForMissingOrNonTextEntries)
 {
     const struct
