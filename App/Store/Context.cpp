@@ -1,5 +1,6 @@
 #include "Context.h"
 
+#include "DeferredColumns_p.h"
 #include "EntityDescription.h"
 #include "ManagedObject.h"
 #include "ManagedObjectModel.h"
@@ -210,23 +211,6 @@ StoreError Context::databaseError(const char *what, const Ostrande::Error &failu
             { QStringLiteral("reason"), QString::fromStdString(failure.detail()) } });
 }
 
-// The columns that one fetch left unread on the objects it made, and those objects' keys: the first read of
-// such a column on any of them reads it for all of them, in one statement.
-struct DeferredColumns
-{
-    quint64 properties = 0; // bit per property index
-    KeySet keys;
-    qint64 lowest = std::numeric_limits<qint64>::max();
-    qint64 highest = std::numeric_limits<qint64>::min();
-
-    void add(qint64 key)
-    {
-        keys.insert(key);
-        lowest = std::min(lowest, key);
-        highest = std::max(highest, key);
-    }
-};
-
 // ---------------------------------------------------------------------------------------------------------
 // Objects and rows
 
@@ -331,109 +315,6 @@ ManagedObject *Context::registerPartialRow(const EntityDescription &entity, cons
     return object;
 }
 
-void Context::readDeferredColumns(ManagedObject *object, bool thisObjectOnly)
-{
-    const std::shared_ptr<DeferredColumns> deferred = object->m_deferred;
-    auto markRead = [&deferred](ManagedObject *other) {
-        if (other->m_deferred != deferred)
-            return;
-        other->m_unread = 0;
-        other->m_deferred.reset();
-    };
-    if (!deferred || object->m_invalid) {
-        // Gone from the store and from this context: its columns read as empty.
-        object->m_unread = 0;
-        object->m_deferred.reset();
-        return;
-    }
-    const EntityDescription &entity = *object->m_entity;
-    std::vector<int> columns;
-    std::string names;
-    for (int index : entity.columns())
-        if ((deferred->properties >> index) & 1U) {
-            columns.push_back(index);
-            names += ", t0." + quoted(entity.property(index).name);
-        }
-    StoreError error;
-    Ostrande::Result<void> read = Ostrande::Error::executeFailed("no connection");
-    if (SQLiteConnection *db = connection(&error)) {
-        auto statement = db->cached("SELECT t0.\"_pk\"" + names + " FROM " + quoted(entity.name())
-            + " t0 WHERE t0.\"_pk\" BETWEEN ? AND ? AND kestrova_in_set(?, t0.\"_pk\")");
-        if (statement) {
-            const qint64 key = object->m_id.key();
-            const KeySet one { key };
-            (*statement)->bindInt64(thisObjectOnly ? key : deferred->lowest);
-            (*statement)->bindInt64(thisObjectOnly ? key : deferred->highest);
-            bindKeySet(**statement, thisObjectOnly ? &one : &deferred->keys);
-            read = eachRow(**statement, [&](const SQLiteStatement &row) {
-                ManagedObject *other = findObject(entity, row.int64(0));
-                if (!other || other->m_deferred != deferred)
-                    return;
-                // A column a merge has set since the fetch keeps the merged value.
-                readUnreadColumns(other, row, columns);
-                markRead(other);
-            });
-        } else {
-            read = statement.error();
-        }
-    }
-    if (!read) {
-        // Nothing is taken as read: the values read as empty now and are read again on their next use.
-        qCWarning(Logger::persistence()).noquote()
-            << "Could not read" << entity.name() << ":" << QString::fromStdString(read.error().detail());
-        return;
-    }
-    // Rows deleted in the store since the fetch (their objects are dropped when the deletion is merged):
-    // their columns read as empty.
-    markRead(object);
-    if (thisObjectOnly)
-        return; // the others of the fetch read theirs when first used
-    for (qint64 key : deferred->keys)
-        if (ManagedObject *other = findObject(entity, key))
-            markRead(other);
-    deferred->keys.clear();
-}
-
-Expected<bool, StoreError> Context::loadRow(ManagedObject *object, bool keepChanged)
-{
-    StoreError error;
-    SQLiteConnection *db = connection(&error);
-    if (!db)
-        return unexpected(error);
-    const EntityDescription &entity = *object->m_entity;
-    auto statement = db->cached(
-        "SELECT " + selectColumns(entity, "t0") + " FROM " + quoted(entity.name()) + " t0 WHERE t0.\"_pk\" = ?");
-    if (!statement)
-        return unexpected(databaseError("read row", statement.error()));
-    (*statement)->bindInt64(object->m_id.key());
-    const auto step = (*statement)->step();
-    if (!step)
-        return unexpected(databaseError("read row", step.error()));
-    if (!*step)
-        return false;
-    fill(object, **statement, keepChanged);
-    return true;
-}
-
-void Context::fulfillFault(ManagedObject *object)
-{
-    if (!object->m_fault)
-        return;
-    const auto loaded = loadRow(object, false);
-    if (!loaded) {
-        // A read that failed proves nothing about the row: the object stays a fault (it reads as empty
-        // now and is read again on its next use) and is never taken for deleted.
-        qCWarning(Logger::persistence()).noquote()
-            << "Could not read" << object->m_entity->name() << ":" << loaded.error().userInfoText();
-        return;
-    }
-    if (!*loaded) {
-        // The row is gone (deleted by another context): the object reads as empty and resolves to nothing.
-        object->m_fault = false;
-        object->m_invalid = true;
-    }
-}
-
 ManagedObject *Context::relatedObject(const EntityDescription &entity, qint64 key)
 {
     ManagedObject *object = findObject(entity, key);
@@ -443,9 +324,10 @@ ManagedObject *Context::relatedObject(const EntityDescription &entity, qint64 ke
         object = makeObject(entity, key);
         object->m_fault = true;
     }
-    // Faulted in at once so that a link to a row that no longer exists reads as no link.
+    // Faulted in at once so that a link to a row that no longer exists reads as no link. A target that cannot
+    // be read now is no proof of a missing link: it stays a fault, which its reader can tell (hasUnreadValues).
     fulfillFault(object);
-    return object->m_invalid || object->m_fault ? nullptr : object;
+    return object->m_invalid ? nullptr : object;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -1098,11 +980,12 @@ Expected<void, StoreError> Context::save()
         return {};
 
     // Required attributes first: a save that would store an incomplete object writes nothing. An object
-    // edited only in its links may not have read its other columns yet.
+    // edited only in its links may not have read its other columns yet; a read that fails fails the save.
     for (const auto &s : m_entities)
         for (ManagedObject *object : s.updated)
             if (object->m_unread)
-                readDeferredColumns(object, true);
+                if (auto read = readDeferred(object, true); !read)
+                    return read;
     for (const auto &s : m_entities) {
         auto check = [](ManagedObject *object) -> std::optional<StoreError> {
             const EntityDescription &entity = *object->m_entity;

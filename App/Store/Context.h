@@ -118,6 +118,18 @@ public:
         return object && &object->entity() == &T::entity() ? static_cast<T *>(object) : nullptr;
     }
 
+    // Reads every value of the object not in memory yet (its row while it is a fault, the columns its fetch
+    // left unread); the error when the read fails: the object is then unchanged and its values are not to be used.
+    KestrovaCore::Expected<void, StoreError> loadValues(ManagedObject *object);
+    // The same for several objects: the faults with one statement per entity, the unread columns with one per
+    // fetch that left them (for every object of that fetch). The first error; an object whose row is gone from
+    // the store fails too, as there is nothing to read its values from.
+    KestrovaCore::Expected<void, StoreError> loadValues(const QList<ManagedObject *> &objects);
+    template <typename T> KestrovaCore::Expected<void, StoreError> loadValues(const QList<T *> &objects)
+    {
+        return loadValues(QList<ManagedObject *>(objects.begin(), objects.end()));
+    }
+
     bool hasChanges() const;
     // True while objectsDidChange announces changes merged from another context's save (not this
     // context's own edits): a listener may take such changes later, several at once.
@@ -199,11 +211,16 @@ private:
     // failed (the object is then unchanged).
     KestrovaCore::Expected<bool, StoreError> loadRow(ManagedObject *object, bool keepChanged);
 
-    // Called by ManagedObject.
+    // Called by ManagedObject on a first use. A read that fails is logged and leaves the object as it was:
+    // its values read as empty, hasUnreadValues() stays true, and they are read again on the next use.
     void fulfillFault(ManagedObject *object);
+    void readDeferredColumns(ManagedObject *object);
     // Reads the columns the object's fetch left unread: for every object of that fetch still without them
     // (the first use of one), or for this object alone (a save's check of one edited object among many).
-    void readDeferredColumns(ManagedObject *object, bool thisObjectOnly = false);
+    KestrovaCore::Expected<void, StoreError> readDeferred(ManagedObject *object, bool thisObjectOnly);
+    // Reads the rows of the faults of the entity with these keys in one statement; a fault whose row is gone
+    // resolves to nothing.
+    KestrovaCore::Expected<void, StoreError> loadFaults(const EntityDescription &entity, const KeySet &keys);
     ManagedObject *relatedObject(const EntityDescription &entity, qint64 key);
     void didChangeProperty(ManagedObject *object, int property);
     void setRelationship(ManagedObject *object, int property, ManagedObject *target);

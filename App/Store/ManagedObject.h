@@ -44,6 +44,10 @@ public:
     bool isDeleted() const { return m_deleted; }
     bool hasChanges() const { return m_inserted || m_deleted || m_changed != 0; }
     bool isFault() const { return m_fault; }
+    // True while some of its values are not read from the store yet, also after a read of them failed: they
+    // then read as empty and are not to be used (Context::loadValues() reads them and gives the error). A
+    // to-one link whose target cannot be read gives that target so, not a missing link.
+    bool hasUnreadValues() const { return m_fault || m_unread != 0; }
     // True when the property was changed since the last save or refresh.
     bool hasChangedProperty(int property) const { return (m_changed >> property) & 1U; }
 

@@ -12,6 +12,7 @@
 
 #include <QSignalSpy>
 
+#include <functional>
 #include <set>
 
 using namespace Kestrova;
@@ -273,4 +274,138 @@ TEST_F(ReadFailureTest, ColumnsLeftUnreadByAFetchAreReadAgainAfterAFailedRead)
     for (BrickSet *copy : *walked)
         EXPECT_TRUE(copy->notes());
     renameTable("BrickSet_away", "BrickSet");
+}
+
+// loadValues() reads what a fetch or a fault left unread, or gives the error: an object whose read failed is
+// left as it was and says so, whether the read was asked for (loadValues) or made by a first use.
+TEST_F(ReadFailureTest, LoadValuesGivesTheErrorOfAFailedReadAndLeavesTheValuesUnread)
+{
+    auto *set = makeCatalogSet(view(), "6080-1", "King's Castle");
+    for (int i = 0; i < 3; ++i)
+        makeCopy(view(), set)->setNotes(QStringLiteral("notes %1").arg(i));
+    saveOrFail(view());
+    auto context = m_container->newBackgroundContext();
+    FetchRequest request = BrickSet::fetchRequest();
+    request.setSortDescriptors({ SortDescriptor("dateAdded") });
+    auto fetched = context->fetch<BrickSet>(request);
+    ASSERT_TRUE(fetched && fetched->size() == 3);
+    const QList<BrickSet *> copies = *fetched;
+    for (BrickSet *copy : copies)
+        EXPECT_TRUE(copy->hasUnreadValues()) << "the fetch read its sort column only";
+
+    struct Case
+    {
+        const char *name;
+        std::function<KestrovaCore::Expected<void, StoreError>()> read;
+    };
+    const Case cases[] = {
+        { "one object", [&] { return context->loadValues(copies.at(1)); } },
+        { "a list", [&] { return context->loadValues(copies); } },
+    };
+    renameTable("BrickSet", "BrickSet_away");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto read = c.read();
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.error().code(), StoreError::Code::databaseError);
+        EXPECT_TRUE(read.error().userInfoValue("reason").contains("BrickSet"))
+            << qPrintable(read.error().userInfoText());
+        for (BrickSet *copy : copies) {
+            EXPECT_TRUE(copy->hasUnreadValues()) << "a failed read is not taken as read";
+            EXPECT_FALSE(copy->isDeleted());
+        }
+    }
+    EXPECT_FALSE(copies.at(2)->notes()) << "a first use that cannot read reads empty";
+    EXPECT_TRUE(copies.at(2)->hasUnreadValues()) << "and says that the value is not read";
+    renameTable("BrickSet_away", "BrickSet");
+
+    ASSERT_TRUE(context->loadValues(copies.at(0)));
+    renameTable("BrickSet", "BrickSet_away"); // the values are in memory now, for every object of the fetch
+    std::set<std::optional<QString>> notes;
+    for (BrickSet *copy : copies) {
+        EXPECT_FALSE(copy->hasUnreadValues());
+        notes.insert(copy->notes());
+    }
+    EXPECT_TRUE(context->loadValues(copies)) << "nothing left to read";
+    renameTable("BrickSet_away", "BrickSet");
+    EXPECT_EQ(notes, (std::set<std::optional<QString>> { "notes 0", "notes 1", "notes 2" }));
+}
+
+// An object whose row is gone from the store has no values to read: loadValues() says so instead of handing
+// on empty values, and the others of its fetch read theirs.
+TEST_F(ReadFailureTest, LoadValuesOfAnObjectWhoseRowIsGoneFails)
+{
+    auto *set = makeCatalogSet(view(), "6080-1", "King's Castle");
+    for (int i = 0; i < 2; ++i)
+        makeCopy(view(), set)->setNotes(QStringLiteral("notes %1").arg(i));
+    saveOrFail(view());
+    auto context = m_container->newBackgroundContext();
+    FetchRequest request = BrickSet::fetchRequest();
+    request.setSortDescriptors({ SortDescriptor("dateAdded") });
+    auto copies = context->fetch<BrickSet>(request);
+    ASSERT_TRUE(copies && copies->size() == 2);
+    ASSERT_TRUE(copies->at(0)->hasUnreadValues());
+    ASSERT_TRUE(m_other->execute(
+        "DELETE FROM \"BrickSet\" WHERE \"_pk\" = " + std::to_string(copies->at(0)->objectID().key())));
+
+    const auto read = context->loadValues(*copies);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().userInfoValue("entity"), QStringLiteral("BrickSet"));
+    EXPECT_TRUE(context->loadValues(copies->at(1)));
+    EXPECT_EQ(copies->at(1)->notes(), QStringLiteral("notes 1"));
+}
+
+// A save checks the required values of an edited object whose columns its fetch left unread: when they cannot
+// be read, the save fails with the read's error (not a missing value) and writes nothing.
+TEST_F(ReadFailureTest, SaveWhoseCheckCannotReadFailsWithTheReadError)
+{
+    auto *first = makeCatalogSet(view(), "6080-1", "King's Castle");
+    auto *second = makeCatalogSet(view(), "421-1", "Train Set");
+    makeCopy(view(), first);
+    saveOrFail(view());
+    auto context = m_container->newBackgroundContext();
+    FetchRequest request = BrickSet::fetchRequest();
+    request.setSortDescriptors({ SortDescriptor("dateAdded") });
+    auto copies = context->fetch<BrickSet>(request);
+    ASSERT_TRUE(copies && copies->size() == 1);
+    BrickSet *copy = copies->at(0);
+    copy->setCatalogSet(context->existingObject<CatalogSet>(second->objectID()));
+    ASSERT_TRUE(copy->hasUnreadValues());
+
+    renameTable("BrickSet", "BrickSet_away");
+    const auto saved = context->save();
+    renameTable("BrickSet_away", "BrickSet");
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().code(), StoreError::Code::databaseError) << qPrintable(saved.error().userInfoText());
+    EXPECT_TRUE(context->hasChanges());
+    ASSERT_TRUE(context->save());
+    auto check = m_container->newBackgroundContext();
+    auto *stored = check->existingObject<BrickSet>(copy->objectID());
+    ASSERT_TRUE(stored && stored->catalogSet());
+    EXPECT_EQ(stored->catalogSet()->setNumber(), QStringLiteral("421-1"));
+}
+
+// A link whose target cannot be read is not taken for no link: the target comes unread, and loadValues() gives
+// the error until the store reads again.
+TEST_F(ReadFailureTest, LinkWhoseTargetCannotBeReadGivesTheUnreadTarget)
+{
+    makeCopy(view(), makeCatalogSet(view(), "6080-1", "King's Castle"));
+    saveOrFail(view());
+    auto context = m_container->newBackgroundContext();
+    auto copies = context->fetch<BrickSet>(BrickSet::fetchRequest());
+    ASSERT_TRUE(copies && copies->size() == 1);
+    BrickSet *copy = copies->at(0);
+    ASSERT_TRUE(context->loadValues(copy));
+
+    renameTable("CatalogSet", "CatalogSet_away");
+    CatalogSet *set = copy->catalogSet();
+    ASSERT_TRUE(set) << "the copy still has its set";
+    EXPECT_TRUE(set->hasUnreadValues());
+    EXPECT_FALSE(context->loadValues(set));
+    renameTable("CatalogSet_away", "CatalogSet");
+
+    ASSERT_TRUE(context->loadValues(set));
+    EXPECT_FALSE(set->hasUnreadValues());
+    EXPECT_EQ(set->setNumber(), QStringLiteral("6080-1"));
+    EXPECT_EQ(copy->catalogSet(), set);
 }
