@@ -351,14 +351,7 @@ bool InventoryEditorViewModel::follow(bool loading)
         // Gone, or its row cannot be read now: a count of the copies fails where that read failed.
         if (const auto probe = view.count(BrickSet::fetchRequest()); !probe)
             failure = probe.error();
-    } else if (const auto loaded =
-                   [&] {
-                       m_reading = true;
-                       auto r = view.refresh(copy, true);
-                       m_reading = false;
-                       return r;
-                   }();
-               !loaded) {
+    } else if (const auto loaded = view.loadValues(copy); !loaded) {
         failure = loaded.error();
     }
     if (failure) {
@@ -392,7 +385,7 @@ bool InventoryEditorViewModel::follow(bool loading)
 
 void InventoryEditorViewModel::contextChanged(const ObjectChanges &changes)
 {
-    if (!m_copyID || m_loading || m_reading)
+    if (!m_copyID || m_loading)
         return;
     if (!m_readError.isEmpty()) {
         retryRead();

@@ -246,7 +246,6 @@ private:
     Fields m_submittedFields = 0;
     Form m_submitted;
     bool m_loading = true;
-    bool m_reading = false;
     bool m_unsaved = false;
     QString m_error;
     QString m_readError;

@@ -266,61 +266,74 @@ TEST_F(InventoryEditorTest, APendingEditAndItsRetriesHoldOnlyTheChangedFields)
     EXPECT_FALSE(editor->errorLabel()->isVisible());
 }
 
-// The copy's values cannot be read (its table is gone from under the store for a while): the editor says
-// so, shows no field and stores nothing; once the store reads again the form shows the copy and takes edits.
+// The copy's values cannot be read (its table is gone from under the store for a while), whether the view
+// context has not read the copy at all or a fetch left some of its columns unread: the editor says so, shows
+// no field and takes no edit, so it stores nothing; once the store reads again the form shows the copy.
 TEST_F(InventoryEditorTest, ACopyThatCannotBeReadOffersNoEditUntilItReads)
 {
-    BrickSet *shown = storedCopy(2);
-    ObjectID unreadable;
+    const ObjectID id = storedCopy(1, [](BrickSet *c) {
+        c->setAcquisitionTypeValue(KestrovaCore::AcquisitionType::purchased);
+        c->setPricePaid(Decimal(25));
+        c->setNotes(QStringLiteral("stored notes"));
+    })->objectID();
+    struct Case
     {
-        // Stored by another context: the view context has not read its values.
-        auto other = m_container->newBackgroundContext();
-        auto *set = other->existingObject<CatalogSet>(m_set->objectID());
-        ASSERT_TRUE(set);
-        auto *copy = other->insert<BrickSet>();
-        copy->setId(QUuid::createUuid());
-        copy->setDateAdded(QDateTime::currentDateTimeUtc());
-        copy->setCatalogSet(set);
-        copy->setAcquisitionTypeValue(KestrovaCore::AcquisitionType::purchased);
-        copy->setPricePaid(Decimal(25));
-        copy->setNotes(QStringLiteral("stored notes"));
-        ASSERT_TRUE(other->save());
-        unreadable = copy->objectID();
+        const char *name;
+        // What the view context has read of the copy before its table goes.
+        std::function<void(Context &)> before;
+    };
+    const Case cases[] = {
+        { "nothing", [](Context &) {} },
+        { "the columns a fetch reads",
+            [](Context &view) {
+                FetchRequest request = BrickSet::fetchRequest();
+                request.setSortDescriptors({ SortDescriptor(QStringLiteral("dateAdded")) });
+                ASSERT_TRUE(view.fetch(request));
+            } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // A new start: the view context holds nothing of the copy yet.
+        m_container.reset();
+        auto opened = Container::open(CollectionModel::model(), storePath());
+        ASSERT_TRUE(opened.has_value());
+        m_container = std::move(*opened);
+        c.before(context());
+        InventoryEditorViewModel viewModel(*m_container, Settings::shared());
+        InventoryEditor editor(viewModel);
+        editor.resize(480, 640);
+        editor.show();
+
+        execOnStore(R"(ALTER TABLE "BrickSet" RENAME TO "BrickSet_away")");
+        viewModel.setCopy(id);
+        drainEvents();
+        EXPECT_FALSE(viewModel.canEdit());
+        EXPECT_FALSE(viewModel.readError().isEmpty());
+        EXPECT_TRUE(editor.errorLabel()->isVisible());
+        EXPECT_EQ(editor.errorLabel()->text(), viewModel.readError());
+        for (QWidget *field : { static_cast<QWidget *>(editor.notesEdit()),
+                 static_cast<QWidget *>(editor.pricePaidField()), static_cast<QWidget *>(editor.trashButton()) })
+            EXPECT_FALSE(field->isVisible());
+        saveScreenshot(&editor, QStringLiteral("inventory-editor-unreadable"));
+
+        // No edit is taken, so nothing is written.
+        viewModel.setNotes(QStringLiteral("typed blind"));
+        EXPECT_FALSE(viewModel.isSavePending());
+        EXPECT_FALSE(viewModel.hasUnsavedChanges());
+
+        execOnStore(R"(ALTER TABLE "BrickSet_away" RENAME TO "BrickSet")");
+        ASSERT_TRUE(waitUntil([&] { return viewModel.canEdit(); })) << "read again by itself";
+        drainEvents();
+        EXPECT_FALSE(editor.errorLabel()->isVisible());
+        EXPECT_TRUE(editor.notesEdit()->isVisible());
+        EXPECT_EQ(editor.notesEdit()->toPlainText(), QStringLiteral("stored notes"));
+        EXPECT_EQ(editor.pricePaidField()->text(), QStringLiteral("25"));
+        waitPastSaveDelay();
+        const auto s = stored(id);
+        EXPECT_EQ(s->notes(), QStringLiteral("stored notes"));
+        EXPECT_EQ(s->pricePaid(), Decimal(25));
+        EXPECT_EQ(s->acquisitionType(), QStringLiteral("purchased"));
     }
-    InventoryTab *tab = makeTab(shown);
-    InventoryEditor *editor = tab->editor();
-    ASSERT_TRUE(editor->viewModel().canEdit());
-    ASSERT_TRUE(waitUntil([&] { return tab->viewModel().count() == 2; }));
-    drainEvents();
-
-    execOnStore(R"(ALTER TABLE "BrickSet" RENAME TO "BrickSet_away")");
-    selectRow(tab, 1);
-    ASSERT_EQ(editor->viewModel().copyID(), unreadable);
-    EXPECT_FALSE(editor->viewModel().canEdit());
-    EXPECT_FALSE(editor->viewModel().readError().isEmpty());
-    EXPECT_TRUE(editor->errorLabel()->isVisible());
-    EXPECT_EQ(editor->errorLabel()->text(), editor->viewModel().readError());
-    for (QWidget *field : { static_cast<QWidget *>(editor->notesEdit()),
-             static_cast<QWidget *>(editor->pricePaidField()), static_cast<QWidget *>(editor->trashButton()) })
-        EXPECT_FALSE(field->isVisible());
-    saveScreenshot(editor, QStringLiteral("inventory-editor-unreadable"));
-
-    // No edit is taken, so nothing is written.
-    editor->viewModel().setNotes(QStringLiteral("typed blind"));
-    EXPECT_FALSE(editor->viewModel().isSavePending());
-    EXPECT_FALSE(editor->viewModel().hasUnsavedChanges());
-
-    execOnStore(R"(ALTER TABLE "BrickSet_away" RENAME TO "BrickSet")");
-    ASSERT_TRUE(waitUntil([&] { return editor->viewModel().canEdit(); })) << "read again by itself";
-    drainEvents();
-    EXPECT_FALSE(editor->errorLabel()->isVisible());
-    EXPECT_TRUE(editor->notesEdit()->isVisible());
-    EXPECT_EQ(editor->notesEdit()->toPlainText(), QStringLiteral("stored notes"));
-    EXPECT_EQ(editor->pricePaidField()->text(), QStringLiteral("25"));
-    const auto s = stored(unreadable);
-    EXPECT_EQ(s->notes(), QStringLiteral("stored notes"));
-    EXPECT_EQ(s->pricePaid(), Decimal(25));
-    EXPECT_EQ(s->acquisitionType(), QStringLiteral("purchased"));
 }
 
 } // namespace
