@@ -7,11 +7,12 @@
 #include "Store/Container.h"
 #include "Store/Context.h"
 #include "Store/PendingChanges.h"
+#include "ViewModels/PriceText.h"
 
 #include <QStringList>
 
-#include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace Kestrova {
 
@@ -19,6 +20,19 @@ using KestrovaCore::Decimal;
 using KestrovaCore::unexpected;
 
 namespace {
+
+using Field = InventoryEditorViewModel::Field;
+using Fields = InventoryEditorViewModel::Fields;
+using Form = InventoryEditorViewModel::Form;
+
+constexpr Fields bit(Field field)
+{
+    return InventoryEditorViewModel::bit(field);
+}
+
+// The five values that go with the disposed flag: written as none while the copy is not disposed.
+constexpr Fields disposalFields = bit(Field::disposalType) | bit(Field::disposalDate) | bit(Field::disposalPrice)
+    | bit(Field::disposalCurrency) | bit(Field::disposalNotes);
 
 QString priceText(const std::optional<Decimal> &price)
 {
@@ -30,10 +44,15 @@ std::optional<QString> unlessEmpty(const QString &text)
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
-// The instant as UTC to whole seconds with a zero offset ("2024-01-05T10:00:00Z").
-QString keyText(const QDateTime &date)
+std::optional<QString> unlessEmpty(const std::optional<QString> &text)
 {
-    return date.toUTC().toString(Qt::ISODate);
+    return text ? unlessEmpty(*text) : std::nullopt;
+}
+
+// The instant as UTC to whole seconds with a zero offset ("2024-01-05T10:00:00Z"); empty when absent.
+QString keyText(const std::optional<QDateTime> &date)
+{
+    return date ? date->toUTC().toString(Qt::ISODate) : QString();
 }
 
 QString saveFailedText(const QString &reason)
@@ -42,68 +61,185 @@ QString saveFailedText(const QString &reason)
     return qtTrId("detail.inventory.saveFailed").arg(reason);
 }
 
-//% "Prices cannot be negative: the \"-\" was left out."
-QString negativePriceHint()
-{
-    return qtTrId("detail.inventory.negativePrice");
-}
-
 QString trashFailedText(const QString &reason)
 {
     //% "The copy could not be moved to the trash: %1"
     return qtTrId("detail.inventory.trashFailed").arg(reason);
 }
 
-// What a save writes beside the form's values: which of the optional ones, and the parsed amounts.
-struct WrittenValues
+// Runs fn on the members of `field` in two forms (fn(a.member, b.member)) and returns its result.
+template <typename A, typename B, typename Fn> auto withField(A &a, B &b, Field field, Fn fn)
 {
-    bool date = false; // the acquisition date
-    bool priceCurrency = false;
-    bool disposalCurrency = false;
+    switch (field) {
+    case Field::acquisitionType:
+        return fn(a.acquisitionType, b.acquisitionType);
+    case Field::acquisitionDate:
+        return fn(a.acquisitionDate, b.acquisitionDate);
+    case Field::source:
+        return fn(a.source, b.source);
+    case Field::pricePaid:
+        return fn(a.pricePaidText, b.pricePaidText);
+    case Field::priceCurrency:
+        return fn(a.priceCurrency, b.priceCurrency);
+    case Field::overallCondition:
+        return fn(a.overallCondition, b.overallCondition);
+    case Field::completeness:
+        return fn(a.completeness, b.completeness);
+    case Field::boxCondition:
+        return fn(a.boxCondition, b.boxCondition);
+    case Field::instructionsCondition:
+        return fn(a.instructionsCondition, b.instructionsCondition);
+    case Field::builtStatus:
+        return fn(a.builtStatus, b.builtStatus);
+    case Field::stickerStatus:
+        return fn(a.stickerStatus, b.stickerStatus);
+    case Field::isDisposed:
+        return fn(a.isDisposed, b.isDisposed);
+    case Field::disposalType:
+        return fn(a.disposalType, b.disposalType);
+    case Field::disposalDate:
+        return fn(a.disposalDate, b.disposalDate);
+    case Field::disposalPrice:
+        return fn(a.disposalPriceText, b.disposalPriceText);
+    case Field::disposalCurrency:
+        return fn(a.disposalCurrency, b.disposalCurrency);
+    case Field::disposalNotes:
+        return fn(a.disposalNotes, b.disposalNotes);
+    case Field::notes:
+        return fn(a.notes, b.notes);
+    }
+    Q_UNREACHABLE();
+}
+
+// Price texts are the same when they are equal or read as the same amount ("12,50" and the stored "12.5"):
+// the form keeps the collector's way of writing an amount that is stored.
+bool sameField(const Form &a, const Form &b, Field field)
+{
+    if (field == Field::pricePaid || field == Field::disposalPrice) {
+        const QString &x = field == Field::pricePaid ? a.pricePaidText : a.disposalPriceText;
+        const QString &y = field == Field::pricePaid ? b.pricePaidText : b.disposalPriceText;
+        if (x == y)
+            return true;
+        const auto readX = PriceText::read(x);
+        const auto readY = PriceText::read(y);
+        return readX && readY && *readX == *readY;
+    }
+    return withField(a, b, field, [](const auto &x, const auto &y) { return x == y; });
+}
+
+void copyField(Form &into, const Form &from, Field field)
+{
+    withField(into, from, field, [](auto &x, const auto &y) { x = y; });
+}
+
+template <typename Fn> void forEachField(Fields fields, Fn fn)
+{
+    for (int i = 0; i < InventoryEditorViewModel::fieldCount; ++i)
+        if (fields & bit(Field(i)))
+            fn(Field(i));
+}
+
+// The copy's stored values as the form shows them.
+Form formOf(const BrickSet &copy)
+{
+    Form f;
+    f.acquisitionType.raw = copy.acquisitionType();
+    f.acquisitionDate = copy.acquisitionDate();
+    f.source = copy.acquisitionSource().value_or(QString());
+    // The stored amount as it is, a negative one included: the price rule applies to what is typed.
+    f.pricePaidText = priceText(copy.pricePaid());
+    f.priceCurrency = copy.priceCurrency();
+    f.overallCondition.raw = copy.overallCondition();
+    f.completeness.raw = copy.completeness();
+    f.boxCondition.raw = copy.boxCondition();
+    f.instructionsCondition.raw = copy.instructionsCondition();
+    f.builtStatus.raw = copy.builtStatus();
+    f.stickerStatus.raw = copy.stickerStatus();
+    f.isDisposed = copy.isDisposed();
+    f.disposalType.raw = copy.disposalType();
+    f.disposalDate = copy.disposalDate();
+    f.disposalPriceText = priceText(copy.disposalPrice());
+    f.disposalCurrency = copy.disposalCurrency();
+    f.disposalNotes = copy.disposalNotes().value_or(QString());
+    f.notes = copy.notes().value_or(QString());
+    return f;
+}
+
+// The fields the collector changed and their values: what a save writes, what waits in the pending changes
+// (and is retried), and what a form shows of it when it comes back to the copy.
+struct CopyEdit
+{
+    Fields fields = 0;
+    Form values;
+    // The amounts of the price texts, read when the edit was made.
     std::optional<Decimal> pricePaid;
     std::optional<Decimal> disposalPrice;
-};
 
-// A copy's edit while it waits in the pending changes: what the form shows when it comes back to the copy.
-struct PendingForm
-{
-    InventoryEditorViewModel::Form form;
-    bool hasAcquisitionDate = false;
-    bool hasPriceCurrency = false;
-    bool hasDisposalCurrency = false;
-};
+    bool has(Field field) const { return fields & bit(field); }
 
-// Writes the form's values into the copy. Vocabulary values go as the form holds them (absent or unknown
-// text included).
-void writeForm(BrickSet &copy, const InventoryEditorViewModel::Form &f, const WrittenValues &written)
-{
-    copy.setAcquisitionType(f.acquisitionType.raw);
-    copy.setAcquisitionDate(written.date ? std::optional<QDateTime>(f.acquisitionDate) : std::nullopt);
-    copy.setAcquisitionSource(unlessEmpty(f.source));
-    copy.setPricePaid(written.pricePaid);
-    copy.setPriceCurrency(written.priceCurrency ? unlessEmpty(f.priceCurrency) : std::nullopt);
-    copy.setOverallCondition(f.overallCondition.raw);
-    copy.setCompleteness(f.completeness.raw);
-    copy.setBoxCondition(f.boxCondition.raw);
-    copy.setInstructionsCondition(f.instructionsCondition.raw);
-    copy.setBuiltStatus(f.builtStatus.raw);
-    copy.setStickerStatus(f.stickerStatus.raw);
-    copy.setIsDisposed(f.isDisposed);
-    if (f.isDisposed) {
-        copy.setDisposalType(f.disposalType.raw);
-        copy.setDisposalDate(f.disposalDate);
-        copy.setDisposalPrice(written.disposalPrice);
-        copy.setDisposalCurrency(written.disposalCurrency ? unlessEmpty(f.disposalCurrency) : std::nullopt);
-        copy.setDisposalNotes(unlessEmpty(f.disposalNotes));
-    } else {
-        // The form keeps its disposal values: switching the flag on again shows and stores them again.
-        copy.setDisposalType(std::nullopt);
-        copy.setDisposalDate(std::nullopt);
-        copy.setDisposalPrice(std::nullopt);
-        copy.setDisposalCurrency(std::nullopt);
-        copy.setDisposalNotes(std::nullopt);
+    // This edit with the fields of an earlier one that it does not change.
+    CopyEdit over(const CopyEdit &earlier) const
+    {
+        CopyEdit merged = *this;
+        forEachField(earlier.fields & ~fields, [&](Field field) { copyField(merged.values, earlier.values, field); });
+        if (earlier.has(Field::pricePaid) && !has(Field::pricePaid))
+            merged.pricePaid = earlier.pricePaid;
+        if (earlier.has(Field::disposalPrice) && !has(Field::disposalPrice))
+            merged.disposalPrice = earlier.disposalPrice;
+        merged.fields |= earlier.fields;
+        return merged;
     }
-    copy.setNotes(unlessEmpty(f.notes));
+};
+
+// Writes the edit's fields into the copy, and nothing else. The disposal values are written as none while
+// the edit's copy is not disposed. Vocabulary values go as the form holds them (absent or unknown text
+// included).
+void writeEdit(BrickSet &copy, const CopyEdit &e)
+{
+    const Form &f = e.values;
+    const bool disposed = f.isDisposed;
+    if (e.has(Field::acquisitionType))
+        copy.setAcquisitionType(f.acquisitionType.raw);
+    if (e.has(Field::acquisitionDate))
+        copy.setAcquisitionDate(f.acquisitionDate);
+    if (e.has(Field::source))
+        copy.setAcquisitionSource(unlessEmpty(f.source));
+    if (e.has(Field::pricePaid))
+        copy.setPricePaid(e.pricePaid);
+    if (e.has(Field::priceCurrency))
+        copy.setPriceCurrency(unlessEmpty(f.priceCurrency));
+    if (e.has(Field::overallCondition))
+        copy.setOverallCondition(f.overallCondition.raw);
+    if (e.has(Field::completeness))
+        copy.setCompleteness(f.completeness.raw);
+    if (e.has(Field::boxCondition))
+        copy.setBoxCondition(f.boxCondition.raw);
+    if (e.has(Field::instructionsCondition))
+        copy.setInstructionsCondition(f.instructionsCondition.raw);
+    if (e.has(Field::builtStatus))
+        copy.setBuiltStatus(f.builtStatus.raw);
+    if (e.has(Field::stickerStatus))
+        copy.setStickerStatus(f.stickerStatus.raw);
+    if (e.has(Field::isDisposed))
+        copy.setIsDisposed(disposed);
+    if (e.has(Field::disposalType))
+        copy.setDisposalType(disposed ? f.disposalType.raw : std::nullopt);
+    if (e.has(Field::disposalDate))
+        copy.setDisposalDate(disposed ? f.disposalDate : std::nullopt);
+    if (e.has(Field::disposalPrice))
+        copy.setDisposalPrice(disposed ? e.disposalPrice : std::nullopt);
+    if (e.has(Field::disposalCurrency))
+        copy.setDisposalCurrency(disposed ? unlessEmpty(f.disposalCurrency) : std::nullopt);
+    if (e.has(Field::disposalNotes))
+        copy.setDisposalNotes(disposed ? unlessEmpty(f.disposalNotes) : std::nullopt);
+    if (e.has(Field::notes))
+        copy.setNotes(unlessEmpty(f.notes));
+}
+
+//% "This copy cannot be read, so it cannot be edited until it can (it is read again every few seconds): %1"
+QString readFailedText(const StoreError &error)
+{
+    return qtTrId("detail.inventory.readFailed").arg(error.userText());
 }
 
 } // namespace
@@ -117,11 +253,14 @@ InventoryEditorViewModel::InventoryEditorViewModel(Container &container, Setting
     m_saveTimer.setInterval(saveDelayMs);
     // A failure is shown through error() and hasUnsavedChanges().
     connect(&m_saveTimer, &QTimer::timeout, this, &InventoryEditorViewModel::save);
+    m_readRetryTimer.setSingleShot(true);
+    m_readRetryTimer.setInterval(readRetryMs);
+    connect(&m_readRetryTimer, &QTimer::timeout, this, &InventoryEditorViewModel::retryRead);
     // The quit hands a waiting edit in before it counts what is not stored.
     PendingChanges &changes = m_container.pendingChanges();
     connect(&changes, &PendingChanges::flushRequested, this, &InventoryEditorViewModel::flush);
     connect(&changes, &PendingChanges::changed, this, &InventoryEditorViewModel::pendingChanged);
-    m_lastKey = changeKey();
+    connect(&m_container.viewContext(), &Context::objectsDidChange, this, &InventoryEditorViewModel::contextChanged);
 }
 
 InventoryEditorViewModel::~InventoryEditorViewModel()
@@ -145,6 +284,16 @@ QString InventoryEditorViewModel::preferredCurrency() const
     return m_settings.preferredCurrency();
 }
 
+QString InventoryEditorViewModel::shownPriceCurrency() const
+{
+    return m_form.priceCurrency.value_or(preferredCurrency());
+}
+
+QString InventoryEditorViewModel::shownDisposalCurrency() const
+{
+    return m_form.disposalCurrency.value_or(preferredCurrency());
+}
+
 void InventoryEditorViewModel::setCopy(const std::optional<ObjectID> &copyID)
 {
     if (copyID == m_copyID)
@@ -165,205 +314,240 @@ void InventoryEditorViewModel::load()
 {
     m_saveTimer.stop();
     m_loading = true;
-    BrickSet *copy = m_copyID ? m_container.viewContext().existingObject<BrickSet>(*m_copyID) : nullptr;
-    Form form;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    form.acquisitionDate = now;
-    form.disposalDate = now;
-    form.priceCurrency = preferredCurrency();
-    form.disposalCurrency = form.priceCurrency;
-    m_hasAcquisitionDate = false;
-    m_hasPriceCurrency = false;
-    m_hasDisposalCurrency = false;
-    m_pricePaidTyped = false;
-    m_disposalPriceTyped = false;
-    if (copy) {
-        form.acquisitionType.raw = copy->acquisitionType();
-        if (const auto date = copy->acquisitionDate()) {
-            form.acquisitionDate = *date;
-            m_hasAcquisitionDate = true;
-        }
-        form.source = copy->acquisitionSource().value_or(QString());
-        // The stored amount as it is, a negative one included: the price filter applies to typing only.
-        form.pricePaidText = priceText(copy->pricePaid());
-        m_hasPriceCurrency = copy->priceCurrency().has_value();
-        form.priceCurrency = copy->priceCurrency().value_or(form.priceCurrency);
-        form.overallCondition.raw = copy->overallCondition();
-        form.completeness.raw = copy->completeness();
-        form.boxCondition.raw = copy->boxCondition();
-        form.instructionsCondition.raw = copy->instructionsCondition();
-        form.builtStatus.raw = copy->builtStatus();
-        form.stickerStatus.raw = copy->stickerStatus();
-        form.isDisposed = copy->isDisposed();
-        form.disposalType.raw = copy->disposalType();
-        form.disposalDate = copy->disposalDate().value_or(now);
-        form.disposalPriceText = priceText(copy->disposalPrice());
-        m_hasDisposalCurrency = copy->disposalCurrency().has_value();
-        form.disposalCurrency = copy->disposalCurrency().value_or(form.disposalCurrency);
-        form.disposalNotes = copy->disposalNotes().value_or(QString());
-        form.notes = copy->notes().value_or(QString());
+    m_form = Form();
+    m_edited = 0;
+    m_submittedFields = 0;
+    if (m_copyID) {
+        // An edit of the copy still pending or held is shown as the collector left it, over the stored values.
+        const PendingChanges &changes = m_container.pendingChanges();
+        for (const QString &key : { pendingKey(*m_copyID), heldKey(*m_copyID) })
+            if (const auto *edit = changes.payload<CopyEdit>(key)) {
+                forEachField(edit->fields, [&](Field field) { copyField(m_form, edit->values, field); });
+                m_edited |= edit->fields;
+                if (key == pendingKey(*m_copyID)) {
+                    m_submittedFields = edit->fields;
+                    m_submitted = edit->values;
+                }
+            }
     }
-    m_pricePaidHint.clear();
-    m_disposalPriceHint.clear();
-    const PendingChanges &changes = m_container.pendingChanges();
-    // A held edit is newer than a pending one of the same copy: it holds every value the form showed.
-    const auto *pending = m_copyID ? changes.payload<PendingForm>(heldKey(*m_copyID)) : nullptr;
-    if (!pending && m_copyID)
-        pending = changes.payload<PendingForm>(pendingKey(*m_copyID));
-    if (pending) {
-        form = pending->form;
-        m_hasAcquisitionDate = pending->hasAcquisitionDate;
-        m_hasPriceCurrency = pending->hasPriceCurrency;
-        m_hasDisposalCurrency = pending->hasDisposalCurrency;
-    }
-    m_form = form;
-    m_lastKey = changeKey();
+    m_readError.clear();
+    m_readRetryTimer.stop();
+    follow(true);
     m_loading = false;
-    setUnsaved(pending != nullptr);
+    updateUnsaved();
     setError(pendingError());
     emit formChanged();
+    emit saveStateChanged();
+}
+
+bool InventoryEditorViewModel::follow(bool loading)
+{
+    if (!m_copyID)
+        return true;
+    Context &view = m_container.viewContext();
+    BrickSet *copy = view.existingObject<BrickSet>(*m_copyID);
+    std::optional<StoreError> failure;
+    if (!copy) {
+        // Gone, or its row cannot be read now: a count of the copies fails where that read failed.
+        if (const auto probe = view.count(BrickSet::fetchRequest()); !probe)
+            failure = probe.error();
+    } else if (const auto loaded = view.loadValues(copy); !loaded) {
+        failure = loaded.error();
+    }
+    if (failure) {
+        // The values are not to be used: the form keeps what it holds and offers no edit until a read works.
+        qCWarning(Logger::persistence()).noquote()
+            << "Could not read the edited copy:" << failure->description() << failure->userInfoText();
+        setReadError(readFailedText(*failure));
+        m_readRetryTimer.start();
+        return false;
+    }
+    setReadError(QString());
+    m_readRetryTimer.stop();
+    if (!copy)
+        return true; // gone: the form keeps what it holds; saving reports the copy gone
+    const Form stored = formOf(*copy);
+    bool changed = false;
+    forEachField(~m_edited, [&](Field field) {
+        // The disposal values of a copy that is not disposed are kept by the form: switching the flag on
+        // again shows them and stores them again.
+        if (!loading && (bit(field) & disposalFields) && !m_form.isDisposed && !stored.isDisposed)
+            return;
+        if (!sameField(m_form, stored, field)) {
+            copyField(m_form, stored, field);
+            changed = true;
+        }
+    });
+    if (changed && !loading)
+        emit formChanged();
+    return true;
+}
+
+void InventoryEditorViewModel::contextChanged(const ObjectChanges &changes)
+{
+    if (!m_copyID || m_loading)
+        return;
+    if (!m_readError.isEmpty()) {
+        retryRead();
+        return;
+    }
+    if (changes.invalidated || changes.updated.contains(*m_copyID))
+        follow(false);
+}
+
+void InventoryEditorViewModel::retryRead()
+{
+    if (m_copyID && !m_readError.isEmpty())
+        follow(false);
+}
+
+void InventoryEditorViewModel::settle(Fields fields, const Form &stored)
+{
+    forEachField(fields & m_edited, [&](Field field) {
+        // A disposal value was stored as none while its edit was not disposed: the form's value is still
+        // the collector's when the flag has been switched on since.
+        const bool disposal = bit(field) & disposalFields;
+        if (sameField(m_form, stored, field) && !(disposal && m_form.isDisposed != stored.isDisposed))
+            m_edited &= ~bit(field);
+    });
+    follow(false);
 }
 
 QString InventoryEditorViewModel::changeKey() const
 {
     const Form &f = m_form;
     auto raw = [](const auto &choice) { return choice.raw.value_or(QString()); };
-    return QStringList { raw(f.acquisitionType), f.pricePaidText, f.priceCurrency, keyText(f.acquisitionDate), f.source,
-        raw(f.overallCondition), raw(f.completeness), raw(f.boxCondition), raw(f.instructionsCondition),
-        raw(f.builtStatus), raw(f.stickerStatus), f.isDisposed ? QStringLiteral("true") : QStringLiteral("false"),
-        raw(f.disposalType), keyText(f.disposalDate), f.disposalPriceText, f.disposalCurrency, f.disposalNotes,
-        f.notes }
+    return QStringList { raw(f.acquisitionType), f.pricePaidText, f.priceCurrency.value_or(QString()),
+        keyText(f.acquisitionDate), f.source, raw(f.overallCondition), raw(f.completeness), raw(f.boxCondition),
+        raw(f.instructionsCondition), raw(f.builtStatus), raw(f.stickerStatus),
+        f.isDisposed ? QStringLiteral("true") : QStringLiteral("false"), raw(f.disposalType), keyText(f.disposalDate),
+        f.disposalPriceText, f.disposalCurrency.value_or(QString()), f.disposalNotes, f.notes }
         .join(u'|');
 }
 
-template <typename T> void InventoryEditorViewModel::edit(T &field, const T &value)
+template <typename T> void InventoryEditorViewModel::edit(Field field, T &member, const T &value)
 {
-    if (field == value)
+    if (m_loading || !canEdit() || member == value)
         return;
-    field = value;
+    member = value;
+    m_edited |= bit(field);
     emit formChanged();
-    noteEdit();
-}
-
-void InventoryEditorViewModel::noteEdit()
-{
-    if (m_loading || !m_copyID)
-        return;
-    const QString key = changeKey();
-    if (key == m_lastKey)
-        return;
-    m_lastKey = key;
     m_saveTimer.start();
     setUnsaved(true);
 }
 
 void InventoryEditorViewModel::setAcquisitionType(KestrovaCore::AcquisitionType value)
 {
-    edit(m_form.acquisitionType, VocabularyChoice<KestrovaCore::AcquisitionType>::of(value));
+    edit(Field::acquisitionType, m_form.acquisitionType, VocabularyChoice<KestrovaCore::AcquisitionType>::of(value));
 }
 
 void InventoryEditorViewModel::setAcquisitionDate(const QDateTime &value)
 {
-    if (value.isValid() && value != m_form.acquisitionDate)
-        m_hasAcquisitionDate = true;
-    edit(m_form.acquisitionDate, value);
+    if (value.isValid())
+        edit(Field::acquisitionDate, m_form.acquisitionDate, std::optional<QDateTime>(value));
 }
 
 void InventoryEditorViewModel::setSource(const QString &value)
 {
-    edit(m_form.source, value);
-}
-
-void InventoryEditorViewModel::setPriceText(QString &field, QString &hint, bool &typed, const QString &value)
-{
-    const bool negative = field.startsWith(u'-');
-    const QString filtered = filterPriceText(value, negative);
-    // The hint stays until the next load: it explains why the field does not show what was typed.
-    if (filtered.count(u'-') < value.count(u'-') && hint.isEmpty()) {
-        hint = negativePriceHint();
-        emit formChanged();
-    }
-    typed = typed || filtered != field;
-    edit(field, filtered);
+    edit(Field::source, m_form.source, value);
 }
 
 void InventoryEditorViewModel::setPricePaidText(const QString &value)
 {
-    setPriceText(m_form.pricePaidText, m_pricePaidHint, m_pricePaidTyped, value);
+    edit(Field::pricePaid, m_form.pricePaidText, value);
 }
 
 void InventoryEditorViewModel::setPriceCurrency(const QString &value)
 {
-    if (value != m_form.priceCurrency)
-        m_hasPriceCurrency = true;
-    edit(m_form.priceCurrency, value);
+    edit(Field::priceCurrency, m_form.priceCurrency, std::optional<QString>(value));
 }
 
 void InventoryEditorViewModel::setOverallCondition(KestrovaCore::OverallCondition value)
 {
-    edit(m_form.overallCondition, VocabularyChoice<KestrovaCore::OverallCondition>::of(value));
+    edit(Field::overallCondition, m_form.overallCondition, VocabularyChoice<KestrovaCore::OverallCondition>::of(value));
 }
 
 void InventoryEditorViewModel::setCompleteness(KestrovaCore::SetCompleteness value)
 {
-    edit(m_form.completeness, VocabularyChoice<KestrovaCore::SetCompleteness>::of(value));
+    edit(Field::completeness, m_form.completeness, VocabularyChoice<KestrovaCore::SetCompleteness>::of(value));
 }
 
 void InventoryEditorViewModel::setBoxCondition(KestrovaCore::BoxCondition value)
 {
-    edit(m_form.boxCondition, VocabularyChoice<KestrovaCore::BoxCondition>::of(value));
+    edit(Field::boxCondition, m_form.boxCondition, VocabularyChoice<KestrovaCore::BoxCondition>::of(value));
 }
 
 void InventoryEditorViewModel::setInstructionsCondition(KestrovaCore::InstructionsCondition value)
 {
-    edit(m_form.instructionsCondition, VocabularyChoice<KestrovaCore::InstructionsCondition>::of(value));
+    edit(Field::instructionsCondition, m_form.instructionsCondition,
+        VocabularyChoice<KestrovaCore::InstructionsCondition>::of(value));
 }
 
 void InventoryEditorViewModel::setBuiltStatus(KestrovaCore::BuiltStatus value)
 {
-    edit(m_form.builtStatus, VocabularyChoice<KestrovaCore::BuiltStatus>::of(value));
+    edit(Field::builtStatus, m_form.builtStatus, VocabularyChoice<KestrovaCore::BuiltStatus>::of(value));
 }
 
 void InventoryEditorViewModel::setStickerStatus(KestrovaCore::StickerStatus value)
 {
-    edit(m_form.stickerStatus, VocabularyChoice<KestrovaCore::StickerStatus>::of(value));
+    edit(Field::stickerStatus, m_form.stickerStatus, VocabularyChoice<KestrovaCore::StickerStatus>::of(value));
 }
 
 void InventoryEditorViewModel::setIsDisposed(bool value)
 {
-    edit(m_form.isDisposed, value);
+    const bool was = m_form.isDisposed;
+    edit(Field::isDisposed, m_form.isDisposed, value);
+    // The flag takes the five disposal values the form holds along: none are written while it is off, the
+    // form's are written again when it is switched back on.
+    if (m_form.isDisposed != was)
+        m_edited |= disposalFields;
 }
 
 void InventoryEditorViewModel::setDisposalType(KestrovaCore::DisposalType value)
 {
-    edit(m_form.disposalType, VocabularyChoice<KestrovaCore::DisposalType>::of(value));
+    edit(Field::disposalType, m_form.disposalType, VocabularyChoice<KestrovaCore::DisposalType>::of(value));
 }
 
 void InventoryEditorViewModel::setDisposalDate(const QDateTime &value)
 {
-    edit(m_form.disposalDate, value);
+    if (value.isValid())
+        edit(Field::disposalDate, m_form.disposalDate, std::optional<QDateTime>(value));
 }
 
 void InventoryEditorViewModel::setDisposalPriceText(const QString &value)
 {
-    setPriceText(m_form.disposalPriceText, m_disposalPriceHint, m_disposalPriceTyped, value);
+    edit(Field::disposalPrice, m_form.disposalPriceText, value);
 }
 
 void InventoryEditorViewModel::setDisposalCurrency(const QString &value)
 {
-    if (value != m_form.disposalCurrency)
-        m_hasDisposalCurrency = true;
-    edit(m_form.disposalCurrency, value);
+    edit(Field::disposalCurrency, m_form.disposalCurrency, std::optional<QString>(value));
 }
 
 void InventoryEditorViewModel::setDisposalNotes(const QString &value)
 {
-    edit(m_form.disposalNotes, value);
+    edit(Field::disposalNotes, m_form.disposalNotes, value);
 }
 
 void InventoryEditorViewModel::setNotes(const QString &value)
 {
-    edit(m_form.notes, value);
+    edit(Field::notes, m_form.notes, value);
+}
+
+QString InventoryEditorViewModel::pricePaidHint() const
+{
+    if (!(m_edited & bit(Field::pricePaid)))
+        return {};
+    const auto amount = PriceText::read(m_form.pricePaidText);
+    return amount ? QString() : amount.error();
+}
+
+QString InventoryEditorViewModel::disposalPriceHint() const
+{
+    if (!(m_edited & bit(Field::disposalPrice)) || !m_form.isDisposed)
+        return {};
+    const auto amount = PriceText::read(m_form.disposalPriceText);
+    return amount ? QString() : amount.error();
 }
 
 void InventoryEditorViewModel::flush()
@@ -379,50 +563,69 @@ void InventoryEditorViewModel::save()
         setUnsaved(false);
         return;
     }
-    const Form form = m_form;
-    const auto pricePaid = parsePrice(form.pricePaidText);
-    const auto disposalPrice = form.isDisposed ? parsePrice(form.disposalPriceText) : std::optional<Decimal>();
-    if (!pricePaid || !disposalPrice) {
-        // Nothing can be written: the form is held as typed, marked unsaved with the reason, until the
-        // collector corrects it; it is shown again when the copy comes back and counted at quit.
-        const QString reason = !pricePaid ? pricePaid.error() : disposalPrice.error();
-        m_container.pendingChanges().hold(heldKey(*m_copyID), QStringLiteral("the edit of a copy"), reason,
-            PendingForm { form, m_hasAcquisitionDate, m_hasPriceCurrency, m_hasDisposalCurrency });
-        setError(saveFailedText(reason));
-        setUnsaved(true);
+    const ObjectID copyID = *m_copyID;
+    PendingChanges &changes = m_container.pendingChanges();
+    CopyEdit edit;
+    edit.fields = m_edited;
+    // The disposed flag takes its five values along: none when switched off, the form's when switched on.
+    if (edit.has(Field::isDisposed))
+        edit.fields |= disposalFields;
+    // A price text that does not read is held as typed, never written, until it reads.
+    CopyEdit held;
+    QString heldReason;
+    auto readPrice = [&](Field field, const QString &text, std::optional<Decimal> &amount) {
+        if (!edit.has(field) || (field == Field::disposalPrice && !m_form.isDisposed))
+            return;
+        const auto read = PriceText::read(text);
+        if (read) {
+            amount = *read;
+            return;
+        }
+        edit.fields &= ~bit(field);
+        held.fields |= bit(field);
+        heldReason = read.error();
+    };
+    readPrice(Field::pricePaid, m_form.pricePaidText, edit.pricePaid);
+    readPrice(Field::disposalPrice, m_form.disposalPriceText, edit.disposalPrice);
+    // The shown currency goes with an amount typed here when none was stored or chosen: it is the one the
+    // collector saw beside the amount.
+    if (edit.has(Field::pricePaid) && edit.pricePaid && !m_form.priceCurrency) {
+        m_form.priceCurrency = preferredCurrency();
+        m_edited |= bit(Field::priceCurrency);
+        edit.fields |= bit(Field::priceCurrency);
+    }
+    if (m_form.isDisposed && edit.has(Field::disposalPrice) && edit.disposalPrice && !m_form.disposalCurrency) {
+        m_form.disposalCurrency = preferredCurrency();
+        m_edited |= bit(Field::disposalCurrency);
+        edit.fields |= bit(Field::disposalCurrency);
+    }
+    edit.values = m_form;
+    held.values = m_form;
+    if (held.fields)
+        changes.hold(heldKey(copyID), QStringLiteral("the edit of a copy"), heldReason, held);
+    else
+        changes.release(heldKey(copyID));
+    if (!edit.fields) {
+        updateUnsaved();
         return;
     }
-    WrittenValues written;
-    written.date = form.isAcquisitionKnown() || m_hasAcquisitionDate;
-    // A currency is written when it was stored or chosen, or beside an amount typed here; never on its own
-    // unasked, nor added to a stored amount that had none.
-    written.priceCurrency = m_hasPriceCurrency || (m_pricePaidTyped && pricePaid->has_value());
-    written.disposalCurrency
-        = form.isDisposed && (m_hasDisposalCurrency || (m_disposalPriceTyped && disposalPrice->has_value()));
-    written.pricePaid = *pricePaid;
-    written.disposalPrice = *disposalPrice;
-    // The pending change is what the copy holds from now on: the next save writes what this one does.
-    m_hasAcquisitionDate = written.date;
-    m_hasPriceCurrency = written.priceCurrency;
-    m_hasDisposalCurrency = m_hasDisposalCurrency || written.disposalCurrency;
-    const ObjectID copyID = *m_copyID;
-    auto write = [copyID, form, written](Context &context) -> ActionResult {
+    // A change pending under the key is replaced: this one carries its fields along.
+    if (const auto *earlier = changes.payload<CopyEdit>(pendingKey(copyID)))
+        edit = edit.over(*earlier);
+    m_submittedFields = edit.fields;
+    m_submitted = edit.values;
+    auto write = [copyID, edit](Context &context) -> ActionResult {
         auto *copy = context.existingObject<BrickSet>(copyID);
         if (!copy)
             //% "The copy is no longer in the collection."
             return unexpected(qtTrId("detail.inventory.copyGone"));
-        writeForm(*copy, form, written);
+        writeEdit(*copy, edit);
         return {};
     };
     setUnsaved(true);
-    m_container.pendingChanges().release(heldKey(copyID));
-    m_container.pendingChanges().submit(pendingKey(copyID), QStringLiteral("the edit of a copy"), std::move(write),
-        PendingChanges::Retry::untilStored,
-        PendingForm { form, m_hasAcquisitionDate, m_hasPriceCurrency, m_hasDisposalCurrency }, this,
-        [this, copyID](const ActionResult &outcome) {
-            if (copyID != m_copyID)
-                return;
-            if (outcome)
+    changes.submit(pendingKey(copyID), QStringLiteral("the edit of a copy"), std::move(write),
+        PendingChanges::Retry::untilStored, edit, this, [this, copyID](const ActionResult &outcome) {
+            if (copyID == m_copyID && outcome)
                 emit saved();
         });
 }
@@ -431,20 +634,28 @@ void InventoryEditorViewModel::pendingChanged(const QString &key)
 {
     if (!m_copyID || (key != pendingKey(*m_copyID) && key != heldKey(*m_copyID)))
         return;
-    const PendingChanges &changes = m_container.pendingChanges();
-    const bool pending = changes.isPending(pendingKey(*m_copyID)) || changes.isPending(heldKey(*m_copyID));
+    if (key == pendingKey(*m_copyID) && !m_container.pendingChanges().isPending(key) && m_submittedFields) {
+        // Stored (or refused for good): the fields that still hold what was stored follow the copy again.
+        const Fields fields = std::exchange(m_submittedFields, 0);
+        settle(fields, m_submitted);
+    }
     setError(pendingError());
-    setUnsaved(pending || m_saveTimer.isActive());
+    updateUnsaved();
+}
+
+void InventoryEditorViewModel::updateUnsaved()
+{
+    const PendingChanges &changes = m_container.pendingChanges();
+    setUnsaved(m_copyID
+        && (m_saveTimer.isActive() || changes.isPending(pendingKey(*m_copyID))
+            || changes.isPending(heldKey(*m_copyID))));
 }
 
 QString InventoryEditorViewModel::pendingError() const
 {
     if (!m_copyID)
         return {};
-    const PendingChanges &changes = m_container.pendingChanges();
-    QString error = changes.errorText(heldKey(*m_copyID));
-    if (error.isEmpty())
-        error = changes.errorText(pendingKey(*m_copyID));
+    const QString error = m_container.pendingChanges().errorText(pendingKey(*m_copyID));
     return error.isEmpty() ? QString() : saveFailedText(error);
 }
 
@@ -458,39 +669,6 @@ void InventoryEditorViewModel::moveToTrash()
         if (!moved)
             setError(moved.error());
     });
-}
-
-QString InventoryEditorViewModel::filterPriceText(const QString &text, bool keepLeadingMinus)
-{
-    // A "," is the decimal separator only in a text without "." ("12,50"); beside a "." it groups digits.
-    const QChar separator = text.contains(u'.') ? u'.' : u',';
-    QString filtered;
-    filtered.reserve(text.size());
-    bool hasSeparator = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c >= u'0' && c <= u'9') {
-            filtered.append(c);
-        } else if (c == separator && !hasSeparator) {
-            hasSeparator = true;
-            filtered.append(c);
-        } else if (c == u'-' && i == 0 && keepLeadingMinus) {
-            filtered.append(c);
-        }
-    }
-    return filtered;
-}
-
-KestrovaCore::Expected<std::optional<Decimal>, QString> InventoryEditorViewModel::parsePrice(const QString &text)
-{
-    if (!std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); }))
-        return std::optional<Decimal>();
-    QString plain = text;
-    plain.replace(u',', u'.');
-    if (auto amount = Decimal::parse(plain.toStdString()))
-        return std::optional<Decimal>(*amount);
-    //% "The price %1 has more digits than can be stored."
-    return unexpected(qtTrId("detail.inventory.priceTooLong").arg(text));
 }
 
 void InventoryEditorViewModel::moveCopyToTrash(Container &container, const ObjectID &copyID, const QObject *receiver,
@@ -518,6 +696,14 @@ void InventoryEditorViewModel::setError(const QString &error)
     if (error == m_error)
         return;
     m_error = error;
+    emit saveStateChanged();
+}
+
+void InventoryEditorViewModel::setReadError(const QString &error)
+{
+    if (error == m_readError)
+        return;
+    m_readError = error;
     emit saveStateChanged();
 }
 

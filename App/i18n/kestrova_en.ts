@@ -1426,8 +1426,20 @@
         <translation>The counts could not be read: %1</translation>
     </message>
     <message id="detail.inventory.negativePrice">
-        <source>Prices cannot be negative: the &quot;-&quot; was left out.</source>
-        <translation>Prices cannot be negative: the &quot;-&quot; was left out.</translation>
+        <source>Prices cannot be negative: remove the &quot;-&quot;.</source>
+        <translation>Prices cannot be negative: remove the &quot;-&quot;.</translation>
+    </message>
+    <message id="detail.inventory.notAPrice">
+        <source>&quot;%1&quot; is not a price: use digits, one decimal separator and groups of three (12,50 or 1,234.50).</source>
+        <translation>&quot;%1&quot; is not a price: use digits, one decimal separator and groups of three (12,50 or 1,234.50).</translation>
+    </message>
+    <message id="detail.inventory.noDate">
+        <source>No Date</source>
+        <translation>No Date</translation>
+    </message>
+    <message id="detail.inventory.readFailed">
+        <source>This copy cannot be read, so it cannot be edited until it can (it is read again every few seconds): %1</source>
+        <translation>This copy cannot be read, so it cannot be edited until it can (it is read again every few seconds): %1</translation>
     </message>
     <message id="detail.inventory.priceTooLong">
         <source>The price %1 has more digits than can be stored.</source>

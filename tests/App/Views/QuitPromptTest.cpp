@@ -169,7 +169,7 @@ TEST_F(QuitPromptTest, AQuitWithChangesTheStoreRefusesAsksAndOneAfterRecoverySto
     EXPECT_TRUE(stored->isFavorite());
 }
 
-// A price the store cannot hold is refused before any save: it is still a change the collector made, so the
+// A price text that does not read is refused before any save: it is still a change the collector made, so the
 // quit asks about it, says why no retry helps, and asks no more once it is corrected and stored.
 TEST_F(QuitPromptTest, AQuitCountsAnEditRefusedBeforeItsSave)
 {
@@ -179,8 +179,10 @@ TEST_F(QuitPromptTest, AQuitCountsAnEditRefusedBeforeItsSave)
     InventoryEditorViewModel editor(container, Settings::shared());
     editor.setCopy(copyID);
     editor.setPricePaidText(QStringLiteral("12345678901234567890"));
-    ASSERT_TRUE(waitUntil([&] { return !editor.error().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return container.pendingChanges().heldCount() == 1; }));
     EXPECT_TRUE(editor.hasUnsavedChanges());
+    EXPECT_TRUE(editor.pricePaidHint().contains(QStringLiteral("12345678901234567890")))
+        << qPrintable(editor.pricePaidHint());
 
     PromptAnswer cancel({ QString() });
     cancel.armFor(&app);

@@ -7,9 +7,11 @@
 #include "Views/Common/Symbols.h"
 #include "Views/Common/ViewStyle.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -81,23 +83,58 @@ void showText(QLineEdit *field, const QString &text)
     field->setText(text);
 }
 
-void showDate(QDateEdit *edit, const QDateTime &date)
+// An absent date shows as the picker's lowest date, which reads "No Date".
+void showDate(QDateEdit *edit, const std::optional<QDateTime> &date)
 {
     const QSignalBlocker blocker(edit);
-    edit->setDate(date.toLocalTime().date());
+    edit->setDate(date ? date->toLocalTime().date() : edit->minimumDate());
 }
 
-// The chosen day at the time of day the form held, as an instant.
-QDateTime onDay(const QDate &day, const QDateTime &previous)
+// The chosen day at the time of day the form held (now for a form without a date), as an instant.
+QDateTime onDay(const QDate &day, const std::optional<QDateTime> &previous)
 {
-    return QDateTime(day, previous.toLocalTime().time()).toUTC();
+    return QDateTime(day, previous.value_or(QDateTime::currentDateTime()).toLocalTime().time()).toUTC();
 }
+
+// Opens the calendar of a picker that shows no date on the current month, not on the lowest date.
+class CalendarOnToday : public QObject
+{
+public:
+    CalendarOnToday(QDateEdit *edit)
+        : QObject(edit)
+        , m_edit(edit)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && m_edit->date() == m_edit->minimumDate()) {
+            const QDate today = QDate::currentDate();
+            m_edit->calendarWidget()->setCurrentPage(today.year(), today.month());
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QDateEdit *m_edit;
+};
 
 QDateEdit *dateEdit(QWidget *parent)
 {
     auto *edit = new QDateEdit(parent);
     edit->setCalendarPopup(true);
+    edit->setMinimumDate(QDate(1900, 1, 1));
+    //% "No Date"
+    edit->setSpecialValueText(qtTrId("detail.inventory.noDate"));
+    edit->calendarWidget()->installEventFilter(new CalendarOnToday(edit));
     return edit;
+}
+
+// The day the collector picked; none while the picker shows no date.
+std::optional<QDate> pickedDay(const QDateEdit *edit, const QDate &day)
+{
+    return day == edit->minimumDate() ? std::nullopt : std::optional<QDate>(day);
 }
 
 // A form row whose title is plain text.
@@ -148,6 +185,14 @@ InventoryEditor::InventoryEditor(InventoryEditorViewModel &viewModel, QWidget *p
     ViewStyle::setTextColor(m_unsaved, ViewStyle::red());
     layout->addWidget(m_unsaved);
     layout->addWidget(m_error);
+    // The sections, hidden while the copy cannot be read.
+    m_fields = new QWidget(content);
+    auto *fieldsLayout = new QVBoxLayout(m_fields);
+    fieldsLayout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_fields);
+    layout->addStretch();
+    content = m_fields;
+    layout = fieldsLayout;
 
     //% "Acquisition"
     auto *acquisition = section(qtTrId("detail.inventory.acquisition"), content);
@@ -222,7 +267,6 @@ InventoryEditor::InventoryEditor(InventoryEditorViewModel &viewModel, QWidget *p
     Symbols::tag(m_trash, QStringLiteral("trash"));
     ViewStyle::setButtonTextColor(m_trash, ViewStyle::red());
     layout->addWidget(m_trash, 0, Qt::AlignLeft);
-    layout->addStretch();
 
     bind();
     showForm();
@@ -286,24 +330,21 @@ void InventoryEditor::bind()
     onCurrency(m_priceCurrency, &InventoryEditorViewModel::setPriceCurrency);
     onCurrency(m_saleCurrency, &InventoryEditorViewModel::setDisposalCurrency);
 
-    // Typed texts go to the view model; what it keeps (a filtered price) comes back through showForm.
-    // The field shows what the view model kept, also when a dropped character left its value unchanged.
-    connect(m_pricePaid, &QLineEdit::textEdited, this, [this](const QString &text) {
-        m_viewModel.setPricePaidText(text);
-        showText(m_pricePaid, m_viewModel.form().pricePaidText);
-    });
-    connect(m_salePrice, &QLineEdit::textEdited, this, [this](const QString &text) {
-        m_viewModel.setDisposalPriceText(text);
-        showText(m_salePrice, m_viewModel.form().disposalPriceText);
-    });
+    // A price is taken as typed; a text that does not read is named by the hint below its field.
+    connect(m_pricePaid, &QLineEdit::textEdited, &vm, &InventoryEditorViewModel::setPricePaidText);
+    connect(m_salePrice, &QLineEdit::textEdited, &vm, &InventoryEditorViewModel::setDisposalPriceText);
     connect(m_source, &QLineEdit::textEdited, &vm, &InventoryEditorViewModel::setSource);
     connect(m_disposalNotes, &QLineEdit::textEdited, &vm, &InventoryEditorViewModel::setDisposalNotes);
     connect(m_notes, &QPlainTextEdit::textChanged, this, [this] { m_viewModel.setNotes(m_notes->toPlainText()); });
     connect(m_disposed, &QCheckBox::toggled, &vm, &InventoryEditorViewModel::setIsDisposed);
-    connect(m_acquisitionDate, &QDateEdit::dateChanged, this,
-        [this](const QDate &day) { m_viewModel.setAcquisitionDate(onDay(day, m_viewModel.form().acquisitionDate)); });
-    connect(m_disposalDate, &QDateEdit::dateChanged, this,
-        [this](const QDate &day) { m_viewModel.setDisposalDate(onDay(day, m_viewModel.form().disposalDate)); });
+    connect(m_acquisitionDate, &QDateEdit::dateChanged, this, [this](const QDate &day) {
+        if (const auto picked = pickedDay(m_acquisitionDate, day))
+            m_viewModel.setAcquisitionDate(onDay(*picked, m_viewModel.form().acquisitionDate));
+    });
+    connect(m_disposalDate, &QDateEdit::dateChanged, this, [this](const QDate &day) {
+        if (const auto picked = pickedDay(m_disposalDate, day))
+            m_viewModel.setDisposalDate(onDay(*picked, m_viewModel.form().disposalDate));
+    });
     connect(m_trash, &QPushButton::clicked, this, &InventoryEditor::moveToTrash);
 
     connect(&vm, &InventoryEditorViewModel::formChanged, this, &InventoryEditor::showForm);
@@ -315,7 +356,7 @@ void InventoryEditor::showForm()
     const InventoryEditorViewModel::Form &f = m_viewModel.form();
     showChoice(m_acquisitionType, f.acquisitionType);
     showText(m_pricePaid, f.pricePaidText);
-    showCurrency(m_priceCurrency, f.priceCurrency);
+    showCurrency(m_priceCurrency, m_viewModel.shownPriceCurrency());
     showDate(m_acquisitionDate, f.acquisitionDate);
     showText(m_source, f.source);
     showChoice(m_overall, f.overallCondition);
@@ -331,17 +372,19 @@ void InventoryEditor::showForm()
     showChoice(m_disposalType, f.disposalType);
     showDate(m_disposalDate, f.disposalDate);
     showText(m_salePrice, f.disposalPriceText);
-    showCurrency(m_saleCurrency, f.disposalCurrency);
+    showCurrency(m_saleCurrency, m_viewModel.shownDisposalCurrency());
     showText(m_disposalNotes, f.disposalNotes);
     if (m_notes->toPlainText() != f.notes) {
         const QSignalBlocker blocker(m_notes);
         m_notes->setPlainText(f.notes);
     }
 
-    m_pricePaidHint->setText(m_viewModel.pricePaidHint());
-    m_pricePaidHint->setVisible(!m_viewModel.pricePaidHint().isEmpty());
-    m_salePriceHint->setText(m_viewModel.disposalPriceHint());
-    m_salePriceHint->setVisible(!m_viewModel.disposalPriceHint().isEmpty());
+    const QString paidHint = m_viewModel.pricePaidHint();
+    m_pricePaidHint->setText(paidHint);
+    m_pricePaidHint->setVisible(!paidHint.isEmpty());
+    const QString saleHint = m_viewModel.disposalPriceHint();
+    m_salePriceHint->setText(saleHint);
+    m_salePriceHint->setVisible(!saleHint.isEmpty());
 
     const bool known = f.isAcquisitionKnown();
     m_acquisitionForm->setRowVisible(m_pricePaidRow, known);
@@ -352,14 +395,19 @@ void InventoryEditor::showForm()
     m_disposalForm->setRowVisible(m_salePriceRow, f.isDisposed && f.disposalType.is(DisposalType::sold));
     m_disposalForm->setRowVisible(m_disposalNotes, f.isDisposed);
     m_trash->setEnabled(m_viewModel.copyID().has_value());
+    showSaveState();
 }
 
 void InventoryEditor::showSaveState()
 {
-    const QString &error = m_viewModel.error();
+    // A copy that cannot be read shows why and no field: its values would be empties, not the copy's.
+    const QString &readError = m_viewModel.readError();
+    m_fields->setVisible(readError.isEmpty());
+    const QString &error = readError.isEmpty() ? m_viewModel.error() : readError;
     m_error->setText(error);
     m_error->setVisible(!error.isEmpty());
-    m_unsaved->setVisible(!error.isEmpty() && m_viewModel.hasUnsavedChanges());
+    m_unsaved->setVisible(
+        m_viewModel.hasUnsavedChanges() && (!m_viewModel.error().isEmpty() || m_viewModel.hasRefusedPrice()));
 }
 
 bool InventoryEditor::isFieldShown(QWidget *field) const

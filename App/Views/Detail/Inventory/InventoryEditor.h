@@ -20,8 +20,9 @@ class PlainLabel;
 // last three only while the acquisition is known), the six condition pickers, the disposal (how, date,
 // sale price while sold, notes; all only while disposed), notes and the move-to-trash button. It has no
 // save button: the view model stores each edit 0.3 s after the last one. A failed save is shown with the
-// form's values marked unsaved. The form stores a waiting edit when it leaves the screen (its window
-// closes). GUI thread only; the view model must outlive the widget.
+// form's values marked unsaved; a price that does not read is named below its field. An absent date shows
+// as "No Date" until one is picked. A copy that cannot be read shows why, and no field. The form stores a waiting edit
+// when it leaves the screen (its window closes). GUI thread only; the view model must outlive the widget.
 class InventoryEditor : public QWidget
 {
     Q_OBJECT
@@ -73,6 +74,7 @@ private:
 
     InventoryEditorViewModel &m_viewModel;
     QScrollArea *m_scroll = nullptr;
+    QWidget *m_fields = nullptr;
     QFormLayout *m_acquisitionForm = nullptr;
     QFormLayout *m_disposalForm = nullptr;
     QComboBox *m_acquisitionType = nullptr;

@@ -1,4 +1,4 @@
-#include "Views/ViewTestSupport.h"
+#include "InventoryTabFixture.h"
 
 #include "Models/CatalogSetPart.h"
 #include "Models/PartInventoryEntry.h"
@@ -6,6 +6,7 @@
 #include "ViewModels/Formatters.h"
 #include "ViewModels/InventoryEditorViewModel.h"
 #include "ViewModels/InventoryViewModel.h"
+#include "ViewModels/PriceText.h"
 #include "Views/Common/ConditionBadge.h"
 #include "Views/Common/EmptyStateView.h"
 #include "Views/Common/PlainLabel.h"
@@ -38,95 +39,8 @@ using KestrovaCore::Decimal;
 
 namespace {
 
-// The tab over a collection store file, so that a test can make the store refuse a save with a trigger.
-class InventoryTabTest : public ViewFixture
+class InventoryTabTest : public InventoryTabFixture
 {
-protected:
-    void SetUp() override
-    {
-        ViewFixture::SetUp();
-        m_sync.reset();
-        m_container.reset();
-        auto opened = Container::open(CollectionModel::model(), storePath());
-        ASSERT_TRUE(opened.has_value());
-        m_container = std::move(*opened);
-        Settings::shared().setValue(QStringLiteral("preferredCurrency"), QStringLiteral("EUR"));
-        m_set = catalogSet(QStringLiteral("10497-1"), QStringLiteral("Galaxy Explorer"));
-    }
-
-    void TearDown() override
-    {
-        m_tabs.clear();
-        ViewFixture::TearDown();
-        m_container.reset(); // before the folder of its file goes
-    }
-
-    QString storePath() const { return QString::fromStdString(m_dir.file("Kestrova.sqlite").string()); }
-
-    void execOnStore(const char *sql) { execOnStoreFile(storePath(), sql); }
-
-    void refuseCopyUpdates()
-    {
-        execOnStore(R"(CREATE TRIGGER refuse BEFORE UPDATE ON "BrickSet" BEGIN SELECT RAISE(ABORT, 'disk full'); END)");
-    }
-
-    // A stored copy of the set, added `daysAgo` days ago.
-    BrickSet *storedCopy(int daysAgo, const std::function<void(BrickSet *)> &fill = {})
-    {
-        BrickSet *copy = copyOf(m_set);
-        copy->setDateAdded(QDateTime::currentDateTimeUtc().addDays(-daysAgo));
-        if (fill)
-            fill(copy);
-        save();
-        return copy;
-    }
-
-    // The copy as the store holds it, read in a context of its own.
-    struct Stored
-    {
-        std::unique_ptr<Context> context;
-        BrickSet *copy = nullptr;
-        BrickSet *operator->() const { return copy; }
-    };
-    Stored stored(const ObjectID &id)
-    {
-        Stored s { m_container->newBackgroundContext() };
-        s.copy = s.context->existingObject<BrickSet>(id);
-        EXPECT_TRUE(s.copy);
-        return s;
-    }
-
-    InventoryTab *makeTab(BrickSet *shown)
-    {
-        auto tab = std::make_unique<InventoryTab>(
-            std::make_unique<InventoryViewModel>(*m_container, Settings::shared(), shown->objectID()));
-        tab->resize(900, 700);
-        testItemModels(tab.get());
-        tab->show();
-        EXPECT_TRUE(waitUntil([&] { return tab->isEditorReady(); }));
-        drainEvents();
-        m_tabs.push_back(std::move(tab));
-        return m_tabs.back().get();
-    }
-
-    static void selectRow(InventoryTab *tab, int row)
-    {
-        click(tab->listView(), tab->listView()->model()->index(row, 0));
-        drainEvents();
-    }
-
-    // Waits out the editor's save delay (and a margin), letting the saved change merge.
-    // Past the editor's save delay, then until the save it started off the GUI thread has been handed back.
-    void waitPastSaveDelay()
-    {
-        QTest::qWait(InventoryEditorViewModel::saveDelayMs + 200);
-        ASSERT_TRUE(waitUntil([this] { return m_container->pendingChanges().isSettled(); }));
-        drainEvents();
-    }
-
-    TempDir m_dir;
-    CatalogSet *m_set = nullptr;
-    std::vector<std::unique_ptr<InventoryTab>> m_tabs;
 };
 
 TEST_F(InventoryTabTest, ListsCopiesOutsideTheTrashOldestFirstAndSelectsTheOldest)
@@ -364,7 +278,9 @@ TEST_F(InventoryTabTest, ThreeQuickKeysMakeOneSave)
     EXPECT_FALSE(stored(copy->objectID())->notes().has_value());
 }
 
-TEST_F(InventoryTabTest, ChoosingAnAcquisitionShowsItsRowsAndStoresTheDateShown)
+// Choosing an acquisition shows its rows; a copy without an acquisition date shows none and stores none
+// until the collector picks one.
+TEST_F(InventoryTabTest, ChoosingAnAcquisitionShowsItsRowsWithNoDateUntilOneIsPicked)
 {
     BrickSet *copy = storedCopy(1);
     InventoryTab *tab = makeTab(copy);
@@ -372,78 +288,81 @@ TEST_F(InventoryTabTest, ChoosingAnAcquisitionShowsItsRowsAndStoresTheDateShown)
     for (QWidget *field : { static_cast<QWidget *>(editor->pricePaidField()),
              static_cast<QWidget *>(editor->acquisitionDateEdit()), static_cast<QWidget *>(editor->sourceField()) })
         EXPECT_FALSE(editor->isFieldShown(field));
-    const QDateTime shownDate = editor->viewModel().form().acquisitionDate;
     editor->acquisitionTypeBox()->setCurrentIndex(editor->acquisitionTypeBox()->findData(QStringLiteral("purchased")));
     EXPECT_TRUE(editor->isFieldShown(editor->pricePaidField()));
     EXPECT_TRUE(editor->isFieldShown(editor->acquisitionDateEdit()));
     EXPECT_TRUE(editor->isFieldShown(editor->sourceField()));
+    EXPECT_EQ(editor->acquisitionDateEdit()->text(), qtTrId("detail.inventory.noDate"));
     QTest::keyClicks(editor->pricePaidField(), QStringLiteral("19.99"));
     waitPastSaveDelay();
-    const auto s = stored(copy->objectID());
-    EXPECT_EQ(s->acquisitionType(), QStringLiteral("purchased"));
-    EXPECT_EQ(s->acquisitionDate().value_or(QDateTime()).toSecsSinceEpoch(), shownDate.toSecsSinceEpoch());
-    EXPECT_EQ(s->pricePaid(), Decimal::parse("19.99"));
-    EXPECT_EQ(s->priceCurrency(), QStringLiteral("EUR"));
-    // The condition values nobody chose stay absent.
-    EXPECT_FALSE(s->completeness().has_value());
-    EXPECT_FALSE(s->boxCondition().has_value());
-    EXPECT_FALSE(s->instructionsCondition().has_value());
-    EXPECT_FALSE(s->builtStatus().has_value());
-    EXPECT_FALSE(s->stickerStatus().has_value());
+    {
+        const auto s = stored(copy->objectID());
+        EXPECT_EQ(s->acquisitionType(), QStringLiteral("purchased"));
+        EXPECT_FALSE(s->acquisitionDate().has_value()) << "no date was picked";
+        EXPECT_EQ(s->pricePaid(), Decimal::parse("19.99"));
+        EXPECT_EQ(s->priceCurrency(), QStringLiteral("EUR")) << "the currency shown beside the typed amount";
+        // The condition values nobody chose stay absent.
+        EXPECT_FALSE(s->completeness().has_value());
+        EXPECT_FALSE(s->boxCondition().has_value());
+        EXPECT_FALSE(s->instructionsCondition().has_value());
+        EXPECT_FALSE(s->builtStatus().has_value());
+        EXPECT_FALSE(s->stickerStatus().has_value());
+    }
     ASSERT_TRUE(
         waitUntil([&] { return tab->rowWidget(0)->acquisitionLabel()->text() == QStringLiteral("Purchased"); }));
+
+    const QDate picked(2021, 3, 14);
+    editor->acquisitionDateEdit()->setDate(picked);
+    waitPastSaveDelay();
+    EXPECT_EQ(stored(copy->objectID())->acquisitionDate().value_or(QDateTime()).toLocalTime().date(), picked);
+    EXPECT_NE(editor->acquisitionDateEdit()->text(), qtTrId("detail.inventory.noDate"));
 }
 
-// Types each character as a key press carrying that text (QTest::keyClicks takes ASCII only).
-void typeText(QWidget *widget, const QString &text)
-{
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &release);
-    }
-}
-
-// Price fields take ASCII digits and one decimal separator as they are typed ("." or, without one, ","); other
-// digits, signs, letters and separators go.
-TEST_F(InventoryTabTest, PriceFieldsKeepDigitsAndOnePoint)
+// A price field keeps what is typed, character for character; a text that does not read is named by the
+// hint below the field (the same reason PriceText gives), which goes once the text reads.
+TEST_F(InventoryTabTest, PriceFieldsKeepWhatIsTypedAndNameWhatDoesNotRead)
 {
     struct Case
     {
         QString typed;
-        QString kept;
+        bool reads;
     };
     const std::vector<Case> cases = {
-        { QStringLiteral("12,50"), QStringLiteral("12,50") },
-        { QStringLiteral("1,234.5"), QStringLiteral("1234.5") },
-        { QStringLiteral("1,2,3"), QStringLiteral("1,23") },
-        { QStringLiteral("1.2.3"), QStringLiteral("1.23") },
-        { QStringLiteral("a1b2"), QStringLiteral("12") },
-        { QStringLiteral("-5"), QStringLiteral("5") },
-        { QStringLiteral("\u0661\u0662"), QString() }, // Arabic-Indic digits would not parse as a price
-        { QStringLiteral("\u00bd3"), QStringLiteral("3") },
-        { QStringLiteral(" 7 "), QStringLiteral("7") },
-        { QStringLiteral(".5"), QStringLiteral(".5") },
+        { QStringLiteral("12,50"), true },
+        { QStringLiteral("1,234.5"), true },
+        { QStringLiteral("1,2,3"), false },
+        { QStringLiteral("1.2.3"), false },
+        { QStringLiteral("a1b2"), false },
+        { QStringLiteral("-5"), false },
+        { QStringLiteral("\u0661\u0662"), false }, // digits of another script
+        { QStringLiteral("\u00bd3"), false },
+        { QStringLiteral(" 7 "), false },
+        { QStringLiteral(".5"), true },
     };
     BrickSet *copy = storedCopy(1, [](BrickSet *c) {
         c->setAcquisitionTypeValue(KestrovaCore::AcquisitionType::purchased);
         c->setIsDisposed(true);
+        c->setDisposalTypeValue(KestrovaCore::DisposalType::sold);
     });
     InventoryTab *tab = makeTab(copy);
     InventoryEditor *editor = tab->editor();
+    struct PriceField
+    {
+        QLineEdit *field;
+        PlainLabel *hint;
+    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
-        for (QLineEdit *field : { editor->pricePaidField(), editor->salePriceField() }) {
-            field->clear();
-            typeText(field, c.typed);
-            EXPECT_EQ(field->text(), c.kept);
+        for (const PriceField &price : { PriceField { editor->pricePaidField(), editor->pricePaidHintLabel() },
+                 PriceField { editor->salePriceField(), editor->salePriceHintLabel() } }) {
+            price.field->clear();
+            typeText(price.field, c.typed);
+            EXPECT_EQ(price.field->text(), c.typed);
+            EXPECT_EQ(price.hint->isVisible(), !c.reads);
+            const auto read = PriceText::read(c.typed);
+            EXPECT_EQ(price.hint->text(), read ? QString() : read.error());
         }
-        EXPECT_EQ(InventoryEditorViewModel::filterPriceText(c.typed), c.kept);
     }
-    // A stored negative amount keeps its sign while its digits are edited.
-    EXPECT_EQ(InventoryEditorViewModel::filterPriceText(QStringLiteral("-3.5x0"), true), QStringLiteral("-3.50"));
-    EXPECT_EQ(InventoryEditorViewModel::filterPriceText(QStringLiteral("3-5"), true), QStringLiteral("35"));
 }
 
 // Absent condition values stay absent across saves of other fields: each picker shows "Unknown" until the
@@ -523,8 +442,9 @@ TEST_F(InventoryTabTest, AValueOutsideTheVocabularySurvivesASave)
     EXPECT_EQ(editor->boxConditionBox()->findText(QStringLiteral("mint")), -1);
 }
 
-// What a typed price stores: a "," is the decimal separator of a text without "."; an amount the decimal
-// type cannot hold is refused and shown unsaved with the reason; a "-" is refused with a hint.
+// What a typed price stores: digits with one decimal separator, "." or ","; with both, the last one is the
+// decimal separator and the others group thousands in threes. Any other text stores nothing: the field keeps
+// it, its hint says why and the form is marked unsaved, until the text reads.
 TEST_F(InventoryTabTest, TypedPricesStoreWhatWasMeant)
 {
     BrickSet *copy = storedCopy(1, [](BrickSet *c) {
@@ -536,15 +456,24 @@ TEST_F(InventoryTabTest, TypedPricesStoreWhatWasMeant)
     struct Case
     {
         QString typed;
-        std::optional<Decimal> stored;
+        std::optional<Decimal> stored; // none: the text is refused
+        bool refused = false;
     };
     const std::vector<Case> cases = {
-        { QStringLiteral("12,50"), Decimal::parse("12.50") },
-        { QStringLiteral("12,5"), Decimal::parse("12.5") },
-        { QStringLiteral("1.234,5"), Decimal::parse("1.2345") }, // a "." makes the "," go
+        { QStringLiteral("12,50"), Decimal::parse("12.5") },
+        { QStringLiteral("1.234,56"), Decimal::parse("1234.56") },
+        { QStringLiteral("1e3"), std::nullopt, true },
+        { QStringLiteral("1,234.56"), Decimal::parse("1234.56") },
+        { QStringLiteral("1.2.3"), std::nullopt, true },
         { QStringLiteral("0,99"), Decimal::parse("0.99") },
-        { QString(), std::nullopt },
+        { QStringLiteral("1,23,456"), std::nullopt, true },
+        { QStringLiteral("-"), std::nullopt, true },
+        { QStringLiteral("twelve"), std::nullopt, true },
+        { QStringLiteral("12345678901234567890"), std::nullopt, true }, // more digits than can be stored
+        { QString(), std::nullopt }, // no price
+        { QStringLiteral("7"), Decimal(7) },
     };
+    std::optional<Decimal> expected = Decimal(5);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
         editor->pricePaidField()->selectAll();
@@ -553,42 +482,37 @@ TEST_F(InventoryTabTest, TypedPricesStoreWhatWasMeant)
         else
             QTest::keyClicks(editor->pricePaidField(), c.typed);
         waitPastSaveDelay();
-        EXPECT_FALSE(editor->viewModel().hasUnsavedChanges());
-        EXPECT_EQ(stored(copy->objectID())->pricePaid(), c.stored);
+        if (!c.refused)
+            expected = c.stored;
+        EXPECT_EQ(editor->pricePaidField()->text(), c.typed);
+        EXPECT_EQ(stored(copy->objectID())->pricePaid(), expected);
+        EXPECT_EQ(editor->pricePaidHintLabel()->isVisible(), c.refused);
+        EXPECT_EQ(editor->unsavedLabel()->isVisible(), c.refused);
+        EXPECT_EQ(editor->viewModel().hasUnsavedChanges(), c.refused);
+        if (c.refused) {
+            EXPECT_EQ(editor->pricePaidHintLabel()->text(), PriceText::read(c.typed).error());
+        }
     }
 
-    // Twenty digits: refused, shown unsaved with the reason, the stored price left alone.
-    QTest::keyClicks(editor->pricePaidField(), QStringLiteral("7"));
-    waitPastSaveDelay();
-    ASSERT_EQ(stored(copy->objectID())->pricePaid(), Decimal(7));
-    const QString tooLong = QStringLiteral("12345678901234567890");
-    editor->pricePaidField()->selectAll();
-    QTest::keyClicks(editor->pricePaidField(), tooLong);
-    waitPastSaveDelay();
-    EXPECT_EQ(editor->pricePaidField()->text(), tooLong);
-    EXPECT_TRUE(editor->viewModel().hasUnsavedChanges());
-    EXPECT_TRUE(editor->unsavedLabel()->isVisible());
-    EXPECT_TRUE(editor->errorLabel()->isVisible());
-    EXPECT_TRUE(editor->errorLabel()->text().contains(tooLong)) << qPrintable(editor->errorLabel()->text());
-    EXPECT_EQ(stored(copy->objectID())->pricePaid(), Decimal(7));
-
-    // A "-" is refused where it is typed, with a hint.
+    // A "-" keeps its hint, which names it; once the text reads the hint goes and the amount is stored.
     editor->pricePaidField()->selectAll();
     QTest::keyClicks(editor->pricePaidField(), QStringLiteral("-3"));
-    EXPECT_EQ(editor->pricePaidField()->text(), QStringLiteral("3"));
+    EXPECT_EQ(editor->pricePaidField()->text(), QStringLiteral("-3"));
     EXPECT_TRUE(editor->pricePaidHintLabel()->isVisible());
     EXPECT_EQ(editor->pricePaidHintLabel()->text(), qtTrId("detail.inventory.negativePrice"));
     waitPastSaveDelay();
-    EXPECT_FALSE(editor->unsavedLabel()->isVisible());
+    EXPECT_EQ(stored(copy->objectID())->pricePaid(), Decimal(7));
+    EXPECT_TRUE(editor->pricePaidHintLabel()->isVisible()) << "the hint stays while the text does not read";
+    editor->pricePaidField()->setCursorPosition(1);
+    QTest::keyClick(editor->pricePaidField(), Qt::Key_Backspace);
+    EXPECT_EQ(editor->pricePaidField()->text(), QStringLiteral("3"));
+    EXPECT_FALSE(editor->pricePaidHintLabel()->isVisible());
+    waitPastSaveDelay();
     EXPECT_EQ(stored(copy->objectID())->pricePaid(), Decimal(3));
-    EXPECT_TRUE(editor->pricePaidHintLabel()->isVisible()) << "the hint stays while the copy is shown";
-    tab->hide();
-    tab->show();
-    drainEvents();
-    EXPECT_FALSE(editor->pricePaidHintLabel()->isVisible()) << "a new load starts without it";
+    EXPECT_FALSE(editor->unsavedLabel()->isVisible());
 }
 
-TEST_F(InventoryTabTest, AStoredNegativePriceSurvivesEditsOfOtherFieldsAndOfItsDigits)
+TEST_F(InventoryTabTest, AStoredNegativePriceSurvivesEditsOfOtherFieldsAndIsRefusedWhenTyped)
 {
     BrickSet *copy = storedCopy(1, [](BrickSet *c) {
         c->setAcquisitionTypeValue(KestrovaCore::AcquisitionType::traded);
@@ -606,11 +530,19 @@ TEST_F(InventoryTabTest, AStoredNegativePriceSurvivesEditsOfOtherFieldsAndOfItsD
         EXPECT_EQ(s->priceCurrency(), QStringLiteral("XYZ")) << "written back unchanged";
         EXPECT_EQ(s->acquisitionSource(), QStringLiteral("Swap"));
     }
+    EXPECT_FALSE(editor->pricePaidHintLabel()->isVisible()) << "a stored amount is shown as it is";
+    // Typed, the amount follows the one price rule: its "-" is refused until it goes.
     editor->pricePaidField()->setCursorPosition(4);
     QTest::keyClicks(editor->pricePaidField(), QStringLiteral("5"));
     EXPECT_EQ(editor->pricePaidField()->text(), QStringLiteral("-3.55"));
+    EXPECT_EQ(editor->pricePaidHintLabel()->text(), qtTrId("detail.inventory.negativePrice"));
     waitPastSaveDelay();
-    EXPECT_EQ(stored(copy->objectID())->pricePaid(), Decimal::parse("-3.55"));
+    EXPECT_EQ(stored(copy->objectID())->pricePaid(), Decimal::parse("-3.5"));
+    editor->pricePaidField()->setCursorPosition(1);
+    QTest::keyClick(editor->pricePaidField(), Qt::Key_Backspace);
+    waitPastSaveDelay();
+    EXPECT_EQ(stored(copy->objectID())->pricePaid(), Decimal::parse("3.55"));
+    EXPECT_EQ(stored(copy->objectID())->priceCurrency(), QStringLiteral("XYZ"));
 }
 
 TEST_F(InventoryTabTest, DisposalOffClearsItsFiveFieldsAndOnAgainStoresThemAgain)
@@ -831,11 +763,15 @@ TEST_F(InventoryTabTest, AFailedEditStaysPendingWhereverTheCollectorGoesAndIsSto
     EXPECT_EQ(again->editor()->notesEdit()->toPlainText(), QStringLiteral("kept"));
 }
 
-// A price the store cannot hold is never written, and never dropped either: it stays in the form, marked
-// with its reason, when the collector looks at another copy and comes back, until it is corrected.
+// A price text that does not read is never written, and never dropped either: it stays in the form, named
+// by its hint, when the collector looks at another copy and comes back, until it is corrected. The other
+// fields edited beside it are stored meanwhile.
 TEST_F(InventoryTabTest, ARefusedPriceStaysWhereverTheCollectorGoesUntilCorrected)
 {
-    BrickSet *first = storedCopy(2, [](BrickSet *c) { c->setPricePaid(Decimal(7)); });
+    BrickSet *first = storedCopy(2, [](BrickSet *c) {
+        c->setAcquisitionTypeValue(KestrovaCore::AcquisitionType::purchased);
+        c->setPricePaid(Decimal(7));
+    });
     BrickSet *second = storedCopy(1);
     InventoryTab *tab = makeTab(first);
     InventoryEditor *editor = tab->editor();
@@ -845,17 +781,21 @@ TEST_F(InventoryTabTest, ARefusedPriceStaysWhereverTheCollectorGoesUntilCorrecte
     QTest::keyClicks(editor->notesEdit(), QStringLiteral("boxed"));
     waitPastSaveDelay();
     ASSERT_TRUE(editor->viewModel().hasUnsavedChanges());
+    EXPECT_EQ(stored(first->objectID())->notes(), QStringLiteral("boxed")) << "stored beside the refused price";
 
     selectRow(tab, 1);
     EXPECT_EQ(tab->viewModel().selectedCopy(), second->objectID());
     EXPECT_FALSE(editor->viewModel().hasUnsavedChanges());
-    EXPECT_FALSE(editor->errorLabel()->isVisible());
+    EXPECT_FALSE(editor->pricePaidHintLabel()->isVisible());
     selectRow(tab, 0);
     EXPECT_EQ(editor->pricePaidField()->text(), tooLong);
     EXPECT_EQ(editor->notesEdit()->toPlainText(), QStringLiteral("boxed"));
     EXPECT_TRUE(editor->unsavedLabel()->isVisible());
-    EXPECT_TRUE(editor->errorLabel()->text().contains(tooLong)) << qPrintable(editor->errorLabel()->text());
+    EXPECT_TRUE(editor->pricePaidHintLabel()->isVisible());
+    EXPECT_TRUE(editor->pricePaidHintLabel()->text().contains(tooLong))
+        << qPrintable(editor->pricePaidHintLabel()->text());
     EXPECT_EQ(m_container->pendingChanges().pendingCount(), 1);
+    EXPECT_EQ(m_container->pendingChanges().heldCount(), 1);
     EXPECT_EQ(stored(first->objectID())->pricePaid(), Decimal(7));
 
     editor->pricePaidField()->selectAll();
@@ -863,6 +803,7 @@ TEST_F(InventoryTabTest, ARefusedPriceStaysWhereverTheCollectorGoesUntilCorrecte
     ASSERT_TRUE(waitUntil([&] { return m_container->pendingChanges().pendingCount() == 0; }));
     drainEvents();
     EXPECT_FALSE(editor->unsavedLabel()->isVisible());
+    EXPECT_FALSE(editor->pricePaidHintLabel()->isVisible());
     EXPECT_FALSE(editor->errorLabel()->isVisible());
     const auto s = stored(first->objectID());
     EXPECT_EQ(s->pricePaid(), Decimal(12));
