@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <KestrovaCore/Version.h>
+#include <Store/StoreError.h>
 
 #include <memory>
 
@@ -122,9 +123,9 @@ public:
     void quit();
 
     enum class QuitAnswer { tryAgain, quitAnyway, cancel };
-    // The prompt of a quit with `unsaved` changes not stored, `held` of them not storable as entered
-    // (buttons "tryAgain", "quitAnyway", Cancel).
-    static QMessageBox *quitPrompt(int unsaved, int held, QWidget *parent);
+    // The prompt of a quit with `unsaved` changes not stored, `held` of them not storable as entered, the
+    // others failed for `causes` (buttons "tryAgain", "quitAnyway", Cancel).
+    static QMessageBox *quitPrompt(int unsaved, int held, QWidget *parent, const QList<StoreError::Cause> &causes = {});
 
 signals:
     void showCatalogSetupChanged(bool show);
@@ -135,7 +136,7 @@ private:
     void showUpdateCheck();
     void shutDownServices();
     void closeAllAndQuit();
-    QuitAnswer askBeforeDropping(int unsaved, int held, QWidget *parent);
+    QuitAnswer askBeforeDropping(int unsaved, int held, QWidget *parent, const QList<StoreError::Cause> &causes);
     QWidget *activeWindowOrNull() const;
 
     Settings &m_settings;

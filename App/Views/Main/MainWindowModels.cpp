@@ -8,6 +8,7 @@
 #include <ViewModels/InventorySpreadsheetViewModel.h>
 #include <ViewModels/InventoryViewModel.h>
 #include <ViewModels/PartsTabViewModel.h>
+#include <ViewModels/PendingActionsNoticeModel.h>
 #include <ViewModels/SetDetailViewModel.h>
 #include <ViewModels/SetListViewModel.h>
 #include <ViewModels/SidebarCountsViewModel.h>
@@ -29,6 +30,7 @@ MainWindowModels::MainWindowModels(const MainWindowServices &services, QObject *
     , m_themeBrowser(new ThemeBrowserViewModel(*m_sidebar, services.environment, this))
     , m_wishlist(new WishlistModel(services.container, services.environment, this))
     , m_catalogUpdateNotice(new CatalogUpdateNoticeModel(services.catalogDatabase, this))
+    , m_pendingActionsNotice(new PendingActionsNoticeModel(services.container, this))
     , m_exchange(new CollectionExchangeViewModel(services.container, services.environment.catalog, this))
 {
     m_list->followSidebar(*m_sidebar);

@@ -23,6 +23,7 @@ class InventoryViewModel;
 class LegoInstructionsService;
 class ObjectID;
 class PartsTabViewModel;
+class PendingActionsNoticeModel;
 class SetDetailViewModel;
 class SetListViewModel;
 class Settings;
@@ -53,7 +54,8 @@ struct MainWindowServices
 //
 // The window's own view models are made with it, as children of this object (itself a child of the window),
 // and live as long as the window: the sidebar, the set list, the window's selections, the sidebar counts, the
-// theme browser, the wishlist, the catalog update notice and the collection file exchange. The set list follows the
+// theme browser, the wishlist, the catalog update notice, the notice of pending actions and the collection file
+// exchange. The set list follows the
 // sidebar from the start, so a restored catalog theme is the scope of the first catalog search.
 //
 // The view models of the views that come and go with the selection (the trash list and detail, the inventory
@@ -79,6 +81,7 @@ public:
     ThemeBrowserViewModel &themeBrowser() const { return *m_themeBrowser; }
     WishlistModel &wishlist() const { return *m_wishlist; }
     CatalogUpdateNoticeModel &catalogUpdateNotice() const { return *m_catalogUpdateNotice; }
+    PendingActionsNoticeModel &pendingActionsNotice() const { return *m_pendingActionsNotice; }
     CollectionExchangeViewModel &exchange() const { return *m_exchange; }
 
     // The trash list selects into the window's owned-copy selection.
@@ -102,6 +105,7 @@ private:
     ThemeBrowserViewModel *m_themeBrowser;
     WishlistModel *m_wishlist;
     CatalogUpdateNoticeModel *m_catalogUpdateNotice;
+    PendingActionsNoticeModel *m_pendingActionsNotice;
     CollectionExchangeViewModel *m_exchange;
 };
 

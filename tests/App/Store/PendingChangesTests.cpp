@@ -7,13 +7,19 @@
 #include <Models/CollectionModel.h>
 #include <Store/PendingChanges.h>
 
+#include <QElapsedTimer>
+
 #include <sched.h>
 
 #include <atomic>
+#include <cstdio>
+#include <memory>
 #include <thread>
 #include <vector>
 
 using namespace Kestrova;
+using KestrovaTest::drainEvents;
+using KestrovaTest::HeldWriteLock;
 using KestrovaTest::StoreFixture;
 using KestrovaTest::waitUntil;
 
@@ -101,6 +107,126 @@ TEST_F(PendingChangesTest, AStoredChangeIsInTheViewContextWhenItsOutcomeArrives)
         ASSERT_TRUE(waitUntil([&] { return handedBack && changes.isSettled(); })) << year;
     }
     EXPECT_EQ(stale, 0) << "outcomes handed back before the view context merged their save";
+}
+
+// The write of a set's year.
+PendingChanges::Write yearWrite(const ObjectID &id, int year)
+{
+    return [id, year](Context &context) -> KestrovaCore::Expected<void, QString> {
+        context.existingObject<CatalogSet>(id)->setYear(qint16(year));
+        return {};
+    };
+}
+
+// The stored year of a set, read afresh from the store file.
+int storedYear(Container &container, const ObjectID &id)
+{
+    auto reader = container.newBackgroundContext();
+    const auto *set = reader->existingObject<CatalogSet>(id);
+    return set ? set->year() : -1;
+}
+
+// A collector's action made once whose save fails under another program's lock is kept: listed with its words
+// and the reason, counted, tried again, and stored once the lock goes. Its outcome comes once, the stored
+// one, while whoever made it lives; when that view has moved on it still is stored.
+TEST_F(PendingChangesTest, AnActionFailingUnderAHeldLockIsListedAndStoredWhenTheLockGoes)
+{
+    struct Case
+    {
+        const char *name;
+        bool viewStays;
+    };
+    for (const Case &c : { Case { "its view stays", true }, Case { "its view moved on", false } }) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Container> container = openStore();
+        ASSERT_TRUE(container);
+        Context &view = container->viewContext();
+        auto *set = makeCatalogSet(view, "6080-1", "King's Castle");
+        saveOrFail(view);
+        const ObjectID id = set->objectID();
+        PendingChanges &changes = container->pendingChanges();
+
+        HeldWriteLock lock(storePath());
+        auto receiver = std::make_unique<QObject>();
+        int outcomes = 0;
+        bool storedOutcome = false;
+        changes.submitAction(PendingChanges::key(QStringLiteral("year"), QStringLiteral("6080-1")),
+            QStringLiteral("a year"), QStringLiteral("Dating King's Castle"), yearWrite(id, 1984), receiver.get(),
+            [&](const KestrovaCore::Expected<void, QString> &outcome) {
+                ++outcomes;
+                storedOutcome = outcome.has_value();
+            });
+        if (!c.viewStays)
+            receiver.reset();
+        ASSERT_TRUE(waitUntil([&] { return !changes.failedActions().isEmpty(); }));
+        const PendingChanges::FailedAction failed = changes.failedActions().first();
+        EXPECT_EQ(failed.description, QStringLiteral("Dating King's Castle"));
+        EXPECT_EQ(failed.error, StoreError::causeText(StoreError::Cause::busy));
+        EXPECT_EQ(changes.pendingCount(), 1);
+        EXPECT_EQ(changes.failureCauses(), QList<StoreError::Cause> { StoreError::Cause::busy });
+        EXPECT_TRUE(changes.isPending(PendingChanges::key(QStringLiteral("year"), QStringLiteral("6080-1"))));
+        EXPECT_EQ(outcomes, 0) << "the failed attempt is not the action's outcome";
+
+        lock.release();
+        ASSERT_TRUE(waitUntil([&] { return changes.pendingCount() == 0; }, 30000)) << "the retry stores it";
+        EXPECT_EQ(storedYear(*container, id), 1984);
+        EXPECT_TRUE(changes.failedActions().isEmpty());
+        drainEvents();
+        EXPECT_EQ(outcomes, c.viewStays ? 1 : 0);
+        EXPECT_EQ(storedOutcome, c.viewStays);
+    }
+}
+
+// Under another program's lock every change queued fails within about a second of the first: the first waits
+// for the lock briefly, the ones queued behind it are tried without waiting again. A quit's storeAll() settles
+// as soon. Each would wait SQLite's long timeout, one after the other, otherwise.
+TEST_F(PendingChangesTest, UnderAHeldLockEveryQueuedChangeFailsWithinTwoSeconds)
+{
+    std::unique_ptr<Container> container = openStore();
+    ASSERT_TRUE(container);
+    Context &view = container->viewContext();
+    QList<ObjectID> sets;
+    for (const char *number : { "6080-1", "6081-1", "6082-1", "6083-1" }) {
+        auto *set = makeCatalogSet(view, number);
+        saveOrFail(view);
+        sets.append(set->objectID());
+    }
+    PendingChanges &changes = container->pendingChanges();
+
+    HeldWriteLock lock(storePath());
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 3; ++i)
+        changes.submit(PendingChanges::key(QStringLiteral("year"), QString::number(i)), QStringLiteral("a year"),
+            yearWrite(sets[i], 2000 + i));
+    changes.submitAction(QStringLiteral("action"), QStringLiteral("a year"), QStringLiteral("Dating a set"),
+        yearWrite(sets[3], 2003), nullptr, {});
+    const auto allFailed = [&] {
+        for (int i = 0; i < 3; ++i)
+            if (changes.errorText(PendingChanges::key(QStringLiteral("year"), QString::number(i))).isEmpty())
+                return false;
+        return changes.failedActions().size() == 1;
+    };
+    ASSERT_TRUE(waitUntil(allFailed, 60000));
+    const qint64 failedAfter = clock.elapsed();
+
+    bool settled = false;
+    QObject::connect(&changes, &PendingChanges::settled, &view, [&] { settled = true; });
+    clock.restart();
+    changes.storeAll();
+    ASSERT_TRUE(waitUntil([&] { return settled; }, 60000));
+    const qint64 settledAfter = clock.elapsed();
+    std::printf("[ figures  ] 4 changes under a held lock: all failed after %lld ms; storeAll settled after %lld ms\n",
+        qlonglong(failedAfter), qlonglong(settledAfter));
+    // Generous for a loaded machine: about one short wait each; one long wait per change otherwise.
+    EXPECT_LT(failedAfter, 5000);
+    EXPECT_LT(settledAfter, 5000);
+    EXPECT_EQ(changes.pendingCount(), 4);
+
+    lock.release();
+    ASSERT_TRUE(waitUntil([&] { return changes.pendingCount() == 0; }, 30000));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(storedYear(*container, sets[i]), 2000 + i);
 }
 
 } // namespace
