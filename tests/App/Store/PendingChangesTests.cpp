@@ -185,9 +185,10 @@ TEST_F(PendingChangesTest, UnderAHeldLockEveryQueuedChangeFailsWithinTwoSeconds)
     std::unique_ptr<Container> container = openStore();
     ASSERT_TRUE(container);
     Context &view = container->viewContext();
+    constexpr int kEdits = 9;
     QList<ObjectID> sets;
-    for (const char *number : { "6080-1", "6081-1", "6082-1", "6083-1" }) {
-        auto *set = makeCatalogSet(view, number);
+    for (int i = 0; i <= kEdits; ++i) {
+        auto *set = makeCatalogSet(view, QStringLiteral("%1-1").arg(6080 + i));
         saveOrFail(view);
         sets.append(set->objectID());
     }
@@ -196,13 +197,13 @@ TEST_F(PendingChangesTest, UnderAHeldLockEveryQueuedChangeFailsWithinTwoSeconds)
     HeldWriteLock lock(storePath());
     QElapsedTimer clock;
     clock.start();
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < kEdits; ++i)
         changes.submit(PendingChanges::key(QStringLiteral("year"), QString::number(i)), QStringLiteral("a year"),
             yearWrite(sets[i], 2000 + i));
     changes.submitAction(QStringLiteral("action"), QStringLiteral("a year"), QStringLiteral("Dating a set"),
-        yearWrite(sets[3], 2003), nullptr, {});
+        yearWrite(sets[kEdits], 2000 + kEdits), nullptr, {});
     const auto allFailed = [&] {
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < kEdits; ++i)
             if (changes.errorText(PendingChanges::key(QStringLiteral("year"), QString::number(i))).isEmpty())
                 return false;
         return changes.failedActions().size() == 1;
@@ -216,16 +217,18 @@ TEST_F(PendingChangesTest, UnderAHeldLockEveryQueuedChangeFailsWithinTwoSeconds)
     changes.storeAll();
     ASSERT_TRUE(waitUntil([&] { return settled; }, 60000));
     const qint64 settledAfter = clock.elapsed();
-    std::printf("[ figures  ] 4 changes under a held lock: all failed after %lld ms; storeAll settled after %lld ms\n",
-        qlonglong(failedAfter), qlonglong(settledAfter));
-    // Generous for a loaded machine: about one short wait each; one long wait per change otherwise.
+    std::printf("[ figures  ] %d changes under a held lock: all failed after %lld ms; storeAll settled after %lld "
+                "ms\n",
+        kEdits + 1, qlonglong(failedAfter), qlonglong(settledAfter));
+    // Generous for a loaded machine: about one short wait in all; a wait for each change (ten of them) took
+    // seconds, SQLite's long one minutes.
     EXPECT_LT(failedAfter, 5000);
     EXPECT_LT(settledAfter, 5000);
-    EXPECT_EQ(changes.pendingCount(), 4);
+    EXPECT_EQ(changes.pendingCount(), kEdits + 1);
 
     lock.release();
     ASSERT_TRUE(waitUntil([&] { return changes.pendingCount() == 0; }, 30000));
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i <= kEdits; ++i)
         EXPECT_EQ(storedYear(*container, sets[i]), 2000 + i);
 }
 
