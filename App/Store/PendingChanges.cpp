@@ -266,10 +266,14 @@ void PendingChanges::finish(const QString &key, quint64 generation, const Expect
                        .arg(it->label, failure->description(), failure->userInfoText());
             outcome = unexpected(failure->userText());
         }
-        const bool keep = !outcome && refused && it->retry == Retry::untilStored;
         const bool receiverGone = it->hasReceiver && !it->receiver;
-        // An action's outcome is its last one: stored or refused.
-        const bool final = !keep || it->description.isEmpty();
+        const bool action = !it->description.isEmpty();
+        // An action is kept while the store is busy (another program's lock ends by itself) and once no view
+        // waits for it (nothing the collector asked for is dropped out of sight); a failure its view still
+        // shows is its outcome.
+        const bool keep = !outcome && refused && it->retry == Retry::untilStored
+            && (!action || failure->cause() == StoreError::Cause::busy || receiverGone || !it->hasReceiver);
+        const bool final = !keep || !action;
         const Done done = receiverGone || !final ? Done() : it->done;
         const QString shownKey = it->shownKey;
         if (keep) {

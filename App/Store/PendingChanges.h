@@ -34,11 +34,13 @@ class Context;
 // made once without the collector (Retry::never: an automatic write) reports its failure and is gone.
 //
 // A collector's action made once (submitAction(): an added copy, a move to the trash, a restore, a permanent
-// delete, a wishlist change) has a key of its own: no later change replaces it. A save of it that fails keeps
-// it pending and tried again like an edit, until stored or refused; its `done` runs once, with that final
-// outcome (its view shows it as still under way meanwhile). Its failure is not tied to its view, which may
-// have moved on: failedActions() lists every action waiting for its retry, with the collector's words for it
-// and the reason, for the windows to show with a way to try again (storeAll()).
+// delete, a wishlist change) has a key of its own: no later change replaces it. A save of it that fails
+// because the store is busy (another program's lock), or after the view that made it has gone (its receiver,
+// or none was given), keeps it pending and tried again like an edit, until stored or refused; any other
+// failure while its view lives is its outcome, which that view shows. Its `done` runs once, with the final
+// outcome (its view shows it as still under way meanwhile). A pending action is not tied to its view, which
+// may have moved on: failedActions() lists every action waiting for its retry, with the collector's words
+// for it and the reason, for the windows to show with a way to try again (storeAll()).
 //
 // A job waits for the store's lock briefly (the store's short busy wait), and only the first job of a run:
 // once one found the store busy, the next ones are tried without waiting until one gets through or the next
@@ -78,8 +80,8 @@ public:
     void submit(const QString &key, const QString &label, Write write, Retry retry = Retry::untilStored,
         std::any payload = {}, const QObject *receiver = nullptr, Done done = {});
     // Queues a collector's action made once. `description` is the action in the collector's words ("Moving
-    // 10179-1 Millennium Falcon to the trash"); `done` runs once, with the stored or refused outcome, while
-    // `receiver` lives.
+    // Millennium Falcon to the trash"); `done` runs once, with the final outcome (stored, refused, or a failure
+    // it is not kept for), while `receiver` lives.
     void submitAction(const QString &key, const QString &label, const QString &description, Write write,
         const QObject *receiver, Done done);
 

@@ -159,10 +159,12 @@ bool CatalogSetDetailViewModel::startAdding()
                 createCopy(*container, *synced, self, finish);
                 return;
             }
+            const auto *storeError = std::get_if<StoreError>(&synced.error());
             const std::shared_ptr<RebrickableCatalog> reader = catalog ? catalog() : nullptr;
-            if (std::holds_alternative<StoreError>(synced.error()) && reader) {
-                // The store refused the set (busy, full, read-only): the set and its copy are kept as one
-                // collector's action, tried again until stored; its parts follow once it is.
+            if (storeError && reader && (storeError->cause() == StoreError::Cause::busy || !self)) {
+                // The store could not take the set (another program's lock, or nobody is left to tell): the set
+                // and its copy are kept as one collector's action, tried again until stored; its parts follow
+                // once it is.
                 qCWarning(Logger::persistence(), "Adding set %s is kept until stored: %s", qUtf8Printable(number),
                     qUtf8Printable(CatalogSyncService::describe(synced.error())));
                 submitCopy(

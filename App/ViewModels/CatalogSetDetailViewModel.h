@@ -36,10 +36,11 @@ class ObjectSelection;
 //
 // Every change is made and saved in a context of its own off the GUI thread, never in the view context
 // (the container's pending changes, as a collector's action): a save that fails leaves the view context at
-// the stored state (the view shows what is stored, nothing unsaved lingers), is logged under "persistence",
-// listed by the window's notice of pending actions and tried again until stored; the add stays under way
-// meanwhile. A refusal's text is the error property until the next action. A saved change reaches the view
-// context by its automatic merge.
+// the stored state (the view shows what is stored, nothing unsaved lingers) and is logged under "persistence".
+// One that another program's lock holds up (also the add's copy of the set) is listed by the window's notice
+// of pending actions and tried again until stored, the add staying under way meanwhile; the text of any other
+// failure is the error property until the next action. A saved change reaches the view context by its
+// automatic merge.
 //
 // The set's building-instruction booklets are looked up (loadInstructionsIfNeeded) only for sets of 2016 and
 // later, and kept in this model only: nothing is stored. A look-up that found none, or failed, leaves the

@@ -155,9 +155,9 @@ public:
     // The amount of a price text ("12,50" and "12.50" alike); none for a text without digits. Fails (with
     // the reason for the collector) for an amount the decimal type cannot hold.
     static KestrovaCore::Expected<std::optional<KestrovaCore::Decimal>, QString> parsePrice(const QString &text);
-    // Flags the copy trashed (dated now) and stores it off the GUI thread, tried again until stored (a
-    // collector's action of the pending changes); `done` gets the stored or refused outcome on the GUI thread
-    // while `receiver` lives.
+    // Flags the copy trashed (dated now) and stores it off the GUI thread (a collector's action of the pending
+    // changes: kept until stored while another program's lock holds it up); `done` gets the final outcome on
+    // the GUI thread while `receiver` lives.
     static void moveCopyToTrash(Container &container, const ObjectID &copyID, const QObject *receiver,
         std::function<void(const ActionResult &)> done);
     // The key of a copy's pending edit, and of its held one (a value the store cannot take as typed).

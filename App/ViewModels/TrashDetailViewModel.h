@@ -28,9 +28,10 @@ class ObjectSelection;
 //
 // Each action is handed to the container's pending changes, which store it off the GUI thread; the
 // change reaches the view context by its merge before the outcome comes back, and while one runs the
-// actions do nothing more. A save that fails changes nothing in the view context; the action stays under way,
-// listed by the window's notice of pending actions, and is tried again until stored. A refusal's text (the
-// copy left the trash meanwhile) is the error property until the next action.
+// actions do nothing more. A save that fails changes nothing in the view context. One that another program's
+// lock holds up stays under way, listed by the window's notice of pending actions, and is tried again until
+// stored; the text of any other failure, or of a refusal (the copy left the trash meanwhile), is the error
+// property until the next action.
 //
 // GUI thread only; the container must outlive the view model.
 class TrashDetailViewModel : public QObject

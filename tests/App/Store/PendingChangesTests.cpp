@@ -126,48 +126,76 @@ int storedYear(Container &container, const ObjectID &id)
     return set ? set->year() : -1;
 }
 
-// A collector's action made once whose save fails under another program's lock is kept: listed with its words
-// and the reason, counted, tried again, and stored once the lock goes. Its outcome comes once, the stored
-// one, while whoever made it lives; when that view has moved on it still is stored.
-TEST_F(PendingChangesTest, AnActionFailingUnderAHeldLockIsListedAndStoredWhenTheLockGoes)
+// A collector's action made once whose save fails is kept (listed with its words and the reason, counted,
+// tried again, stored once the fault ends) when the store is busy, or when the view that made it has moved
+// on; only a failure its view still shows, other than busy, is its outcome and ends it. Its outcome comes
+// once, the last one, while whoever made it lives.
+TEST_F(PendingChangesTest, AFailedActionIsKeptUnlessItsViewShowsTheFailure)
 {
     struct Case
     {
         const char *name;
+        StoreError::Cause cause;
         bool viewStays;
+        bool kept;
     };
-    for (const Case &c : { Case { "its view stays", true }, Case { "its view moved on", false } }) {
+    const Case cases[] = {
+        { "another program's lock, its view stays", StoreError::Cause::busy, true, true },
+        { "another program's lock, its view moved on", StoreError::Cause::busy, false, true },
+        { "a refused write, its view stays", StoreError::Cause::writeRefused, true, false },
+        { "a refused write, its view moved on", StoreError::Cause::writeRefused, false, true },
+    };
+    int number = 6080;
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<Container> container = openStore();
         ASSERT_TRUE(container);
         Context &view = container->viewContext();
-        auto *set = makeCatalogSet(view, "6080-1", "King's Castle");
+        const QString setNumber = QStringLiteral("%1-1").arg(number++);
+        auto *set = makeCatalogSet(view, setNumber, QStringLiteral("King's Castle"));
         saveOrFail(view);
         const ObjectID id = set->objectID();
         PendingChanges &changes = container->pendingChanges();
 
-        HeldWriteLock lock(storePath());
+        std::unique_ptr<HeldWriteLock> lock;
+        if (c.cause == StoreError::Cause::busy)
+            lock = std::make_unique<HeldWriteLock>(storePath());
+        else
+            KestrovaTest::execOnStoreFile(storePath(),
+                R"(CREATE TRIGGER refuse BEFORE UPDATE ON "CatalogSet" BEGIN SELECT RAISE(ABORT, 'refused'); END)");
         auto receiver = std::make_unique<QObject>();
         int outcomes = 0;
         bool storedOutcome = false;
-        changes.submitAction(PendingChanges::key(QStringLiteral("year"), QStringLiteral("6080-1")),
-            QStringLiteral("a year"), QStringLiteral("Dating King's Castle"), yearWrite(id, 1984), receiver.get(),
-            [&](const KestrovaCore::Expected<void, QString> &outcome) {
+        const QString key = PendingChanges::key(QStringLiteral("year"), setNumber);
+        changes.submitAction(key, QStringLiteral("a year"), QStringLiteral("Dating King's Castle"), yearWrite(id, 1984),
+            receiver.get(), [&](const KestrovaCore::Expected<void, QString> &outcome) {
                 ++outcomes;
                 storedOutcome = outcome.has_value();
             });
         if (!c.viewStays)
             receiver.reset();
-        ASSERT_TRUE(waitUntil([&] { return !changes.failedActions().isEmpty(); }));
+        ASSERT_TRUE(waitUntil([&] { return !changes.failedActions().isEmpty() || outcomes > 0; }));
+        if (!c.kept) {
+            drainEvents();
+            EXPECT_EQ(outcomes, 1);
+            EXPECT_FALSE(storedOutcome);
+            EXPECT_FALSE(changes.isPending(key));
+            EXPECT_TRUE(changes.failedActions().isEmpty());
+            KestrovaTest::execOnStoreFile(storePath(), "DROP TRIGGER refuse");
+            continue;
+        }
         const PendingChanges::FailedAction failed = changes.failedActions().first();
         EXPECT_EQ(failed.description, QStringLiteral("Dating King's Castle"));
-        EXPECT_EQ(failed.error, StoreError::causeText(StoreError::Cause::busy));
+        EXPECT_EQ(failed.error, StoreError::causeText(c.cause));
         EXPECT_EQ(changes.pendingCount(), 1);
-        EXPECT_EQ(changes.failureCauses(), QList<StoreError::Cause> { StoreError::Cause::busy });
-        EXPECT_TRUE(changes.isPending(PendingChanges::key(QStringLiteral("year"), QStringLiteral("6080-1"))));
+        EXPECT_EQ(changes.failureCauses(), QList<StoreError::Cause> { c.cause });
+        EXPECT_TRUE(changes.isPending(key));
         EXPECT_EQ(outcomes, 0) << "the failed attempt is not the action's outcome";
 
-        lock.release();
+        if (lock)
+            lock->release();
+        else
+            KestrovaTest::execOnStoreFile(storePath(), "DROP TRIGGER refuse");
         ASSERT_TRUE(waitUntil([&] { return changes.pendingCount() == 0; }, 30000)) << "the retry stores it";
         EXPECT_EQ(storedYear(*container, id), 1984);
         EXPECT_TRUE(changes.failedActions().isEmpty());
