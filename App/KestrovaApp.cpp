@@ -348,7 +348,7 @@ void KestrovaApp::storePendingAndAsk()
             closeAllAndQuit();
             return;
         }
-        switch (askBeforeDropping(unsaved, pending.heldCount(), keys, activeWindowOrNull())) {
+        switch (askBeforeDropping(unsaved, pending.heldCount(), keys, activeWindowOrNull(), pending.failureCauses())) {
         case QuitAnswer::tryAgain:
             quit();
             break;
@@ -403,7 +403,8 @@ QWidget *KestrovaApp::activeWindowOrNull() const
     return nullptr;
 }
 
-QMessageBox *KestrovaApp::quitPrompt(int unsaved, int held, int keys, QWidget *parent)
+QMessageBox *KestrovaApp::quitPrompt(
+    int unsaved, int held, int keys, QWidget *parent, const QList<StoreError::Cause> &causes)
 {
     auto *box = new QMessageBox(parent);
     box->setTextFormat(Qt::PlainText);
@@ -412,15 +413,21 @@ QMessageBox *KestrovaApp::quitPrompt(int unsaved, int held, int keys, QWidget *p
     box->setWindowTitle(qtTrId("quit.unsaved.title"));
     //% "%n change(s) could not be saved."
     box->setText(qtTrId("quit.unsaved.message", unsaved));
-    //% "The collection is busy, locked or cannot be written just now. Try again, or quit and lose these changes."
-    QString detail = qtTrId("quit.unsaved.detail");
+    // Why: what the store said of each failed change (each cause once), then the changes no retry can store.
+    QStringList detail;
+    for (const StoreError::Cause cause : causes)
+        detail.append(StoreError::causeText(cause));
+    if (detail.isEmpty() && unsaved > held + keys)
+        detail.append(StoreError::causeText(StoreError::Cause::other));
     if (held > 0)
         //% "%n of them cannot be stored as entered (a price with too many digits): correct them first."
-        detail += u' ' + qtTrId("quit.unsaved.held", held);
+        detail.append(qtTrId("quit.unsaved.held", held));
     if (keys > 0)
         //% "%n of them are keys of the price services that the keychain did not take."
-        detail += u' ' + qtTrId("quit.unsaved.keys", keys);
-    box->setInformativeText(detail);
+        detail.append(qtTrId("quit.unsaved.keys", keys));
+    //% "Quit Anyway loses these changes."
+    detail.append(qtTrId("quit.unsaved.loss"));
+    box->setInformativeText(detail.join(u' '));
     //% "Try Again"
     QPushButton *retry = box->addButton(qtTrId("quit.unsaved.tryAgain"), QMessageBox::AcceptRole);
     //% "Quit Anyway"
@@ -432,9 +439,10 @@ QMessageBox *KestrovaApp::quitPrompt(int unsaved, int held, int keys, QWidget *p
     return box;
 }
 
-KestrovaApp::QuitAnswer KestrovaApp::askBeforeDropping(int unsaved, int held, int keys, QWidget *parent)
+KestrovaApp::QuitAnswer KestrovaApp::askBeforeDropping(
+    int unsaved, int held, int keys, QWidget *parent, const QList<StoreError::Cause> &causes)
 {
-    std::unique_ptr<QMessageBox> box(quitPrompt(unsaved, held, keys, parent));
+    std::unique_ptr<QMessageBox> box(quitPrompt(unsaved, held, keys, parent, causes));
     box->exec();
     const QString name = box->clickedButton() ? box->clickedButton()->objectName() : QString();
     if (name == QStringLiteral("tryAgain"))

@@ -11,6 +11,7 @@
 
 #include <KestrovaCore/Version.h>
 #include <Services/Keychain/SecretStore.h>
+#include <Store/StoreError.h>
 
 #include <memory>
 
@@ -127,9 +128,11 @@ public:
     void quit();
 
     enum class QuitAnswer { tryAgain, quitAnyway, cancel };
-    // The prompt of a quit with `unsaved` changes not stored, `held` of them not storable as entered and
-    // `keys` of them keys the keychain refused (buttons "tryAgain", "quitAnyway", Cancel).
-    static QMessageBox *quitPrompt(int unsaved, int held, int keys, QWidget *parent);
+    // The prompt of a quit with `unsaved` changes not stored, `held` of them not storable as entered,
+    // `keys` of them keys the keychain refused, the others failed for `causes` (buttons "tryAgain", "quitAnyway",
+    // Cancel).
+    static QMessageBox *quitPrompt(
+        int unsaved, int held, int keys, QWidget *parent, const QList<StoreError::Cause> &causes = {});
 
 signals:
     void showCatalogSetupChanged(bool show);
@@ -145,7 +148,7 @@ private:
     void shutDownServices();
     void closeAllAndQuit();
     void storePendingAndAsk();
-    QuitAnswer askBeforeDropping(int unsaved, int held, int keys, QWidget *parent);
+    QuitAnswer askBeforeDropping(int unsaved, int held, int keys, QWidget *parent, const QList<StoreError::Cause> &causes);
     QWidget *activeWindowOrNull() const;
     // Whether closing `window` would leave no window of the application on screen.
     static bool isLastWindow(const QWidget *window);

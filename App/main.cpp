@@ -1,6 +1,7 @@
 #include "Foundation/AppPaths.h"
 #include "InstanceGuard.h"
 #include "KestrovaApp.h"
+#include "Models/PersistenceController.h"
 
 #include <Views/Main/MainWindow.h>
 #include <Views/Settings/AboutSettingsTab.h>
@@ -23,18 +24,25 @@
 namespace {
 
 // SIGTERM, SIGINT and SIGHUP (the session ending, Ctrl+C in a terminal) quit the application in an orderly
-// way once it loads its store: the handler only writes a byte to a socket pair, and the event loop, reading
-// the other end, quits. Before that (while a later start asks the running one, or tells that it could not)
-// there is nothing to save, and the signal ends the process at once, as its default action does.
+// way once it has loaded its store: the handler only writes a byte to a socket pair, and the event loop,
+// reading the other end, quits. Before that there is nothing to save, and the signal ends the process at
+// once: while a later start asks the running one (or tells that it could not), as its default action does;
+// while the store loads (a read that may wait for another program's lock), with success, as the quit asked.
+enum SignalPhase : int { claiming, loadingStore, running };
 int g_signalSockets[2] = { -1, -1 };
-volatile std::sig_atomic_t g_quitsInOrder = 0;
+volatile std::sig_atomic_t g_signalPhase = claiming;
 
 void onTerminationSignal(int signal)
 {
-    if (!g_quitsInOrder) {
+    switch (g_signalPhase) {
+    case claiming:
         ::signal(signal, SIG_DFL);
         ::raise(signal);
         return;
+    case loadingStore:
+        ::_exit(EXIT_SUCCESS);
+    default:
+        break;
     }
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(g_signalSockets[0], &byte, 1);
@@ -125,10 +133,14 @@ int main(int argc, char *argv[])
         return EXIT_FAILURE;
     }
 
-    // The collection store is loaded first, inside the application's construction; a store that cannot
-    // be loaded stops the process there with its message, and no window ever shows without it. From here
-    // on a termination signal waits for the event loop, which quits in order.
-    g_quitsInOrder = 1;
+    // The collection store is loaded first, before the application's construction; a store that cannot
+    // be loaded stops the process there with its message, and no window ever shows without it. Nothing is
+    // changed yet while it loads, so a termination signal meanwhile ends the process at once. From here on
+    // a termination signal waits for the event loop, which quits in order.
+    Kestrova::KestrovaApp::installTranslations();
+    g_signalPhase = loadingStore;
+    Kestrova::PersistenceController::shared();
+    g_signalPhase = running;
     Kestrova::KestrovaApp kestrova;
     QObject::connect(
         &instance, &Kestrova::InstanceGuard::raiseRequested, &kestrova, &Kestrova::KestrovaApp::raiseMainWindow);

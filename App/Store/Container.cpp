@@ -2,6 +2,7 @@
 
 #include "Context.h"
 #include "PendingChanges.h"
+#include "StoreConnection_p.h"
 #include "StoreCoordinator_p.h"
 
 #include <QPromise>
@@ -18,6 +19,7 @@ Container::Container(std::shared_ptr<StoreCoordinator> coordinator)
     , m_viewContext(new Context(m_coordinator, QStringLiteral("viewContext")))
 {
     m_viewContext->setAutomaticallyMergesChanges(true);
+    m_viewContext->setBusyTimeoutMs(kViewContextBusyTimeoutMs);
     m_pool.setMaxThreadCount(4);
     m_changes = std::make_unique<PendingChanges>(*this);
 }

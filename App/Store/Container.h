@@ -22,9 +22,11 @@ class PendingChanges;
 class StoreCoordinator;
 
 // The loaded store of a model and the contexts over it: the view context of the GUI thread and fresh
-// background contexts. The store is one SQLite file (WAL, with a busy timeout so that saves of several
-// contexts wait for each other instead of failing) or, for the in-memory variant, one named memory
-// database shared by the container's connections that writes nothing to disk.
+// background contexts. The store is one SQLite file (WAL; the contexts' writes take turns, so that saves of
+// several contexts wait for each other instead of failing, while a short busy timeout fails a save that
+// another program's lock holds up within a second; the view context's reads wait less still) or, for the
+// in-memory variant, one named memory database shared by the container's connections that writes nothing to
+// disk.
 //
 // Opening creates a missing file, migrates an older model version of the file (new entities, new optional
 // attributes) and refuses, untouched, a file that is not a store of this model.

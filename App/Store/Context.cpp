@@ -111,11 +111,13 @@ StoreError invalidRequest(const EntityDescription &entity, const QString &reason
         { { QStringLiteral("entity"), entity.name() }, { QStringLiteral("reason"), reason } });
 }
 
+// A write transaction, begun in the store's turn for its own writers (StoreCoordinator::takeWriteTurn).
 class Transaction
 {
 public:
-    explicit Transaction(SQLiteConnection &db)
+    Transaction(SQLiteConnection &db, StoreCoordinator &coordinator)
         : m_db(db)
+        , m_coordinator(coordinator)
     {
     }
     ~Transaction()
@@ -125,6 +127,7 @@ public:
     }
     bool begin(const char *sql = "BEGIN IMMEDIATE")
     {
+        m_turn = m_coordinator.takeWriteTurn();
         m_open = m_db.execute(sql).has_value();
         return m_open;
     }
@@ -138,7 +141,10 @@ public:
 
 private:
     SQLiteConnection &m_db;
+    StoreCoordinator &m_coordinator;
     bool m_open = false;
+    // Declared last: handed back after the rollback of the destructor.
+    std::unique_lock<std::recursive_timed_mutex> m_turn;
 };
 
 // Statements of different sets of columns that one save inserts with (per entity).
@@ -159,6 +165,7 @@ std::string columnMark(const PropertyDescription &p)
 Context::Context(std::shared_ptr<StoreCoordinator> coordinator, QString name)
     : m_coordinator(std::move(coordinator))
     , m_name(std::move(name))
+    , m_busyTimeoutMs(kBusyTimeoutMs)
     , m_entities(m_coordinator->model().entities().size())
 {
     m_coordinator->registerContext(this);
@@ -188,9 +195,20 @@ int Context::entityIndex(const EntityDescription &entity)
 
 SQLiteConnection *Context::connection(StoreError *error)
 {
-    if (!m_connection)
+    if (!m_connection) {
         m_connection = m_coordinator->acquireConnection(error);
+        // The pool's connections carry the wait of the context that used them last.
+        if (m_connection)
+            m_connection->setBusyTimeout(m_busyTimeoutMs);
+    }
     return m_connection.get();
+}
+
+void Context::setBusyTimeoutMs(int milliseconds)
+{
+    m_busyTimeoutMs = milliseconds;
+    if (m_connection)
+        m_connection->setBusyTimeout(milliseconds);
 }
 
 StoreError Context::databaseError(const char *what) const
@@ -1014,7 +1032,7 @@ Expected<void, StoreError> Context::save()
     std::vector<ManagedObject *> vanished;
     quint64 sequence = 0;
     {
-        Transaction transaction(*db);
+        Transaction transaction(*db, *m_coordinator);
         if (!transaction.begin())
             return unexpected(databaseError("begin save"));
         sequence = m_coordinator->nextWriteSequence();
@@ -1586,7 +1604,7 @@ Expected<QList<ObjectID>, StoreError> Context::executeBatchDelete(const QList<Fe
     };
 
     {
-        Transaction transaction(*db);
+        Transaction transaction(*db, *m_coordinator);
         if (!transaction.begin())
             return unexpected(databaseError("begin batch delete"));
         changes->sequence = m_coordinator->nextWriteSequence();

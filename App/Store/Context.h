@@ -71,6 +71,10 @@ public:
     // Whether saves and batch deletes of other contexts are merged into this one (queued to its thread).
     bool automaticallyMergesChanges() const { return m_automaticallyMerges; }
     void setAutomaticallyMergesChanges(bool on) { m_automaticallyMerges = on; }
+    // How long this context's statements wait for another connection's lock before they fail as busy (the
+    // store's short wait, StoreConnection_p.h, unless set); 0 fails at once. The context's thread only.
+    int busyTimeoutMs() const { return m_busyTimeoutMs; }
+    void setBusyTimeoutMs(int milliseconds);
     const ManagedObjectModel &model() const;
     QUuid storeIdentifier() const;
 
@@ -254,6 +258,7 @@ private:
     QString m_name;
     std::atomic<bool> m_automaticallyMerges { false };
     std::shared_ptr<SQLiteConnection> m_connection;
+    int m_busyTimeoutMs;
     std::vector<EntityState> m_entities;
     // Deleted objects, kept alive for callers' pointers until the deletion was announced and the event loop
     // came round; the first m_announcedBurials of them were announced.

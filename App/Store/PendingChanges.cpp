@@ -45,9 +45,22 @@ QString PendingChanges::key(const QString &kind, const QString &objectURI)
 void PendingChanges::submit(const QString &key, const QString &label, Write write, Retry retry, std::any payload,
     const QObject *receiver, Done done)
 {
-    const quint64 generation = m_nextGeneration++;
     // A change made once never replaces another: its key is its own.
-    const QString entryKey = retry == Retry::never ? key + u'#' + QString::number(generation) : key;
+    const QString entryKey = retry == Retry::never ? key + u'#' + QString::number(m_nextGeneration) : key;
+    enqueue(entryKey, key, label, std::move(write), retry, std::move(payload), receiver, std::move(done), {});
+}
+
+void PendingChanges::submitAction(const QString &key, const QString &label, const QString &description, Write write,
+    const QObject *receiver, Done done)
+{
+    enqueue(key + u'#' + QString::number(m_nextGeneration), key, label, std::move(write), Retry::untilStored, {},
+        receiver, std::move(done), description);
+}
+
+void PendingChanges::enqueue(const QString &entryKey, const QString &key, const QString &label, Write write,
+    Retry retry, std::any payload, const QObject *receiver, Done done, const QString &description)
+{
+    const quint64 generation = m_nextGeneration++;
     Entry *entry = find(entryKey);
     if (!entry)
         entry = &m_entries.emplace_back();
@@ -62,6 +75,7 @@ void PendingChanges::submit(const QString &key, const QString &label, Write writ
     entry->done = std::move(done);
     entry->generation = generation;
     entry->due = true;
+    entry->description = description;
     emit changed(key);
     pump();
 }
@@ -116,7 +130,8 @@ PendingChanges::Entry *PendingChanges::find(const QString &key)
 
 bool PendingChanges::isPending(const QString &key) const
 {
-    return find(key) != nullptr;
+    return std::any_of(m_entries.begin(), m_entries.end(),
+        [&key](const Entry &entry) { return entry.key == key || entry.shownKey == key; });
 }
 
 QString PendingChanges::errorText(const QString &key) const
@@ -133,6 +148,24 @@ int PendingChanges::pendingCount() const
 int PendingChanges::heldCount() const
 {
     return int(std::count_if(m_entries.begin(), m_entries.end(), [](const Entry &entry) { return !entry.write; }));
+}
+
+QList<StoreError::Cause> PendingChanges::failureCauses() const
+{
+    QList<StoreError::Cause> causes;
+    for (const Entry &entry : m_entries)
+        if (entry.write && entry.cause && !causes.contains(*entry.cause))
+            causes.append(*entry.cause);
+    return causes;
+}
+
+QList<PendingChanges::FailedAction> PendingChanges::failedActions() const
+{
+    QList<FailedAction> actions;
+    for (const Entry &entry : m_entries)
+        if (!entry.description.isEmpty() && !entry.error.isEmpty())
+            actions.append({ entry.shownKey, entry.description, entry.error });
+    return actions;
 }
 
 bool PendingChanges::isSettled() const
@@ -153,6 +186,8 @@ void PendingChanges::storeAll()
 
 void PendingChanges::retryFailed()
 {
+    // A new run: its first job waits for the lock again.
+    m_storeBusy = false;
     bool any = false;
     for (Entry &entry : m_entries) {
         entry.due = bool(entry.write);
@@ -184,21 +219,24 @@ void PendingChanges::pump()
     next->due = false;
     m_running = true;
     auto attempt = std::make_shared<Attempt>();
-    const QFuture<void> job = m_container.performBackgroundTask([write = next->write, attempt](Context &context) {
-        try {
-            if (auto written = write(context); !written) {
-                attempt->refused = written;
-                return;
-            }
-            if (!context.hasChanges())
-                return;
-            if (auto saved = context.save(); !saved)
-                attempt->failure = saved.error();
-        } catch (const std::exception &e) {
-            attempt->failure = StoreError(
-                StoreError::Code::databaseError, { { QStringLiteral("reason"), QString::fromUtf8(e.what()) } });
-        }
-    });
+    const QFuture<void> job
+        = m_container.performBackgroundTask([write = next->write, attempt, busy = m_storeBusy](Context &context) {
+              if (busy)
+                  context.setBusyTimeoutMs(0);
+              try {
+                  if (auto written = write(context); !written) {
+                      attempt->refused = written;
+                      return;
+                  }
+                  if (!context.hasChanges())
+                      return;
+                  if (auto saved = context.save(); !saved)
+                      attempt->failure = saved.error();
+              } catch (const std::exception &e) {
+                  attempt->failure = StoreError(
+                      StoreError::Code::databaseError, { { QStringLiteral("reason"), QString::fromUtf8(e.what()) } });
+              }
+          });
     // After the view context's merge of the save: whoever takes the outcome reads the stored values there.
     handBack(job, this, [this, key = next->key, generation = next->generation, attempt] {
         finish(key, generation, attempt->refused, attempt->failure);
@@ -209,6 +247,7 @@ void PendingChanges::finish(const QString &key, quint64 generation, const Expect
     const std::optional<StoreError> &failure)
 {
     m_running = false;
+    m_storeBusy = failure && failure->cause() == StoreError::Cause::busy;
     auto it = m_entries.begin();
     while (it != m_entries.end() && it->key != key)
         ++it;
@@ -225,14 +264,22 @@ void PendingChanges::finish(const QString &key, quint64 generation, const Expect
                        .arg(it->label, failure->description(), failure->userInfoText());
             outcome = unexpected(failure->userText());
         }
-        const bool keep = !outcome && refused && it->retry == Retry::untilStored;
         const bool receiverGone = it->hasReceiver && !it->receiver;
-        const Done done = receiverGone ? Done() : it->done;
+        const bool action = !it->description.isEmpty();
+        // An action is kept while the store is busy (another program's lock ends by itself) and once no view
+        // waits for it (nothing the collector asked for is dropped out of sight); a failure its view still
+        // shows is its outcome.
+        const bool keep = !outcome && refused && it->retry == Retry::untilStored
+            && (!action || failure->cause() == StoreError::Cause::busy || receiverGone || !it->hasReceiver);
+        const bool final = !keep || !action;
+        const Done done = receiverGone || !final ? Done() : it->done;
         const QString shownKey = it->shownKey;
-        if (keep)
+        if (keep) {
             it->error = outcome.error();
-        else
+            it->cause = failure->cause();
+        } else {
             m_entries.erase(it);
+        }
         if (done)
             done(outcome);
         emit changed(shownKey);

@@ -4,6 +4,7 @@
 
 #include <KestrovaCore/Expected.h>
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -12,6 +13,7 @@
 #include <any>
 #include <functional>
 #include <list>
+#include <optional>
 
 namespace Kestrova {
 
@@ -29,7 +31,20 @@ class Context;
 // text and its payload (the values the views show meanwhile, marked "Unsaved changes"), and every pending
 // change is tried again every retryIntervalMs while any is pending, until the store takes it. A change
 // made under the key of a pending one replaces it (its write holds every value the views show). A change
-// made once (Retry::never: an added copy, a move to the trash) reports its failure and is gone.
+// made once without the collector (Retry::never: an automatic write) reports its failure and is gone.
+//
+// A collector's action made once (submitAction(): an added copy, a move to the trash, a restore, a permanent
+// delete, a wishlist change) has a key of its own: no later change replaces it. A save of it that fails
+// because the store is busy (another program's lock), or after the view that made it has gone (its receiver,
+// or none was given), keeps it pending and tried again like an edit, until stored or refused; any other
+// failure while its view lives is its outcome, which that view shows. Its `done` runs once, with the final
+// outcome (its view shows it as still under way meanwhile). A pending action is not tied to its view, which
+// may have moved on: failedActions() lists every action waiting for its retry, with the collector's words
+// for it and the reason, for the windows to show with a way to try again (storeAll()).
+//
+// A job waits for the store's lock briefly (the store's short busy wait), and only the first job of a run:
+// once one found the store busy, the next ones are tried without waiting until one gets through or the next
+// retry begins, so that one change's wait never holds the others back.
 //
 // A change that cannot be written as the collector entered it (a price with more digits than the store
 // holds) is held: hold() keeps its payload and its reason under its key, it is counted and shown unsaved
@@ -37,7 +52,8 @@ class Context;
 // change is submitted) or a quit that drops it.
 //
 // storeAll() tries every pending change now; settled() follows once each was tried. pendingCount() is what
-// the quit prompt counts; heldCount() is how many of those no retry can store.
+// the quit prompt counts; heldCount() is how many of those no retry can store; failureCauses() why the others
+// failed.
 //
 // GUI thread only (the container's GUI thread); the write jobs run on the pool and must touch nothing but
 // the context they are given and the values they captured.
@@ -63,6 +79,11 @@ public:
     // pending, again after its later success).
     void submit(const QString &key, const QString &label, Write write, Retry retry = Retry::untilStored,
         std::any payload = {}, const QObject *receiver = nullptr, Done done = {});
+    // Queues a collector's action made once. `description` is the action in the collector's words ("Moving
+    // Millennium Falcon to the trash"); `done` runs once, with the final outcome (stored, refused, or a failure
+    // it is not kept for), while `receiver` lives.
+    void submitAction(const QString &key, const QString &label, const QString &description, Write write,
+        const QObject *receiver, Done done);
 
     // Holds a change that cannot be written as entered, with the reason for the collector and what the views
     // show meanwhile; replaces a change held under the key before.
@@ -73,6 +94,7 @@ public:
     // The key of a change of one object: "<kind> <object URI>".
     static QString key(const QString &kind, const QString &objectURI);
 
+    // A change made under the key waits, runs, failed or is held (a change made once: any under the key).
     bool isPending(const QString &key) const;
     // The payload of a pending change; null when none is pending or it holds no T.
     template <typename T> const T *payload(const QString &key) const
@@ -86,6 +108,18 @@ public:
     int pendingCount() const;
     // Held changes: those no retry can store.
     int heldCount() const;
+    // Why the pending changes' last attempts failed: each cause once, in the order of the changes.
+    QList<StoreError::Cause> failureCauses() const;
+
+    // A collector's action whose last attempt failed, waiting for its retry.
+    struct FailedAction
+    {
+        QString key;
+        QString description;
+        QString error;
+    };
+    // In the order they were made.
+    QList<FailedAction> failedActions() const;
     // No job runs and none waits for its turn.
     bool isSettled() const;
 
@@ -116,8 +150,12 @@ private:
         quint64 generation = 0;
         bool due = true;
         QString error;
+        std::optional<StoreError::Cause> cause; // of the last failed save
+        QString description; // a collector's action: its words for it
     };
 
+    void enqueue(const QString &entryKey, const QString &key, const QString &label, Write write, Retry retry,
+        std::any payload, const QObject *receiver, Done done, const QString &description);
     const Entry *find(const QString &key) const;
     Entry *find(const QString &key);
     void pump();
@@ -130,6 +168,8 @@ private:
     std::list<Entry> m_entries;
     quint64 m_nextGeneration = 1;
     bool m_running = false;
+    // The last attempt found the store's lock held by someone else: the next job fails at once if it still is.
+    bool m_storeBusy = false;
     QTimer m_retryTimer;
 };
 

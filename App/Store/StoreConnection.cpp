@@ -7,8 +7,6 @@ namespace Kestrova {
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 30000;
-
 void foldFunction(Ostrande::SQLiteFunctionCall &call)
 {
     if (call.type(0) == Ostrande::SQLiteType::null) {

@@ -15,10 +15,21 @@ namespace Kestrova {
 using Ostrande::SQLiteConnection;
 using Ostrande::SQLiteStatement;
 
+// How long a statement of the store waits for another connection's lock (another program's, or another
+// context's write) before it fails as busy. Someone waits for nearly every read and write: a collector's
+// change fails after it, is marked "Unsaved changes" and tried again by PendingChanges every 2 s; an import
+// or a reset says it failed. So a lock that another program holds is told within a second, never after a
+// wait of half a minute. The store's own contexts write in transactions of milliseconds, well inside it;
+// two waits in a row (a change queued behind one that waits) stay under two seconds.
+constexpr int kBusyTimeoutMs = 800;
+// The view context's wait: its reads run on the GUI thread, whose event loop must not stand still. (In WAL
+// mode a reader never waits for a writer; this bounds the rare waits that remain, such as a log recovery.)
+constexpr int kViewContextBusyTimeoutMs = 50;
+
 // Opens one SQLite connection of the store on Ostrande's SQLite layer: `name` is a file path, or a
-// "file:" URI when `uri` is set (the shared in-memory store). The connection waits up to 30 s for another
-// connection's lock, is used by one thread at a time (the store hands connections out from a pool under
-// its mutex) and has the store's SQL functions:
+// "file:" URI when `uri` is set (the shared in-memory store). The connection waits kBusyTimeoutMs for another
+// connection's lock (a context sets its own wait on the connections it takes), is used by one thread at a time (the
+// store hands connections out from a pool under its mutex) and has the store's SQL functions:
 //   kestrova_fold(text)         the folded form of a text (TextFolding.h); NULL for NULL
 //   kestrova_in_set(set, key)   1 when key is in the KeySet bound as pointer `set` (bindKeySet), else 0
 Ostrande::Result<std::shared_ptr<SQLiteConnection>> openStoreConnection(

@@ -12,6 +12,7 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <set>
 
@@ -364,6 +365,13 @@ void StoreCoordinator::releaseConnection(std::shared_ptr<SQLiteConnection> conne
     std::lock_guard lock(m_mutex);
     if (m_idle.size() < kMaxIdleConnections)
         m_idle.push_back(std::move(connection));
+}
+
+std::unique_lock<std::recursive_timed_mutex> StoreCoordinator::takeWriteTurn()
+{
+    std::unique_lock turn(m_writeTurn, std::defer_lock);
+    (void)turn.try_lock_for(std::chrono::minutes(1));
+    return turn;
 }
 
 void StoreCoordinator::registerContext(Context *context)

@@ -55,6 +55,13 @@ public:
     // The number of a write, taken inside its write transaction, so that numbers follow the commit order.
     quint64 nextWriteSequence() { return ++m_writeSequence; }
 
+    // The store's own writers take turns here before they begin a write transaction: two contexts of this
+    // process queue for each other, however long one writes, instead of failing after the short busy wait of
+    // their connections, which only another program's lock can exhaust. Held until the transaction ends; the
+    // same thread may take it again. Given up after a minute (a turn never handed back): the write then goes
+    // on, and SQLite's lock decides.
+    std::unique_lock<std::recursive_timed_mutex> takeWriteTurn();
+
 private:
     StoreCoordinator(const ManagedObjectModel &model, QString path);
     std::shared_ptr<SQLiteConnection> openConnection(SQLiteConnection::OpenMode mode, StoreError *error) const;
@@ -83,6 +90,7 @@ private:
     std::shared_ptr<SQLiteConnection> m_anchor; // keeps the in-memory database alive
     std::vector<Context *> m_contexts;
     std::atomic<quint64> m_writeSequence { 0 };
+    std::recursive_timed_mutex m_writeTurn;
 };
 
 } // namespace Kestrova

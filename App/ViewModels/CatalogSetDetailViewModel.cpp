@@ -12,6 +12,7 @@
 #include "Store/KeyPath.h"
 #include "Store/PendingChanges.h"
 #include "ViewModels/ObjectSelection.h"
+#include "ViewModels/WishlistModel.h"
 
 #include <KestrovaCore/ConditionVocabulary.h>
 
@@ -145,15 +146,42 @@ bool CatalogSetDetailViewModel::startAdding()
     // The continuation belongs to the view context, which outlives this model: an add whose detail goes
     // away still creates its copy. The model hears the outcome only while it lives.
     Container *container = &m_container;
+    CatalogSyncService *sync = &m_sync;
     const QPointer<CatalogSetDetailViewModel> self(this);
     const QString number = m_catalogSet.setNum;
-    m_sync.syncSet(
-        number, &container->viewContext(), [container, self, number](const CatalogSyncService::SetResult &synced) {
+    const QString name = m_catalogSet.name;
+    m_sync.syncSet(number, &container->viewContext(),
+        [container, sync, catalog = m_catalog, self, number, name](const CatalogSyncService::SetResult &synced) {
+            const auto finish = [self](const AddResult &created) {
+                if (self)
+                    self->finishAdding(created);
+            };
             if (synced) {
-                createCopy(*container, *synced, self, [self](const AddResult &created) {
-                    if (self)
-                        self->finishAdding(created);
-                });
+                createCopy(*container, *synced, self, finish);
+                return;
+            }
+            const auto *storeError = std::get_if<StoreError>(&synced.error());
+            const std::shared_ptr<RebrickableCatalog> reader = catalog ? catalog() : nullptr;
+            if (storeError && reader && (storeError->cause() == StoreError::Cause::busy || !self)) {
+                // The store could not take the set (another program's lock, or nobody is left to tell): the set
+                // and its copy are kept as one collector's action, tried again until stored; its parts follow
+                // once it is.
+                qCWarning(Logger::persistence(), "Adding set %s is kept until stored: %s", qUtf8Printable(number),
+                    qUtf8Printable(CatalogSyncService::describe(synced.error())));
+                submitCopy(
+                    *container, name,
+                    [reader, number](Context &context) -> KestrovaCore::Expected<CatalogSet *, QString> {
+                        auto set = CatalogSyncService::writeSetFacts(context, *reader, number);
+                        if (!set)
+                            return unexpected(CatalogSyncService::describe(set.error()));
+                        return *set;
+                    },
+                    self,
+                    [container, sync, number, finish](const AddResult &created) {
+                        if (created)
+                            sync->syncSet(number, &container->viewContext(), [](const auto &) {});
+                        finish(created);
+                    });
                 return;
             }
             const AddResult result = [&]() -> AddResult {
@@ -173,22 +201,38 @@ bool CatalogSetDetailViewModel::startAdding()
 void CatalogSetDetailViewModel::createCopy(Container &container, const ObjectID &catalogSetID, const QObject *receiver,
     std::function<void(const AddResult &)> done)
 {
-    const QUuid uuid = QUuid::createUuid();
-    auto write = [catalogSetID, uuid](Context &context) -> KestrovaCore::Expected<void, QString> {
-        auto *catalogSet = context.existingObject<CatalogSet>(catalogSetID);
-        if (!catalogSet)
+    const auto *catalogSet = container.viewContext().existingObject<CatalogSet>(catalogSetID);
+    const QString name = catalogSet ? catalogSet->name().value_or(catalogSet->setNumber()) : QString();
+    submitCopy(
+        container, name,
+        [catalogSetID](Context &context) -> KestrovaCore::Expected<CatalogSet *, QString> {
+            if (auto *catalogSet = context.existingObject<CatalogSet>(catalogSetID))
+                return catalogSet;
             //% "The set is no longer in the collection store."
             return unexpected(qtTrId("catalog.detail.syncedSetGone"));
+        },
+        receiver, std::move(done));
+}
+
+void CatalogSetDetailViewModel::submitCopy(Container &container, const QString &setName, FindSet findSet,
+    const QObject *receiver, std::function<void(const AddResult &)> done)
+{
+    const QUuid uuid = QUuid::createUuid();
+    auto write = [findSet = std::move(findSet), uuid](Context &context) -> KestrovaCore::Expected<void, QString> {
+        auto catalogSet = findSet(context);
+        if (!catalogSet)
+            return unexpected(catalogSet.error());
         auto *copy = context.insert<BrickSet>();
         copy->setId(uuid);
         copy->setDateAdded(QDateTime::currentDateTimeUtc());
-        copy->setCatalogSet(catalogSet);
+        copy->setCatalogSet(*catalogSet);
         copy->setAcquisitionTypeValue(KestrovaCore::AcquisitionType::unknown);
         return {};
     };
     Context *viewContext = &container.viewContext();
-    container.pendingChanges().submit(PendingChanges::key(QStringLiteral("add"), uuid.toString()),
-        QStringLiteral("a new copy"), std::move(write), PendingChanges::Retry::never, {}, receiver,
+    //% "Adding %1 to the collection"
+    container.pendingChanges().submitAction(PendingChanges::key(QStringLiteral("add"), uuid.toString()),
+        QStringLiteral("a new copy"), qtTrId("catalog.detail.addAction").arg(setName), std::move(write), receiver,
         [viewContext, uuid, done = std::move(done)](const KestrovaCore::Expected<void, QString> &stored) {
             if (!done)
                 return;
@@ -224,6 +268,10 @@ void CatalogSetDetailViewModel::finishAdding(const AddResult &result)
 
 void CatalogSetDetailViewModel::toggleWishlist()
 {
+    // The change made before is not stored yet: the wishlist still shows what was stored before it.
+    const QString changeKey = PendingChanges::key(QStringLiteral("wishlist"), m_catalogSet.setNum);
+    if (m_container.pendingChanges().isPending(changeKey))
+        return;
     setError(QString());
     // One entry only: further entries of the same number stay.
     const std::optional<ObjectID> entryID = m_wishlistEntries->rowCount() > 0
@@ -252,9 +300,13 @@ void CatalogSetDetailViewModel::toggleWishlist()
         return {};
     };
     const WishlistChange change = entryID ? WishlistChange::removed : WishlistChange::added;
-    m_container.pendingChanges().submit(PendingChanges::key(QStringLiteral("wishlist"), m_catalogSet.setNum),
-        QStringLiteral("the wishlist change of %1").arg(m_catalogSet.setNum), std::move(write),
-        PendingChanges::Retry::never, {}, this, [this, change](const KestrovaCore::Expected<void, QString> &stored) {
+    const QString description = change == WishlistChange::removed
+        ? WishlistModel::removeActionText(m_catalogSet.name)
+        //% "Adding %1 to the wishlist"
+        : qtTrId("catalog.detail.wishlistAddAction").arg(m_catalogSet.name);
+    m_container.pendingChanges().submitAction(changeKey,
+        QStringLiteral("the wishlist change of %1").arg(m_catalogSet.setNum), description, std::move(write), this,
+        [this, change](const KestrovaCore::Expected<void, QString> &stored) {
             if (!stored) {
                 setError(wishlistFailedText(stored.error()));
                 return;

@@ -15,8 +15,10 @@
 
 namespace Kestrova {
 
+class CatalogSet;
 class CatalogSyncService;
 class Container;
+class Context;
 class FetchedResultsModel;
 class ObjectSelection;
 
@@ -33,10 +35,12 @@ class ObjectSelection;
 //   asks the host to close the detail (dismissRequested) once that is stored.
 //
 // Every change is made and saved in a context of its own off the GUI thread, never in the view context
-// (the container's pending changes): a save that fails
-// leaves the view context at the stored state (the view shows what is stored, nothing unsaved lingers),
-// the failure is logged under "persistence" and its text is the error property until the next action.
-// A saved change reaches the view context by its automatic merge.
+// (the container's pending changes, as a collector's action): a save that fails leaves the view context at
+// the stored state (the view shows what is stored, nothing unsaved lingers) and is logged under "persistence".
+// One that another program's lock holds up (also the add's copy of the set) is listed by the window's notice
+// of pending actions and tried again until stored, the add staying under way meanwhile; the text of any other
+// failure is the error property until the next action. A saved change reaches the view context by its
+// automatic merge.
 //
 // The set's building-instruction booklets are looked up (loadInstructionsIfNeeded) only for sets of 2016 and
 // later, and kept in this model only: nothing is stored. A look-up that found none, or failed, leaves the
@@ -98,7 +102,7 @@ public:
     // Starts an add; false (nothing started) while one is under way. addFinished tells the outcome.
     bool startAdding();
     // Stores the change off the GUI thread; wishlistToggled() (and dismissRequested() after a removal) or
-    // error() follow.
+    // error() follow. Nothing while the set's last wishlist change is not stored yet.
     void toggleWishlist();
 
     // Creates the copy for the catalog set the sync stored and stores it off the GUI thread; `done` gets the
@@ -120,6 +124,11 @@ signals:
     void dismissRequested();
 
 private:
+    // Finds the catalog set of a new copy in the write's context, or the reason there is none.
+    using FindSet = std::function<KestrovaCore::Expected<CatalogSet *, QString>(Context &)>;
+    // Inserts one new copy of the set that findSet gives and stores both as one collector's action.
+    static void submitCopy(Container &container, const QString &setName, FindSet findSet, const QObject *receiver,
+        std::function<void(const AddResult &)> done);
     void finishAdding(const AddResult &result);
     void setAdding(bool adding);
     void setError(const QString &error);

@@ -1,5 +1,6 @@
 #include "InventoryEditorViewModel.h"
 
+#include "Formatters.h"
 #include "Foundation/Logging.h"
 #include "Foundation/Settings.h"
 #include "Models/BrickSet.h"
@@ -682,9 +683,13 @@ void InventoryEditorViewModel::moveCopyToTrash(Container &container, const Objec
         copy->setTrashedDate(QDateTime::currentDateTimeUtc());
         return {};
     };
-    container.pendingChanges().submit(
+    //% "Moving %1 to the trash"
+    const QString description
+        = qtTrId("detail.inventory.trashAction")
+              .arg(Formatters::copyDisplayName(container.viewContext().existingObject<BrickSet>(copyID)));
+    container.pendingChanges().submitAction(
         PendingChanges::key(QStringLiteral("trash"), copyID.uriRepresentation().toString()),
-        QStringLiteral("the move of a copy to the trash"), std::move(write), PendingChanges::Retry::never, {}, receiver,
+        QStringLiteral("the move of a copy to the trash"), description, std::move(write), receiver,
         [done = std::move(done)](const ActionResult &moved) {
             if (done)
                 done(moved ? moved : ActionResult(unexpected(trashFailedText(moved.error()))));

@@ -199,8 +199,9 @@ public:
     // Hands a waiting edit in, then moves the copy to the trash (flagged, dated now); a failure is error().
     void moveToTrash();
 
-    // Flags the copy trashed (dated now) and stores it off the GUI thread; `done` gets the outcome on the GUI
-    // thread while `receiver` lives (the failure is logged).
+    // Flags the copy trashed (dated now) and stores it off the GUI thread (a collector's action of the pending
+    // changes: kept until stored while another program's lock holds it up); `done` gets the final outcome on
+    // the GUI thread while `receiver` lives.
     static void moveCopyToTrash(Container &container, const ObjectID &copyID, const QObject *receiver,
         std::function<void(const ActionResult &)> done);
     // The key of a copy's pending edit, and of its held one (a price text that does not read).

@@ -134,10 +134,11 @@ void TrashDetailViewModel::restoreFromTrash()
         stored->setTrashedDate(std::nullopt);
         return {};
     };
-    m_container.pendingChanges().submit(
+    m_container.pendingChanges().submitAction(
         PendingChanges::key(QStringLiteral("restore"), m_id.uriRepresentation().toString()),
-        QStringLiteral("the restore of a copy from the trash"), std::move(write), PendingChanges::Retry::never, {},
-        this, [this](const ActionResult &restored) {
+        //% "Restoring %1 from the trash"
+        QStringLiteral("the restore of a copy from the trash"), qtTrId("trash.restoreAction").arg(displayName()),
+        std::move(write), this, [this](const ActionResult &restored) {
             //% "The set could not be restored: %1"
             finishAction(restored, qtTrId("trash.restoreFailed"));
         });

@@ -29,8 +29,10 @@ class TickingClock;
 //
 // Each action is handed to the container's pending changes, which store it off the GUI thread; the
 // change reaches the view context by its merge before the outcome comes back, and while one runs the
-// actions do nothing more. A save that fails changes nothing in the view context and its text is the
-// error property until the next action.
+// actions do nothing more. A save that fails changes nothing in the view context. One that another program's
+// lock holds up stays under way, listed by the window's notice of pending actions, and is tried again until
+// stored; the text of any other failure, or of a refusal (the copy left the trash meanwhile), is the error
+// property until the next action.
 //
 // The trashed date is told against the window's clock, the one its trash list reads too, and is told
 // anew at each of its ticks (trashedDateTextChanged()).

@@ -1,5 +1,6 @@
 #include "TrashListViewModel.h"
 
+#include "Formatters.h"
 #include "Models/BrickSet.h"
 #include "ObjectSelection.h"
 #include "Store/Container.h"
@@ -65,8 +66,14 @@ void TrashListViewModel::deleteFromTrash(Container &container, const QList<Objec
         ? QStringLiteral("the deletion of a copy from the trash")
         : QStringLiteral("the deletion of %1 copies from the trash").arg(copies.size());
     const QString key = copies.size() == 1 ? copies.first().uriRepresentation().toString() : QStringLiteral("all");
-    container.pendingChanges().submit(PendingChanges::key(QStringLiteral("delete"), key), label, std::move(write),
-        PendingChanges::Retry::never, {}, receiver, std::move(done));
+    const QString description = copies.size() == 1
+        //% "Deleting %1 permanently"
+        ? qtTrId("trash.deleteAction")
+              .arg(Formatters::copyDisplayName(container.viewContext().existingObject<BrickSet>(copies.first())))
+        //% "Emptying the trash"
+        : qtTrId("trash.emptyAction");
+    container.pendingChanges().submitAction(PendingChanges::key(QStringLiteral("delete"), key), label, description,
+        std::move(write), receiver, std::move(done));
 }
 
 void TrashListViewModel::emptyTrash()

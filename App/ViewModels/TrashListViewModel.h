@@ -22,8 +22,10 @@ class TrashListModel;
 // emptyTrash() first clears the window's selected copy, then hands the deletion of every copy of the list
 // to the container's pending changes, which store it off the GUI thread in one save. A copy that left the
 // trash meanwhile (restored or deleted elsewhere) is left alone. A save that fails deletes nothing (the
-// view context keeps the stored state) and its text is the error property until the next action. The
-// deletion reaches the view context by its merge before the outcome comes back.
+// view context keeps the stored state): held up by another program's lock, the deletion is listed by the
+// window's notice of pending actions and tried again until stored; any other failure's text is the error
+// property until the next action. The deletion reaches the view context by its merge before the outcome
+// comes back.
 //
 // GUI thread only; the container, the selection and the clock must outlive the view model.
 class TrashListViewModel : public QObject
@@ -51,9 +53,9 @@ public:
     // What an action on copies that are no longer in the trash says.
     static QString noLongerInTrashText();
     // Hands the deletion of the copies of these IDs that are still in the trash to the pending changes
-    // (one save, off the GUI thread). `done` gets, on the GUI thread while `receiver` lives, the failure's
-    // text (nothing deleted; noLongerInTrashText() when none was still in the trash) or success. Shared with
-    // the trash detail.
+    // (one save, off the GUI thread, a collector's action of the pending changes). `done` gets, on the GUI
+    // thread while `receiver` lives, the failure's text (nothing deleted; noLongerInTrashText() when none was
+    // still in the trash) or success. Shared with the trash detail.
     static void deleteFromTrash(Container &container, const QList<ObjectID> &copies, const QObject *receiver,
         std::function<void(const DeleteResult &)> done);
 

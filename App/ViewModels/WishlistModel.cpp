@@ -129,6 +129,10 @@ QString WishlistModel::themeText(const CatalogSetResult &result) const
 
 void WishlistModel::removeFromWishlist(const QString &setNum)
 {
+    // A removal not stored yet would take a second item of the number.
+    const QString changeKey = PendingChanges::key(QStringLiteral("wishlist"), setNum);
+    if (m_container.pendingChanges().isPending(changeKey))
+        return;
     setErrorText(QString());
     auto write = [setNum](Context &context) -> KestrovaCore::Expected<void, QString> {
         FetchRequest request = wishlistRequest();
@@ -141,12 +145,24 @@ void WishlistModel::removeFromWishlist(const QString &setNum)
             context.deleteObject(items->first());
         return {};
     };
-    m_container.pendingChanges().submit(PendingChanges::key(QStringLiteral("wishlist"), setNum),
-        QStringLiteral("the removal of %1 from the wishlist").arg(setNum), std::move(write),
-        PendingChanges::Retry::never, {}, this, [this](const KestrovaCore::Expected<void, QString> &removed) {
+    QString name = setNum;
+    for (const WishlistItem *item : m_rows)
+        if (item->setNumber() == setNum) {
+            name = item->setName().value_or(setNum);
+            break;
+        }
+    m_container.pendingChanges().submitAction(changeKey,
+        QStringLiteral("the removal of %1 from the wishlist").arg(setNum), removeActionText(name), std::move(write),
+        this, [this](const KestrovaCore::Expected<void, QString> &removed) {
             if (!removed)
                 setErrorText(removeFailedText(removed.error()));
         });
+}
+
+QString WishlistModel::removeActionText(const QString &setName)
+{
+    //% "Removing %1 from the wishlist"
+    return qtTrId("wishlist.removeAction").arg(setName);
 }
 
 void WishlistModel::setErrorText(const QString &text)

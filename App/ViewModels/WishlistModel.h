@@ -23,8 +23,8 @@ class WishlistItem;
 // for the grid of catalog tiles (a wished-for set is never marked owned).
 //
 // Catalog look-ups run on the GUI thread, once per set number and theme id, until the catalog is rebuilt.
-// Removal runs in a background context; a failed save is reported through errorText() and the list keeps
-// showing the stored items.
+// Removal runs in a background context; a failed save is reported through errorText() (one that another
+// program's lock holds up is kept and tried again until stored) and the list keeps showing the stored items.
 //
 // GUI thread only; the container and the environment's objects must outlive the model.
 class WishlistModel : public SetTableModel
@@ -47,9 +47,12 @@ public:
     QString themeText(const CatalogSetResult &result) const;
 
     // Deletes the first item (newest first) with that set number and stores that off the GUI thread. Nothing
-    // happens when there is none. A failure sets errorText() when it comes back.
+    // happens when there is none. A failure sets errorText() when it comes back; a save that another program's
+    // lock holds up is tried again until stored (PendingChanges::submitAction).
     void removeFromWishlist(const QString &setNum);
     QString errorText() const { return m_errorText; }
+    // The removal of a set from the wishlist in the collector's words.
+    static QString removeActionText(const QString &setName);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;

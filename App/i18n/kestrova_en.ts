@@ -1281,10 +1281,6 @@
         <source>Unsaved Changes</source>
         <translation>Unsaved Changes</translation>
     </message>
-    <message id="quit.unsaved.detail">
-        <source>The collection is busy, locked or cannot be written just now. Try again, or quit and lose these changes.</source>
-        <translation>The collection is busy, locked or cannot be written just now. Try again, or quit and lose these changes.</translation>
-    </message>
     <message id="quit.unsaved.tryAgain">
         <source>Try Again</source>
         <translation>Try Again</translation>
@@ -1479,6 +1475,46 @@
     <message id="priceGuide.ago">
         <source> ago</source>
         <translation> ago</translation>
+    </message>
+    <message id="detail.inventory.trashAction">
+        <source>Moving %1 to the trash</source>
+        <translation>Moving %1 to the trash</translation>
+    </message>
+    <message id="catalog.detail.addAction">
+        <source>Adding %1 to the collection</source>
+        <translation>Adding %1 to the collection</translation>
+    </message>
+    <message id="catalog.detail.wishlistAddAction">
+        <source>Adding %1 to the wishlist</source>
+        <translation>Adding %1 to the wishlist</translation>
+    </message>
+    <message id="trash.deleteAction">
+        <source>Deleting %1 permanently</source>
+        <translation>Deleting %1 permanently</translation>
+    </message>
+    <message id="trash.emptyAction">
+        <source>Emptying the trash</source>
+        <translation>Emptying the trash</translation>
+    </message>
+    <message id="trash.restoreAction">
+        <source>Restoring %1 from the trash</source>
+        <translation>Restoring %1 from the trash</translation>
+    </message>
+    <message id="wishlist.removeAction">
+        <source>Removing %1 from the wishlist</source>
+        <translation>Removing %1 from the wishlist</translation>
+    </message>
+    <message id="pendingActions.line">
+        <source>%1 could not be saved: %2</source>
+        <translation>%1 could not be saved: %2</translation>
+    </message>
+    <message id="pendingActions.retrying">
+        <source>Kestrova tries them again every few seconds.</source>
+        <translation>Kestrova tries them again every few seconds.</translation>
+    </message>
+    <message id="quit.unsaved.loss">
+        <source>Quit Anyway loses these changes.</source>
+        <translation>Quit Anyway loses these changes.</translation>
     </message>
 </context>
 </TS>

@@ -519,13 +519,31 @@ CatalogSyncService::SetResult CatalogSyncService::saveSetFacts(const Rebrickable
 
     const KeyedLocks::Hold hold(*m_locks, setLockKey(row->setNum));
     const std::unique_ptr<Context> context = m_container.newBackgroundContext();
+    auto set = writeSetFacts(*context, catalog, number);
+    if (!set)
+        return unexpected(set.error());
+    if (auto saved = context->save(); !saved)
+        return unexpected(Failure(saved.error()));
+    return (*set)->objectID();
+}
+
+KestrovaCore::Expected<CatalogSet *, CatalogSyncService::Failure> CatalogSyncService::writeSetFacts(
+    Context &context, const RebrickableCatalog &catalog, const QString &setNumber)
+{
+    const QString number
+        = QString::fromStdString(KestrovaCore::SetNumberNormalizer::normalize(setNumber.toStdString()));
+    const auto row = catalog.lookupSet(number);
+    if (!row)
+        return unexpected(Failure(SyncError { SyncError::Code::setNotFound, number }));
     FetchRequest request = CatalogSet::fetchRequest();
     request.setPredicate(key(QStringLiteral("setNumber")) == row->setNum);
     request.setFetchLimit(1);
-    const auto found = context->fetch<CatalogSet>(request);
-    CatalogSet *set = found && !found->isEmpty() ? found->front() : nullptr;
+    const auto found = context.fetch<CatalogSet>(request);
+    if (!found)
+        return unexpected(Failure(found.error()));
+    CatalogSet *set = !found->isEmpty() ? found->front() : nullptr;
     if (!set) {
-        set = context->insert<CatalogSet>();
+        set = context.insert<CatalogSet>();
         set->setSetNumber(row->setNum);
     }
     set->setName(row->name);
@@ -537,9 +555,7 @@ CatalogSyncService::SetResult CatalogSyncService::saveSetFacts(const Rebrickable
     set->setImageURL(row->imgURL);
     set->setLastSyncDate(QDateTime::currentDateTimeUtc());
     fillTheme(*set, catalog, row->themeID);
-    if (auto saved = context->save(); !saved)
-        return unexpected(Failure(saved.error()));
-    return set->objectID();
+    return set;
 }
 
 void CatalogSyncService::syncParts(const QString &setNumber, const ObjectID &setID, std::stop_token stop)

@@ -25,7 +25,9 @@ struct PriceResult;
 
 namespace Kestrova {
 
+class CatalogSet;
 class Container;
+class Context;
 class RebrickableCatalog;
 
 // Copies what the collection needs of a set from the catalog database into the collection store (the
@@ -128,6 +130,11 @@ public:
     // writing anything, with the store's error when the set cannot be saved, and with cancelled when stopped
     // before the set was written.
     SetResult syncSetAndWait(const QString &setNumber, std::stop_token stop = {});
+    // What syncSetAndWait stores of the set itself, written into `context` and not saved: its CatalogSet,
+    // found by number or inserted. Fails with setNotFound, or the store's error when the look-up fails. The
+    // caller's save takes it (an add that the store refused at first, kept with the new copy in one save).
+    static KestrovaCore::Expected<CatalogSet *, Failure> writeSetFacts(
+        Context &context, const RebrickableCatalog &catalog, const QString &setNumber);
 
     // Copies the set's latest inventory into the store in one context and one save, and sets the set's
     // partsSyncDate. Never fails to the caller: failures are logged and nothing of the run is stored.

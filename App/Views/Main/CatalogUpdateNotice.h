@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QFrame>
+#include "Views/Common/NoticeBar.h"
 
 class QPushButton;
 
 namespace Kestrova {
 
 class CatalogUpdateNoticeModel;
-class PlainLabel;
 
 // A bar at the top of the main window that tells of a failed catalog update:
 // a warning symbol, the failure message, "Try Again" and a close button. It
@@ -15,20 +14,18 @@ class PlainLabel;
 // `shown` holds, its buttons call the model's retry() and dismiss().
 //
 // GUI thread only; the model must outlive the bar.
-class CatalogUpdateNotice : public QFrame
+class CatalogUpdateNotice : public NoticeBar
 {
     Q_OBJECT
 
 public:
     explicit CatalogUpdateNotice(CatalogUpdateNoticeModel &model, QWidget *parent = nullptr);
 
-    PlainLabel *messageLabel() const { return m_message; }
     QPushButton *retryButton() const { return m_retry; }
     QPushButton *dismissButton() const { return m_dismiss; }
 
 private:
     CatalogUpdateNoticeModel &m_model;
-    PlainLabel *m_message = nullptr;
     QPushButton *m_retry = nullptr;
     QPushButton *m_dismiss = nullptr;
 };

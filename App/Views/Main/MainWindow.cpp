@@ -3,6 +3,7 @@
 #include "ContentView.h"
 #include "Views/Exchange/CollectionFileExchange.h"
 #include "Views/Main/CatalogUpdateNotice.h"
+#include "Views/Main/PendingActionsNotice.h"
 #include "Views/SetList/SetListView.h"
 #include "Views/Setup/CatalogSetupView.h"
 
@@ -28,6 +29,7 @@ MainWindow::MainWindow(const Services &services, QWidget *parent)
     , m_models(new MainWindowModels(services, this))
     , m_content(new ContentView(*m_models, this))
     , m_updateNotice(new CatalogUpdateNotice(m_models->catalogUpdateNotice(), this))
+    , m_pendingNotice(new PendingActionsNotice(m_models->pendingActionsNotice(), this))
 {
     setObjectName(QStringLiteral("mainWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -36,6 +38,7 @@ MainWindow::MainWindow(const Services &services, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_updateNotice);
+    layout->addWidget(m_pendingNotice);
     layout->addWidget(m_content, 1);
     setCentralWidget(central);
     resize(defaultSize);

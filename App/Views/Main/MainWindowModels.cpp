@@ -10,6 +10,7 @@
 #include <ViewModels/ObjectSelection.h>
 #include <ViewModels/OwnedSetsModel.h>
 #include <ViewModels/PartsTabViewModel.h>
+#include <ViewModels/PendingActionsNoticeModel.h>
 #include <ViewModels/SetDetailViewModel.h>
 #include <ViewModels/SetListViewModel.h>
 #include <ViewModels/SidebarCountsViewModel.h>
@@ -34,6 +35,7 @@ MainWindowModels::MainWindowModels(const MainWindowServices &services, QObject *
     , m_themeBrowser(new ThemeBrowserViewModel(*m_sidebar, services.environment, this))
     , m_wishlist(new WishlistModel(services.container, services.environment, this))
     , m_catalogUpdateNotice(new CatalogUpdateNoticeModel(services.catalogDatabase, this))
+    , m_pendingActionsNotice(new PendingActionsNoticeModel(services.container, this))
     , m_exchange(new CollectionExchangeViewModel(services.container, services.environment.catalog, this))
     , m_clock(new TickingClock({}, this))
 {

@@ -24,6 +24,7 @@ class LegoInstructionsService;
 class ObjectID;
 class OwnedSetsModel;
 class PartsTabViewModel;
+class PendingActionsNoticeModel;
 class SetDetailViewModel;
 class SetListViewModel;
 class Settings;
@@ -55,8 +56,9 @@ struct MainWindowServices
 //
 // The window's own view models are made with it, as children of this object (itself a child of the window),
 // and live as long as the window: the sidebar, the set list with its owned sets, the window's selections, the sidebar
-// counts, the theme browser, the wishlist, the catalog update notice and the collection file exchange. The set list
-// follows the sidebar from the start, so a restored catalog theme is the scope of the first catalog search.
+// counts, the theme browser, the wishlist, the catalog update notice, the notice of pending actions and the collection
+// file exchange. The set list follows the sidebar from the start, so a restored catalog theme is the scope of the first
+// catalog search.
 //
 // The view models of the views that come and go with the selection (the trash list and detail, the inventory
 // spreadsheet, an owned copy's detail with its inventory and parts tabs, a catalog set's detail) are made
@@ -83,6 +85,7 @@ public:
     ThemeBrowserViewModel &themeBrowser() const { return *m_themeBrowser; }
     WishlistModel &wishlist() const { return *m_wishlist; }
     CatalogUpdateNoticeModel &catalogUpdateNotice() const { return *m_catalogUpdateNotice; }
+    PendingActionsNoticeModel &pendingActionsNotice() const { return *m_pendingActionsNotice; }
     CollectionExchangeViewModel &exchange() const { return *m_exchange; }
 
     // The trash list selects into the window's owned-copy selection.
@@ -107,6 +110,7 @@ private:
     ThemeBrowserViewModel *m_themeBrowser;
     WishlistModel *m_wishlist;
     CatalogUpdateNoticeModel *m_catalogUpdateNotice;
+    PendingActionsNoticeModel *m_pendingActionsNotice;
     CollectionExchangeViewModel *m_exchange;
     TickingClock *m_clock; // what the trash list and its detail tell their relative dates against
 };

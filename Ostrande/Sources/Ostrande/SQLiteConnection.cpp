@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace Ostrande {
@@ -61,6 +62,11 @@ Result<std::shared_ptr<SQLiteConnection>> SQLiteConnection::open(
         sqlite3_close(db);
     }
     return Error::openFailed(std::move(message), code);
+}
+
+void SQLiteConnection::setBusyTimeout(int milliseconds)
+{
+    sqlite3_busy_timeout(m_db, std::max(milliseconds, 0));
 }
 
 Result<void> SQLiteConnection::execute(const std::string &sql)

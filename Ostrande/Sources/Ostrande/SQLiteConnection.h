@@ -90,6 +90,10 @@ public:
     // one stops the run (those before it stay applied) with executeFailed.
     Result<void> execute(const std::string &sql);
 
+    // How long a statement waits from now on for another connection's lock before it fails with
+    // SQLITE_BUSY (as OpenOptions::busyTimeoutMs); 0 fails at once.
+    void setBusyTimeout(int milliseconds);
+
     // Compiles the first statement of the text; prepareFailed with the
     // connection's message when SQLite fails or the text holds no statement.
     Result<SQLiteStatement> prepare(const std::string &sql);

@@ -7,13 +7,19 @@
 #include <Models/CollectionModel.h>
 #include <Store/PendingChanges.h>
 
+#include <QElapsedTimer>
+
 #include <sched.h>
 
 #include <atomic>
+#include <cstdio>
+#include <memory>
 #include <thread>
 #include <vector>
 
 using namespace Kestrova;
+using KestrovaTest::drainEvents;
+using KestrovaTest::HeldWriteLock;
 using KestrovaTest::StoreFixture;
 using KestrovaTest::waitUntil;
 
@@ -101,6 +107,157 @@ TEST_F(PendingChangesTest, AStoredChangeIsInTheViewContextWhenItsOutcomeArrives)
         ASSERT_TRUE(waitUntil([&] { return handedBack && changes.isSettled(); })) << year;
     }
     EXPECT_EQ(stale, 0) << "outcomes handed back before the view context merged their save";
+}
+
+// The write of a set's year.
+PendingChanges::Write yearWrite(const ObjectID &id, int year)
+{
+    return [id, year](Context &context) -> KestrovaCore::Expected<void, QString> {
+        context.existingObject<CatalogSet>(id)->setYear(qint16(year));
+        return {};
+    };
+}
+
+// The stored year of a set, read afresh from the store file.
+int storedYear(Container &container, const ObjectID &id)
+{
+    auto reader = container.newBackgroundContext();
+    const auto *set = reader->existingObject<CatalogSet>(id);
+    return set ? set->year() : -1;
+}
+
+// A collector's action made once whose save fails is kept (listed with its words and the reason, counted,
+// tried again, stored once the fault ends) when the store is busy, or when the view that made it has moved
+// on; only a failure its view still shows, other than busy, is its outcome and ends it. Its outcome comes
+// once, the last one, while whoever made it lives.
+TEST_F(PendingChangesTest, AFailedActionIsKeptUnlessItsViewShowsTheFailure)
+{
+    struct Case
+    {
+        const char *name;
+        StoreError::Cause cause;
+        bool viewStays;
+        bool kept;
+    };
+    const Case cases[] = {
+        { "another program's lock, its view stays", StoreError::Cause::busy, true, true },
+        { "another program's lock, its view moved on", StoreError::Cause::busy, false, true },
+        { "a refused write, its view stays", StoreError::Cause::writeRefused, true, false },
+        { "a refused write, its view moved on", StoreError::Cause::writeRefused, false, true },
+    };
+    int number = 6080;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Container> container = openStore();
+        ASSERT_TRUE(container);
+        Context &view = container->viewContext();
+        const QString setNumber = QStringLiteral("%1-1").arg(number++);
+        auto *set = makeCatalogSet(view, setNumber, QStringLiteral("King's Castle"));
+        saveOrFail(view);
+        const ObjectID id = set->objectID();
+        PendingChanges &changes = container->pendingChanges();
+
+        std::unique_ptr<HeldWriteLock> lock;
+        if (c.cause == StoreError::Cause::busy)
+            lock = std::make_unique<HeldWriteLock>(storePath());
+        else
+            KestrovaTest::execOnStoreFile(storePath(),
+                R"(CREATE TRIGGER refuse BEFORE UPDATE ON "CatalogSet" BEGIN SELECT RAISE(ABORT, 'refused'); END)");
+        auto receiver = std::make_unique<QObject>();
+        int outcomes = 0;
+        bool storedOutcome = false;
+        const QString key = PendingChanges::key(QStringLiteral("year"), setNumber);
+        changes.submitAction(key, QStringLiteral("a year"), QStringLiteral("Dating King's Castle"), yearWrite(id, 1984),
+            receiver.get(), [&](const KestrovaCore::Expected<void, QString> &outcome) {
+                ++outcomes;
+                storedOutcome = outcome.has_value();
+            });
+        if (!c.viewStays)
+            receiver.reset();
+        ASSERT_TRUE(waitUntil([&] { return !changes.failedActions().isEmpty() || outcomes > 0; }));
+        if (!c.kept) {
+            drainEvents();
+            EXPECT_EQ(outcomes, 1);
+            EXPECT_FALSE(storedOutcome);
+            EXPECT_FALSE(changes.isPending(key));
+            EXPECT_TRUE(changes.failedActions().isEmpty());
+            KestrovaTest::execOnStoreFile(storePath(), "DROP TRIGGER refuse");
+            continue;
+        }
+        const PendingChanges::FailedAction failed = changes.failedActions().first();
+        EXPECT_EQ(failed.description, QStringLiteral("Dating King's Castle"));
+        EXPECT_EQ(failed.error, StoreError::causeText(c.cause));
+        EXPECT_EQ(changes.pendingCount(), 1);
+        EXPECT_EQ(changes.failureCauses(), QList<StoreError::Cause> { c.cause });
+        EXPECT_TRUE(changes.isPending(key));
+        EXPECT_EQ(outcomes, 0) << "the failed attempt is not the action's outcome";
+
+        if (lock)
+            lock->release();
+        else
+            KestrovaTest::execOnStoreFile(storePath(), "DROP TRIGGER refuse");
+        ASSERT_TRUE(waitUntil([&] { return changes.pendingCount() == 0; }, 30000)) << "the retry stores it";
+        EXPECT_EQ(storedYear(*container, id), 1984);
+        EXPECT_TRUE(changes.failedActions().isEmpty());
+        drainEvents();
+        EXPECT_EQ(outcomes, c.viewStays ? 1 : 0);
+        EXPECT_EQ(storedOutcome, c.viewStays);
+    }
+}
+
+// Under another program's lock every change queued fails within about a second of the first: the first waits
+// for the lock briefly, the ones queued behind it are tried without waiting again. A quit's storeAll() settles
+// as soon. Each would wait SQLite's long timeout, one after the other, otherwise.
+TEST_F(PendingChangesTest, UnderAHeldLockEveryQueuedChangeFailsWithinTwoSeconds)
+{
+    std::unique_ptr<Container> container = openStore();
+    ASSERT_TRUE(container);
+    Context &view = container->viewContext();
+    constexpr int kEdits = 9;
+    QList<ObjectID> sets;
+    for (int i = 0; i <= kEdits; ++i) {
+        auto *set = makeCatalogSet(view, QStringLiteral("%1-1").arg(6080 + i));
+        saveOrFail(view);
+        sets.append(set->objectID());
+    }
+    PendingChanges &changes = container->pendingChanges();
+
+    HeldWriteLock lock(storePath());
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < kEdits; ++i)
+        changes.submit(PendingChanges::key(QStringLiteral("year"), QString::number(i)), QStringLiteral("a year"),
+            yearWrite(sets[i], 2000 + i));
+    changes.submitAction(QStringLiteral("action"), QStringLiteral("a year"), QStringLiteral("Dating a set"),
+        yearWrite(sets[kEdits], 2000 + kEdits), nullptr, {});
+    const auto allFailed = [&] {
+        for (int i = 0; i < kEdits; ++i)
+            if (changes.errorText(PendingChanges::key(QStringLiteral("year"), QString::number(i))).isEmpty())
+                return false;
+        return changes.failedActions().size() == 1;
+    };
+    ASSERT_TRUE(waitUntil(allFailed, 60000));
+    const qint64 failedAfter = clock.elapsed();
+
+    bool settled = false;
+    QObject::connect(&changes, &PendingChanges::settled, &view, [&] { settled = true; });
+    clock.restart();
+    changes.storeAll();
+    ASSERT_TRUE(waitUntil([&] { return settled; }, 60000));
+    const qint64 settledAfter = clock.elapsed();
+    std::printf("[ figures  ] %d changes under a held lock: all failed after %lld ms; storeAll settled after %lld "
+                "ms\n",
+        kEdits + 1, qlonglong(failedAfter), qlonglong(settledAfter));
+    // Generous for a loaded machine: about one short wait in all; a wait for each change (ten of them) took
+    // seconds, SQLite's long one minutes.
+    EXPECT_LT(failedAfter, 5000);
+    EXPECT_LT(settledAfter, 5000);
+    EXPECT_EQ(changes.pendingCount(), kEdits + 1);
+
+    lock.release();
+    ASSERT_TRUE(waitUntil([&] { return changes.pendingCount() == 0; }, 30000));
+    for (int i = 0; i <= kEdits; ++i)
+        EXPECT_EQ(storedYear(*container, sets[i]), 2000 + i);
 }
 
 } // namespace

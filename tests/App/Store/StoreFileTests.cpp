@@ -9,15 +9,18 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QThread>
 
 #include <Ostrande/SQLiteConnection.h>
 
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 
@@ -334,6 +337,65 @@ TEST_F(ApplicationStartTest, GarbageStoreGivesTheErrorLineAndAnOrderlyStop)
     EXPECT_TRUE(errors.contains("Unresolved error The store file could not be opened., {")) << qPrintable(errors);
     EXPECT_TRUE(errors.contains("file is not a database")) << qPrintable(errors);
     EXPECT_EQ(KestrovaTest::readFile(storeFile().toStdString()), garbage) << "the file stays byte-identical";
+}
+
+// Another program keeps the store file locked as Kestrova starts (its exclusive locking mode: not even a read
+// gets through). The start gives up within seconds, with the error line, rather than after SQLite's long busy
+// wait; and asked to quit meanwhile (SIGTERM, as when the session ends) it ends at once, as asked: nothing of
+// the collection was loaded or changed yet.
+TEST_F(ApplicationStartTest, AStoreLockedByAnotherProgramEndsTheStartWithinSeconds)
+{
+    ASSERT_TRUE(QFileInfo(binary()).isExecutable()) << "build the kestrova target first: " << qPrintable(binary());
+    std::filesystem::create_directories(m_dir.file("Kestrova"));
+    ASSERT_TRUE(Container::open(CollectionModel::model(), storeFile())) << "a sound store first";
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(storeFile().toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(other, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    for (const bool signalled : { false, true }) {
+        SCOPED_TRACE(signalled ? "asked to quit" : "left alone");
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_DATA_HOME", QString::fromStdString(m_dir.path().string()));
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        process.setProcessEnvironment(environment);
+        // The run before ended without taking its lock file away.
+        const QString profileLock = QString::fromStdString(m_dir.file("Kestrova/Kestrova.lock").string());
+        QFile::remove(profileLock);
+        QElapsedTimer clock;
+        clock.start();
+        process.start(binary(), {});
+        ASSERT_TRUE(process.waitForStarted(30000));
+        if (signalled) {
+            // Once it holds its profile (its lock file, made just before the store's load), within the load,
+            // which waits briefly for the store's lock, then gives up.
+            QDeadlineTimer deadline(30000);
+            while (!QFileInfo::exists(profileLock) && !deadline.hasExpired())
+                QThread::msleep(5);
+            QThread::msleep(200);
+            clock.restart();
+            process.terminate();
+        }
+        ASSERT_TRUE(process.waitForFinished(120000));
+        const qint64 ended = clock.elapsed();
+        const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+        std::printf("[ figures  ] start under another program's lock, %s: ended after %lld ms\n",
+            signalled ? "SIGTERM" : "no signal", qlonglong(ended));
+        // Generous for a loaded machine; the long busy wait took half a minute.
+        EXPECT_LT(ended, 10000) << qPrintable(errors);
+        if (signalled) {
+            EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(process.exitCode(), 0) << "ended as asked, not by the failed load: " << qPrintable(errors);
+        } else {
+            EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(process.exitCode(), 1);
+            EXPECT_TRUE(errors.contains("Unresolved error The store file could not be opened., {"))
+                << qPrintable(errors);
+            EXPECT_TRUE(errors.contains("database is locked")) << qPrintable(errors);
+        }
+    }
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
 }
 
 // Stores that must be refused without a change: damaged metadata (which once ended in an uncaught

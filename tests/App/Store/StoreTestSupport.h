@@ -64,6 +64,38 @@ inline void execOnStoreFile(const QString &path, const char *sql)
     ASSERT_EQ(rc, SQLITE_OK) << sql;
 }
 
+// Another program holding a store file's write lock, from a connection of its own, until release() (or its
+// end). Taken at once: the store's connections only ever hold it for a save of milliseconds.
+class HeldWriteLock
+{
+public:
+    explicit HeldWriteLock(const QString &path)
+    {
+        EXPECT_EQ(sqlite3_open(path.toUtf8().constData(), &m_db), SQLITE_OK);
+        sqlite3_busy_timeout(m_db, 5000);
+        m_held = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        EXPECT_TRUE(m_held) << "the write lock was not taken";
+    }
+    ~HeldWriteLock()
+    {
+        release();
+        sqlite3_close(m_db);
+    }
+    HeldWriteLock(const HeldWriteLock &) = delete;
+    HeldWriteLock &operator=(const HeldWriteLock &) = delete;
+
+    void release()
+    {
+        if (m_held)
+            sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+        m_held = false;
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+    bool m_held = false;
+};
+
 // The count of a request, or -1 when the count fails.
 inline int storeCount(Kestrova::Context &context, const Kestrova::FetchRequest &request)
 {

@@ -24,11 +24,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -287,6 +290,69 @@ TEST_F(QuitPromptTest, AQuitCountsAKeyTheKeychainRefused)
     drainEvents();
     EXPECT_EQ(none.seen, 0);
     EXPECT_EQ(m_secrets->items.value({ QStringLiteral("com.kestrova.app"), id }), "abc");
+}
+
+// The quit prompt says why the changes are pending, by what the store answered their saves: another program's
+// lock (busy), a write the store refuses (a trigger). Under a held lock the change is marked unsaved, and the
+// quit asks, each within about a second.
+TEST_F(QuitPromptTest, AQuitSaysWhyTheChangesAreNotStored)
+{
+    KestrovaApp &app = *m_app;
+    Container &container = app.persistenceController().container();
+    const ObjectID copyID = *m_copyID;
+    const QString path = PersistenceController::storePath();
+    struct Case
+    {
+        const char *name;
+        StoreError::Cause cause;
+        std::function<std::function<void()>()> fault; // the fault, and how it ends
+    };
+    const Case cases[] = {
+        { "another program holds the lock", StoreError::Cause::busy,
+            [&] {
+                auto lock = std::make_shared<HeldWriteLock>(path);
+                return [lock] { lock->release(); };
+            } },
+        { "the store refuses the write", StoreError::Cause::writeRefused,
+            [&] {
+                execOnStoreFile(path,
+                    R"(CREATE TRIGGER refuse BEFORE UPDATE ON "BrickSet" BEGIN SELECT RAISE(ABORT, 'refused'); END)");
+                return [path] { execOnStoreFile(path, "DROP TRIGGER refuse"); };
+            } },
+    };
+    PendingChanges &changes = container.pendingChanges();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetDetailViewModel detail(copyID, container, app.syncService(), app.instructionsService());
+        const std::function<void()> mend = c.fault();
+        QElapsedTimer clock;
+        clock.start();
+        detail.toggleFavorite();
+        ASSERT_TRUE(waitUntil([&] { return detail.hasUnsavedFavorite() && !detail.saveError().isEmpty(); }));
+        const qint64 marked = clock.elapsed();
+
+        PromptAnswer cancel({ QString() });
+        cancel.armFor(&app);
+        clock.restart();
+        app.quit();
+        ASSERT_TRUE(waitUntil([&] { return cancel.seen == 1; }));
+        const qint64 asked = clock.elapsed();
+        drainEvents();
+        std::printf("[ figures  ] %s: unsaved mark after %lld ms, quit prompt after %lld ms\n", c.name,
+            qlonglong(marked), qlonglong(asked));
+        // Generous for a loaded machine; SQLite's long busy wait took half a minute for each.
+        EXPECT_LT(marked, 5000);
+        EXPECT_LT(asked, 5000);
+        EXPECT_TRUE(cancel.detail.contains(StoreError::causeText(c.cause))) << cancel.detail.toStdString();
+        for (const StoreError::Cause other : { StoreError::Cause::busy, StoreError::Cause::diskFull,
+                 StoreError::Cause::writeRefused, StoreError::Cause::diskError, StoreError::Cause::other })
+            if (other != c.cause) {
+                EXPECT_FALSE(cancel.detail.contains(StoreError::causeText(other))) << cancel.detail.toStdString();
+            }
+
+        mend();
+        ASSERT_TRUE(waitUntil([&] { return changes.pendingCount() == 0; }, 30000));
+    }
 }
 
 } // namespace
