@@ -169,7 +169,9 @@ TEST_F(InventoryEditorTest, AnImportUnderTheOpenEditorIsShownAndKept)
         exported->setCompleteness(QStringLiteral("complete"));
         exported->setIsDisposed(true);
         exported->setDisposalNotes(QStringLiteral("imported disposal"));
-        csv = CSVExportImportService::exportCSV({ exported }, {});
+        auto written = CSVExportImportService::exportCSV({ exported }, {});
+        ASSERT_TRUE(written);
+        csv = *written;
     } // dropped unsaved: only the import stores these values
     QObject receiver;
     std::optional<CSVExportImportService::ImportOutcome> outcome;
