@@ -148,7 +148,8 @@ private:
     void shutDownServices();
     void closeAllAndQuit();
     void storePendingAndAsk();
-    QuitAnswer askBeforeDropping(int unsaved, int held, int keys, QWidget *parent, const QList<StoreError::Cause> &causes);
+    QuitAnswer askBeforeDropping(
+        int unsaved, int held, int keys, QWidget *parent, const QList<StoreError::Cause> &causes);
     QWidget *activeWindowOrNull() const;
     // Whether closing `window` would leave no window of the application on screen.
     static bool isLastWindow(const QWidget *window);
