@@ -511,6 +511,7 @@ void Context::materialize(ManagedObject *object, int property)
                 << "Could not read" << destination.name() << "of" << object->m_entity->name() << ":"
                 << QString::fromStdString(read.error().detail());
             cache.loaded = false;
+            noteReadFailure(databaseError("read related objects", read.error()));
         }
     }
     const StoredValue target(key);

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -133,6 +134,10 @@ public:
     {
         return loadValues(QList<ManagedObject *>(objects.begin(), objects.end()));
     }
+    // The first read made by a use of values (a fault's row, the columns a fetch left unread, a to-many set)
+    // that failed since the last call, which forgets it. Such values read as empty meanwhile: whoever writes
+    // back what it read (a write job of the pending changes) saves nothing when this gives an error.
+    std::optional<StoreError> takeReadFailure();
 
     bool hasChanges() const;
     // True while objectsDidChange announces changes merged from another context's save (not this
@@ -176,6 +181,8 @@ private:
     friend class StoreCoordinator;
 
     bool m_merging = false;
+    std::optional<StoreError> m_readFailure; // the first failed read of a use, until taken
+    void noteReadFailure(const StoreError &error);
 
     struct EntityState
     {

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 namespace Kestrova {
 
@@ -62,6 +63,17 @@ Expected<bool, StoreError> Context::loadRow(ManagedObject *object, bool keepChan
     return true;
 }
 
+std::optional<StoreError> Context::takeReadFailure()
+{
+    return std::exchange(m_readFailure, std::nullopt);
+}
+
+void Context::noteReadFailure(const StoreError &error)
+{
+    if (!m_readFailure)
+        m_readFailure = error;
+}
+
 void Context::fulfillFault(ManagedObject *object)
 {
     if (!object->m_fault)
@@ -72,6 +84,7 @@ void Context::fulfillFault(ManagedObject *object)
         // now, hasUnreadValues() tells so, and it is read again on its next use) and is never taken for deleted.
         qCWarning(Logger::persistence()).noquote()
             << "Could not read" << object->m_entity->name() << ":" << loaded.error().userInfoText();
+        noteReadFailure(loaded.error());
         return;
     }
     if (!*loaded) {
@@ -89,6 +102,7 @@ void Context::readDeferredColumns(ManagedObject *object)
         // again on their next use.
         qCWarning(Logger::persistence()).noquote()
             << "Could not read" << object->m_entity->name() << ":" << read.error().userInfoText();
+        noteReadFailure(read.error());
     }
 }
 

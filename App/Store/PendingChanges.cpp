@@ -224,7 +224,14 @@ void PendingChanges::pump()
               if (busy)
                   context.setBusyTimeoutMs(0);
               try {
-                  if (auto written = write(context); !written) {
+                  const auto written = write(context);
+                  // A value the job read may have come out empty because its read failed: nothing it wrote
+                  // (nor a refusal it based on that) stands; the change is tried again as a failed save is.
+                  if (auto unread = context.takeReadFailure()) {
+                      attempt->failure = *unread;
+                      return;
+                  }
+                  if (!written) {
                       attempt->refused = written;
                       return;
                   }

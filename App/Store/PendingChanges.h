@@ -65,6 +65,8 @@ public:
     enum class Retry { untilStored, never };
     // The job's writes into the given context; an error is a refusal that no retry mends (the object is
     // gone): the change is dropped with that text. The queue saves the context after a job that succeeded.
+    // A job during which a read of the store failed (Context::takeReadFailure) saves nothing and counts as a
+    // failed save, whatever it returned: what it wrote or refused may rest on values that read as empty.
     using Write = std::function<KestrovaCore::Expected<void, QString>(Context &)>;
     // The outcome on the GUI thread: empty when stored, else the text for the collector.
     using Done = std::function<void(const KestrovaCore::Expected<void, QString> &)>;

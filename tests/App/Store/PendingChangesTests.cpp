@@ -260,4 +260,61 @@ TEST_F(PendingChangesTest, UnderAHeldLockEveryQueuedChangeFailsWithinTwoSeconds)
         EXPECT_EQ(storedYear(*container, sets[i]), 2000 + i);
 }
 
+// A write job that reads what it writes back: when a read of the store fails during the job (a table another
+// program has renamed away), the values read as empty and the object as missing. Nothing the job wrote or
+// refused on that ground stands: the change stays pending with the failure, and once the read works again the
+// retry stores what the job meant, over the values the store kept meanwhile.
+TEST_F(PendingChangesTest, AJobWhoseReadFailedSavesNothingAndIsTriedAgain)
+{
+    struct Case
+    {
+        const char *name;
+        const char *table; // renamed away while the job runs
+    };
+    const Case cases[] = {
+        { "the copy cannot be read (taken for gone)", "BrickSet" },
+        { "its set cannot be read (its name read as empty)", "CatalogSet" },
+    };
+    int number = 7080;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Container> container = openStore();
+        ASSERT_TRUE(container);
+        Context &view = container->viewContext();
+        auto *set = makeCatalogSet(view, QStringLiteral("%1-1").arg(number++), QStringLiteral("King's Castle"));
+        auto *copy = makeCopy(view, set);
+        copy->setNotes(QStringLiteral("kept notes"));
+        saveOrFail(view);
+        const ObjectID copyID = copy->objectID();
+        auto storedNotes = [&] {
+            auto reader = container->newBackgroundContext();
+            const auto *stored = reader->existingObject<BrickSet>(copyID);
+            return stored ? stored->notes() : QStringLiteral("<unreadable>");
+        };
+
+        const std::string renamed = std::string(c.table) + "_away";
+        KestrovaTest::execOnStoreFile(
+            storePath(), ("ALTER TABLE \"" + std::string(c.table) + "\" RENAME TO \"" + renamed + "\"").c_str());
+        PendingChanges &changes = container->pendingChanges();
+        const QString key = PendingChanges::key(QStringLiteral("notes"), copyID.uriRepresentation().toString());
+        changes.submit(key, QStringLiteral("notes from the set's name"),
+            [copyID](Context &context) -> KestrovaCore::Expected<void, QString> {
+                auto *inContext = context.existingObject<BrickSet>(copyID);
+                if (!inContext)
+                    return KestrovaCore::unexpected(QStringLiteral("The copy is gone."));
+                inContext->setNotes(inContext->catalogSet() ? inContext->catalogSet()->name() : QString());
+                return {};
+            });
+        ASSERT_TRUE(waitUntil([&] { return !changes.errorText(key).isEmpty() || !changes.isPending(key); }));
+        EXPECT_TRUE(changes.isPending(key)) << "dropped as refused";
+        EXPECT_NE(changes.errorText(key), QStringLiteral("The copy is gone."));
+
+        KestrovaTest::execOnStoreFile(
+            storePath(), ("ALTER TABLE \"" + renamed + "\" RENAME TO \"" + std::string(c.table) + "\"").c_str());
+        EXPECT_EQ(storedNotes(), QStringLiteral("kept notes")) << "the job saved what it read as empty";
+        ASSERT_TRUE(waitUntil([&] { return changes.pendingCount() == 0; }, 30000)) << "the retry stores it";
+        EXPECT_EQ(storedNotes(), QStringLiteral("King's Castle"));
+    }
+}
+
 } // namespace
