@@ -420,7 +420,8 @@ QMessageBox *KestrovaApp::quitPrompt(
     if (detail.isEmpty() && unsaved > held + keys)
         detail.append(StoreError::causeText(StoreError::Cause::other));
     if (held > 0)
-        //% "%n of them cannot be stored as entered (a price with too many digits): correct them first."
+        //% "%n of them cannot be stored as entered (a price that does not read, or has too many digits): correct them
+        // first."
         detail.append(qtTrId("quit.unsaved.held", held));
     if (keys > 0)
         //% "%n of them are keys of the price services that the keychain did not take."

@@ -168,6 +168,15 @@ QList<PendingChanges::FailedAction> PendingChanges::failedActions() const
     return actions;
 }
 
+QStringList PendingChanges::failedEditErrors() const
+{
+    QStringList errors;
+    for (const Entry &entry : m_entries)
+        if (entry.description.isEmpty() && entry.write && entry.retry == Retry::untilStored && !entry.error.isEmpty())
+            errors.append(entry.error);
+    return errors;
+}
+
 bool PendingChanges::isSettled() const
 {
     if (m_running)

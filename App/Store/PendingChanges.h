@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <any>
@@ -122,6 +123,9 @@ public:
     };
     // In the order they were made.
     QList<FailedAction> failedActions() const;
+    // The failure texts of the other changes kept until stored (edits) whose last attempt failed and that wait
+    // for their retry, in the order they were made (held changes are not among them: no retry stores them).
+    QStringList failedEditErrors() const;
     // No job runs and none waits for its turn.
     bool isSettled() const;
 

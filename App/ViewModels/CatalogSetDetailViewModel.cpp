@@ -218,13 +218,15 @@ void CatalogSetDetailViewModel::submitCopy(Container &container, const QString &
     const QObject *receiver, std::function<void(const AddResult &)> done)
 {
     const QUuid uuid = QUuid::createUuid();
-    auto write = [findSet = std::move(findSet), uuid](Context &context) -> KestrovaCore::Expected<void, QString> {
+    // Dated when the collector added it, also when a busy store stores it later.
+    auto write = [findSet = std::move(findSet), uuid, added = QDateTime::currentDateTimeUtc()](
+                     Context &context) -> KestrovaCore::Expected<void, QString> {
         auto catalogSet = findSet(context);
         if (!catalogSet)
             return unexpected(catalogSet.error());
         auto *copy = context.insert<BrickSet>();
         copy->setId(uuid);
-        copy->setDateAdded(QDateTime::currentDateTimeUtc());
+        copy->setDateAdded(added);
         copy->setCatalogSet(*catalogSet);
         copy->setAcquisitionTypeValue(KestrovaCore::AcquisitionType::unknown);
         return {};
@@ -282,7 +284,8 @@ void CatalogSetDetailViewModel::toggleWishlist()
         if (const std::shared_ptr<RebrickableCatalog> catalog = m_catalog ? m_catalog() : nullptr)
             if (const auto theme = catalog->lookupTheme(m_catalogSet.themeID))
                 themeName = theme->name;
-    auto write = [entryID, set = m_catalogSet, themeName](Context &context) -> KestrovaCore::Expected<void, QString> {
+    auto write = [entryID, set = m_catalogSet, themeName, added = QDateTime::currentDateTimeUtc()](
+                     Context &context) -> KestrovaCore::Expected<void, QString> {
         if (entryID) {
             if (ManagedObject *entry = context.existingObject(*entryID))
                 context.deleteObject(entry);
@@ -294,7 +297,7 @@ void CatalogSetDetailViewModel::toggleWishlist()
         item->setYear(qint16(set.year));
         item->setPieceCount(qint32(set.numParts));
         item->setImageURL(set.imgURL);
-        item->setDateAdded(QDateTime::currentDateTimeUtc());
+        item->setDateAdded(added);
         if (themeName)
             item->setThemeName(*themeName);
         return {};

@@ -675,12 +675,13 @@ void InventoryEditorViewModel::moveToTrash()
 void InventoryEditorViewModel::moveCopyToTrash(Container &container, const ObjectID &copyID, const QObject *receiver,
     std::function<void(const ActionResult &)> done)
 {
-    auto write = [copyID](Context &context) -> ActionResult {
+    // Dated when the collector moved it, also when a busy store stores it later.
+    auto write = [copyID, trashed = QDateTime::currentDateTimeUtc()](Context &context) -> ActionResult {
         auto *copy = context.existingObject<BrickSet>(copyID);
         if (!copy)
             return unexpected(qtTrId("detail.inventory.copyGone"));
         copy->setIsTrashed(true);
-        copy->setTrashedDate(QDateTime::currentDateTimeUtc());
+        copy->setTrashedDate(trashed);
         return {};
     };
     //% "Moving %1 to the trash"

@@ -19,6 +19,11 @@ void PendingActionsNoticeModel::follow()
     for (const PendingChanges::FailedAction &action : m_changes.failedActions())
         //% "%1 could not be saved: %2"
         lines.append(qtTrId("pendingActions.line").arg(action.description, action.error));
+    // Edits (a favourite, a copy's fields, part counts) are marked where they were made; the window says how
+    // many wait, and why the first did not go, also once its view has moved on.
+    if (const QStringList errors = m_changes.failedEditErrors(); !errors.isEmpty())
+        //% "%n edit(s) could not be saved: %1"
+        lines.append(qtTrId("pendingActions.edits", int(errors.size())).arg(errors.first()));
     if (lines == m_lines)
         return;
     const bool wasShown = isShown();

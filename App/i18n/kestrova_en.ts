@@ -1309,10 +1309,10 @@
         </translation>
     </message>
     <message id="quit.unsaved.held" numerus="yes">
-        <source>%n of them cannot be stored as entered (a price with too many digits): correct them first.</source>
+        <source>%n of them cannot be stored as entered (a price that does not read, or has too many digits): correct them first.</source>
         <translation>
-            <numerusform>%n of them cannot be stored as entered (a price with too many digits): correct it first.</numerusform>
-            <numerusform>%n of them cannot be stored as entered (a price with too many digits): correct them first.</numerusform>
+            <numerusform>%n of them cannot be stored as entered (a price that does not read, or has too many digits): correct it first.</numerusform>
+            <numerusform>%n of them cannot be stored as entered (a price that does not read, or has too many digits): correct them first.</numerusform>
         </translation>
     </message>
     <message id="quit.unsaved.keys" numerus="yes">
@@ -1507,6 +1507,13 @@
     <message id="pendingActions.line">
         <source>%1 could not be saved: %2</source>
         <translation>%1 could not be saved: %2</translation>
+    </message>
+    <message id="pendingActions.edits" numerus="yes">
+        <source>%n edit(s) could not be saved: %1</source>
+        <translation>
+            <numerusform>%n edit could not be saved: %1</numerusform>
+            <numerusform>%n edits could not be saved: %1</numerusform>
+        </translation>
     </message>
     <message id="pendingActions.retrying">
         <source>Kestrova tries them again every few seconds.</source>

@@ -1,6 +1,7 @@
 // A collector's action made once whose save fails while another program holds the store's write lock, and
 // whose view moves on at once: the window it was made in still shows it (what it was and why it failed) with
-// "Try Again"; once the lock goes the action is stored and the notice goes. The notice's picture is saved as
+// "Try Again"; once the lock goes the action is stored and the notice goes. An edit kept until stored (the
+// favourite flag) is counted there the same way once its view has gone. The notice's picture is saved as
 // pending-actions-notice.png in the working folder.
 
 #include "Views/ViewTestSupport.h"
@@ -8,6 +9,7 @@
 #include "Store/PendingChanges.h"
 #include "Store/StoreError.h"
 #include "ViewModels/InventoryViewModel.h"
+#include "ViewModels/SetDetailViewModel.h"
 #include "ViewModels/SidebarItem.h"
 #include "ViewModels/SidebarViewModel.h"
 #include "ViewModels/TrashDetailViewModel.h"
@@ -165,6 +167,20 @@ TEST_F(PendingActionsNoticeTest, AnActionFailingAfterItsViewMovedOnIsShownInItsW
                 drainEvents();
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
                 EXPECT_TRUE(detail.isNull()) << "another set's detail took its place";
+            } },
+        { "an edit (the favourite flag), its view moved on", qtTrId("pendingActions.edits", 1).arg(QString()),
+            [&]() -> std::function<bool(Context &)> {
+                BrickSet *copy = copyOf(catalogSet(QStringLiteral("6080-1"), QStringLiteral("King's Castle")));
+                save();
+                copyID = copy->objectID();
+                return [id = *copyID](Context &store) {
+                    const auto *stored = store.existingObject<BrickSet>(id);
+                    return stored && stored->isFavorite();
+                };
+            },
+            [&](MainWindow &window) {
+                std::unique_ptr<SetDetailViewModel> detail = window.models().makeSetDetail(*copyID);
+                detail->toggleFavorite();
             } },
     };
     bool pictured = false;
