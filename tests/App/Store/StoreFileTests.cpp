@@ -352,47 +352,81 @@ TEST_F(ApplicationStartTest, AStoreLockedByAnotherProgramEndsTheStartWithinSecon
     ASSERT_EQ(sqlite3_open(storeFile().toUtf8().constData(), &other), SQLITE_OK);
     ASSERT_EQ(
         sqlite3_exec(other, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-    for (const bool signalled : { false, true }) {
-        SCOPED_TRACE(signalled ? "asked to quit" : "left alone");
+    // The run before ended without taking its lock file away.
+    const QString profileLock = QString::fromStdString(m_dir.file("Kestrova/Kestrova.lock").string());
+    struct Run
+    {
+        qint64 ended = 0; // ms from the start, or from the signal
+        QProcess::ExitStatus status = QProcess::NormalExit;
+        int code = -1;
+        QString errors;
+    };
+    // One start; with a signal `signalAfterMs` after it holds its profile (its lock file, made just before the
+    // store's load, which waits briefly for the store's lock and then gives up).
+    auto start = [&](std::optional<int> signalAfterMs) -> std::optional<Run> {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("XDG_DATA_HOME", QString::fromStdString(m_dir.path().string()));
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         process.setProcessEnvironment(environment);
-        // The run before ended without taking its lock file away.
-        const QString profileLock = QString::fromStdString(m_dir.file("Kestrova/Kestrova.lock").string());
         QFile::remove(profileLock);
         QElapsedTimer clock;
         clock.start();
         process.start(binary(), {});
-        ASSERT_TRUE(process.waitForStarted(30000));
-        if (signalled) {
-            // Once it holds its profile (its lock file, made just before the store's load), within the load,
-            // which waits briefly for the store's lock, then gives up.
+        if (!process.waitForStarted(30000))
+            return std::nullopt;
+        if (signalAfterMs) {
             QDeadlineTimer deadline(30000);
             while (!QFileInfo::exists(profileLock) && !deadline.hasExpired())
                 QThread::msleep(5);
-            QThread::msleep(200);
+            QThread::msleep(*signalAfterMs);
             clock.restart();
             process.terminate();
         }
-        ASSERT_TRUE(process.waitForFinished(120000));
-        const qint64 ended = clock.elapsed();
-        const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
-        std::printf("[ figures  ] start under another program's lock, %s: ended after %lld ms\n",
-            signalled ? "SIGTERM" : "no signal", qlonglong(ended));
+        if (!process.waitForFinished(120000))
+            return std::nullopt;
+        return Run { clock.elapsed(), process.exitStatus(), process.exitCode(),
+            QString::fromLocal8Bit(process.readAllStandardError()) };
+    };
+
+    {
+        SCOPED_TRACE("left alone");
+        const std::optional<Run> run = start(std::nullopt);
+        ASSERT_TRUE(run);
+        std::printf(
+            "[ figures  ] start under another program's lock, no signal: ended after %lld ms\n", qlonglong(run->ended));
         // Generous for a loaded machine; the long busy wait took half a minute.
-        EXPECT_LT(ended, 10000) << qPrintable(errors);
-        if (signalled) {
-            EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-            EXPECT_EQ(process.exitCode(), 0) << "ended as asked, not by the failed load: " << qPrintable(errors);
-        } else {
-            EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-            EXPECT_EQ(process.exitCode(), 1);
-            EXPECT_TRUE(errors.contains("Unresolved error The store file could not be opened., {"))
-                << qPrintable(errors);
-            EXPECT_TRUE(errors.contains("database is locked")) << qPrintable(errors);
+        EXPECT_LT(run->ended, 10000) << qPrintable(run->errors);
+        EXPECT_EQ(run->status, QProcess::NormalExit);
+        EXPECT_EQ(run->code, 1);
+        EXPECT_TRUE(run->errors.contains("Unresolved error The store file could not be opened., {"))
+            << qPrintable(run->errors);
+        EXPECT_TRUE(run->errors.contains("database is locked")) << qPrintable(run->errors);
+    }
+    {
+        SCOPED_TRACE("asked to quit");
+        // The signal has to fall within the load: on a loaded machine it can come before the process left its
+        // claim of the profile (the signal's default action ends it then), or after the load gave up (exit 1).
+        // Each such run is tried again with the signal moved towards the load.
+        int signalAfterMs = 200;
+        std::optional<Run> withinLoad;
+        for (int attempt = 0; attempt < 8 && !withinLoad; ++attempt) {
+            const std::optional<Run> run = start(signalAfterMs);
+            ASSERT_TRUE(run);
+            // Generous for a loaded machine; the long busy wait ignored the signal for half a minute.
+            EXPECT_LT(run->ended, 10000) << qPrintable(run->errors);
+            if (run->status == QProcess::CrashExit)
+                signalAfterMs += 100; // still claiming the profile
+            else if (run->code == 1 && run->errors.contains("database is locked"))
+                signalAfterMs = std::max(0, signalAfterMs / 2); // the load had given up already
+            else
+                withinLoad = run;
         }
+        ASSERT_TRUE(withinLoad) << "no signal fell within the load";
+        std::printf("[ figures  ] start under another program's lock, SIGTERM: ended after %lld ms\n",
+            qlonglong(withinLoad->ended));
+        EXPECT_EQ(withinLoad->status, QProcess::NormalExit);
+        EXPECT_EQ(withinLoad->code, 0) << "ended as asked, not by the failed load: " << qPrintable(withinLoad->errors);
     }
     sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(other);
