@@ -346,12 +346,12 @@ bool InventoryEditorViewModel::follow(bool loading)
     if (!m_copyID)
         return true;
     Context &view = m_container.viewContext();
+    view.takeReadFailure(); // an earlier read's failure is not this copy's
     BrickSet *copy = view.existingObject<BrickSet>(*m_copyID);
     std::optional<StoreError> failure;
     if (!copy) {
-        // Gone, or its row cannot be read now: a count of the copies fails where that read failed.
-        if (const auto probe = view.count(BrickSet::fetchRequest()); !probe)
-            failure = probe.error();
+        // Gone, or its row cannot be read now: the store tells which.
+        failure = view.takeReadFailure();
     } else if (const auto loaded = view.loadValues(copy); !loaded) {
         failure = loaded.error();
     }

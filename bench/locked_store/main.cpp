@@ -23,6 +23,8 @@
 #include "ViewModels/SetDetailViewModel.h"
 #include "Views/Main/MainWindow.h"
 
+#include <Ostrande/SQLiteConnection.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -31,7 +33,6 @@
 #include <QTimer>
 #include <QUuid>
 
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -111,10 +112,10 @@ int main(int argc, char *argv[])
         sinceTick.start();
         tick.start();
 
-        sqlite3 *other = nullptr;
-        const QByteArray path = PersistenceController::storePath().toUtf8();
-        if (sqlite3_open(path.constData(), &other) != SQLITE_OK
-            || sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        // Another program's connection, holding the write lock.
+        auto other = Ostrande::SQLiteConnection::open(
+            PersistenceController::storePath().toStdString(), Ostrande::SQLiteConnection::OpenMode::readWrite);
+        if (!other || !(*other)->execute("BEGIN IMMEDIATE")) {
             std::fprintf(stderr, "the write lock could not be taken\n");
             return EXIT_FAILURE;
         }
@@ -154,8 +155,10 @@ int main(int argc, char *argv[])
         waitFor([&] { return promptShown >= 0; });
         // A few retries under the lock, then the lock goes.
         waitFor([] { return false; }, 5000);
-        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(other);
+        if (!(*other)->execute("COMMIT")) {
+            std::fprintf(stderr, "the write lock could not be given back\n");
+            return EXIT_FAILURE;
+        }
         const qint64 stored = waitFor([&] { return changes.pendingCount() == 0; });
         tick.stop();
 

@@ -75,16 +75,23 @@ struct ActionCase
 TEST_F(PendingActionsNoticeTest, AnActionFailingAfterItsViewMovedOnIsShownInItsWindowAndCanBeTriedAgain)
 {
     std::optional<ObjectID> copyID;
+    // A saved copy of the set (in the trash when `trashed`), kept as copyID, and the check of its stored copy
+    // (null once it is gone) that tells the action is stored.
+    auto savedCopy = [&](const QString &number, const QString &name, bool trashed,
+                         std::function<bool(const BrickSet *)> isStored) -> std::function<bool(Context &)> {
+        BrickSet *copy = copyOf(catalogSet(number, name), trashed);
+        if (trashed)
+            copy->setTrashedDate(QDateTime::currentDateTimeUtc());
+        save();
+        copyID = copy->objectID();
+        return [id = *copyID, isStored = std::move(isStored)](
+                   Context &store) { return isStored(store.existingObject<BrickSet>(id)); };
+    };
     const ActionCase cases[] = {
         { "move to the trash", QStringLiteral("Moving King's Castle to the trash"),
-            [&]() -> std::function<bool(Context &)> {
-                BrickSet *copy = copyOf(catalogSet(QStringLiteral("6080-1"), QStringLiteral("King's Castle")));
-                save();
-                copyID = copy->objectID();
-                return [id = *copyID](Context &store) {
-                    const auto *stored = store.existingObject<BrickSet>(id);
-                    return stored && stored->isTrashed();
-                };
+            [&] {
+                return savedCopy(QStringLiteral("6080-1"), QStringLiteral("King's Castle"), false,
+                    [](const BrickSet *stored) { return stored && stored->isTrashed(); });
             },
             [&](MainWindow &window) {
                 // The inventory tab's trash action, then the tab goes with its copy's detail.
@@ -92,15 +99,9 @@ TEST_F(PendingActionsNoticeTest, AnActionFailingAfterItsViewMovedOnIsShownInItsW
                 inventory->moveToTrash(*copyID);
             } },
         { "restore", QStringLiteral("Restoring Police Station from the trash"),
-            [&]() -> std::function<bool(Context &)> {
-                BrickSet *copy = copyOf(catalogSet(QStringLiteral("60246-1"), QStringLiteral("Police Station")), true);
-                copy->setTrashedDate(QDateTime::currentDateTimeUtc());
-                save();
-                copyID = copy->objectID();
-                return [id = *copyID](Context &store) {
-                    const auto *stored = store.existingObject<BrickSet>(id);
-                    return stored && !stored->isTrashed();
-                };
+            [&] {
+                return savedCopy(QStringLiteral("60246-1"), QStringLiteral("Police Station"), true,
+                    [](const BrickSet *stored) { return stored && !stored->isTrashed(); });
             },
             [&](MainWindow &window) {
                 ContentView &view = *window.contentView();
@@ -114,12 +115,9 @@ TEST_F(PendingActionsNoticeTest, AnActionFailingAfterItsViewMovedOnIsShownInItsW
                 EXPECT_FALSE(view.trashDetail()) << "the trash detail is gone";
             } },
         { "delete permanently", QStringLiteral("Deleting Fire Station permanently"),
-            [&]() -> std::function<bool(Context &)> {
-                BrickSet *copy = copyOf(catalogSet(QStringLiteral("60215-1"), QStringLiteral("Fire Station")), true);
-                copy->setTrashedDate(QDateTime::currentDateTimeUtc());
-                save();
-                copyID = copy->objectID();
-                return [id = *copyID](Context &store) { return store.existingObject<BrickSet>(id) == nullptr; };
+            [&] {
+                return savedCopy(QStringLiteral("60215-1"), QStringLiteral("Fire Station"), true,
+                    [](const BrickSet *stored) { return stored == nullptr; });
             },
             [&](MainWindow &window) {
                 std::unique_ptr<TrashDetailViewModel> detail = window.models().makeTrashDetail(*copyID);
@@ -169,14 +167,9 @@ TEST_F(PendingActionsNoticeTest, AnActionFailingAfterItsViewMovedOnIsShownInItsW
                 EXPECT_TRUE(detail.isNull()) << "another set's detail took its place";
             } },
         { "an edit (the favourite flag), its view moved on", qtTrId("pendingActions.edits", 1).arg(QString()),
-            [&]() -> std::function<bool(Context &)> {
-                BrickSet *copy = copyOf(catalogSet(QStringLiteral("6080-1"), QStringLiteral("King's Castle")));
-                save();
-                copyID = copy->objectID();
-                return [id = *copyID](Context &store) {
-                    const auto *stored = store.existingObject<BrickSet>(id);
-                    return stored && stored->isFavorite();
-                };
+            [&] {
+                return savedCopy(QStringLiteral("6080-1"), QStringLiteral("King's Castle"), false,
+                    [](const BrickSet *stored) { return stored && stored->isFavorite(); });
             },
             [&](MainWindow &window) {
                 std::unique_ptr<SetDetailViewModel> detail = window.models().makeSetDetail(*copyID);
