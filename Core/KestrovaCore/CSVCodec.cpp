@@ -258,7 +258,16 @@ std::string encode(std::span<const InventoryRecord> records)
 
 Expected<DecodeResult, DecodeError> decode(std::string_view text)
 {
-    const std::vector<std::string_view> records = CSVSyntax::splitRecords(text);
+    // A line that a quoted field runs onto is a record of its own when it holds an id, too: the last line of
+    // a note carries the columns after "notes", and with nine commas of its own the header's number of fields.
+    std::optional<Header> names;
+    const std::vector<std::string_view> records
+        = CSVSyntax::splitRecords(text, [&names](std::string_view header, std::string_view line) {
+              if (!names)
+                  names.emplace(header);
+              const auto id = DataLine(line, *names).value(Column::id);
+              return id && Uuid::parse(*id);
+          });
     if (records.empty())
         return unexpected(DecodeError::emptyFile);
     const Header header(records.front());

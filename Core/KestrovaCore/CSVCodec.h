@@ -13,9 +13,10 @@
 //
 // Reading finds columns by header name (order, extra and missing optional columns do not matter), trims
 // blanks from every value and treats an empty value as absent. A line without a canonical id or without a
-// set number is skipped with "Line <n>: missing id or set_number", and a line with a quoted field that never
-// closes (CSVSyntax::endsInsideQuotes) with "Line <n>: unclosed quote", where n is 2 for the first data line
-// and lines with no character at all are not counted. Any other value that does not read gives its
+// set number is skipped with "Line <n>: missing id or set_number", and a line with a quoted field that is not
+// closed on its line (CSVSyntax::splitRecords, endsInsideQuotes) with "Line <n>: unclosed quote", where n is 2
+// for the first data line and lines with no character at all are not counted. A line that such a field runs
+// onto ends it when the line has the header's number of fields and an id. Any other value that does not read gives its
 // default silently: absent, 0 for the rating, false for a Boolean, the moment of decoding for the date
 // added. Dates read as internet date-times ("Z" or "+hh:mm"/"-hh:mm") or as "yyyy-MM-dd", the start of
 // that day in the local time zone.

@@ -2,6 +2,8 @@
 
 #include "KestrovaCore/Utf8_p.h"
 
+#include <algorithm>
+
 namespace KestrovaCore::CSVSyntax {
 
 namespace {
@@ -40,6 +42,149 @@ std::size_t blankLengthAt(std::string_view text, std::size_t pos)
 {
     const auto [c, length] = decodeUtf8At(text, pos);
     return isBlank(c) ? length : 0;
+}
+
+// The end of the run of bytes from `pos` that holds no `stop` and no first byte of a line break.
+std::size_t runEnd(std::string_view text, std::size_t pos, char stop)
+{
+    for (; pos < text.size(); ++pos) {
+        const auto byte = static_cast<unsigned char>(text[pos]);
+        if (text[pos] == stop || (byte >= 0x0A && byte <= 0x0D) || byte == 0xC2 || byte == 0xE2)
+            break;
+    }
+    return pos;
+}
+
+// Reads a record by the quoting rules of splitFields, one piece at a time. Line breaks are the caller's: the
+// reader takes them for characters of a field, and ends a run of text before the first byte of one.
+class QuoteReader
+{
+public:
+    enum class Piece {
+        text, // characters of a field (one blank before a field's opening quote too)
+        quote, // a double quote that opens or closes quoting, not part of the field
+        doubledQuote, // two double quotes inside quotes: one double quote of the field
+        comma, // a comma outside quotes: the end of a field
+    };
+
+    bool inQuotes() const { return m_inQuotes; }
+
+    // The piece at `pos` (inside the text); its length in bytes goes to `length`.
+    Piece read(std::string_view text, std::size_t pos, std::size_t &length)
+    {
+        length = 1;
+        const char c = text[pos];
+        if (m_inQuotes) {
+            if (c != '"')
+                return textUpTo(text, pos, '"', length);
+            if (pos + 1 < text.size() && text[pos + 1] == '"') {
+                length = 2;
+                return Piece::doubledQuote;
+            }
+            m_inQuotes = false;
+            return Piece::quote;
+        }
+        if (c == '"' && m_atFieldStart) {
+            m_inQuotes = true;
+            m_atFieldStart = false;
+            return Piece::quote;
+        }
+        if (c == ',') {
+            m_atFieldStart = true;
+            return Piece::comma;
+        }
+        if (m_atFieldStart) {
+            if (const std::size_t blank = blankLengthAt(text, pos); blank > 0) {
+                length = blank; // blanks before a field's opening quote leave it at its start
+                return Piece::text;
+            }
+            m_atFieldStart = false;
+        }
+        return textUpTo(text, pos, ',', length);
+    }
+
+private:
+    // The text from `pos` (at least its first byte) up to `stop` or a line break.
+    static Piece textUpTo(std::string_view text, std::size_t pos, char stop, std::size_t &length)
+    {
+        length = std::max<std::size_t>(1, runEnd(text, pos, stop) - pos);
+        return Piece::text;
+    }
+
+    bool m_inQuotes = false;
+    bool m_atFieldStart = true;
+};
+
+// The number of fields of the line that begins at `pos`, read on its own as a record up to its first line
+// break (inside quotes too); 0 for a line with no character. Counting stops once it passes `limit`.
+std::size_t fieldsOfLine(std::string_view text, std::size_t pos, std::size_t limit)
+{
+    if (pos >= text.size() || lineBreakLengthAt(text, pos) > 0)
+        return 0;
+    QuoteReader reader;
+    std::size_t fields = 1;
+    std::size_t length = 0;
+    for (std::size_t i = pos; i < text.size() && fields <= limit && lineBreakLengthAt(text, i) == 0; i += length)
+        if (reader.read(text, i, length) == QuoteReader::Piece::comma)
+            ++fields;
+    return fields;
+}
+
+// The line that begins at `pos`, without its line break.
+std::string_view lineAt(std::string_view text, std::size_t pos)
+{
+    std::size_t end = pos;
+    while (end < text.size() && lineBreakLengthAt(text, end) == 0)
+        ++end;
+    return text.substr(pos, end - pos);
+}
+
+// Where one record ends, and where the next one begins.
+struct RecordEnd
+{
+    std::size_t end;
+    std::size_t next;
+};
+
+// The end of the record that begins at `start`, by the rules of splitRecords. `header` is empty while the
+// header itself is read, with `headerFields` 0.
+RecordEnd recordEnd(std::string_view text, std::size_t start, std::string_view header, std::size_t headerFields,
+    const RecordLineTest &isRecordLine)
+{
+    QuoteReader reader;
+    // The first line break inside the quoted field being read, while it has one.
+    std::size_t quotedBreak = std::string_view::npos;
+    std::size_t quotedBreakLength = 0;
+    auto notClosedOnItsLine = [&] { return RecordEnd { quotedBreak, quotedBreak + quotedBreakLength }; };
+    auto aRecordOfItsOwn = [&](std::size_t line) {
+        return headerFields > 0 && fieldsOfLine(text, line, headerFields) == headerFields
+            && (!isRecordLine || isRecordLine(header, lineAt(text, line)));
+    };
+    std::size_t length = 0;
+    for (std::size_t i = start; i < text.size(); i += length) {
+        if (const std::size_t breakLength = lineBreakLengthAt(text, i); breakLength > 0) {
+            if (!reader.inQuotes())
+                return { i, i + breakLength };
+            if (quotedBreak == std::string_view::npos) {
+                quotedBreak = i;
+                quotedBreakLength = breakLength;
+            }
+            length = breakLength;
+            if (aRecordOfItsOwn(i + breakLength))
+                return notClosedOnItsLine();
+        } else if (reader.read(text, i, length) == QuoteReader::Piece::quote && !reader.inQuotes()
+            && quotedBreak != std::string_view::npos) {
+            // A field that held a line break ends at its closing quote; text after it means the opening quote
+            // was a stray one.
+            const std::size_t after = i + length;
+            if (after < text.size() && text[after] != ',' && lineBreakLengthAt(text, after) == 0)
+                return notClosedOnItsLine();
+            quotedBreak = std::string_view::npos;
+        }
+    }
+    if (reader.inQuotes() && quotedBreak != std::string_view::npos)
+        return notClosedOnItsLine();
+    return { text.size(), text.size() };
 }
 
 } // namespace
@@ -85,104 +230,43 @@ void appendEscapedField(std::string &out, std::string_view value)
     out += '"';
 }
 
-std::vector<std::string_view> splitRecords(std::string_view text)
+std::vector<std::string_view> splitRecords(std::string_view text, const RecordLineTest &isRecordLine)
 {
     std::vector<std::string_view> records;
-    auto add = [&](std::size_t begin, std::size_t end) {
-        if (end > begin)
-            records.push_back(text.substr(begin, end - begin));
-    };
-    std::size_t start = 0;
-    while (true) {
-        bool inQuotes = false;
-        bool atFieldStart = true;
-        // The first line break inside the quoted field being read, while it has one.
-        std::size_t quotedBreak = std::string_view::npos;
-        std::size_t quotedBreakLength = 0;
-        bool stray = false;
-        std::size_t i = start;
-        while (i < text.size() && !stray) {
-            const std::size_t breakLength = lineBreakLengthAt(text, i);
-            if (inQuotes) {
-                if (text[i] == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-                    i += 2;
-                } else if (text[i] == '"') {
-                    inQuotes = false;
-                    ++i;
-                    // A field that held a line break ends at its closing quote; text after it means the
-                    // opening quote was a stray one.
-                    stray = quotedBreak != std::string_view::npos && i < text.size() && text[i] != ','
-                        && lineBreakLengthAt(text, i) == 0;
-                    if (!stray)
-                        quotedBreak = std::string_view::npos;
-                } else if (breakLength > 0) {
-                    if (quotedBreak == std::string_view::npos) {
-                        quotedBreak = i;
-                        quotedBreakLength = breakLength;
-                    }
-                    i += breakLength;
-                } else {
-                    ++i;
-                }
-            } else if (text[i] == '"' && atFieldStart) {
-                inQuotes = true;
-                atFieldStart = false;
-                ++i;
-            } else if (text[i] == ',') {
-                atFieldStart = true;
-                ++i;
-            } else if (breakLength > 0) {
-                add(start, i);
-                start = i + breakLength;
-                atFieldStart = true;
-                i += breakLength;
-            } else if (const std::size_t blank = atFieldStart ? blankLengthAt(text, i) : 0; blank > 0) {
-                i += blank; // blanks before a field's opening quote leave it at its start
-            } else {
-                atFieldStart = false;
-                ++i;
-            }
+    std::size_t headerFields = 0;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::string_view header = records.empty() ? std::string_view() : records.front();
+        const RecordEnd end = recordEnd(text, start, header, headerFields, isRecordLine);
+        if (end.end > start) {
+            records.push_back(text.substr(start, end.end - start));
+            if (records.size() == 1)
+                headerFields = splitFields(records.front()).size();
         }
-        if ((stray || inQuotes) && quotedBreak != std::string_view::npos) {
-            add(start, quotedBreak);
-            start = quotedBreak + quotedBreakLength;
-            continue;
-        }
-        add(start, text.size());
-        return records;
+        start = end.next;
     }
+    return records;
 }
 
 std::vector<std::string> splitFields(std::string_view record)
 {
     std::vector<std::string> fields;
     std::string current;
-    bool inQuotes = false;
-    bool atFieldStart = true;
-    for (std::size_t i = 0; i < record.size(); ++i) {
-        const char c = record[i];
-        if (inQuotes) {
-            if (c != '"') {
-                current += c;
-            } else if (i + 1 < record.size() && record[i + 1] == '"') {
-                current += c;
-                ++i;
-            } else {
-                inQuotes = false;
-            }
-        } else if (c == '"' && atFieldStart) {
-            inQuotes = true;
-            atFieldStart = false;
-        } else if (c == ',') {
+    QuoteReader reader;
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < record.size(); i += length) {
+        switch (reader.read(record, i, length)) {
+        case QuoteReader::Piece::text:
+            current += record.substr(i, length); // kept, as every character outside quotes
+            break;
+        case QuoteReader::Piece::doubledQuote:
+            current += '"';
+            break;
+        case QuoteReader::Piece::quote:
+            break;
+        case QuoteReader::Piece::comma:
             fields.push_back(std::move(current));
             current.clear();
-            atFieldStart = true;
-        } else if (const std::size_t blank = atFieldStart ? blankLengthAt(record, i) : 0; blank > 0) {
-            current += record.substr(i, blank); // kept, as every character outside quotes
-            i += blank - 1;
-        } else {
-            current += c;
-            atFieldStart = false;
+            break;
         }
     }
     fields.push_back(std::move(current));
@@ -191,25 +275,11 @@ std::vector<std::string> splitFields(std::string_view record)
 
 bool endsInsideQuotes(std::string_view record)
 {
-    bool inQuotes = false;
-    bool atFieldStart = true;
-    for (std::size_t i = 0; i < record.size(); ++i) {
-        const char c = record[i];
-        if (inQuotes) {
-            if (c == '"' && i + 1 < record.size() && record[i + 1] == '"')
-                ++i;
-            else if (c == '"')
-                inQuotes = false;
-        } else if (c == '"' && atFieldStart) {
-            inQuotes = true;
-            atFieldStart = false;
-        } else if (const std::size_t blank = atFieldStart ? blankLengthAt(record, i) : 0; blank > 0) {
-            i += blank - 1;
-        } else {
-            atFieldStart = c == ',';
-        }
-    }
-    return inQuotes;
+    QuoteReader reader;
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < record.size(); i += length)
+        reader.read(record, i, length);
+    return reader.inQuotes();
 }
 
 std::string_view trimmedBlanks(std::string_view field)

@@ -174,8 +174,10 @@ TEST(CSVCodec, EncodeThenDecodeGivesBackEveryField)
 {
     std::vector<InventoryRecord> records = { full(), bare("00000000-0000-0000-0000-000000000000", "1-1") };
     // Every case of every enumeration, and texts that need quoting or are not ASCII.
-    const std::vector<std::string> texts = { "a,b", "say \"hi\"", "\"", "two\nlines", "cr\ronly", "crlf\r\nend",
-        "\v\f\u0085\u2028\u2029", "caf\u00e9 \U0001F9F1", "inner  blanks\tkept", "\"quoted\"", "1", "true" };
+    // The first, as notes, has a last line that reads on its own with the header's number of fields.
+    const std::vector<std::string> texts
+        = { "parts:\n1, 2, 3, 4, 5, 6, 7, 8, 9, 10", "a,b", "say \"hi\"", "\"", "two\nlines", "cr\ronly", "crlf\r\nend",
+              "\v\f\u0085\u2028\u2029", "caf\u00e9 \U0001F9F1", "inner  blanks\tkept", "\"quoted\"", "1", "true" };
     for (std::size_t i = 0; i < 9; ++i) {
         InventoryRecord r = bare("11111111-2222-3333-4444-555555555555", "6080-1");
         r.acquisitionType = allCases<AcquisitionType>()[i];

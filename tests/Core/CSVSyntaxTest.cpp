@@ -64,7 +64,8 @@ TEST(CSVSyntax, CutsRecordsAtLineBreaksOutsideQuotesOnly)
         { "a record of blanks stays", "h\n \t\na", { "h", " \t", "a" } },
         { "vertical tab and form feed", "a\vb\fc", { "a", "b", "c" } },
         { "next line, line and paragraph separators", "a\u0085b\u2028c\u2029d", { "a", "b", "c", "d" } },
-        { "quoted breaks stay in their field", "h\n\"x\ny\r\nz\u2028w\",1\na", { "h", "\"x\ny\r\nz\u2028w\",1", "a" } },
+        { "quoted breaks stay in their field", "h,i,j\n\"x\ny\r\nz\u2028w\",1\na",
+            { "h,i,j", "\"x\ny\r\nz\u2028w\",1", "a" } },
         { "doubled quotes inside quotes", "\"a \"\"b\"\"\nc\"\nd", { "\"a \"\"b\"\"\nc\"", "d" } },
         { "quotes in the middle of a field", "a\"b\nc\"d\ne", { "a\"b", "c\"d", "e" } },
         { "a quoted break after blanks", "h\n1, \"a\nb\", x\n2", { "h", "1, \"a\nb\", x", "2" } },
@@ -72,15 +73,61 @@ TEST(CSVSyntax, CutsRecordsAtLineBreaksOutsideQuotesOnly)
             { "h", "1,box 5\" wide", "2,plain", "3,box 5\" wide", "4,plain" } },
         { "a stray quote costs one line", "h\n1,\"stray\n2,fine\n3,fine", { "h", "1,\"stray", "2,fine", "3,fine" } },
         { "a stray quote on the last line", "h\n1,\"stray", { "h", "1,\"stray" } },
-        { "a stray quote after a quoted break", "h\n\"a\nb\"\n1,\"stray\n2", { "h", "\"a\nb\"", "1,\"stray", "2" } },
-        { "a stray quote before a quoted field costs one line", "h\n1,\"stray\n2,\"a\nb\"\n3\n4",
-            { "h", "1,\"stray", "2,\"a\nb\"", "3", "4" } },
+        { "a stray quote after a quoted break", "h,i,j\n\"a\nb\"\n1,\"stray\n2",
+            { "h,i,j", "\"a\nb\"", "1,\"stray", "2" } },
+        { "a stray quote before a quoted field costs one line", "h,i,j\n1,\"stray\n2,\"a\nb\"\n3\n4",
+            { "h,i,j", "1,\"stray", "2,\"a\nb\"", "3", "4" } },
         { "a stray quote before a quoted comma costs one line", "h\n1,\"5 inch\n2,x\n3,\"a, b\"\n4",
             { "h", "1,\"5 inch", "2,x", "3,\"a, b\"", "4" } },
         { "other characters are no breaks", "a\u00a0b\u200bc\td", { "a\u00a0b\u200bc\td" } },
     };
     for (const auto &c : cases)
         EXPECT_EQ(CSVSyntax::splitRecords(c.text), c.records) << c.name;
+}
+
+// A quoted field does not run over a line that reads on its own as a whole record (the header's number of
+// fields): its quote is taken as not closed on its line, and the lines after it are records of their own.
+TEST(CSVSyntax, AQuoteRunningOntoALineThatIsARecordIsNotClosedOnItsLine)
+{
+    const struct
+    {
+        const char *name;
+        std::string text;
+        Records records;
+    } cases[] = {
+        { "lines that merged would have the header's fields", "n,note,x\n1,\"open,a\n2,b,c\n3,d\",e",
+            { "n,note,x", "1,\"open,a", "2,b,c", "3,d\",e" } },
+        { "the line where the quote closes", "n,note,x\n1,\"open,a\n2,d\",e", { "n,note,x", "1,\"open,a", "2,d\",e" } },
+        { "a line in between", "n,note,x\n1,\"a\nb,c,d\ne\",f", { "n,note,x", "1,\"a", "b,c,d", "e\",f" } },
+        { "CR LF", "n,note,x\r\n1,\"open\r\n2,b,c\r\n3,d\",e", { "n,note,x", "1,\"open", "2,b,c", "3,d\",e" } },
+        { "a quote open at the end", "n,note,x\n1,\"open\n2", { "n,note,x", "1,\"open", "2" } },
+        { "the second quoted field of a record", "n,note,x\n\"a\nb\",\"c\n1,2,3\nd\"",
+            { "n,note,x", "\"a\nb\",\"c", "1,2,3", "d\"" } },
+        { "lines of other lengths stay in the field", "n,note,x\n1,\"a\nb\nc,d,e,f\ng\",h\n2,i,j",
+            { "n,note,x", "1,\"a\nb\nc,d,e,f\ng\",h", "2,i,j" } },
+        { "CR LF inside a field", "n,note,x\r\n1,\"a\r\nb\",c\r\n2,d,e", { "n,note,x", "1,\"a\r\nb\",c", "2,d,e" } },
+        { "empty lines inside a field", "n,note,x\n1,\"a\n\n\nb\",c", { "n,note,x", "1,\"a\n\n\nb\",c" } },
+        // A field whose last line holds as many commas as there are fields before it reads as a record there.
+        { "a last line with the fields before it", "n,note,x\n1,\"a\nb, c\",d", { "n,note,x", "1,\"a", "b, c\",d" } },
+        { "in one column every line is a record", "n\n\"a\nb\"", { "n", "\"a", "b\"" } },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CSVSyntax::splitRecords(c.text), c.records) << c.name;
+}
+
+// The reader's own test of a line with the header's number of fields: a line it refuses is text of the field.
+TEST(CSVSyntax, AReaderTellsWhichLinesAreRecords)
+{
+    const std::string text = "n,note,x\n1,\"a\nb, c\",d\n2,\"open,e\n3,f,g";
+    std::vector<std::string_view> asked;
+    const auto startsWithADigit = [&](std::string_view header, std::string_view line) {
+        EXPECT_EQ(header, "n,note,x");
+        asked.push_back(line);
+        return !line.empty() && line.front() >= '0' && line.front() <= '9';
+    };
+    EXPECT_EQ(CSVSyntax::splitRecords(text, startsWithADigit),
+        (Records { "n,note,x", "1,\"a\nb, c\",d", "2,\"open,e", "3,f,g" }));
+    EXPECT_EQ(asked, (Records { "b, c\",d", "3,f,g" }));
 }
 
 TEST(CSVSyntax, TellsARecordLeftInsideQuotes)

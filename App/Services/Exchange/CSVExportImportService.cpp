@@ -218,6 +218,19 @@ public:
 
     bool boolean(std::string_view column) const { return m_line.boolean(column); }
 
+    // "entry_type" is exactly "wishlist"; any other line is an owned copy's.
+    bool isWishlistLine() const { return text(Column::entryType) == fromUtf8(kWishlist); }
+    // The copy's "id" in the 36-character form (hexadecimal digits of either case); the nil UUID is no
+    // copy's id.
+    std::optional<QUuid> id() const
+    {
+        const auto value = text(Column::id);
+        if (!value || value->size() != 36)
+            return std::nullopt;
+        const QUuid uuid = QUuid::fromString(*value);
+        return uuid.isNull() ? std::nullopt : std::optional<QUuid>(uuid);
+    }
+
     Cell<QDateTime> date(std::string_view column) const
     {
         return read<QDateTime>(column, [](std::string_view t) {
@@ -249,6 +262,21 @@ private:
     CSVCodec::DataLine m_line;
     int m_lineNumber;
 };
+
+// The records of the file (CSVSyntax::splitRecords). A line that a quoted field runs onto ends that field's
+// record as not closed on its line when it is a line of the file of its own: the header's number of fields,
+// and a copy's id or a wishlist entry. The last line of an exported multi-line note carries the columns after
+// "notes" and, with nine commas of its own, the header's number of fields; it starts with note text, not an id.
+std::vector<std::string_view> recordsOf(std::string_view text)
+{
+    std::optional<CSVCodec::Header> names;
+    return CSVSyntax::splitRecords(text, [&names](std::string_view header, std::string_view line) {
+        if (!names)
+            names.emplace(header);
+        const Row row(line, *names, 0);
+        return row.isWishlistLine() || row.id().has_value();
+    });
+}
 
 // Absent or unreadable: the attribute keeps its value; read: it is written.
 template <typename T, typename Set> void writeIfRead(const Cell<T> &cell, Set set)
@@ -329,12 +357,12 @@ public:
             skip(row, QStringLiteral("missing set_number"));
             return;
         }
-        if (row.text(Column::entryType) == fromUtf8(kWishlist)) {
+        if (row.isWishlistLine()) {
             if (importWishlistRow(*setNumber, row))
                 ++m_result.wishlistAdded;
             return;
         }
-        const auto id = parseUuid(row.text(Column::id));
+        const auto id = row.id();
         if (!id) {
             skip(row, QStringLiteral("missing id"));
             return;
@@ -442,15 +470,6 @@ private:
         if (value && !knownCurrencyCodes().contains(*value))
             note(row, column, QStringLiteral("is not a known currency code; stored as read"));
         return value;
-    }
-
-    // The 36-character form (hexadecimal digits of either case); the nil UUID is no copy's id.
-    static std::optional<QUuid> parseUuid(const std::optional<QString> &text)
-    {
-        if (!text || text->size() != 36)
-            return std::nullopt;
-        const QUuid uuid = QUuid::fromString(*text);
-        return uuid.isNull() ? std::nullopt : std::optional<QUuid>(uuid);
     }
 
     std::optional<RebrickableCatalog::CatalogSetResult> lookupSet(const QString &setNumber) const
@@ -669,7 +688,7 @@ Expected<CSVExportImportService::ImportResult, CSVExportImportService::ImportFai
     const QString &csv, Context &context, const std::shared_ptr<RebrickableCatalog> &catalog)
 {
     const QByteArray utf8 = csv.toUtf8();
-    const std::vector<std::string_view> records = CSVSyntax::splitRecords(utf8View(utf8));
+    const std::vector<std::string_view> records = recordsOf(utf8View(utf8));
     if (records.empty())
         return unexpected(ImportFailure(ImportError::emptyFile));
     const CSVCodec::Header header(records.front());
@@ -681,9 +700,9 @@ Expected<CSVExportImportService::ImportResult, CSVExportImportService::ImportFai
     if (auto loaded = run.loadExisting(); !loaded)
         return unexpected(ImportFailure(loaded.error()));
     for (std::size_t i = 1; i < records.size(); ++i) {
-        // A stray quote: the line is reported, not read with its columns shifted or merged with the next.
+        // A stray quote: the line is reported, not read with its columns shifted or merged with the next ones.
         if (CSVSyntax::endsInsideQuotes(records[i]))
-            run.reject(int(i + 1), QStringLiteral("unclosed quote"));
+            run.reject(int(i + 1), QStringLiteral("a quote that is not closed on its line"));
         else
             run.importRow(Row(records[i], header, int(i + 1)));
     }

@@ -40,6 +40,9 @@ class WishlistItem;
 // The import reads records quote-aware (a quoted field may span lines), so an exported file reads back
 // field for field: export then import into the same store changes nothing, except that blanks at the
 // ends of texts are trimmed, dates lose fractions of a second and a retired date becomes local midnight.
+// A quoted field never runs over a line of the file of its own (the header's number of fields, and a copy's
+// id or a wishlist entry): its quote is not closed on its line, that line is skipped with "Line 2: a quote
+// that is not closed on its line", and the lines after it are read on their own (CSVSyntax::splitRecords).
 class CSVExportImportService
 {
 public:

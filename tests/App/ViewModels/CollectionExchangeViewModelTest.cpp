@@ -101,6 +101,70 @@ TEST_F(CollectionExchangeViewModelTest, ExportTextHoldsTheCopiesAndTheWishlist)
     EXPECT_FALSE(m_model->exportError());
 }
 
+// Notes with line breaks, written by File > Export and read back by File > Import into another store, come back
+// whole: commas and quotes on their later lines, CR LF inside them, and a last line whose nine commas give it,
+// read on its own, the header's 31 fields.
+TEST_F(CollectionExchangeViewModelTest, NotesWithLineBreaksReadBackWholeFromTheExportFile)
+{
+    const QString notes[] = {
+        QStringLiteral("Mint, sealed\nbox 12\" wide, \"as new\", two, commas"),
+        QStringLiteral("Missing parts:\n3001, 3002, 3003, 3004, 3005, 3006, 3007, 3008, 3009, 3010"),
+        QStringLiteral("first\r\nsecond, \"quoted\"\r\n\r\nlast"),
+    };
+    auto *set = view().insert<Kestrova::CatalogSet>();
+    set->setSetNumber(QStringLiteral("6080-1"));
+    // Disposal notes too, but not on the line of the parts list: a quoted field after it would hide commas.
+    const QString disposalNotes[] = { notes[0], QString(), notes[2] };
+    for (int i = 0; i < 3; ++i) {
+        auto *copy = view().insert<Kestrova::BrickSet>();
+        copy->setId(QUuid::createUuid());
+        copy->setDateAdded(QDateTime::currentDateTimeUtc());
+        copy->setCatalogSet(set);
+        copy->setNotes(notes[i]);
+        if (!disposalNotes[i].isNull())
+            copy->setDisposalNotes(disposalNotes[i]);
+    }
+    wish("75192-1");
+    save();
+    const auto text = m_model->exportText();
+    ASSERT_TRUE(text) << qPrintable(text.error());
+    const QStringList lines = text->split(u'\n');
+    const auto partsLine = std::find_if(
+        lines.begin(), lines.end(), [](const QString &line) { return line.startsWith(QStringLiteral("3001, ")); });
+    ASSERT_NE(partsLine, lines.end());
+    EXPECT_EQ(Kestrova::CSVExportImportService::parseLine(*partsLine).size(), 31) << qPrintable(*partsLine);
+    const QString file = qpath(m_dir.file("export.csv"));
+    ASSERT_TRUE(m_model->writeExport(*text, file));
+
+    TempDir otherDir;
+    auto other = Container::open(Kestrova::CollectionModel::model(), qpath(otherDir.file("Kestrova.sqlite")));
+    ASSERT_TRUE(other);
+    CollectionExchangeViewModel importer(**other, nullptr);
+    QSignalSpy finished(&importer, &CollectionExchangeViewModel::importFinished);
+    ASSERT_TRUE(importer.importFile(file));
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
+    ASSERT_TRUE(importer.importResult()) << qPrintable(importer.importError().value_or(QString()));
+    EXPECT_EQ(importer.importResult()->errors, QStringList());
+    EXPECT_EQ(importer.importResult()->created, 3);
+    EXPECT_EQ(importer.importResult()->wishlistAdded, 1);
+
+    const auto copies = (*other)->viewContext().fetch<Kestrova::BrickSet>(Kestrova::BrickSet::fetchRequest());
+    ASSERT_TRUE(copies);
+    QStringList stored, storedDisposal;
+    for (Kestrova::BrickSet *copy : *copies) {
+        stored.append(copy->notes().value_or(QString()));
+        storedDisposal.append(copy->disposalNotes().value_or(QString()));
+    }
+    stored.sort();
+    storedDisposal.sort();
+    QStringList expected(std::begin(notes), std::end(notes));
+    expected.sort();
+    QStringList expectedDisposal(std::begin(disposalNotes), std::end(disposalNotes));
+    expectedDisposal.sort();
+    EXPECT_EQ(stored, expected);
+    EXPECT_EQ(storedDisposal, expectedDisposal);
+}
+
 // A list that cannot be read is a failed export, never a file that silently lacks it.
 TEST_F(CollectionExchangeViewModelTest, AListThatCannotBeReadFailsTheExport)
 {

@@ -359,13 +359,58 @@ TEST_F(CSVImportTest, QuotedLineBreaksStayInTheirFieldAndAStrayQuoteCostsOneRepo
                                        "00000000-0000-4000-8000-000000000002,1-1,\"stray quote\n"
                                        "00000000-0000-4000-8000-000000000003,1-1,fine\n"
                                        "00000000-0000-4000-8000-000000000004,1-1,\"a, b\"\n");
-    EXPECT_EQ(importOrFail(csv), (ImportResult { 3, 0, 0, { QStringLiteral("Line 3: unclosed quote") }, {} }));
+    EXPECT_EQ(importOrFail(csv),
+        (ImportResult { 3, 0, 0, { QStringLiteral("Line 3: a quote that is not closed on its line") }, {} }));
     auto copy
         = [&](int n) { return storedCopy(QUuid(QStringLiteral("00000000-0000-4000-8000-00000000000%1").arg(n))); };
     EXPECT_EQ(copy(1)->notes(), "first\nsecond\r\nthird");
     EXPECT_EQ(copy(2), nullptr);
     EXPECT_EQ(copy(3)->notes(), "fine");
     EXPECT_EQ(copy(4)->notes(), "a, b");
+}
+
+// A quote typed at the start of notes that never closes, and an inch mark after a comma three lines down:
+// merged, lines 2 to 5 would make one record of the header's 31 fields, stored as one copy with line 2's id,
+// notes holding lines 3 to 5 and line 5's price. Line 3 is a line of its own, so line 2 is skipped and
+// reported, and lines 3 to 5 are read as written. A wishlist line under the quote ends it alike.
+TEST_F(CSVImportTest, AQuoteNotClosedOnItsLineMergesNoLines)
+{
+    const QString ids[] = { QStringLiteral("00000000-0000-4000-8000-000000000002"),
+        QStringLiteral("00000000-0000-4000-8000-000000000003"), QStringLiteral("00000000-0000-4000-8000-000000000004"),
+        QStringLiteral("00000000-0000-4000-8000-000000000005") };
+    auto owned = [&](int n, const char *notes) {
+        QString text = line({ { "id", ids[n - 2] }, { "set_number", "6080-1" }, { "notes", "NOTES" },
+            { "acquisition_source", QStringLiteral("shop %1").arg(n) }, { "price_paid", QStringLiteral("%1.5").arg(n) },
+            { "price_currency", "EUR" }, { "entry_type", "owned" } });
+        return text.replace(QStringLiteral("NOTES"), QString::fromUtf8(notes)); // as typed, not quoted
+    };
+    const QString csv = QStringList(
+        { fullHeader(), owned(2, "\"Mint, sealed"), owned(3, "third"), owned(4, "fourth"), owned(5, "box 12\"") })
+                            .join(u'\n');
+
+    EXPECT_EQ(importOrFail(csv),
+        (ImportResult { 3, 0, 0, { QStringLiteral("Line 2: a quote that is not closed on its line") }, {} }));
+    EXPECT_EQ(storedCopy(QUuid(ids[0])), nullptr);
+    const struct
+    {
+        int line;
+        const char *notes;
+    } stored[] = { { 3, "third" }, { 4, "fourth" }, { 5, "box 12\"" } };
+    for (const auto &s : stored) {
+        SCOPED_TRACE(s.line);
+        BrickSet *copy = storedCopy(QUuid(ids[s.line - 2]));
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(copy->notes(), QString::fromUtf8(s.notes));
+        EXPECT_EQ(copy->acquisitionSource(), QStringLiteral("shop %1").arg(s.line));
+        EXPECT_EQ(copy->pricePaid(), Decimal::parse(QStringLiteral("%1.5").arg(s.line).toStdString()));
+    }
+
+    const QString wish = line({ { "set_number", "75192-1" }, { "set_name", "Falcon" }, { "entry_type", "wishlist" } });
+    const QString withWish
+        = QStringList({ fullHeader(), owned(2, "\"Mint, sealed"), wish, owned(5, "box 12\"") }).join(u'\n');
+    EXPECT_EQ(importOrFail(withWish),
+        (ImportResult { 0, 1, 1, { QStringLiteral("Line 2: a quote that is not closed on its line") }, {} }));
+    EXPECT_EQ(storedCopy(QUuid(ids[0])), nullptr);
 }
 
 // Inch marks in notes: each line stays a copy of its own with its notes as written.
