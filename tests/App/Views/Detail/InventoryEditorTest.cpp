@@ -6,6 +6,7 @@
 #include "InventoryTabFixture.h"
 
 #include "Services/Exchange/CSVExportImportService.h"
+#include "ViewModels/PriceText.h"
 #include "Views/Common/PlainLabel.h"
 
 #include "QtPrinters.h"
@@ -336,6 +337,27 @@ TEST_F(InventoryEditorTest, ACopyThatCannotBeReadOffersNoEditUntilItReads)
         EXPECT_EQ(s->pricePaid(), Decimal(25));
         EXPECT_EQ(s->acquisitionType(), QStringLiteral("purchased"));
     }
+}
+
+// A stored amount with three decimals (from an import) is shown so that it reads back as that amount, not as
+// thousands: a field the collector touches without changing the amount stores it unchanged.
+TEST_F(InventoryEditorTest, AStoredAmountWithThreeDecimalsReadsBackAsStored)
+{
+    BrickSet *copy = storedCopy(1, [](BrickSet *c) {
+        c->setAcquisitionTypeValue(KestrovaCore::AcquisitionType::purchased);
+        c->setPricePaid(Decimal::parse("1.234"));
+        c->setPriceCurrency(QStringLiteral("USD"));
+    });
+    InventoryEditor *editor = makeTab(copy)->editor();
+    QLineEdit *field = editor->pricePaidField();
+    const auto shown = PriceText::read(field->text());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(*shown, Decimal::parse("1.234"));
+    field->end(false);
+    QTest::keyClicks(field, QStringLiteral("9"));
+    QTest::keyClick(field, Qt::Key_Backspace);
+    waitPastSaveDelay();
+    EXPECT_EQ(stored(copy->objectID())->pricePaid(), Decimal::parse("1.234"));
 }
 
 } // namespace

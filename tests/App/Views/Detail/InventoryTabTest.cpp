@@ -442,8 +442,9 @@ TEST_F(InventoryTabTest, AValueOutsideTheVocabularySurvivesASave)
     EXPECT_EQ(editor->boxConditionBox()->findText(QStringLiteral("mint")), -1);
 }
 
-// What a typed price stores: digits with one decimal separator, "." or ","; with both, the last one is the
-// decimal separator and the others group thousands in threes. Any other text stores nothing: the field keeps
+// What a typed price stores: digits with one decimal separator, "." or ","; a lone one between one to three
+// digits (not starting with 0) and three more groups thousands; with both, the last one is the decimal
+// separator and the others group thousands in threes. Any other text stores nothing: the field keeps
 // it, its hint says why and the form is marked unsaved, until the text reads.
 TEST_F(InventoryTabTest, TypedPricesStoreWhatWasMeant)
 {
@@ -466,6 +467,9 @@ TEST_F(InventoryTabTest, TypedPricesStoreWhatWasMeant)
         { QStringLiteral("1,234.56"), Decimal::parse("1234.56") },
         { QStringLiteral("1.2.3"), std::nullopt, true },
         { QStringLiteral("0,99"), Decimal::parse("0.99") },
+        { QStringLiteral("1,000"), Decimal(1000) }, // a lone separator before three digits groups thousands
+        { QStringLiteral("1.234"), Decimal(1234) },
+        { QStringLiteral("0,125"), Decimal::parse("0.125") },
         { QStringLiteral("1,23,456"), std::nullopt, true },
         { QStringLiteral("-"), std::nullopt, true },
         { QStringLiteral("twelve"), std::nullopt, true },
