@@ -449,10 +449,10 @@ void InventoryEditorViewModel::setAcquisitionType(KestrovaCore::AcquisitionType 
     edit(Field::acquisitionType, m_form.acquisitionType, VocabularyChoice<KestrovaCore::AcquisitionType>::of(value));
 }
 
-void InventoryEditorViewModel::setAcquisitionDate(const QDateTime &value)
+void InventoryEditorViewModel::setAcquisitionDate(const std::optional<QDateTime> &value)
 {
-    if (value.isValid())
-        edit(Field::acquisitionDate, m_form.acquisitionDate, std::optional<QDateTime>(value));
+    if (!value || value->isValid())
+        edit(Field::acquisitionDate, m_form.acquisitionDate, value);
 }
 
 void InventoryEditorViewModel::setSource(const QString &value)
@@ -516,10 +516,10 @@ void InventoryEditorViewModel::setDisposalType(KestrovaCore::DisposalType value)
     edit(Field::disposalType, m_form.disposalType, VocabularyChoice<KestrovaCore::DisposalType>::of(value));
 }
 
-void InventoryEditorViewModel::setDisposalDate(const QDateTime &value)
+void InventoryEditorViewModel::setDisposalDate(const std::optional<QDateTime> &value)
 {
-    if (value.isValid())
-        edit(Field::disposalDate, m_form.disposalDate, std::optional<QDateTime>(value));
+    if (!value || value->isValid())
+        edit(Field::disposalDate, m_form.disposalDate, value);
 }
 
 void InventoryEditorViewModel::setDisposalPriceText(const QString &value)

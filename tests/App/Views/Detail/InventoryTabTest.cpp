@@ -286,13 +286,13 @@ TEST_F(InventoryTabTest, ChoosingAnAcquisitionShowsItsRowsWithNoDateUntilOneIsPi
     InventoryTab *tab = makeTab(copy);
     InventoryEditor *editor = tab->editor();
     for (QWidget *field : { static_cast<QWidget *>(editor->pricePaidField()),
-             static_cast<QWidget *>(editor->acquisitionDateEdit()), static_cast<QWidget *>(editor->sourceField()) })
+             static_cast<QWidget *>(editor->acquisitionDateField()), static_cast<QWidget *>(editor->sourceField()) })
         EXPECT_FALSE(editor->isFieldShown(field));
     editor->acquisitionTypeBox()->setCurrentIndex(editor->acquisitionTypeBox()->findData(QStringLiteral("purchased")));
     EXPECT_TRUE(editor->isFieldShown(editor->pricePaidField()));
-    EXPECT_TRUE(editor->isFieldShown(editor->acquisitionDateEdit()));
+    EXPECT_TRUE(editor->isFieldShown(editor->acquisitionDateField()));
     EXPECT_TRUE(editor->isFieldShown(editor->sourceField()));
-    EXPECT_EQ(editor->acquisitionDateEdit()->text(), qtTrId("detail.inventory.noDate"));
+    EXPECT_EQ(editor->acquisitionDateField()->text(), qtTrId("detail.inventory.noDate"));
     QTest::keyClicks(editor->pricePaidField(), QStringLiteral("19.99"));
     waitPastSaveDelay();
     {
@@ -312,10 +312,10 @@ TEST_F(InventoryTabTest, ChoosingAnAcquisitionShowsItsRowsWithNoDateUntilOneIsPi
         waitUntil([&] { return tab->rowWidget(0)->acquisitionLabel()->text() == QStringLiteral("Purchased"); }));
 
     const QDate picked(2021, 3, 14);
-    editor->acquisitionDateEdit()->setDate(picked);
+    pickFromCalendar(editor->acquisitionDateField(), picked);
     waitPastSaveDelay();
     EXPECT_EQ(stored(copy->objectID())->acquisitionDate().value_or(QDateTime()).toLocalTime().date(), picked);
-    EXPECT_NE(editor->acquisitionDateEdit()->text(), qtTrId("detail.inventory.noDate"));
+    EXPECT_NE(editor->acquisitionDateField()->text(), qtTrId("detail.inventory.noDate"));
 }
 
 // A price field keeps what is typed, character for character; a text that does not read is named by the
