@@ -149,6 +149,10 @@ InventoryEditor::InventoryEditor(InventoryEditorViewModel &viewModel, QWidget *p
     m_unsaved->setObjectName(QStringLiteral("unsavedMark"));
     m_unsaved->setFont(ViewStyle::headline());
     ViewStyle::setTextColor(m_unsaved, ViewStyle::red());
+    // Its room is kept while it is hidden: the fields stay in place when it shows while the collector types.
+    QSizePolicy unsavedPolicy = m_unsaved->sizePolicy();
+    unsavedPolicy.setRetainSizeWhenHidden(true);
+    m_unsaved->setSizePolicy(unsavedPolicy);
     layout->addWidget(m_unsaved);
     layout->addWidget(m_error);
     // The sections, hidden while the copy cannot be read.

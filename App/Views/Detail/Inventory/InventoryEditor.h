@@ -23,7 +23,8 @@ class PlainLabel;
 // form's values marked unsaved; a price that does not read is named below its field. A date field (DateField)
 // shows "No Date" only while the copy has no such date; a typed date is taken when its editing ends, a step or
 // a calendar pick at once, and moving the field to "No Date" clears the date. A copy that cannot be read
-// shows why, and no field. The form stores a waiting edit when it leaves the screen (its window closes). GUI
+// shows why, and no field. The form stores a waiting edit when it leaves the screen (its window closes). The
+// "Unsaved changes" line keeps its room while hidden, so that the form does not move when it shows. GUI
 // thread only; the view model must outlive the widget.
 class InventoryEditor : public QWidget
 {

@@ -515,6 +515,28 @@ TEST_F(InventoryEditorTest, SteppingStoresTheDayAndNoDateClearsIt)
     }
 }
 
+// The "Unsaved changes" line shows while the collector types a price that does not read; the form does not
+// move: the field being typed in and the fields above it keep their place.
+TEST_F(InventoryEditorTest, TheFormKeepsItsPlaceWhenTheUnsavedLineShows)
+{
+    BrickSet *copy
+        = storedCopy(1, [](BrickSet *c) { c->setAcquisitionTypeValue(KestrovaCore::AcquisitionType::gift); });
+    InventoryTab *tab = makeTab(copy);
+    tab->resize(900, 1400); // the form fits: no scroll bar comes with the price's hint
+    drainEvents();
+    InventoryEditor *editor = tab->editor();
+    auto placeOf = [&](QWidget *field) { return QRect(field->mapTo(editor, QPoint()), field->size()); };
+    const QRect type = placeOf(editor->acquisitionTypeBox());
+    const QRect price = placeOf(editor->pricePaidField());
+    ASSERT_FALSE(editor->unsavedLabel()->isVisible());
+
+    QTest::keyClicks(editor->pricePaidField(), QStringLiteral("1.2.3"));
+    drainEvents();
+    ASSERT_TRUE(editor->unsavedLabel()->isVisible());
+    EXPECT_EQ(placeOf(editor->acquisitionTypeBox()), type);
+    EXPECT_EQ(placeOf(editor->pricePaidField()), price);
+}
+
 // A stored amount with three decimals (from an import) is shown so that it reads back as that amount, not as
 // thousands: a field the collector touches without changing the amount stores it unchanged.
 TEST_F(InventoryEditorTest, AStoredAmountWithThreeDecimalsReadsBackAsStored)
