@@ -35,9 +35,16 @@ constexpr Fields bit(Field field)
 constexpr Fields disposalFields = bit(Field::disposalType) | bit(Field::disposalDate) | bit(Field::disposalPrice)
     | bit(Field::disposalCurrency) | bit(Field::disposalNotes);
 
+// The stored amount's plain text, in a form that PriceText reads back as that amount: an amount with three
+// decimals ("1.234", from an import) is shown with a fourth ("1.2340"), since "1.234" typed reads 1234.
 QString priceText(const std::optional<Decimal> &price)
 {
-    return price ? QString::fromStdString(price->toString()) : QString();
+    if (!price)
+        return {};
+    QString text = QString::fromStdString(price->toString());
+    if (const auto read = PriceText::read(text); read && *read != price)
+        text += u'0';
+    return text;
 }
 
 std::optional<QString> unlessEmpty(const QString &text)
@@ -442,10 +449,10 @@ void InventoryEditorViewModel::setAcquisitionType(KestrovaCore::AcquisitionType 
     edit(Field::acquisitionType, m_form.acquisitionType, VocabularyChoice<KestrovaCore::AcquisitionType>::of(value));
 }
 
-void InventoryEditorViewModel::setAcquisitionDate(const QDateTime &value)
+void InventoryEditorViewModel::setAcquisitionDate(const std::optional<QDateTime> &value)
 {
-    if (value.isValid())
-        edit(Field::acquisitionDate, m_form.acquisitionDate, std::optional<QDateTime>(value));
+    if (!value || value->isValid())
+        edit(Field::acquisitionDate, m_form.acquisitionDate, value);
 }
 
 void InventoryEditorViewModel::setSource(const QString &value)
@@ -509,10 +516,10 @@ void InventoryEditorViewModel::setDisposalType(KestrovaCore::DisposalType value)
     edit(Field::disposalType, m_form.disposalType, VocabularyChoice<KestrovaCore::DisposalType>::of(value));
 }
 
-void InventoryEditorViewModel::setDisposalDate(const QDateTime &value)
+void InventoryEditorViewModel::setDisposalDate(const std::optional<QDateTime> &value)
 {
-    if (value.isValid())
-        edit(Field::disposalDate, m_form.disposalDate, std::optional<QDateTime>(value));
+    if (!value || value->isValid())
+        edit(Field::disposalDate, m_form.disposalDate, value);
 }
 
 void InventoryEditorViewModel::setDisposalPriceText(const QString &value)

@@ -44,7 +44,7 @@ template <typename E> struct VocabularyChoice
 // survives it. The form follows its copy: when the view context's copy changes, each field without an unsaved
 // edit shows the stored value, and each field with one keeps the collector's value. A value nobody chose is
 // never written: an absent date stays absent (shown as no date) until the collector picks one, and the shown
-// currency is written only when picked or beside an amount typed here.
+// currency is written only when picked or beside an amount typed here. The collector may clear a date.
 //
 // An edit is never dropped: handing the form another copy, moving the copy to the trash, the end of this
 // model (the editor closed with its tab or window) and the application's quit first hand a waiting edit to
@@ -159,7 +159,8 @@ public:
     const QString &readError() const { return m_readError; }
 
     void setAcquisitionType(KestrovaCore::AcquisitionType value);
-    void setAcquisitionDate(const QDateTime &value);
+    // A date the collector settled on; none clears it.
+    void setAcquisitionDate(const std::optional<QDateTime> &value);
     void setSource(const QString &value);
     // A price text is taken as typed; one that does not read is named by the field's hint and not written.
     void setPricePaidText(const QString &value);
@@ -172,7 +173,7 @@ public:
     void setStickerStatus(KestrovaCore::StickerStatus value);
     void setIsDisposed(bool value);
     void setDisposalType(KestrovaCore::DisposalType value);
-    void setDisposalDate(const QDateTime &value);
+    void setDisposalDate(const std::optional<QDateTime> &value);
     void setDisposalPriceText(const QString &value);
     void setDisposalCurrency(const QString &value);
     void setDisposalNotes(const QString &value);

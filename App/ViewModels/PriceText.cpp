@@ -21,6 +21,13 @@ bool isSeparator(QChar c)
     return c == u'.' || c == u',';
 }
 
+// A lone separator that groups thousands: one to three digits, not starting with 0, then exactly three.
+bool isLoneThousands(const QString &text, qsizetype separatorAt)
+{
+    return separatorAt >= 1 && separatorAt <= 3 && text.at(0) != u'0' && text.size() - separatorAt - 1 == 3
+        && text.count(u'.') + text.count(u',') == 1;
+}
+
 QString notAPriceText(const QString &text)
 {
     //% "\"%1\" is not a price: use digits, one decimal separator and groups of three (12,50 or 1,234.50)."
@@ -39,11 +46,14 @@ KestrovaCore::Expected<std::optional<Decimal>, QString> PriceText::read(const QS
     if (!std::all_of(text.begin(), text.end(), [](QChar c) { return isDigit(c) || isSeparator(c); }))
         return unexpected(notAPriceText(text));
 
-    // The last separator is the decimal one; every separator before it groups thousands.
+    // The last separator is the decimal one, unless it stands alone before a group of three; every
+    // separator before it groups thousands.
     const qsizetype decimalAt = std::max(text.lastIndexOf(u'.'), text.lastIndexOf(u','));
     QString integerPart = text;
     QString fraction;
-    if (decimalAt >= 0) {
+    if (decimalAt >= 0 && isLoneThousands(text, decimalAt)) {
+        integerPart = text.left(decimalAt) + text.mid(decimalAt + 1);
+    } else if (decimalAt >= 0) {
         integerPart = text.left(decimalAt);
         fraction = text.mid(decimalAt + 1);
         if (integerPart.contains(text.at(decimalAt)))

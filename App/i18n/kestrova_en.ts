@@ -1433,6 +1433,11 @@
         <source>No Date</source>
         <translation>No Date</translation>
     </message>
+    <message id="dateField.chooseDate">
+        <source>Choose a date from the calendar</source>
+        <extracomment>Tooltip and VoiceOver label of the calendar button at the end of a date field</extracomment>
+        <translation>Choose a date from the calendar</translation>
+    </message>
     <message id="detail.inventory.readFailed">
         <source>This copy cannot be read, so it cannot be edited until it can (it is read again every few seconds): %1</source>
         <translation>This copy cannot be read, so it cannot be edited until it can (it is read again every few seconds): %1</translation>

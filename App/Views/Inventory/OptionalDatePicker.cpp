@@ -1,5 +1,6 @@
 #include "OptionalDatePicker.h"
 
+#include "ViewModels/DateText.h"
 #include "Views/Common/ViewStyle.h"
 
 #include <QCheckBox>
@@ -39,12 +40,7 @@ void OptionalDatePicker::onToggled(bool checked)
         m_field->setCalendarPopup(true);
         // The locale's short numeric day with a four-digit year (a two-digit year would be read into another
         // century); ISO order where the short form spells the month, which the narrow field cannot hold.
-        QString format = QLocale().dateFormat(QLocale::ShortFormat);
-        if (format.contains(QLatin1String("MMM")))
-            format = QStringLiteral("yyyy-MM-dd");
-        else if (!format.contains(QLatin1String("yyyy")))
-            format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-        m_field->setDisplayFormat(format);
+        m_field->setDisplayFormat(DateText::fieldFormat());
         m_field->setFixedWidth(fieldWidth);
         m_field->setAccessibleName(m_checkBox->text());
         layout()->addWidget(m_field);

@@ -1,6 +1,7 @@
-// The one reading of a typed price: digits with at most one decimal separator; with both "." and ",", the
-// last one is the decimal separator and the others group thousands in threes. Everything else is refused
-// with a reason, never read by dropping characters.
+// The one reading of a typed price: digits with at most one decimal separator, except that a lone separator
+// between a first group of one to three digits (not starting with 0) and three digits groups thousands; with
+// both "." and ",", the last one is the decimal separator and the others group thousands in threes.
+// Everything else is refused with a reason, never read by dropping characters.
 
 #include "ViewModels/PriceText.h"
 #include "KestrovaApp.h"
@@ -34,8 +35,17 @@ TEST_F(PriceTextTest, ReadsDigitsWithOneDecimalSeparatorAndThousandsInThrees)
         { "1,234,567.5", "1234567.5" },
         { "1.234.567,5", "1234567.5" },
         { "1,234.", "1234" },
-        { "1,234", "1.234" }, // one separator alone is the decimal one
-        { "1.234", "1.234" },
+        { "1,234", "1234" }, // a lone separator before three digits groups thousands
+        { "1.234", "1234" },
+        { "1,000", "1000" },
+        { "12.345", "12345" },
+        { "999,999", "999999" },
+        { "0,125", "0.125" }, // a first group that starts with 0 is no thousand
+        { "0.125", "0.125" },
+        { ",125", "0.125" },
+        { "1234,567", "1234.567" }, // a first group of four
+        { "1,2345", "1.2345" }, // not three digits after it
+        { "1.5", "1.5" },
         { ".5", "0.5" },
         { ",5", "0.5" },
         { "5.", "5" },

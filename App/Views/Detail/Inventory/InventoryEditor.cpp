@@ -3,15 +3,13 @@
 #include "Models/VocabularyAttribute.h"
 #include "ViewModels/Formatters.h"
 #include "ViewModels/InventoryEditorViewModel.h"
+#include "Views/Common/DateField.h"
 #include "Views/Common/PlainLabel.h"
 #include "Views/Common/Symbols.h"
 #include "Views/Common/ViewStyle.h"
 
-#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
-#include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -83,58 +81,26 @@ void showText(QLineEdit *field, const QString &text)
     field->setText(text);
 }
 
-// An absent date shows as the picker's lowest date, which reads "No Date".
-void showDate(QDateEdit *edit, const std::optional<QDateTime> &date)
+// The day of a date as the form holds it, in local time.
+std::optional<QDate> dayOf(const std::optional<QDateTime> &date)
 {
-    const QSignalBlocker blocker(edit);
-    edit->setDate(date ? date->toLocalTime().date() : edit->minimumDate());
+    return date ? std::optional<QDate>(date->toLocalTime().date()) : std::nullopt;
 }
 
-// The chosen day at the time of day the form held (now for a form without a date), as an instant.
-QDateTime onDay(const QDate &day, const std::optional<QDateTime> &previous)
+// The chosen day at the time of day the form held (now for a form without a date), as an instant; no day
+// gives none.
+std::optional<QDateTime> onDay(const std::optional<QDate> &day, const std::optional<QDateTime> &previous)
 {
-    return QDateTime(day, previous.value_or(QDateTime::currentDateTime()).toLocalTime().time()).toUTC();
+    if (!day)
+        return std::nullopt;
+    const QDateTime local(*day, previous.value_or(QDateTime::currentDateTime()).toLocalTime().time());
+    return (local.isValid() ? local : day->startOfDay()).toUTC(); // a time of day the day skips: its start
 }
 
-// Opens the calendar of a picker that shows no date on the current month, not on the lowest date.
-class CalendarOnToday : public QObject
+DateField *dateField(QWidget *parent)
 {
-public:
-    CalendarOnToday(QDateEdit *edit)
-        : QObject(edit)
-        , m_edit(edit)
-    {
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show && m_edit->date() == m_edit->minimumDate()) {
-            const QDate today = QDate::currentDate();
-            m_edit->calendarWidget()->setCurrentPage(today.year(), today.month());
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QDateEdit *m_edit;
-};
-
-QDateEdit *dateEdit(QWidget *parent)
-{
-    auto *edit = new QDateEdit(parent);
-    edit->setCalendarPopup(true);
-    edit->setMinimumDate(QDate(1900, 1, 1));
     //% "No Date"
-    edit->setSpecialValueText(qtTrId("detail.inventory.noDate"));
-    edit->calendarWidget()->installEventFilter(new CalendarOnToday(edit));
-    return edit;
-}
-
-// The day the collector picked; none while the picker shows no date.
-std::optional<QDate> pickedDay(const QDateEdit *edit, const QDate &day)
-{
-    return day == edit->minimumDate() ? std::nullopt : std::optional<QDate>(day);
+    return new DateField(qtTrId("detail.inventory.noDate"), parent);
 }
 
 // A form row whose title is plain text.
@@ -183,6 +149,10 @@ InventoryEditor::InventoryEditor(InventoryEditorViewModel &viewModel, QWidget *p
     m_unsaved->setObjectName(QStringLiteral("unsavedMark"));
     m_unsaved->setFont(ViewStyle::headline());
     ViewStyle::setTextColor(m_unsaved, ViewStyle::red());
+    // Its room is kept while it is hidden: the fields stay in place when it shows while the collector types.
+    QSizePolicy unsavedPolicy = m_unsaved->sizePolicy();
+    unsavedPolicy.setRetainSizeWhenHidden(true);
+    m_unsaved->setSizePolicy(unsavedPolicy);
     layout->addWidget(m_unsaved);
     layout->addWidget(m_error);
     // The sections, hidden while the copy cannot be read.
@@ -203,7 +173,7 @@ InventoryEditor::InventoryEditor(InventoryEditorViewModel &viewModel, QWidget *p
     m_pricePaidRow = priceRow(m_pricePaid, m_priceCurrency, m_pricePaidHint);
     //% "Price Paid"
     addRow(m_acquisitionForm, qtTrId("detail.inventory.pricePaid"), m_pricePaidRow);
-    m_acquisitionDate = dateEdit(acquisition);
+    m_acquisitionDate = dateField(acquisition);
     //% "Date"
     addRow(m_acquisitionForm, qtTrId("detail.inventory.date"), m_acquisitionDate);
     m_source = new QLineEdit(acquisition);
@@ -244,7 +214,7 @@ InventoryEditor::InventoryEditor(InventoryEditorViewModel &viewModel, QWidget *p
     m_disposalType = caseBox<DisposalType>(disposal);
     //% "How"
     addRow(m_disposalForm, qtTrId("detail.inventory.how"), m_disposalType);
-    m_disposalDate = dateEdit(disposal);
+    m_disposalDate = dateField(disposal);
     addRow(m_disposalForm, qtTrId("detail.inventory.date"), m_disposalDate);
     m_salePriceRow = priceRow(m_salePrice, m_saleCurrency, m_salePriceHint);
     //% "Sale Price"
@@ -337,13 +307,12 @@ void InventoryEditor::bind()
     connect(m_disposalNotes, &QLineEdit::textEdited, &vm, &InventoryEditorViewModel::setDisposalNotes);
     connect(m_notes, &QPlainTextEdit::textChanged, this, [this] { m_viewModel.setNotes(m_notes->toPlainText()); });
     connect(m_disposed, &QCheckBox::toggled, &vm, &InventoryEditorViewModel::setIsDisposed);
-    connect(m_acquisitionDate, &QDateEdit::dateChanged, this, [this](const QDate &day) {
-        if (const auto picked = pickedDay(m_acquisitionDate, day))
-            m_viewModel.setAcquisitionDate(onDay(*picked, m_viewModel.form().acquisitionDate));
+    // A date is taken once the collector settles on it: a finished typing, a step or a calendar pick.
+    connect(m_acquisitionDate, &DateField::dateEdited, this, [this](const std::optional<QDate> &day) {
+        m_viewModel.setAcquisitionDate(onDay(day, m_viewModel.form().acquisitionDate));
     });
-    connect(m_disposalDate, &QDateEdit::dateChanged, this, [this](const QDate &day) {
-        if (const auto picked = pickedDay(m_disposalDate, day))
-            m_viewModel.setDisposalDate(onDay(*picked, m_viewModel.form().disposalDate));
+    connect(m_disposalDate, &DateField::dateEdited, this, [this](const std::optional<QDate> &day) {
+        m_viewModel.setDisposalDate(onDay(day, m_viewModel.form().disposalDate));
     });
     connect(m_trash, &QPushButton::clicked, this, &InventoryEditor::moveToTrash);
 
@@ -357,7 +326,7 @@ void InventoryEditor::showForm()
     showChoice(m_acquisitionType, f.acquisitionType);
     showText(m_pricePaid, f.pricePaidText);
     showCurrency(m_priceCurrency, m_viewModel.shownPriceCurrency());
-    showDate(m_acquisitionDate, f.acquisitionDate);
+    m_acquisitionDate->setDate(dayOf(f.acquisitionDate));
     showText(m_source, f.source);
     showChoice(m_overall, f.overallCondition);
     showChoice(m_completeness, f.completeness);
@@ -370,7 +339,7 @@ void InventoryEditor::showForm()
         m_disposed->setChecked(f.isDisposed);
     }
     showChoice(m_disposalType, f.disposalType);
-    showDate(m_disposalDate, f.disposalDate);
+    m_disposalDate->setDate(dayOf(f.disposalDate));
     showText(m_salePrice, f.disposalPriceText);
     showCurrency(m_saleCurrency, m_viewModel.shownDisposalCurrency());
     showText(m_disposalNotes, f.disposalNotes);

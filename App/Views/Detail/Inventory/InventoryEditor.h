@@ -4,7 +4,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QFormLayout;
 class QLineEdit;
 class QPlainTextEdit;
@@ -13,6 +12,7 @@ class QScrollArea;
 
 namespace Kestrova {
 
+class DateField;
 class InventoryEditorViewModel;
 class PlainLabel;
 
@@ -20,9 +20,12 @@ class PlainLabel;
 // last three only while the acquisition is known), the six condition pickers, the disposal (how, date,
 // sale price while sold, notes; all only while disposed), notes and the move-to-trash button. It has no
 // save button: the view model stores each edit 0.3 s after the last one. A failed save is shown with the
-// form's values marked unsaved; a price that does not read is named below its field. An absent date shows
-// as "No Date" until one is picked. A copy that cannot be read shows why, and no field. The form stores a waiting edit
-// when it leaves the screen (its window closes). GUI thread only; the view model must outlive the widget.
+// form's values marked unsaved; a price that does not read is named below its field. A date field (DateField)
+// shows "No Date" only while the copy has no such date; a typed date is taken when its editing ends, a step or
+// a calendar pick at once, and moving the field to "No Date" clears the date. A copy that cannot be read
+// shows why, and no field. The form stores a waiting edit when it leaves the screen (its window closes). The
+// "Unsaved changes" line keeps its room while hidden, so that the form does not move when it shows. GUI
+// thread only; the view model must outlive the widget.
 class InventoryEditor : public QWidget
 {
     Q_OBJECT
@@ -35,7 +38,7 @@ public:
     QComboBox *acquisitionTypeBox() const { return m_acquisitionType; }
     QLineEdit *pricePaidField() const { return m_pricePaid; }
     QComboBox *priceCurrencyBox() const { return m_priceCurrency; }
-    QDateEdit *acquisitionDateEdit() const { return m_acquisitionDate; }
+    DateField *acquisitionDateField() const { return m_acquisitionDate; }
     QLineEdit *sourceField() const { return m_source; }
     QComboBox *overallConditionBox() const { return m_overall; }
     QComboBox *completenessBox() const { return m_completeness; }
@@ -45,7 +48,7 @@ public:
     QComboBox *stickerStatusBox() const { return m_stickers; }
     QCheckBox *disposedBox() const { return m_disposed; }
     QComboBox *disposalTypeBox() const { return m_disposalType; }
-    QDateEdit *disposalDateEdit() const { return m_disposalDate; }
+    DateField *disposalDateField() const { return m_disposalDate; }
     QLineEdit *salePriceField() const { return m_salePrice; }
     QComboBox *saleCurrencyBox() const { return m_saleCurrency; }
     QLineEdit *disposalNotesField() const { return m_disposalNotes; }
@@ -82,7 +85,7 @@ private:
     QLineEdit *m_pricePaid = nullptr;
     QComboBox *m_priceCurrency = nullptr;
     PlainLabel *m_pricePaidHint = nullptr;
-    QDateEdit *m_acquisitionDate = nullptr;
+    DateField *m_acquisitionDate = nullptr;
     QLineEdit *m_source = nullptr;
     QComboBox *m_overall = nullptr;
     QComboBox *m_completeness = nullptr;
@@ -92,7 +95,7 @@ private:
     QComboBox *m_stickers = nullptr;
     QCheckBox *m_disposed = nullptr;
     QComboBox *m_disposalType = nullptr;
-    QDateEdit *m_disposalDate = nullptr;
+    DateField *m_disposalDate = nullptr;
     QWidget *m_salePriceRow = nullptr;
     QLineEdit *m_salePrice = nullptr;
     QComboBox *m_saleCurrency = nullptr;

@@ -6,13 +6,16 @@
 #include "InventoryTabFixture.h"
 
 #include "Services/Exchange/CSVExportImportService.h"
+#include "ViewModels/DateText.h"
+#include "ViewModels/PriceText.h"
+#include "Views/Common/DateField.h"
 #include "Views/Common/PlainLabel.h"
+#include "Views/Detail/Inventory/InventoryRow.h"
 
 #include "QtPrinters.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -49,6 +52,58 @@ protected:
     {
         edit->moveCursor(QTextCursor::End);
         QTest::keyClicks(edit, text);
+    }
+
+    // The tab's window takes the keyboard, so that fields get and lose the focus as on screen.
+    static void activate(QWidget *window)
+    {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    }
+
+    // The copy's acquisition and disposal dates, as the editor's two date fields.
+    struct DateOf
+    {
+        const char *name;
+        DateField *(InventoryEditor::*field)() const;
+        std::optional<QDateTime> (BrickSet::*stored)() const;
+    };
+    static constexpr DateOf dateFields[] = {
+        { "acquisition", &InventoryEditor::acquisitionDateField, &BrickSet::acquisitionDate },
+        { "disposal", &InventoryEditor::disposalDateField, &BrickSet::disposalDate },
+    };
+
+    // A purchased copy, sold, with both dates on `day` at noon (local time).
+    BrickSet *datedCopy(const QDate &day)
+    {
+        const QDateTime noon = QDateTime(day, QTime(12, 0)).toUTC();
+        return storedCopy(1, [&](BrickSet *c) {
+            c->setAcquisitionTypeValue(KestrovaCore::AcquisitionType::purchased);
+            c->setAcquisitionDate(noon);
+            c->setIsDisposed(true);
+            c->setDisposalTypeValue(KestrovaCore::DisposalType::sold);
+            c->setDisposalDate(noon);
+        });
+    }
+
+    // The stored day of a date of the copy; none when it has none.
+    std::optional<QDate> storedDay(const ObjectID &id, const DateOf &date)
+    {
+        const auto s = stored(id);
+        const std::optional<QDateTime> at = (s.copy->*date.stored)();
+        return at ? std::optional<QDate>(at->toLocalTime().date()) : std::nullopt;
+    }
+
+    // The collector's locale: the United States (month before day).
+    void SetUp() override
+    {
+        InventoryTabFixture::SetUp();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+    void TearDown() override
+    {
+        InventoryTabFixture::TearDown();
+        QLocale::setDefault(QLocale::system());
     }
 };
 
@@ -208,13 +263,13 @@ TEST_F(InventoryEditorTest, AnAbsentDateStaysAbsentUntilOneIsPicked)
     });
     InventoryEditor *editor = makeTab(copy)->editor();
     const QString noDate = qtTrId("detail.inventory.noDate");
-    ASSERT_TRUE(editor->isFieldShown(editor->acquisitionDateEdit()));
-    EXPECT_EQ(editor->acquisitionDateEdit()->text(), noDate);
+    ASSERT_TRUE(editor->isFieldShown(editor->acquisitionDateField()));
+    EXPECT_EQ(editor->acquisitionDateField()->text(), noDate);
     EXPECT_FALSE(editor->viewModel().form().acquisitionDate.has_value());
 
     QTest::keyClicks(editor->notesEdit(), QStringLiteral("from the import"));
     editor->disposedBox()->click();
-    EXPECT_EQ(editor->disposalDateEdit()->text(), noDate);
+    EXPECT_EQ(editor->disposalDateField()->text(), noDate);
     waitPastSaveDelay();
     {
         const auto s = stored(copy->objectID());
@@ -223,12 +278,12 @@ TEST_F(InventoryEditorTest, AnAbsentDateStaysAbsentUntilOneIsPicked)
         EXPECT_FALSE(s->acquisitionDate().has_value()) << "today's date was never chosen";
         EXPECT_FALSE(s->disposalDate().has_value());
     }
-    EXPECT_EQ(editor->acquisitionDateEdit()->text(), noDate);
+    EXPECT_EQ(editor->acquisitionDateField()->text(), noDate);
 
     const QDate acquired(2019, 12, 24);
     const QDate disposed(2023, 5, 1);
-    editor->acquisitionDateEdit()->setDate(acquired);
-    editor->disposalDateEdit()->setDate(disposed);
+    pickFromCalendar(editor->acquisitionDateField(), acquired);
+    pickFromCalendar(editor->disposalDateField(), disposed);
     waitPastSaveDelay();
     const auto s = stored(copy->objectID());
     EXPECT_EQ(s->acquisitionDate().value_or(QDateTime()).toLocalTime().date(), acquired);
@@ -336,6 +391,171 @@ TEST_F(InventoryEditorTest, ACopyThatCannotBeReadOffersNoEditUntilItReads)
         EXPECT_EQ(s->pricePaid(), Decimal(25));
         EXPECT_EQ(s->acquisitionType(), QStringLiteral("purchased"));
     }
+}
+
+// A date is typed as the collector writes it and taken once the editing ends (Enter, or the field loses the
+// focus): nothing is stored while typing, a text that reads is stored as typed with one save, and any other
+// text stores nothing and gives way to the stored date again. Both date fields, each from Tab into it.
+TEST_F(InventoryEditorTest, ATypedDateIsStoredAsTypedOnceItsEditingEnds)
+{
+    enum class End { enter, focusOut };
+    struct Case
+    {
+        const char *typed;
+        End end;
+        std::optional<QDate> stored; // none: nothing is stored
+    };
+    const Case cases[] = {
+        { "15 Mar 2024", End::enter, QDate(2024, 3, 15) },
+        { "01Jan1900", End::focusOut, QDate(1900, 1, 1) }, // the lowest date is a date
+        { "7/4/2021", End::enter, QDate(2021, 7, 4) }, // the locale's order: month, day, year
+        { "2022-12-31", End::focusOut, QDate(2022, 12, 31) },
+        { "March 5, 2023", End::enter, QDate(2023, 3, 5) },
+        { "2023 mar 6", End::focusOut, QDate(2023, 3, 6) },
+        { "6 March 2023", End::enter, std::nullopt }, // the date stored already: no save
+        { "31 Apr 2024", End::enter, std::nullopt }, // a day April does not have
+        { "15 Mar 24", End::focusOut, std::nullopt }, // a two-digit year
+        { "31 Dec 1899", End::enter, std::nullopt }, // before the lowest date
+        { "15th Mar 2024", End::focusOut, std::nullopt },
+        { "tomorrow", End::enter, std::nullopt },
+        { "", End::focusOut, std::nullopt },
+    };
+    BrickSet *copy = datedCopy(QDate(2020, 6, 10));
+    InventoryTab *tab = makeTab(copy);
+    InventoryEditor *editor = tab->editor();
+    activate(tab);
+    QSignalSpy saves(&editor->viewModel(), &InventoryEditorViewModel::saved);
+    for (const DateOf &date : dateFields) {
+        SCOPED_TRACE(date.name);
+        DateField *field = (editor->*date.field)();
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.typed);
+            const std::optional<QDate> before = storedDay(copy->objectID(), date);
+            const qsizetype savesBefore = saves.count();
+            editor->sourceField()->setFocus(Qt::TabFocusReason);
+            field->setFocus(Qt::TabFocusReason); // selects the shown date, which the typing replaces
+            ASSERT_TRUE(field->hasFocus());
+            EXPECT_EQ(field->selectedText(), field->text());
+            if (*c.typed)
+                QTest::keyClicks(field, QString::fromUtf8(c.typed));
+            else
+                QTest::keyClick(field, Qt::Key_Backspace);
+            EXPECT_EQ(field->text(), QString::fromUtf8(c.typed));
+            EXPECT_FALSE(editor->viewModel().isSavePending()) << "nothing is taken while typing";
+            if (c.end == End::enter)
+                QTest::keyClick(field, Qt::Key_Return);
+            else
+                editor->sourceField()->setFocus(Qt::TabFocusReason);
+            waitPastSaveDelay();
+            const std::optional<QDate> expected = c.stored ? c.stored : before;
+            EXPECT_EQ(storedDay(copy->objectID(), date), expected);
+            EXPECT_EQ(saves.count() - savesBefore, c.stored ? 1 : 0);
+            EXPECT_EQ(field->text(), DateText::show(*expected)) << "the field shows the stored date";
+            const auto s = stored(copy->objectID());
+            EXPECT_EQ((s.copy->*date.stored)().value_or(QDateTime()).toLocalTime().time(), QTime(12, 0))
+                << "the time of day stays";
+        }
+    }
+}
+
+// The arrow keys step the date and store the day they land on; "No Date" shows only while no date is stored,
+// and a step below the lowest date moves the field to "No Date", which clears the stored date: the copy's row
+// and an editor opened again then show none. Up from "No Date" gives today; the calendar stores its pick.
+TEST_F(InventoryEditorTest, SteppingStoresTheDayAndNoDateClearsIt)
+{
+    const QString noDate = qtTrId("detail.inventory.noDate");
+    for (const DateOf &date : dateFields) {
+        SCOPED_TRACE(date.name);
+        m_set = catalogSet(QStringLiteral("%1-1").arg(QLatin1String(date.name)), QStringLiteral("One copy"));
+        BrickSet *copy = datedCopy(QDate(1900, 1, 2));
+        InventoryTab *tab = makeTab(copy);
+        InventoryEditor *editor = tab->editor();
+        DateField *field = (editor->*date.field)();
+        QSignalSpy saves(&editor->viewModel(), &InventoryEditorViewModel::saved);
+        struct Step
+        {
+            Qt::Key key;
+            std::optional<QDate> lands; // none: "No Date"
+            int saves;
+        };
+        const Step steps[] = {
+            { Qt::Key_Up, QDate(1900, 1, 3), 1 }, { Qt::Key_PageUp, QDate(1900, 2, 3), 1 },
+            { Qt::Key_PageDown, QDate(1900, 1, 3), 1 }, { Qt::Key_Down, QDate(1900, 1, 2), 1 },
+            { Qt::Key_Down, QDate(1900, 1, 1), 1 }, { Qt::Key_Down, std::nullopt, 1 },
+            { Qt::Key_Down, std::nullopt, 0 }, // nothing below "No Date"
+        };
+        for (const Step &step : steps) {
+            SCOPED_TRACE(step.lands ? step.lands->toString(Qt::ISODate).toStdString() : std::string("No Date"));
+            const qsizetype savesBefore = saves.count();
+            QTest::keyClick(field, step.key);
+            EXPECT_EQ(field->text(), step.lands ? DateText::show(*step.lands) : noDate);
+            waitPastSaveDelay();
+            EXPECT_EQ(storedDay(copy->objectID(), date), step.lands);
+            EXPECT_EQ(saves.count() - savesBefore, step.saves);
+        }
+        if (date.stored == &BrickSet::acquisitionDate) {
+            EXPECT_TRUE(tab->rowWidget(0)->dateLabel()->isHidden()) << "the row shows no date";
+        }
+        {
+            InventoryEditor *reopened = makeTab(copy)->editor();
+            EXPECT_EQ((reopened->*date.field)()->text(), noDate);
+        }
+
+        QTest::keyClick(field, Qt::Key_Up);
+        waitPastSaveDelay();
+        EXPECT_EQ(storedDay(copy->objectID(), date), QDate::currentDate());
+        EXPECT_NE(field->text(), noDate);
+
+        const QDate picked(2019, 12, 24);
+        pickFromCalendar(field, picked);
+        waitPastSaveDelay();
+        EXPECT_EQ(storedDay(copy->objectID(), date), picked);
+        EXPECT_EQ(field->text(), DateText::show(picked));
+        m_tabs.clear();
+    }
+}
+
+// The "Unsaved changes" line shows while the collector types a price that does not read; the form does not
+// move: the field being typed in and the fields above it keep their place.
+TEST_F(InventoryEditorTest, TheFormKeepsItsPlaceWhenTheUnsavedLineShows)
+{
+    BrickSet *copy
+        = storedCopy(1, [](BrickSet *c) { c->setAcquisitionTypeValue(KestrovaCore::AcquisitionType::gift); });
+    InventoryTab *tab = makeTab(copy);
+    tab->resize(900, 1400); // the form fits: no scroll bar comes with the price's hint
+    drainEvents();
+    InventoryEditor *editor = tab->editor();
+    auto placeOf = [&](QWidget *field) { return QRect(field->mapTo(editor, QPoint()), field->size()); };
+    const QRect type = placeOf(editor->acquisitionTypeBox());
+    const QRect price = placeOf(editor->pricePaidField());
+    ASSERT_FALSE(editor->unsavedLabel()->isVisible());
+
+    QTest::keyClicks(editor->pricePaidField(), QStringLiteral("1.2.3"));
+    drainEvents();
+    ASSERT_TRUE(editor->unsavedLabel()->isVisible());
+    EXPECT_EQ(placeOf(editor->acquisitionTypeBox()), type);
+    EXPECT_EQ(placeOf(editor->pricePaidField()), price);
+}
+
+// A stored amount with three decimals (from an import) is shown so that it reads back as that amount, not as
+// thousands: a field the collector touches without changing the amount stores it unchanged.
+TEST_F(InventoryEditorTest, AStoredAmountWithThreeDecimalsReadsBackAsStored)
+{
+    BrickSet *copy = storedCopy(1, [](BrickSet *c) {
+        c->setAcquisitionTypeValue(KestrovaCore::AcquisitionType::purchased);
+        c->setPricePaid(Decimal::parse("1.234"));
+        c->setPriceCurrency(QStringLiteral("USD"));
+    });
+    InventoryEditor *editor = makeTab(copy)->editor();
+    QLineEdit *field = editor->pricePaidField();
+    const auto shown = PriceText::read(field->text());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(*shown, Decimal::parse("1.234"));
+    field->end(false);
+    QTest::keyClicks(field, QStringLiteral("9"));
+    QTest::keyClick(field, Qt::Key_Backspace);
+    waitPastSaveDelay();
+    EXPECT_EQ(stored(copy->objectID())->pricePaid(), Decimal::parse("1.234"));
 }
 
 } // namespace

@@ -7,10 +7,13 @@
 #include "Store/PendingChanges.h"
 #include "ViewModels/InventoryEditorViewModel.h"
 #include "ViewModels/InventoryViewModel.h"
+#include "Views/Common/DateField.h"
 #include "Views/Detail/Inventory/InventoryEditor.h"
 #include "Views/Detail/Inventory/InventoryTab.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QKeyEvent>
 #include <QListView>
 
@@ -122,6 +125,19 @@ inline void typeText(QWidget *widget, const QString &text)
         QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
         QApplication::sendEvent(widget, &release);
     }
+}
+
+// Picks the day in the field's calendar popup, as the collector does: opens it, moves to the day, Enter.
+inline void pickFromCalendar(DateField *field, const QDate &day)
+{
+    field->showCalendar();
+    QCalendarWidget *calendar = field->calendar();
+    ASSERT_TRUE(calendar);
+    calendar->setSelectedDate(day);
+    auto *days = calendar->findChild<QAbstractItemView *>();
+    ASSERT_TRUE(days);
+    QTest::keyClick(days, Qt::Key_Return);
+    EXPECT_FALSE(field->calendar()) << "the popup closes with the pick";
 }
 
 } // namespace KestrovaTest

@@ -286,13 +286,13 @@ TEST_F(InventoryTabTest, ChoosingAnAcquisitionShowsItsRowsWithNoDateUntilOneIsPi
     InventoryTab *tab = makeTab(copy);
     InventoryEditor *editor = tab->editor();
     for (QWidget *field : { static_cast<QWidget *>(editor->pricePaidField()),
-             static_cast<QWidget *>(editor->acquisitionDateEdit()), static_cast<QWidget *>(editor->sourceField()) })
+             static_cast<QWidget *>(editor->acquisitionDateField()), static_cast<QWidget *>(editor->sourceField()) })
         EXPECT_FALSE(editor->isFieldShown(field));
     editor->acquisitionTypeBox()->setCurrentIndex(editor->acquisitionTypeBox()->findData(QStringLiteral("purchased")));
     EXPECT_TRUE(editor->isFieldShown(editor->pricePaidField()));
-    EXPECT_TRUE(editor->isFieldShown(editor->acquisitionDateEdit()));
+    EXPECT_TRUE(editor->isFieldShown(editor->acquisitionDateField()));
     EXPECT_TRUE(editor->isFieldShown(editor->sourceField()));
-    EXPECT_EQ(editor->acquisitionDateEdit()->text(), qtTrId("detail.inventory.noDate"));
+    EXPECT_EQ(editor->acquisitionDateField()->text(), qtTrId("detail.inventory.noDate"));
     QTest::keyClicks(editor->pricePaidField(), QStringLiteral("19.99"));
     waitPastSaveDelay();
     {
@@ -312,10 +312,10 @@ TEST_F(InventoryTabTest, ChoosingAnAcquisitionShowsItsRowsWithNoDateUntilOneIsPi
         waitUntil([&] { return tab->rowWidget(0)->acquisitionLabel()->text() == QStringLiteral("Purchased"); }));
 
     const QDate picked(2021, 3, 14);
-    editor->acquisitionDateEdit()->setDate(picked);
+    pickFromCalendar(editor->acquisitionDateField(), picked);
     waitPastSaveDelay();
     EXPECT_EQ(stored(copy->objectID())->acquisitionDate().value_or(QDateTime()).toLocalTime().date(), picked);
-    EXPECT_NE(editor->acquisitionDateEdit()->text(), qtTrId("detail.inventory.noDate"));
+    EXPECT_NE(editor->acquisitionDateField()->text(), qtTrId("detail.inventory.noDate"));
 }
 
 // A price field keeps what is typed, character for character; a text that does not read is named by the
@@ -442,8 +442,9 @@ TEST_F(InventoryTabTest, AValueOutsideTheVocabularySurvivesASave)
     EXPECT_EQ(editor->boxConditionBox()->findText(QStringLiteral("mint")), -1);
 }
 
-// What a typed price stores: digits with one decimal separator, "." or ","; with both, the last one is the
-// decimal separator and the others group thousands in threes. Any other text stores nothing: the field keeps
+// What a typed price stores: digits with one decimal separator, "." or ","; a lone one between one to three
+// digits (not starting with 0) and three more groups thousands; with both, the last one is the decimal
+// separator and the others group thousands in threes. Any other text stores nothing: the field keeps
 // it, its hint says why and the form is marked unsaved, until the text reads.
 TEST_F(InventoryTabTest, TypedPricesStoreWhatWasMeant)
 {
@@ -466,6 +467,9 @@ TEST_F(InventoryTabTest, TypedPricesStoreWhatWasMeant)
         { QStringLiteral("1,234.56"), Decimal::parse("1234.56") },
         { QStringLiteral("1.2.3"), std::nullopt, true },
         { QStringLiteral("0,99"), Decimal::parse("0.99") },
+        { QStringLiteral("1,000"), Decimal(1000) }, // a lone separator before three digits groups thousands
+        { QStringLiteral("1.234"), Decimal(1234) },
+        { QStringLiteral("0,125"), Decimal::parse("0.125") },
         { QStringLiteral("1,23,456"), std::nullopt, true },
         { QStringLiteral("-"), std::nullopt, true },
         { QStringLiteral("twelve"), std::nullopt, true },
