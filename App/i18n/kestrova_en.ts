@@ -732,6 +732,10 @@
         <source>The change could not be saved: %1</source>
         <translation>The change could not be saved: %1</translation>
     </message>
+    <message id="detail.parts.readFailed.%@">
+        <source>The part counts of this copy cannot be read, so they cannot be changed until they can (they are read again every few seconds): %1</source>
+        <translation>The part counts of this copy cannot be read, so they cannot be changed until they can (they are read again every few seconds): %1</translation>
+    </message>
     <message id="detail.parts.partsCount.%lld" numerus="yes">
         <source>%n part(s)</source>
         <translation>

@@ -84,12 +84,12 @@ QColor PartRowDelegate::countColor(const PartLine &line, const QPalette &palette
 
 bool PartRowDelegate::canDecrement(const PartLine &line) const
 {
-    return m_checklist && !m_checklist->isCopyGone() && m_checklist->ownedCount(line) >= 1;
+    return m_checklist && m_checklist->canCount() && m_checklist->ownedCount(line) >= 1;
 }
 
 bool PartRowDelegate::canIncrement(const PartLine &line) const
 {
-    return m_checklist && !m_checklist->isCopyGone() && m_checklist->ownedCount(line) < line.quantity;
+    return m_checklist && m_checklist->canCount() && m_checklist->ownedCount(line) < line.quantity;
 }
 
 QString PartRowDelegate::incrementName(const PartLine &line)

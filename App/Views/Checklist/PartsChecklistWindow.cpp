@@ -155,7 +155,7 @@ PartsChecklistWindow::PartsChecklistWindow(
     updateColorBar();
     updateCategoryBar();
     updateContent();
-    updateCopyGone();
+    updateCountState();
 }
 
 PartsChecklistWindow::~PartsChecklistWindow()
@@ -332,6 +332,8 @@ void PartsChecklistWindow::buildContent(QWidget *parent, QVBoxLayout *layout)
     //% "This copy is no longer in the collection: its parts can no longer be counted."
     m_copyGone = noticeLabel(QStringLiteral("copyGone"), qtTrId("detail.parts.copyGone"), parent);
     layout->addWidget(m_copyGone);
+    m_readError = noticeLabel(QStringLiteral("readError"), QString(), parent);
+    layout->addWidget(m_readError);
 
     m_content = new QStackedWidget(parent);
     m_loading = new QWidget(m_content);
@@ -453,7 +455,8 @@ void PartsChecklistWindow::bind()
         if (m_list)
             m_list->viewport()->update();
     });
-    connect(vm, &PartsChecklistViewModel::copyGoneChanged, this, &PartsChecklistWindow::updateCopyGone);
+    connect(vm, &PartsChecklistViewModel::copyGoneChanged, this, &PartsChecklistWindow::updateCountState);
+    connect(vm, &PartsChecklistViewModel::readErrorChanged, this, &PartsChecklistWindow::updateCountState);
     connect(vm, &PartsChecklistViewModel::revisionChanged, this, &PartsChecklistWindow::updateRowActions);
     connect(
         m_list->selectionModel(), &QItemSelectionModel::currentChanged, this, &PartsChecklistWindow::updateRowActions);
@@ -513,11 +516,13 @@ bool PartsChecklistWindow::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void PartsChecklistWindow::updateCopyGone()
+void PartsChecklistWindow::updateCountState()
 {
-    const bool gone = m_viewModel->isCopyGone();
-    m_copyGone->setVisible(gone);
-    m_actions->setEnabled(!gone);
+    const PartsChecklistViewModel &vm = *m_viewModel;
+    m_copyGone->setVisible(vm.isCopyGone());
+    m_readError->setText(vm.readError());
+    m_readError->setVisible(!vm.readError().isEmpty());
+    m_actions->setEnabled(vm.canCount());
     updateHeader();
     updateRowActions();
     m_list->viewport()->update();

@@ -18,6 +18,7 @@
 #include "Views/Checklist/PartsChecklistWindow.h"
 #include "Views/Checklist/PartsTab.h"
 #include "Views/Common/EmptyStateView.h"
+#include "Views/Common/PlainLabel.h"
 #include "Views/Common/ViewStyle.h"
 #include "Views/Main/ContentView.h"
 #include "Views/SetList/SetListView.h"
@@ -487,6 +488,72 @@ TEST_F(PartsChecklistWindowTest, ACopyDeletedMeanwhileCountsNothing)
     EXPECT_EQ(storedCount(), 0);
     EXPECT_EQ(window->viewModel()->revision(), revision);
     EXPECT_FALSE(context().hasChanges());
+}
+
+// A checklist over a store file, whose tables another connection can rename away.
+class UnreadableChecklistWindowTest : public PartsChecklistWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        PartsChecklistWindowTest::SetUp();
+        m_container = openStoreFile(storePath());
+        ASSERT_TRUE(m_container);
+    }
+
+    QString storePath() const { return QString::fromStdString(m_dir.file("Kestrova.sqlite").string()); }
+};
+
+// Counts the checklist cannot read: the window says why, its rows' buttons and the actions menu are
+// disabled, and neither a click nor a key stores anything; once the store reads again the stored count
+// shows and a + counts on from it.
+TEST_F(UnreadableChecklistWindowTest, CountsThatCannotBeReadAreSaidSoAndTakeNoChange)
+{
+    BrickSet *copy = makeCopy(context(), QStringLiteral("1000-1"));
+    const QString blue = QStringLiteral("3001-1"); // 8 blue bricks
+    {
+        PartsChecklistViewModel counting(*copy, *m_container, testEnvironment());
+        counting.load();
+        const PartLine line = *std::find_if(counting.items().begin(), counting.items().end(),
+            [&](const PartLine &candidate) { return candidate.id == blue; });
+        for (int i = 0; i < 5; ++i)
+            counting.increment(line);
+        ASSERT_TRUE(waitUntil([&] { return storedCount(5) == 1 && m_container->pendingChanges().isSettled(); }));
+    }
+
+    execOnStoreFile(storePath(), R"(ALTER TABLE "PartInventoryEntry" RENAME TO "PartInventoryEntry_away")");
+    PartsChecklistWindow *window = openFor(copy);
+    PartsChecklistViewModel *vm = window->viewModel();
+    ASSERT_FALSE(vm->readError().isEmpty());
+    EXPECT_TRUE(window->readErrorLabel()->isVisibleTo(window));
+    EXPECT_EQ(window->readErrorLabel()->text(), vm->readError());
+    EXPECT_TRUE(vm->readError().startsWith(QStringLiteral("The part counts of this copy cannot be read")))
+        << qPrintable(vm->readError());
+    EXPECT_FALSE(window->findChild<QToolButton *>(QStringLiteral("checklistActions"))->isEnabled());
+    const PartLine line = *window->listModel()->line(rowOf(window, blue));
+    EXPECT_FALSE(window->rowDelegate()->canIncrement(line));
+    EXPECT_FALSE(window->rowDelegate()->canDecrement(line));
+    saveScreenshot(window, QStringLiteral("parts-checklist-unreadable"));
+
+    clickButton(window, blue, PartRowDelegate::Hit::plus);
+    QListView *list = window->listView();
+    list->setFocus();
+    list->setCurrentIndex(window->listModel()->index(rowOf(window, blue)));
+    QTest::keyClick(list, Qt::Key_Plus);
+    EXPECT_FALSE(window->incrementAction()->isEnabled());
+    EXPECT_EQ(vm->revision(), 0);
+    EXPECT_EQ(m_container->pendingChanges().pendingCount(), 0) << "nothing is handed on to be stored";
+
+    execOnStoreFile(storePath(), R"(ALTER TABLE "PartInventoryEntry_away" RENAME TO "PartInventoryEntry")");
+    ASSERT_TRUE(waitUntil([&] { return vm->readError().isEmpty(); })) << "read again by itself";
+    drainEvents();
+    EXPECT_FALSE(window->readErrorLabel()->isVisibleTo(window));
+    EXPECT_TRUE(window->findChild<QToolButton *>(QStringLiteral("checklistActions"))->isEnabled());
+    EXPECT_EQ(storedCount(5), 1) << "the stored count is as it was";
+    EXPECT_EQ(window->rowDelegate()->countText(line), QStringLiteral("5 of 8"));
+    clickButton(window, blue, PartRowDelegate::Hit::plus);
+    EXPECT_TRUE(waitUntil([&] { return storedCount(6) == 1 && m_container->pendingChanges().isSettled(); }));
+    EXPECT_EQ(storedCount(), 1);
 }
 
 TEST_F(PartsChecklistWindowTest, Screenshot)
