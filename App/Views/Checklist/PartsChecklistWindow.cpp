@@ -9,6 +9,7 @@
 #include "ViewModels/PartsChecklistViewModel.h"
 #include "Views/Common/EmptyStateView.h"
 #include "Views/Common/PlainLabel.h"
+#include "Views/Common/QuitShortcut.h"
 #include "Views/Common/SpinnerView.h"
 #include "Views/Common/SymbolView.h"
 #include "Views/Common/Symbols.h"
@@ -129,6 +130,13 @@ PartsChecklistWindow::PartsChecklistWindow(
     close->setShortcutContext(Qt::WindowShortcut);
     connect(close, &QAction::triggered, this, &QWidget::close);
     addAction(close);
+    // The application's Quit, from this window as from a main window.
+    auto *quit = new QAction(this);
+    quit->setObjectName(QStringLiteral("quit"));
+    quit->setShortcuts(quitShortcuts());
+    quit->setShortcutContext(Qt::WindowShortcut);
+    connect(quit, &QAction::triggered, this, &PartsChecklistWindow::quitRequested);
+    addAction(quit);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -44,8 +44,9 @@ struct PartLine;
 // meanwhile is said to be gone, and counts that cannot be read are said to be so; in both cases the rows'
 // buttons and the actions menu are disabled.
 //
-// Without a view model (the copy did not resolve) the window is empty. The view model loads when the
-// window first comes on screen. Default size 900 x 700. GUI thread only.
+// Ctrl+W closes the window; Ctrl+Q asks for the application's Quit. Without a view model (the copy did not
+// resolve) the window is empty. The view model loads when the window first comes on screen. Default size
+// 900 x 700. GUI thread only.
 class PartsChecklistWindow : public QWidget
 {
     Q_OBJECT
@@ -78,6 +79,10 @@ public:
     // The notice shown once the copy is gone, and the one shown while its counts cannot be read.
     PlainLabel *copyGoneLabel() const { return m_copyGone; }
     PlainLabel *readErrorLabel() const { return m_readError; }
+
+signals:
+    // Ctrl+Q: the application's Quit (it stores or asks about pending changes first).
+    void quitRequested();
 
 protected:
     void showEvent(QShowEvent *event) override;
