@@ -574,11 +574,12 @@ void PartsChecklistWindow::updateHeader()
     const int percent = PartsChecklistViewModel::completionPercent(owned, required);
     const double fraction = required < 1 ? 0.0 : std::min(1.0, double(owned) / double(required));
     m_ring->setCompletion(fraction, percent);
-    //% "%1 of %2 parts"
+    // Both read in the singular for one line or piece of the set.
+    //% "%1 of %n part(s)"
     m_partsLabel->setText(
-        qtTrId("detail.parts.completionParts.%lld.%lld").arg(vm.completedCount()).arg(qint64(vm.items().size())));
-    //% "%1 of %2 pieces"
-    m_piecesLabel->setText(qtTrId("detail.parts.completionPieces.%@.%@")
+        qtTrId("detail.parts.completionParts.%lld.%lld", int(vm.items().size())).arg(vm.completedCount()));
+    //% "%1 of %2 piece(s)"
+    m_piecesLabel->setText(qtTrId("detail.parts.completionPieces.%@.%@", required)
                                .arg(ViewTexts::groupedNumber(owned), ViewTexts::groupedNumber(required)));
     //% "%1% complete"
     m_percentLabel->setText(qtTrId("detail.parts.completionPercent.%lld").arg(percent));

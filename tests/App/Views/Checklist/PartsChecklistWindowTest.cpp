@@ -223,13 +223,37 @@ TEST_F(PartsChecklistWindowTest, HeaderShowsTheIntegerPercentInItsColour)
         const PartLine &line = *window->listModel()->line(rowOf(window, key));
         EXPECT_EQ(window->rowDelegate()->canIncrement(line), c.plusEnabled);
         if (!c.plusEnabled) {
-            EXPECT_EQ(window->partsText(), QStringLiteral("1 of 1 parts"));
+            EXPECT_EQ(window->partsText(), QStringLiteral("1 of 1 part"));
             EXPECT_DOUBLE_EQ(window->completionRing()->fraction(), 1.0);
             // A click on the disabled plus changes nothing.
             const qint64 revision = window->viewModel()->revision();
             clickButton(window, key, PartRowDelegate::Hit::plus);
             EXPECT_EQ(window->viewModel()->revision(), revision);
         }
+    }
+}
+
+// The header's figures read in the singular for one line or piece of the set.
+TEST_F(PartsChecklistWindowTest, HeaderFiguresReadInTheSingularForOne)
+{
+    const struct
+    {
+        const char *set;
+        int clicks; // on + of the set's first line
+        const char *parts;
+        const char *pieces;
+    } cases[] = {
+        { "8000-1", 0, "0 of 1 part", "0 of 1 piece" }, { "8000-1", 1, "1 of 1 part", "1 of 1 piece" },
+        { "4000-1", 1, "0 of 1 part", "1 of 3 pieces" },
+        { "1000-1", 0, "1 of 7 parts", "0 of 22 pieces" }, // one line of quantity 0 is complete
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.set) + " " + c.parts);
+        PartsChecklistWindow *window = open(QString::fromLatin1(c.set));
+        for (int i = 0; i < c.clicks; ++i)
+            clickButton(window, window->viewModel()->items().front().id, PartRowDelegate::Hit::plus);
+        EXPECT_EQ(window->partsText(), QString::fromLatin1(c.parts));
+        EXPECT_EQ(window->piecesText(), QString::fromLatin1(c.pieces));
     }
 }
 
