@@ -55,6 +55,8 @@ QScrollArea *chipStrip(QWidget *parent, QWidget **chips)
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
     scroll->setFixedHeight(28);
+    // Not a tab stop of its own: the keyboard reaches the chips, which show their focus.
+    scroll->setFocusPolicy(Qt::NoFocus);
     *chips = new QWidget(scroll);
     auto *row = new QHBoxLayout(*chips);
     row->setContentsMargins(0, 0, 0, 0);

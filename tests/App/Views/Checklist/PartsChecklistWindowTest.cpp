@@ -461,6 +461,49 @@ TEST_F(PartsChecklistWindowTest, TheFocusedLineCountsFromTheKeyboard)
     EXPECT_EQ(list->currentIndex().row(), rowOf(window, QStringLiteral("3001-4"))) << "the focus stays on the line";
 }
 
+// Tab reaches every control of the window, and every stop shows where the keyboard is: what a stop
+// draws while it has the focus differs from what it draws once Tab has moved on. Every chip and the list are
+// among the stops.
+TEST_F(PartsChecklistWindowTest, EveryTabStopShowsTheFocus)
+{
+    PartsChecklistWindow *window = open(QStringLiteral("1000-1"));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto *search = window->findChild<QLineEdit *>(QStringLiteral("checklistSearch"));
+    search->setFocus(Qt::TabFocusReason);
+    drainEvents();
+    auto name = [](const QWidget *widget) {
+        return QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(' ')
+            + (widget->objectName().isEmpty() ? widget->accessibleName() : widget->objectName());
+    };
+    QList<QWidget *> stops;
+    QStringList unmarked;
+    QWidget *stop = search;
+    for (int i = 0; i < 100 && (stops.isEmpty() || stop != search); ++i) {
+        stops.append(stop);
+        const QImage focused = stop->grab().toImage();
+        QTest::keyClick(stop, Qt::Key_Tab);
+        drainEvents();
+        QWidget *next = QApplication::focusWidget();
+        ASSERT_TRUE(next) << "Tab from " << qPrintable(name(stop)) << " leaves no focus";
+        ASSERT_NE(next, stop) << "Tab stays on " << qPrintable(name(stop));
+        if (stop->grab().toImage() == focused)
+            unmarked.append(name(stop));
+        stop = next;
+    }
+    EXPECT_EQ(stop, search) << "the chain comes round";
+    EXPECT_TRUE(unmarked.isEmpty()) << "stops that show no focus: " << qPrintable(unmarked.join(QStringLiteral("; ")));
+
+    QList<QWidget *> reachable { window->listView() };
+    for (QWidget *chip : window->findChildren<ColorFilterChip *>())
+        reachable.append(chip);
+    for (QWidget *chip : window->findChildren<CategoryFilterChip *>())
+        reachable.append(chip);
+    EXPECT_EQ(reachable.size(), 1 + 6 + 4);
+    for (QWidget *widget : reachable)
+        EXPECT_TRUE(stops.contains(widget)) << qPrintable(name(widget)) << " is not reached by Tab";
+}
+
 // Counts of four digits leave the buttons where they were, in one column down the list.
 TEST_F(PartsChecklistWindowTest, ButtonsKeepTheirPlaceAsCountsGrow)
 {
