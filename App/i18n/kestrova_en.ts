@@ -1481,10 +1481,12 @@
     </message>
     <message id="accessibility.parts.increment.%@.%@">
         <source>Add one %1, %2</source>
+        <extracomment>Tooltip and description of the increment part count button of a line: %1 is the part name, %2 the colour name</extracomment>
         <translation>Add one %1, %2</translation>
     </message>
     <message id="accessibility.parts.decrement.%@.%@">
         <source>Remove one %1, %2</source>
+        <extracomment>Tooltip and description of the decrement part count button of a line: %1 is the part name, %2 the colour name</extracomment>
         <translation>Remove one %1, %2</translation>
     </message>
     <message id="detail.parts.copyGone">

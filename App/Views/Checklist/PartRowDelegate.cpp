@@ -94,12 +94,16 @@ bool PartRowDelegate::canIncrement(const PartLine &line) const
 
 QString PartRowDelegate::incrementName(const PartLine &line)
 {
+    //: Tooltip and description of the increment part count button of a line:
+    //: %1 is the part name, %2 the colour name
     //% "Add one %1, %2"
     return qtTrId("accessibility.parts.increment.%@.%@").arg(line.partName, line.colorName);
 }
 
 QString PartRowDelegate::decrementName(const PartLine &line)
 {
+    //: Tooltip and description of the decrement part count button of a line:
+    //: %1 is the part name, %2 the colour name
     //% "Remove one %1, %2"
     return qtTrId("accessibility.parts.decrement.%@.%@").arg(line.partName, line.colorName);
 }
