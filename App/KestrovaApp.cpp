@@ -268,6 +268,7 @@ PartsChecklistWindow *KestrovaApp::openPartsChecklist(const QUrl &copyURI)
             viewModel = std::make_unique<PartsChecklistViewModel>(*copy, store, environment);
         }
         window = new PartsChecklistWindow(copyURI, std::move(viewModel), *m_images);
+        connect(window, &PartsChecklistWindow::quitRequested, this, &KestrovaApp::quit);
         window->installEventFilter(this);
     }
     window->show();

@@ -124,7 +124,15 @@ PartsChecklistViewModel::PartsChecklistViewModel(
     connect(&m_viewContext, &Context::objectsDidChange, this, [this](const ObjectChanges &changes) {
         if (!m_copyGone && (changes.invalidated || changes.deleted.contains(m_brickSet.objectID())) && checkCopyGone())
             return;
-        if (!m_entriesByKey.isEmpty() && (!changes.deleted.isEmpty() || changes.invalidated))
+        // Counts that could not be read are read again at each change.
+        if (!m_readError.isEmpty()
+            || (!m_entriesByKey.isEmpty() && (!changes.deleted.isEmpty() || changes.invalidated)))
+            loadEntries();
+    });
+    m_readRetryTimer.setSingleShot(true);
+    m_readRetryTimer.setInterval(readRetryMs);
+    connect(&m_readRetryTimer, &QTimer::timeout, this, [this] {
+        if (!m_readError.isEmpty() && !m_copyGone)
             loadEntries();
     });
     m_saveError = savedStateError();
@@ -180,6 +188,8 @@ bool PartsChecklistViewModel::checkCopyGone()
     if (!m_brickSet.isDeleted())
         return false;
     m_copyGone = true;
+    m_readRetryTimer.stop();
+    setReadError(QString()); // nothing is left to read
     setEntries({});
     emit copyGoneChanged();
     raiseRevision({});
@@ -215,21 +225,75 @@ void PartsChecklistViewModel::load()
 
 void PartsChecklistViewModel::loadEntries()
 {
+    auto entries = readEntries();
+    if (!entries) {
+        qCWarning(Logger::persistence()).noquote()
+            << "Could not read the part counts of a copy:" << entries.error().description()
+            << entries.error().userInfoText();
+        // The counts read before stay (but for entries deleted since): none is taken for 0, none changes.
+        QHash<QString, PartInventoryEntry *> held = m_entriesByKey;
+        held.removeIf([](QHash<QString, PartInventoryEntry *>::iterator entry) { return entry.value()->isDeleted(); });
+        setEntries(std::move(held));
+        //% "The part counts of this copy cannot be read, so they cannot be changed until they can (they are read again
+        // every few seconds): %1"
+        setReadError(qtTrId("detail.parts.readFailed.%@").arg(entries.error().userText()));
+        m_readRetryTimer.start();
+        return;
+    }
+    m_readRetryTimer.stop();
+    setEntries(std::move(*entries));
+    setReadError(QString());
+}
+
+KestrovaCore::Expected<QHash<QString, PartInventoryEntry *>, StoreError> PartsChecklistViewModel::readEntries()
+{
+    m_viewContext.takeReadFailure(); // an earlier read's failure is not this one's
     FetchRequest request = PartInventoryEntry::fetchRequest();
     request.setPredicate(key(QStringLiteral("brickSet")) == &m_brickSet);
     request.setRelationshipsToPrefetch({ QStringLiteral("catalogSetPart") });
     const auto fetched = m_viewContext.fetch<PartInventoryEntry>(request);
-    QHash<QString, PartInventoryEntry *> entries;
-    if (fetched) {
-        for (PartInventoryEntry *entry : *fetched) {
-            if (const auto entryID = entryKey(*entry))
-                entries.insert(*entryID, entry);
-        }
-    } else {
-        qCWarning(Logger::persistence()).noquote()
-            << QStringLiteral("Could not read the part counts of a copy: %1").arg(fetched.error().description());
+    if (!fetched)
+        return KestrovaCore::unexpected(fetched.error());
+    // Every value a key and a count are made of is read up front: a value whose read fails reads as empty.
+    if (auto loaded = m_viewContext.loadValues(*fetched); !loaded)
+        return KestrovaCore::unexpected(loaded.error());
+    QList<ManagedObject *> lines;
+    for (PartInventoryEntry *entry : *fetched)
+        if (CatalogSetPart *line = entry->catalogSetPart())
+            lines.append(line);
+    if (auto loaded = m_viewContext.loadValues(lines); !loaded)
+        return KestrovaCore::unexpected(loaded.error());
+    QList<ManagedObject *> partsAndColors;
+    for (ManagedObject *object : std::as_const(lines)) {
+        const auto *line = static_cast<CatalogSetPart *>(object);
+        if (CatalogPart *part = line->catalogPart())
+            partsAndColors.append(part);
+        if (CatalogColor *color = line->catalogColor())
+            partsAndColors.append(color);
     }
-    setEntries(std::move(entries));
+    if (auto loaded = m_viewContext.loadValues(partsAndColors); !loaded)
+        return KestrovaCore::unexpected(loaded.error());
+    QHash<QString, PartInventoryEntry *> entries;
+    for (PartInventoryEntry *entry : *fetched) {
+        if (const auto entryID = entryKey(*entry))
+            entries.insert(*entryID, entry);
+    }
+    if (auto failure = m_viewContext.takeReadFailure())
+        return KestrovaCore::unexpected(*failure);
+    return entries;
+}
+
+void PartsChecklistViewModel::setReadError(const QString &error)
+{
+    if (error == m_readError)
+        return;
+    m_readError = error;
+    emit readErrorChanged();
+}
+
+bool PartsChecklistViewModel::refusesCounts()
+{
+    return checkCopyGone() || !m_readError.isEmpty();
 }
 
 void PartsChecklistViewModel::setLoading(bool loading)
@@ -500,7 +564,7 @@ void PartsChecklistViewModel::clearFilters()
 
 void PartsChecklistViewModel::increment(const ChecklistItem &item)
 {
-    if (checkCopyGone())
+    if (refusesCounts())
         return;
     const qint32 current = ownedCount(item);
     if (current >= item.quantity)
@@ -511,7 +575,7 @@ void PartsChecklistViewModel::increment(const ChecklistItem &item)
 
 void PartsChecklistViewModel::decrement(const ChecklistItem &item)
 {
-    if (checkCopyGone())
+    if (refusesCounts())
         return;
     const qint32 current = ownedCount(item);
     if (current < 1)
@@ -522,7 +586,7 @@ void PartsChecklistViewModel::decrement(const ChecklistItem &item)
 
 void PartsChecklistViewModel::markAllComplete()
 {
-    if (checkCopyGone())
+    if (refusesCounts())
         return;
     QList<std::pair<const ChecklistItem *, qint32>> counts;
     for (const ChecklistItem &item : m_items)
@@ -533,7 +597,7 @@ void PartsChecklistViewModel::markAllComplete()
 
 void PartsChecklistViewModel::resetAll()
 {
-    if (checkCopyGone())
+    if (refusesCounts())
         return;
     setCounts({}, true);
     raiseRevision({});

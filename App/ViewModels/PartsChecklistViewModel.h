@@ -2,13 +2,17 @@
 
 #include "PartLine.h"
 #include "Store/ObjectID.h"
+#include "Store/StoreError.h"
 #include "ViewModels/ViewModelEnvironment.h"
+
+#include <KestrovaCore/Expected.h>
 
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -42,6 +46,11 @@ class PartInventoryEntry;
 // A copy deleted meanwhile (the trash emptied while the checklist is open) leaves the checklist with
 // nothing to count: isCopyGone() turns true, every count reads 0 and the count changes do nothing.
 //
+// Counts that cannot be read (the store is locked by another program, an I/O error) are never taken for
+// none: `readError` says so, the counts read before stay shown, no count change is taken (a change made
+// over counts it has not read would store over the real ones), and the counts are read again every
+// readRetryMs and at each change of the view context until they read.
+//
 // GUI thread only. The copy must be an object of `viewContext`; both outlive the view model. Each view
 // model holds its own state: two checklists never share anything but the store.
 class PartsChecklistViewModel : public QObject
@@ -52,6 +61,7 @@ class PartsChecklistViewModel : public QObject
     Q_PROPERTY(qint64 revision READ revision NOTIFY revisionChanged)
     Q_PROPERTY(QString saveError READ saveError NOTIFY saveErrorChanged)
     Q_PROPERTY(bool isCopyGone READ isCopyGone NOTIFY copyGoneChanged)
+    Q_PROPERTY(QString readError READ readError NOTIFY readErrorChanged)
 
 public:
     using ChecklistItem = PartLine;
@@ -75,6 +85,9 @@ public:
     static const QList<FilterMode> &allFilterModes();
     static const QList<GroupMode> &allGroupModes() { return PartLines::allGroupModes(); }
     static const QList<SortMode> &allSortModes();
+
+    // The wait before counts that could not be read are read again.
+    static constexpr int readRetryMs = 2000;
 
     static inline const QString noCatalogSetMessage
         = QStringLiteral("BrickSet has no catalogSet — cannot create inventory entry");
@@ -101,6 +114,10 @@ public:
     const QString &saveError() const { return m_saveError; }
     // The copy was deleted from the store: nothing is counted any more.
     bool isCopyGone() const { return m_copyGone; }
+    // Why the copy's counts cannot be read now; empty once they were read.
+    const QString &readError() const { return m_readError; }
+    // Whether the counts take changes: the copy is there and its counts were read.
+    bool canCount() const { return !m_copyGone && m_readError.isEmpty(); }
 
     const QString &searchText() const { return m_searchText; }
     void setSearchText(const QString &text);
@@ -146,7 +163,8 @@ public:
     void toggleCategory(const QString &category);
     void clearFilters();
 
-    // Each saves and raises revision when it changed a count (markAllComplete and resetAll always).
+    // Each saves and raises revision when it changed a count (markAllComplete and resetAll always); none
+    // does anything while canCount() is false.
     void increment(const ChecklistItem &item);
     void decrement(const ChecklistItem &item);
     void markAllComplete();
@@ -177,11 +195,17 @@ signals:
     // hasUnsavedCounts() or isUnsaved() may differ.
     void unsavedChanged();
     void copyGoneChanged();
+    void readErrorChanged();
     // After revisionChanged: the keys of the lines whose counts changed; empty when any may have.
     void ownedCountsChanged(const QStringList &keys);
 
 private:
+    // Reads the copy's stored counts; a read that fails sets readError() and keeps the entries held.
     void loadEntries();
+    KestrovaCore::Expected<QHash<QString, PartInventoryEntry *>, StoreError> readEntries();
+    void setReadError(const QString &error);
+    // Notes a deletion of the copy or counts not read: true when no count may change.
+    bool refusesCounts();
     // Hands the counts to the pending changes; false when none could change (no catalog set).
     bool setCounts(const QList<std::pair<const ChecklistItem *, qint32>> &counts, bool resetAll);
     qint32 ownedCount(const QString &key) const;
@@ -217,6 +241,8 @@ private:
     QHash<QString, PartInventoryEntry *> m_entriesByKey;
     QString m_saveError;
     bool m_copyGone = false;
+    QString m_readError;
+    QTimer m_readRetryTimer;
 };
 
 } // namespace Kestrova

@@ -76,9 +76,12 @@
         <extracomment>VoiceOver description for catalog set hero image</extracomment>
         <translation>Picture of %1</translation>
     </message>
-    <message id="catalog.detail.pieces %@">
-        <source>%1 pieces</source>
-        <translation>%1 pieces</translation>
+    <message id="catalog.detail.pieces %@" numerus="yes">
+        <source>%1 piece(s)</source>
+        <translation>
+            <numerusform>%1 piece</numerusform>
+            <numerusform>%1 pieces</numerusform>
+        </translation>
     </message>
     <message id="catalog.detail.inCollection">
         <source>In Your Collection</source>
@@ -364,13 +367,19 @@
         <source>Catalog</source>
         <translation>Catalog</translation>
     </message>
-    <message id="setList.pieceCount.%@">
-        <source>%1 pieces</source>
-        <translation>%1 pieces</translation>
+    <message id="setList.pieceCount.%@" numerus="yes">
+        <source>%1 piece(s)</source>
+        <translation>
+            <numerusform>%1 piece</numerusform>
+            <numerusform>%1 pieces</numerusform>
+        </translation>
     </message>
-    <message id="catalog.pieceCount.%@">
-        <source>%1 pieces</source>
-        <translation>%1 pieces</translation>
+    <message id="catalog.pieceCount.%@" numerus="yes">
+        <source>%1 piece(s)</source>
+        <translation>
+            <numerusform>%1 piece</numerusform>
+            <numerusform>%1 pieces</numerusform>
+        </translation>
     </message>
     <message id="setList.copyCount.%lld">
         <source>%1 copies</source>
@@ -716,13 +725,19 @@
         <source>Clear Filters</source>
         <translation>Clear Filters</translation>
     </message>
-    <message id="detail.parts.completionParts.%lld.%lld">
-        <source>%1 of %2 parts</source>
-        <translation>%1 of %2 parts</translation>
+    <message id="detail.parts.completionParts.%lld.%lld" numerus="yes">
+        <source>%1 of %n part(s)</source>
+        <translation>
+            <numerusform>%1 of %n part</numerusform>
+            <numerusform>%1 of %n parts</numerusform>
+        </translation>
     </message>
-    <message id="detail.parts.completionPieces.%@.%@">
-        <source>%1 of %2 pieces</source>
-        <translation>%1 of %2 pieces</translation>
+    <message id="detail.parts.completionPieces.%@.%@" numerus="yes">
+        <source>%1 of %2 piece(s)</source>
+        <translation>
+            <numerusform>%1 of %2 piece</numerusform>
+            <numerusform>%1 of %2 pieces</numerusform>
+        </translation>
     </message>
     <message id="detail.parts.completionPercent.%lld">
         <source>%1% complete</source>
@@ -731,6 +746,10 @@
     <message id="detail.parts.saveFailed.%@">
         <source>The change could not be saved: %1</source>
         <translation>The change could not be saved: %1</translation>
+    </message>
+    <message id="detail.parts.readFailed.%@">
+        <source>The part counts of this copy cannot be read, so they cannot be changed until they can (they are read again every few seconds): %1</source>
+        <translation>The part counts of this copy cannot be read, so they cannot be changed until they can (they are read again every few seconds): %1</translation>
     </message>
     <message id="detail.parts.partsCount.%lld" numerus="yes">
         <source>%n part(s)</source>
@@ -1467,10 +1486,12 @@
     </message>
     <message id="accessibility.parts.increment.%@.%@">
         <source>Add one %1, %2</source>
+        <extracomment>Tooltip and description of the increment part count button of a line: %1 is the part name, %2 the colour name</extracomment>
         <translation>Add one %1, %2</translation>
     </message>
     <message id="accessibility.parts.decrement.%@.%@">
         <source>Remove one %1, %2</source>
+        <extracomment>Tooltip and description of the decrement part count button of a line: %1 is the part name, %2 the colour name</extracomment>
         <translation>Remove one %1, %2</translation>
     </message>
     <message id="detail.parts.copyGone">

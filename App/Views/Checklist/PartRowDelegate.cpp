@@ -84,22 +84,26 @@ QColor PartRowDelegate::countColor(const PartLine &line, const QPalette &palette
 
 bool PartRowDelegate::canDecrement(const PartLine &line) const
 {
-    return m_checklist && !m_checklist->isCopyGone() && m_checklist->ownedCount(line) >= 1;
+    return m_checklist && m_checklist->canCount() && m_checklist->ownedCount(line) >= 1;
 }
 
 bool PartRowDelegate::canIncrement(const PartLine &line) const
 {
-    return m_checklist && !m_checklist->isCopyGone() && m_checklist->ownedCount(line) < line.quantity;
+    return m_checklist && m_checklist->canCount() && m_checklist->ownedCount(line) < line.quantity;
 }
 
 QString PartRowDelegate::incrementName(const PartLine &line)
 {
+    //: Tooltip and description of the increment part count button of a line:
+    //: %1 is the part name, %2 the colour name
     //% "Add one %1, %2"
     return qtTrId("accessibility.parts.increment.%@.%@").arg(line.partName, line.colorName);
 }
 
 QString PartRowDelegate::decrementName(const PartLine &line)
 {
+    //: Tooltip and description of the decrement part count button of a line:
+    //: %1 is the part name, %2 the colour name
     //% "Remove one %1, %2"
     return qtTrId("accessibility.parts.decrement.%@.%@").arg(line.partName, line.colorName);
 }
@@ -182,6 +186,15 @@ void PartRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     else
         paintHeader(painter, option, index);
     painter->restore();
+    // Keyboard focus: an accent ring inside the current row (a line or a section header) while the list has it.
+    if (option.state & QStyle::State_HasFocus) {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(ViewStyle::accent(option.palette), 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(option.rect).adjusted(1, 1, -1, -1), 3, 3);
+        painter->restore();
+    }
 }
 
 void PartRowDelegate::paintHeader(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

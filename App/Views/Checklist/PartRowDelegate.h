@@ -23,7 +23,9 @@ struct PartLine;
 // hit-tested against the row's geometry and calls the view model's increment or decrement for the line,
 // so a list of thousands of lines holds no widget per row. Without one, each line ends in its quantity. The
 // count's column has room for four digits on each side, so the buttons keep their place as counts grow.
-// Hovering a button shows its name. While the copy is gone (deleted meanwhile) both buttons are disabled.
+// The current row shows the keyboard focus (an accent ring) while the list has it. Hovering a button shows
+// its name. While the copy is gone (deleted meanwhile) or its counts cannot be read, both buttons are
+// disabled.
 //
 // Every text from data is drawn as plain text. GUI thread only; the model, the image cache and the view
 // model must outlive the delegate.

@@ -9,6 +9,7 @@
 #include "ViewModels/PartsChecklistViewModel.h"
 #include "Views/Common/EmptyStateView.h"
 #include "Views/Common/PlainLabel.h"
+#include "Views/Common/QuitShortcut.h"
 #include "Views/Common/SpinnerView.h"
 #include "Views/Common/SymbolView.h"
 #include "Views/Common/Symbols.h"
@@ -54,6 +55,8 @@ QScrollArea *chipStrip(QWidget *parent, QWidget **chips)
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
     scroll->setFixedHeight(28);
+    // Not a tab stop of its own: the keyboard reaches the chips, which show their focus.
+    scroll->setFocusPolicy(Qt::NoFocus);
     *chips = new QWidget(scroll);
     auto *row = new QHBoxLayout(*chips);
     row->setContentsMargins(0, 0, 0, 0);
@@ -129,6 +132,13 @@ PartsChecklistWindow::PartsChecklistWindow(
     close->setShortcutContext(Qt::WindowShortcut);
     connect(close, &QAction::triggered, this, &QWidget::close);
     addAction(close);
+    // The application's Quit, from this window as from a main window.
+    auto *quit = new QAction(this);
+    quit->setObjectName(QStringLiteral("quit"));
+    quit->setShortcuts(quitShortcuts());
+    quit->setShortcutContext(Qt::WindowShortcut);
+    connect(quit, &QAction::triggered, this, &PartsChecklistWindow::quitRequested);
+    addAction(quit);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -155,7 +165,7 @@ PartsChecklistWindow::PartsChecklistWindow(
     updateColorBar();
     updateCategoryBar();
     updateContent();
-    updateCopyGone();
+    updateCountState();
 }
 
 PartsChecklistWindow::~PartsChecklistWindow()
@@ -332,6 +342,8 @@ void PartsChecklistWindow::buildContent(QWidget *parent, QVBoxLayout *layout)
     //% "This copy is no longer in the collection: its parts can no longer be counted."
     m_copyGone = noticeLabel(QStringLiteral("copyGone"), qtTrId("detail.parts.copyGone"), parent);
     layout->addWidget(m_copyGone);
+    m_readError = noticeLabel(QStringLiteral("readError"), QString(), parent);
+    layout->addWidget(m_readError);
 
     m_content = new QStackedWidget(parent);
     m_loading = new QWidget(m_content);
@@ -453,7 +465,8 @@ void PartsChecklistWindow::bind()
         if (m_list)
             m_list->viewport()->update();
     });
-    connect(vm, &PartsChecklistViewModel::copyGoneChanged, this, &PartsChecklistWindow::updateCopyGone);
+    connect(vm, &PartsChecklistViewModel::copyGoneChanged, this, &PartsChecklistWindow::updateCountState);
+    connect(vm, &PartsChecklistViewModel::readErrorChanged, this, &PartsChecklistWindow::updateCountState);
     connect(vm, &PartsChecklistViewModel::revisionChanged, this, &PartsChecklistWindow::updateRowActions);
     connect(
         m_list->selectionModel(), &QItemSelectionModel::currentChanged, this, &PartsChecklistWindow::updateRowActions);
@@ -513,11 +526,13 @@ bool PartsChecklistWindow::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void PartsChecklistWindow::updateCopyGone()
+void PartsChecklistWindow::updateCountState()
 {
-    const bool gone = m_viewModel->isCopyGone();
-    m_copyGone->setVisible(gone);
-    m_actions->setEnabled(!gone);
+    const PartsChecklistViewModel &vm = *m_viewModel;
+    m_copyGone->setVisible(vm.isCopyGone());
+    m_readError->setText(vm.readError());
+    m_readError->setVisible(!vm.readError().isEmpty());
+    m_actions->setEnabled(vm.canCount());
     updateHeader();
     updateRowActions();
     m_list->viewport()->update();
@@ -561,11 +576,12 @@ void PartsChecklistWindow::updateHeader()
     const int percent = PartsChecklistViewModel::completionPercent(owned, required);
     const double fraction = required < 1 ? 0.0 : std::min(1.0, double(owned) / double(required));
     m_ring->setCompletion(fraction, percent);
-    //% "%1 of %2 parts"
+    // Both read in the singular for one line or piece of the set.
+    //% "%1 of %n part(s)"
     m_partsLabel->setText(
-        qtTrId("detail.parts.completionParts.%lld.%lld").arg(vm.completedCount()).arg(qint64(vm.items().size())));
-    //% "%1 of %2 pieces"
-    m_piecesLabel->setText(qtTrId("detail.parts.completionPieces.%@.%@")
+        qtTrId("detail.parts.completionParts.%lld.%lld", int(vm.items().size())).arg(vm.completedCount()));
+    //% "%1 of %2 piece(s)"
+    m_piecesLabel->setText(qtTrId("detail.parts.completionPieces.%@.%@", required)
                                .arg(ViewTexts::groupedNumber(owned), ViewTexts::groupedNumber(required)));
     //% "%1% complete"
     m_percentLabel->setText(qtTrId("detail.parts.completionPercent.%lld").arg(percent));

@@ -41,10 +41,12 @@ struct PartLine;
 // it where it was scrolled to; a count change repaints the rows of that line only, unless the status
 // filter or the completion sort make it change which lines are shown. A save that fails shows its text
 // above the list. The focused line's count steps with the keys + and - (Space for +). A copy deleted
-// meanwhile is said to be gone and its rows are disabled.
+// meanwhile is said to be gone, and counts that cannot be read are said to be so; in both cases the rows'
+// buttons and the actions menu are disabled.
 //
-// Without a view model (the copy did not resolve) the window is empty. The view model loads when the
-// window first comes on screen. Default size 900 x 700. GUI thread only.
+// Ctrl+W closes the window; Ctrl+Q asks for the application's Quit. Without a view model (the copy did not
+// resolve) the window is empty. The view model loads when the window first comes on screen. Default size
+// 900 x 700. GUI thread only.
 class PartsChecklistWindow : public QWidget
 {
     Q_OBJECT
@@ -74,8 +76,13 @@ public:
     // + and - (and Space for plus) while the list has the focus.
     QAction *incrementAction() const { return m_increment; }
     QAction *decrementAction() const { return m_decrement; }
-    // The notice shown once the copy is gone.
+    // The notice shown once the copy is gone, and the one shown while its counts cannot be read.
     PlainLabel *copyGoneLabel() const { return m_copyGone; }
+    PlainLabel *readErrorLabel() const { return m_readError; }
+
+signals:
+    // Ctrl+Q: the application's Quit (it stores or asks about pending changes first).
+    void quitRequested();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -97,7 +104,7 @@ private:
     void rebuildList();
     void countsChanged(const QStringList &keys);
     void updateRowActions();
-    void updateCopyGone();
+    void updateCountState();
     const PartLine *currentLine() const;
     void stepCurrentLine(bool up);
 
@@ -124,6 +131,7 @@ private:
     QToolButton *m_clearCategories = nullptr;
     PlainLabel *m_saveError = nullptr;
     PlainLabel *m_copyGone = nullptr;
+    PlainLabel *m_readError = nullptr;
     QAction *m_increment = nullptr;
     QAction *m_decrement = nullptr;
     QStackedWidget *m_content = nullptr;

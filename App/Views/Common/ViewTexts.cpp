@@ -4,6 +4,9 @@
 
 #include <QLocale>
 
+#include <algorithm>
+#include <limits>
+
 namespace Kestrova::ViewTexts {
 
 QString groupedNumber(qint64 value)
@@ -21,16 +24,32 @@ QString year(qint64 year)
     return QString::number(year);
 }
 
+namespace {
+
+// The count that picks a text's plural form; the shown number is the value itself, grouped.
+int pluralCount(qint64 value)
+{
+    return int(std::clamp<qint64>(value, 0, std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
 QString ownedPieceCount(qint64 pieces)
 {
-    //% "%1 pieces"
-    return qtTrId("setList.pieceCount.%@").arg(groupedNumber(pieces));
+    //% "%1 piece(s)"
+    return qtTrId("setList.pieceCount.%@", pluralCount(pieces)).arg(groupedNumber(pieces));
 }
 
 QString catalogPieceCount(qint64 pieces)
 {
-    //% "%1 pieces"
-    return qtTrId("catalog.pieceCount.%@").arg(groupedNumber(pieces));
+    //% "%1 piece(s)"
+    return qtTrId("catalog.pieceCount.%@", pluralCount(pieces)).arg(groupedNumber(pieces));
+}
+
+QString catalogDetailPieceCount(qint64 pieces)
+{
+    //% "%1 piece(s)"
+    return qtTrId("catalog.detail.pieces %@", pluralCount(pieces)).arg(groupedNumber(pieces));
 }
 
 QString copyCount(qint64 copies)

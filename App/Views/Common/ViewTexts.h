@@ -11,9 +11,11 @@ QString groupedNumber(qint64 value);
 QString displayNumber(const QString &setNumber);
 QString year(qint64 year);
 
-// "setList.pieceCount.%@" and "catalog.pieceCount.%@" with the grouped count.
+// "setList.pieceCount.%@", "catalog.pieceCount.%@" and "catalog.detail.pieces %@" with the grouped count,
+// in the singular for one piece.
 QString ownedPieceCount(qint64 pieces);
 QString catalogPieceCount(qint64 pieces);
+QString catalogDetailPieceCount(qint64 pieces);
 // "setList.copyCount.%lld" and its accessibility label "accessibility.copyCount.%lld".
 QString copyCount(qint64 copies);
 QString copyCountAccessibility(qint64 copies);

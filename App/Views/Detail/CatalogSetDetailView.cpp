@@ -148,8 +148,7 @@ QWidget *CatalogSetDetailView::makeFacts()
     const QColor secondary = ViewStyle::secondaryText(palette());
     rowLayout->addWidget(
         iconLabel(QStringLiteral("calendar"), ViewTexts::year(set.year), ViewStyle::body(), secondary, row));
-    //% "%1 pieces"
-    const QString pieces = qtTrId("catalog.detail.pieces %@").arg(ViewTexts::groupedNumber(set.numParts));
+    const QString pieces = ViewTexts::catalogDetailPieceCount(set.numParts);
     rowLayout->addWidget(iconLabel(QStringLiteral("square.grid.3x3"), pieces, ViewStyle::body(), secondary, row));
     if (const std::optional<QString> path = m_viewModel->themePath()) {
         auto *theme = iconLabel(QStringLiteral("folder"), *path, ViewStyle::body(), secondary, row);

@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "ContentView.h"
+#include "Views/Common/QuitShortcut.h"
 #include "Views/Exchange/CollectionFileExchange.h"
 #include "Views/Main/CatalogUpdateNotice.h"
 #include "Views/Main/PendingActionsNotice.h"
@@ -92,6 +93,7 @@ void MainWindow::makeMenus()
         addCommand(file, qtTrId("menu.closeWindow"), QKeySequence::Close), &QAction::triggered, this, &QWidget::close);
     //% "Quit Kestrova"
     QAction *quit = addCommand(file, qtTrId("menu.quit"), QKeySequence::Quit);
+    quit->setShortcuts(quitShortcuts());
     quit->setMenuRole(QAction::QuitRole);
     connect(quit, &QAction::triggered, this, &MainWindow::quitRequested);
 

@@ -4,6 +4,7 @@
 #include "Models/CatalogPart.h"
 #include "Models/CatalogSetPart.h"
 #include "Models/PartInventoryEntry.h"
+#include "Models/WishlistItem.h"
 #include "Store/PendingChanges.h"
 #include "ViewModels/PartsChecklistViewModel.h"
 
@@ -585,9 +586,8 @@ TEST(PartsChecklistSaveTest, RefusedCountsStayPendingAndAreStoredOnceTheStoreRec
 {
     TempDir dir;
     const QString path = QString::fromStdString(dir.file("Kestrova.sqlite").string());
-    auto opened = Container::open(CollectionModel::model(), path);
-    ASSERT_TRUE(opened.has_value());
-    std::unique_ptr<Container> container = std::move(*opened);
+    std::unique_ptr<Container> container = openStoreFile(path);
+    ASSERT_TRUE(container);
     SharedCatalog catalog(kChecklistCatalogRows);
     BrickSet *copy = makeCopy(container->viewContext(), QStringLiteral("1000-1"));
     auto vm = std::make_unique<PartsChecklistViewModel>(*copy, *container, testEnvironment());
@@ -634,6 +634,98 @@ TEST(PartsChecklistSaveTest, RefusedCountsStayPendingAndAreStoredOnceTheStoreRec
     EXPECT_TRUE(vm->saveError().isEmpty());
     EXPECT_EQ(vm->completionPercent(), 100);
     EXPECT_EQ(vm->entriesByKey().size(), 6);
+}
+
+// Counts that cannot be read are not taken for none: the checklist says why and takes no change (a change
+// would store over the real counts), and it reads them again at each change of the view context and, by
+// itself, every few seconds; meanwhile the counts it read before stay shown. Once they read, it shows them
+// and counts on from them.
+TEST(PartsChecklistReadTest, CountsThatCannotBeReadTakeNoChangeAndAreReadAgain)
+{
+    TempDir dir;
+    const QString path = QString::fromStdString(dir.file("Kestrova.sqlite").string());
+    std::unique_ptr<Container> container = openStoreFile(path);
+    ASSERT_TRUE(container);
+    Context &view = container->viewContext();
+    SharedCatalog catalog(kChecklistCatalogRows);
+    BrickSet *copy = makeCopy(view, QStringLiteral("1000-1"));
+    const QString blueKey = QStringLiteral("3001-1"); // 8 blue bricks
+    PendingChanges &changes = container->pendingChanges();
+    {
+        PartsChecklistViewModel counting(*copy, *container, testEnvironment());
+        counting.load();
+        for (int i = 0; i < 5; ++i)
+            counting.increment(*std::find_if(counting.items().begin(), counting.items().end(),
+                [&](const PartLine &line) { return line.id == blueKey; }));
+        ASSERT_TRUE(waitUntil([&] { return changes.isSettled() && changes.pendingCount() == 0; }));
+    }
+    // The owned counts in the store, as another context reads them.
+    auto stored = [&] {
+        auto reader = container->newBackgroundContext();
+        const auto entries = reader->fetch<PartInventoryEntry>(PartInventoryEntry::fetchRequest());
+        if (!entries)
+            return QList<int> { -1 };
+        QList<int> owned;
+        for (const PartInventoryEntry *entry : *entries)
+            owned.append(entry->quantityOwned());
+        return owned;
+    };
+    ASSERT_EQ(stored(), QList<int> { 5 });
+    const char *away = R"(ALTER TABLE "PartInventoryEntry" RENAME TO "PartInventoryEntry_away")";
+    const char *back = R"(ALTER TABLE "PartInventoryEntry_away" RENAME TO "PartInventoryEntry")";
+
+    execOnStoreFile(path, away);
+    PartsChecklistViewModel vm(*copy, *container, testEnvironment());
+    vm.load();
+    EXPECT_FALSE(vm.isLoading());
+    ASSERT_EQ(vm.items().size(), 7u) << "the lines come from the catalog";
+    auto line = [&] {
+        return *std::find_if(
+            vm.items().begin(), vm.items().end(), [&](const PartLine &line) { return line.id == blueKey; });
+    };
+    PartLine blue = line();
+    EXPECT_FALSE(vm.readError().isEmpty());
+    EXPECT_FALSE(vm.canCount());
+    vm.increment(blue);
+    vm.decrement(blue);
+    vm.markAllComplete();
+    vm.resetAll();
+    EXPECT_EQ(vm.revision(), 0);
+    EXPECT_FALSE(vm.hasUnsavedCounts());
+    EXPECT_EQ(changes.pendingCount(), 0) << "nothing is handed on to be stored";
+
+    // Readable again: the next change of the view context reads the counts, before any event loop pass.
+    execOnStoreFile(path, back);
+    EXPECT_FALSE(vm.readError().isEmpty()) << "nothing read again yet";
+    auto *wish = view.insert<WishlistItem>();
+    wish->setSetNumber(QStringLiteral("6080-1"));
+    view.processPendingChanges();
+    EXPECT_TRUE(vm.readError().isEmpty());
+    EXPECT_TRUE(vm.canCount());
+    EXPECT_EQ(vm.ownedCount(blue), 5);
+
+    view.deleteObject(wish);
+    view.processPendingChanges();
+
+    // Unreadable at the next load: what was read stays shown; readable again, it is read by itself.
+    execOnStoreFile(path, away);
+    vm.load();
+    blue = line();
+    EXPECT_FALSE(vm.readError().isEmpty());
+    EXPECT_EQ(vm.ownedCount(blue), 5);
+    vm.increment(blue);
+    EXPECT_EQ(vm.ownedCount(blue), 5);
+    EXPECT_EQ(changes.pendingCount(), 0);
+    execOnStoreFile(path, back);
+    ASSERT_TRUE(waitUntil([&] { return vm.readError().isEmpty(); }));
+    EXPECT_EQ(vm.ownedCount(blue), 5);
+    EXPECT_EQ(stored(), QList<int> { 5 }) << "nothing was stored over the count";
+
+    vm.increment(blue);
+    ASSERT_TRUE(waitUntil([&] { return changes.isSettled() && changes.pendingCount() == 0; }));
+    EXPECT_EQ(stored(), QList<int> { 6 });
+    EXPECT_EQ(vm.ownedCount(blue), 6);
+    EXPECT_FALSE(view.hasChanges());
 }
 
 } // namespace

@@ -103,4 +103,12 @@ inline std::unique_ptr<Kestrova::Container> openMemoryStore()
     return container ? std::move(*container) : nullptr;
 }
 
+// A collection store in a file (another connection can then lock it, refuse its writes or rename its tables).
+inline std::unique_ptr<Kestrova::Container> openStoreFile(const QString &path)
+{
+    auto container = Kestrova::Container::open(Kestrova::CollectionModel::model(), path);
+    EXPECT_TRUE(container.has_value());
+    return container ? std::move(*container) : nullptr;
+}
+
 } // namespace KestrovaTest

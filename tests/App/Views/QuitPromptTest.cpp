@@ -13,7 +13,9 @@
 #include "Store/PendingChanges.h"
 #include "ViewModels/InventoryEditorViewModel.h"
 #include "ViewModels/ObjectSelection.h"
+#include "ViewModels/PartsChecklistViewModel.h"
 #include "ViewModels/SetDetailViewModel.h"
+#include "Views/Checklist/PartsChecklistWindow.h"
 #include "Views/Detail/SetDetailView.h"
 #include "Views/Main/ContentView.h"
 #include "Views/Main/MainWindow.h"
@@ -353,6 +355,53 @@ TEST_F(QuitPromptTest, AQuitSaysWhyTheChangesAreNotStored)
         mend();
         ASSERT_TRUE(waitUntil([&] { return changes.pendingCount() == 0; }, 30000));
     }
+}
+
+// Ctrl+Q in a parts checklist window is the application's Quit: with a count the store refuses, it asks, and
+// Cancel keeps the window; once the count is stored, it closes every window without asking.
+TEST_F(QuitPromptTest, CtrlQInAChecklistWindowQuitsTheApplication)
+{
+    KestrovaApp &app = *m_app;
+    Container &container = app.persistenceController().container();
+    const QString path = PersistenceController::storePath();
+    execOnStoreFile(path,
+        R"(CREATE TRIGGER refuse BEFORE INSERT ON "PartInventoryEntry" BEGIN SELECT RAISE(ABORT, 'refused'); END)");
+    const QPointer<MainWindow> main = app.newMainWindow();
+    const QPointer<PartsChecklistWindow> window = app.openPartsChecklist(*m_copyID);
+    ASSERT_TRUE(window && window->viewModel());
+    ASSERT_TRUE(waitUntil([&] { return !window->viewModel()->isLoading(); }));
+    // The same keys as the main window's Quit, Ctrl+Q among them whatever the platform's key scheme.
+    auto *quit = window->findChild<QAction *>(QStringLiteral("quit"));
+    ASSERT_TRUE(quit);
+    EXPECT_TRUE(quit->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Q)));
+    const QList<QAction *> mainActions = main->findChildren<QAction *>();
+    EXPECT_TRUE(std::any_of(mainActions.begin(), mainActions.end(), [&](const QAction *action) {
+        return action->text() == qtTrId("menu.quit") && action->shortcuts() == quit->shortcuts();
+    }));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    window->viewModel()->increment(window->viewModel()->items().front());
+    ASSERT_TRUE(waitUntil([&] { return !window->viewModel()->saveError().isEmpty(); }));
+
+    PromptAnswer cancel({ QString() });
+    cancel.armFor(&app);
+    QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return cancel.seen == 1; }));
+    drainEvents();
+    EXPECT_EQ(cancel.text, qtTrId("quit.unsaved.message", 1));
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(main);
+
+    execOnStoreFile(path, "DROP TRIGGER refuse");
+    ASSERT_TRUE(waitUntil([&] { return container.pendingChanges().pendingCount() == 0; }));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    PromptAnswer none({ QString() });
+    none.armFor(&app);
+    QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return !window && !main; }));
+    EXPECT_EQ(none.seen, 0);
 }
 
 } // namespace

@@ -125,6 +125,12 @@ TEST(TranslationsTest, TheChecklistsAccessibilityKeysTellTranslatorsWhatTheyAre)
         { "accessibility.parts.decrement", "VoiceOver label for decrement part count button" },
         { "accessibility.parts.increment", "VoiceOver label for increment part count button" },
         { "accessibility.parts.completion.%lld", "VoiceOver description for parts completion ring percentage" },
+        { "accessibility.parts.increment.%@.%@",
+            "Tooltip and description of the increment part count button of a line: %1 is the part name, %2 the "
+            "colour name" },
+        { "accessibility.parts.decrement.%@.%@",
+            "Tooltip and description of the decrement part count button of a line: %1 is the part name, %2 the "
+            "colour name" },
     };
     for (const auto &c : cases)
         EXPECT_EQ(all.value(QString::fromLatin1(c.key)).comment, QString::fromLatin1(c.comment)) << c.key;

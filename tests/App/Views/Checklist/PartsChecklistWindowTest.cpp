@@ -18,6 +18,7 @@
 #include "Views/Checklist/PartsChecklistWindow.h"
 #include "Views/Checklist/PartsTab.h"
 #include "Views/Common/EmptyStateView.h"
+#include "Views/Common/PlainLabel.h"
 #include "Views/Common/ViewStyle.h"
 #include "Views/Main/ContentView.h"
 #include "Views/SetList/SetListView.h"
@@ -222,13 +223,37 @@ TEST_F(PartsChecklistWindowTest, HeaderShowsTheIntegerPercentInItsColour)
         const PartLine &line = *window->listModel()->line(rowOf(window, key));
         EXPECT_EQ(window->rowDelegate()->canIncrement(line), c.plusEnabled);
         if (!c.plusEnabled) {
-            EXPECT_EQ(window->partsText(), QStringLiteral("1 of 1 parts"));
+            EXPECT_EQ(window->partsText(), QStringLiteral("1 of 1 part"));
             EXPECT_DOUBLE_EQ(window->completionRing()->fraction(), 1.0);
             // A click on the disabled plus changes nothing.
             const qint64 revision = window->viewModel()->revision();
             clickButton(window, key, PartRowDelegate::Hit::plus);
             EXPECT_EQ(window->viewModel()->revision(), revision);
         }
+    }
+}
+
+// The header's figures read in the singular for one line or piece of the set.
+TEST_F(PartsChecklistWindowTest, HeaderFiguresReadInTheSingularForOne)
+{
+    const struct
+    {
+        const char *set;
+        int clicks; // on + of the set's first line
+        const char *parts;
+        const char *pieces;
+    } cases[] = {
+        { "8000-1", 0, "0 of 1 part", "0 of 1 piece" }, { "8000-1", 1, "1 of 1 part", "1 of 1 piece" },
+        { "4000-1", 1, "0 of 1 part", "1 of 3 pieces" },
+        { "1000-1", 0, "1 of 7 parts", "0 of 22 pieces" }, // one line of quantity 0 is complete
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.set) + " " + c.parts);
+        PartsChecklistWindow *window = open(QString::fromLatin1(c.set));
+        for (int i = 0; i < c.clicks; ++i)
+            clickButton(window, window->viewModel()->items().front().id, PartRowDelegate::Hit::plus);
+        EXPECT_EQ(window->partsText(), QString::fromLatin1(c.parts));
+        EXPECT_EQ(window->piecesText(), QString::fromLatin1(c.pieces));
     }
 }
 
@@ -436,6 +461,49 @@ TEST_F(PartsChecklistWindowTest, TheFocusedLineCountsFromTheKeyboard)
     EXPECT_EQ(list->currentIndex().row(), rowOf(window, QStringLiteral("3001-4"))) << "the focus stays on the line";
 }
 
+// Tab reaches every control of the window, and every stop shows where the keyboard is: what a stop
+// draws while it has the focus differs from what it draws once Tab has moved on. Every chip and the list are
+// among the stops.
+TEST_F(PartsChecklistWindowTest, EveryTabStopShowsTheFocus)
+{
+    PartsChecklistWindow *window = open(QStringLiteral("1000-1"));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto *search = window->findChild<QLineEdit *>(QStringLiteral("checklistSearch"));
+    search->setFocus(Qt::TabFocusReason);
+    drainEvents();
+    auto name = [](const QWidget *widget) {
+        return QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(' ')
+            + (widget->objectName().isEmpty() ? widget->accessibleName() : widget->objectName());
+    };
+    QList<QWidget *> stops;
+    QStringList unmarked;
+    QWidget *stop = search;
+    for (int i = 0; i < 100 && (stops.isEmpty() || stop != search); ++i) {
+        stops.append(stop);
+        const QImage focused = stop->grab().toImage();
+        QTest::keyClick(stop, Qt::Key_Tab);
+        drainEvents();
+        QWidget *next = QApplication::focusWidget();
+        ASSERT_TRUE(next) << "Tab from " << qPrintable(name(stop)) << " leaves no focus";
+        ASSERT_NE(next, stop) << "Tab stays on " << qPrintable(name(stop));
+        if (stop->grab().toImage() == focused)
+            unmarked.append(name(stop));
+        stop = next;
+    }
+    EXPECT_EQ(stop, search) << "the chain comes round";
+    EXPECT_TRUE(unmarked.isEmpty()) << "stops that show no focus: " << qPrintable(unmarked.join(QStringLiteral("; ")));
+
+    QList<QWidget *> reachable { window->listView() };
+    for (QWidget *chip : window->findChildren<ColorFilterChip *>())
+        reachable.append(chip);
+    for (QWidget *chip : window->findChildren<CategoryFilterChip *>())
+        reachable.append(chip);
+    EXPECT_EQ(reachable.size(), 1 + 6 + 4);
+    for (QWidget *widget : reachable)
+        EXPECT_TRUE(stops.contains(widget)) << qPrintable(name(widget)) << " is not reached by Tab";
+}
+
 // Counts of four digits leave the buttons where they were, in one column down the list.
 TEST_F(PartsChecklistWindowTest, ButtonsKeepTheirPlaceAsCountsGrow)
 {
@@ -487,6 +555,72 @@ TEST_F(PartsChecklistWindowTest, ACopyDeletedMeanwhileCountsNothing)
     EXPECT_EQ(storedCount(), 0);
     EXPECT_EQ(window->viewModel()->revision(), revision);
     EXPECT_FALSE(context().hasChanges());
+}
+
+// A checklist over a store file, whose tables another connection can rename away.
+class UnreadableChecklistWindowTest : public PartsChecklistWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        PartsChecklistWindowTest::SetUp();
+        m_container = openStoreFile(storePath());
+        ASSERT_TRUE(m_container);
+    }
+
+    QString storePath() const { return QString::fromStdString(m_dir.file("Kestrova.sqlite").string()); }
+};
+
+// Counts the checklist cannot read: the window says why, its rows' buttons and the actions menu are
+// disabled, and neither a click nor a key stores anything; once the store reads again the stored count
+// shows and a + counts on from it.
+TEST_F(UnreadableChecklistWindowTest, CountsThatCannotBeReadAreSaidSoAndTakeNoChange)
+{
+    BrickSet *copy = makeCopy(context(), QStringLiteral("1000-1"));
+    const QString blue = QStringLiteral("3001-1"); // 8 blue bricks
+    {
+        PartsChecklistViewModel counting(*copy, *m_container, testEnvironment());
+        counting.load();
+        const PartLine line = *std::find_if(counting.items().begin(), counting.items().end(),
+            [&](const PartLine &candidate) { return candidate.id == blue; });
+        for (int i = 0; i < 5; ++i)
+            counting.increment(line);
+        ASSERT_TRUE(waitUntil([&] { return storedCount(5) == 1 && m_container->pendingChanges().isSettled(); }));
+    }
+
+    execOnStoreFile(storePath(), R"(ALTER TABLE "PartInventoryEntry" RENAME TO "PartInventoryEntry_away")");
+    PartsChecklistWindow *window = openFor(copy);
+    PartsChecklistViewModel *vm = window->viewModel();
+    ASSERT_FALSE(vm->readError().isEmpty());
+    EXPECT_TRUE(window->readErrorLabel()->isVisibleTo(window));
+    EXPECT_EQ(window->readErrorLabel()->text(), vm->readError());
+    EXPECT_TRUE(vm->readError().startsWith(QStringLiteral("The part counts of this copy cannot be read")))
+        << qPrintable(vm->readError());
+    EXPECT_FALSE(window->findChild<QToolButton *>(QStringLiteral("checklistActions"))->isEnabled());
+    const PartLine line = *window->listModel()->line(rowOf(window, blue));
+    EXPECT_FALSE(window->rowDelegate()->canIncrement(line));
+    EXPECT_FALSE(window->rowDelegate()->canDecrement(line));
+    saveScreenshot(window, QStringLiteral("parts-checklist-unreadable"));
+
+    clickButton(window, blue, PartRowDelegate::Hit::plus);
+    QListView *list = window->listView();
+    list->setFocus();
+    list->setCurrentIndex(window->listModel()->index(rowOf(window, blue)));
+    QTest::keyClick(list, Qt::Key_Plus);
+    EXPECT_FALSE(window->incrementAction()->isEnabled());
+    EXPECT_EQ(vm->revision(), 0);
+    EXPECT_EQ(m_container->pendingChanges().pendingCount(), 0) << "nothing is handed on to be stored";
+
+    execOnStoreFile(storePath(), R"(ALTER TABLE "PartInventoryEntry_away" RENAME TO "PartInventoryEntry")");
+    ASSERT_TRUE(waitUntil([&] { return vm->readError().isEmpty(); })) << "read again by itself";
+    drainEvents();
+    EXPECT_FALSE(window->readErrorLabel()->isVisibleTo(window));
+    EXPECT_TRUE(window->findChild<QToolButton *>(QStringLiteral("checklistActions"))->isEnabled());
+    EXPECT_EQ(storedCount(5), 1) << "the stored count is as it was";
+    EXPECT_EQ(window->rowDelegate()->countText(line), QStringLiteral("5 of 8"));
+    clickButton(window, blue, PartRowDelegate::Hit::plus);
+    EXPECT_TRUE(waitUntil([&] { return storedCount(6) == 1 && m_container->pendingChanges().isSettled(); }));
+    EXPECT_EQ(storedCount(), 1);
 }
 
 TEST_F(PartsChecklistWindowTest, Screenshot)

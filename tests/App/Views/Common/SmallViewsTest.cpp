@@ -3,6 +3,7 @@
 #include "Views/Common/ConditionBadge.h"
 #include "Views/Common/PriceLabel.h"
 #include "Views/Common/ViewStyle.h"
+#include "Views/Common/ViewTexts.h"
 #include "Views/ViewTestSupport.h"
 
 #include <QImage>
@@ -158,6 +159,29 @@ TEST_F(SmallViewsTest, TextColoursReachLabelsAndButtonsApart)
     EXPECT_EQ(styled->palette().color(QPalette::WindowText), dimmed);
     EXPECT_EQ(styled->font(), ViewStyle::caption());
     EXPECT_EQ(styled->textFormat(), Qt::PlainText);
+}
+
+// A set's piece count on its tile (owned and catalog) and in the catalog detail reads in the singular for one
+// piece, and shows the number grouped for the locale.
+TEST_F(SmallViewsTest, PieceCountsReadInTheSingularForOne)
+{
+    namespace Texts = Kestrova::ViewTexts;
+    const struct
+    {
+        qint64 pieces;
+        QString text;
+    } cases[] = {
+        { 0, QStringLiteral("0 pieces") },
+        { 1, QStringLiteral("1 piece") },
+        { 2, QStringLiteral("2 pieces") },
+        { 1234, QLocale().toString(1234) + QStringLiteral(" pieces") },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pieces);
+        EXPECT_EQ(Texts::ownedPieceCount(c.pieces), c.text);
+        EXPECT_EQ(Texts::catalogPieceCount(c.pieces), c.text);
+        EXPECT_EQ(Texts::catalogDetailPieceCount(c.pieces), c.text);
+    }
 }
 
 } // namespace

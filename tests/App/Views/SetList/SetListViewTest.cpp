@@ -480,7 +480,8 @@ TEST_F(SetListViewTest, TilesShowCopyCountsAndOwnedMarks)
     const QString detail = list().catalogGrid()->tileDelegate()->detailText(
         results->index(results->rowOf(QStringLiteral("10305-1")), 0));
     EXPECT_EQ(detail,
-        QStringLiteral("10305 \u00B7 2022 \u00B7 ") + qtTrId("catalog.pieceCount.%@").arg(QLocale().toString(4514)));
+        QStringLiteral("10305 \u00B7 2022 \u00B7 ")
+            + qtTrId("catalog.pieceCount.%@", 4514).arg(QLocale().toString(4514)));
 }
 
 } // namespace
@@ -547,14 +548,15 @@ TEST_F(SetListViewTest, GridTilesReadTheirTextsAndArrowKeysMoveTheSelection)
     const QString policeText = grid->model()->index(policeRow, 0).data(Qt::AccessibleTextRole).toString();
     EXPECT_EQ(policeText,
         QStringList({ QStringLiteral("Police Station"), QStringLiteral("60246"), QStringLiteral("2020"),
-                        qtTrId("setList.pieceCount.%@").arg(QLocale().toString(1234)),
+                        qtTrId("setList.pieceCount.%@", 1234).arg(QLocale().toString(1234)),
                         qtTrId("accessibility.favorited"), qtTrId("accessibility.copyCount.%lld").arg(2) })
             .join(QStringLiteral(", ")));
     EXPECT_FALSE(
         list().ownedModel()->index(policeRow, OwnedSetsModel::nameColumn).data(Qt::AccessibleTextRole).isValid())
         << "a table cell with text of its own reads that";
     EXPECT_EQ(grid->model()->index(fireRow, 0).data(Qt::AccessibleTextRole).toString(),
-        QStringLiteral("Fire Station, 60215, 2019, ") + qtTrId("setList.pieceCount.%@").arg(QStringLiteral("509")));
+        QStringLiteral("Fire Station, 60215, 2019, ")
+            + qtTrId("setList.pieceCount.%@", 509).arg(QStringLiteral("509")));
 
     // Nothing selected: the first key selects the first tile; then Right and Left move between tiles.
     grid->setFocus();
