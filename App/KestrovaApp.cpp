@@ -248,6 +248,7 @@ SettingsWindow *KestrovaApp::showSettings()
             *m_sync, m_persistence->container(), *m_updateService, AppPaths::applicationFolder() };
         m_settingsWindow = new SettingsWindow(services);
         m_settingsWindow->installEventFilter(this);
+        connect(m_settingsWindow, &SettingsWindow::quitRequested, this, &KestrovaApp::quit);
     }
     m_settingsWindow->show();
     m_settingsWindow->raise();

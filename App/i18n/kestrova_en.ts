@@ -884,9 +884,12 @@
         <source>Instructions PDF</source>
         <translation>Instructions PDF</translation>
     </message>
-    <message id="detail.overview.pieceCount.%@">
-        <source>%1 pieces</source>
-        <translation>%1 pieces</translation>
+    <message id="detail.overview.pieceCount.%@" numerus="yes">
+        <source>%1 piece(s)</source>
+        <translation>
+            <numerusform>%1 piece</numerusform>
+            <numerusform>%1 pieces</numerusform>
+        </translation>
     </message>
     <message id="detail.overview.inventory.inStock.%lld">
         <source>%1 in stock</source>

@@ -133,12 +133,7 @@ PartsChecklistWindow::PartsChecklistWindow(
     connect(close, &QAction::triggered, this, &QWidget::close);
     addAction(close);
     // The application's Quit, from this window as from a main window.
-    auto *quit = new QAction(this);
-    quit->setObjectName(QStringLiteral("quit"));
-    quit->setShortcuts(quitShortcuts());
-    quit->setShortcutContext(Qt::WindowShortcut);
-    connect(quit, &QAction::triggered, this, &PartsChecklistWindow::quitRequested);
-    addAction(quit);
+    connect(addQuitAction(this), &QAction::triggered, this, &PartsChecklistWindow::quitRequested);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

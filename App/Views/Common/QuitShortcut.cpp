@@ -1,5 +1,8 @@
 #include "QuitShortcut.h"
 
+#include <QAction>
+#include <QWidget>
+
 namespace Kestrova {
 
 QList<QKeySequence> quitShortcuts()
@@ -9,6 +12,16 @@ QList<QKeySequence> quitShortcuts()
     if (!keys.contains(ctrlQ))
         keys.append(ctrlQ);
     return keys;
+}
+
+QAction *addQuitAction(QWidget *window)
+{
+    auto *quit = new QAction(window);
+    quit->setObjectName(QStringLiteral("quit"));
+    quit->setShortcuts(quitShortcuts());
+    quit->setShortcutContext(Qt::WindowShortcut);
+    window->addAction(quit);
+    return quit;
 }
 
 } // namespace Kestrova

@@ -52,6 +52,12 @@ QString catalogDetailPieceCount(qint64 pieces)
     return qtTrId("catalog.detail.pieces %@", pluralCount(pieces)).arg(groupedNumber(pieces));
 }
 
+QString overviewPieceCount(qint64 pieces)
+{
+    //% "%1 piece(s)"
+    return qtTrId("detail.overview.pieceCount.%@", pluralCount(pieces)).arg(groupedNumber(pieces));
+}
+
 QString copyCount(qint64 copies)
 {
     //% "%1 copies"

@@ -16,6 +16,7 @@ QString year(qint64 year);
 QString ownedPieceCount(qint64 pieces);
 QString catalogPieceCount(qint64 pieces);
 QString catalogDetailPieceCount(qint64 pieces);
+QString overviewPieceCount(qint64 pieces);
 // "setList.copyCount.%lld" and its accessibility label "accessibility.copyCount.%lld".
 QString copyCount(qint64 copies);
 QString copyCountAccessibility(qint64 copies);

@@ -364,9 +364,7 @@ void OverviewTab::refresh()
     m_number->setText(set ? ViewTexts::displayNumber(set->setNumber()) : QString());
     m_name->setText(name);
     m_year->setText(set ? ViewTexts::year(set->year()) : QStringLiteral("\u2014"));
-    //% "%1 pieces"
-    m_pieces->setText(
-        qtTrId("detail.overview.pieceCount.%@").arg(ViewTexts::groupedNumber(set ? set->pieceCount() : 0)));
+    m_pieces->setText(ViewTexts::overviewPieceCount(set ? set->pieceCount() : 0));
     const std::optional<QString> theme = set ? set->themeName() : std::nullopt;
     m_themeName->setText(theme.value_or(QString()));
     m_theme->setVisible(theme.has_value());

@@ -1,5 +1,6 @@
 #include "SettingsWindow.h"
 
+#include "Views/Common/QuitShortcut.h"
 #include "Views/Common/Symbols.h"
 #include "Views/Settings/APIKeysSettingsTab.h"
 #include "Views/Settings/AboutSettingsTab.h"
@@ -86,6 +87,8 @@ SettingsWindow::SettingsWindow(const Services &services, QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose);
     //% "Settings"
     setWindowTitle(qtTrId("settings.window.title"));
+    // The application's Quit, from this window as from a main window.
+    connect(addQuitAction(this), &QAction::triggered, this, &SettingsWindow::quitRequested);
 
     m_general = new GeneralSettingsTab(services.settings);
     m_apiKeys = new APIKeysSettingsTab(makeSettingsViewModel(services), services.providers);

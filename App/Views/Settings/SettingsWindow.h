@@ -59,6 +59,10 @@ public:
     CacheSettingsTab *cacheTab() const { return m_cache; }
     AboutSettingsTab *aboutTab() const { return m_about; }
 
+signals:
+    // The application's Quit was asked for from this window.
+    void quitRequested();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 

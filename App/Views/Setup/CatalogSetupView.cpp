@@ -1,6 +1,7 @@
 #include "CatalogSetupView.h"
 
 #include "Views/Common/PlainLabel.h"
+#include "Views/Common/QuitShortcut.h"
 #include "Views/Common/SymbolView.h"
 #include "Views/Common/ViewStyle.h"
 
@@ -71,11 +72,7 @@ CatalogSetupView::CatalogSetupView(CatalogDatabaseService &service, QWidget *par
     quit->setFont(ViewStyle::caption());
     quit->setAutoDefault(false);
     connect(quit, &QPushButton::clicked, this, &CatalogSetupView::quitRequested);
-    auto *quitAction = new QAction(this);
-    quitAction->setShortcut(QKeySequence::Quit);
-    quitAction->setShortcutContext(Qt::WindowShortcut);
-    connect(quitAction, &QAction::triggered, this, &CatalogSetupView::quitRequested);
-    addAction(quitAction);
+    connect(addQuitAction(this), &QAction::triggered, this, &CatalogSetupView::quitRequested);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(40, 40, 40, 16);

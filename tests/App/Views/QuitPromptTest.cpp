@@ -404,4 +404,20 @@ TEST_F(QuitPromptTest, CtrlQInAChecklistWindowQuitsTheApplication)
     EXPECT_EQ(none.seen, 0);
 }
 
+// The settings window quits by the same keys: with nothing pending, Ctrl+Q there closes every window.
+TEST_F(QuitPromptTest, CtrlQInTheSettingsWindowQuitsTheApplication)
+{
+    KestrovaApp &app = *m_app;
+    const QPointer<MainWindow> main = app.newMainWindow();
+    const QPointer<SettingsWindow> settings = app.showSettings();
+    ASSERT_TRUE(settings);
+    settings->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+    PromptAnswer none({ QString() });
+    none.armFor(&app);
+    QTest::keyClick(settings, Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return !settings && !main; }));
+    EXPECT_EQ(none.seen, 0);
+}
+
 } // namespace

@@ -181,6 +181,7 @@ TEST_F(SmallViewsTest, PieceCountsReadInTheSingularForOne)
         EXPECT_EQ(Texts::ownedPieceCount(c.pieces), c.text);
         EXPECT_EQ(Texts::catalogPieceCount(c.pieces), c.text);
         EXPECT_EQ(Texts::catalogDetailPieceCount(c.pieces), c.text);
+        EXPECT_EQ(Texts::overviewPieceCount(c.pieces), c.text);
     }
 }
 

@@ -180,7 +180,7 @@ TEST_F(SetDetailViewTest, TheOverviewCountsCopiesAndShowsThePrices)
     SetDetailView *view = makeView(shown);
     OverviewTab *overview = view->overview();
     EXPECT_EQ(child<QLabel>(overview, "setNumber")->text(), QStringLiteral("10276"));
-    EXPECT_EQ(child<QLabel>(overview, "pieceCount")->text(), qtTrId("detail.overview.pieceCount.%@").arg("7,541"));
+    EXPECT_EQ(child<QLabel>(overview, "pieceCount")->text(), QStringLiteral("7,541 pieces"));
     EXPECT_EQ(child<QLabel>(overview, "themeName")->text(), QStringLiteral("Creator Expert"));
     EXPECT_FALSE(child<QLabel>(overview, "inventoryNone")->isVisible());
     EXPECT_EQ(child<QLabel>(overview, "inStock")->text(), qtTrId("detail.overview.inventory.inStock.%lld").arg(1));
