@@ -333,7 +333,13 @@ void KestrovaApp::quit()
     }
     if (m_settingsWindow)
         m_settingsWindow->apiKeysTab()->viewModel().savePendingNow();
-    handBack(m_keychain->retryUnsaved(), this, [this] { storePendingAndAsk(); });
+    // A retry that threw leaves the keys it did not store counted as unsaved: the prompt still asks.
+    handBack(
+        m_keychain->retryUnsaved(), this, [this] { storePendingAndAsk(); },
+        [this](const QString &reason) {
+            qCCritical(Logger::general(), "Retrying the unsaved keys failed: %s", qUtf8Printable(reason));
+            storePendingAndAsk();
+        });
 }
 
 void KestrovaApp::storePendingAndAsk()

@@ -641,6 +641,11 @@ Expected<Context::PreparedRequest, StoreError> Context::prepareRequest(const Fet
 
 Expected<QList<ManagedObject *>, StoreError> Context::fetch(const FetchRequest &request)
 {
+    return noted(fetchObjects(request));
+}
+
+Expected<QList<ManagedObject *>, StoreError> Context::fetchObjects(const FetchRequest &request)
+{
     const EntityDescription &entity = request.entity();
     auto prepared = prepareRequest(request);
     if (!prepared)
@@ -864,6 +869,11 @@ bool Context::reachesPendingChanges(const PreparedRequest &prepared) const
 
 Expected<int, StoreError> Context::count(const FetchRequest &request)
 {
+    return noted(countObjects(request));
+}
+
+Expected<int, StoreError> Context::countObjects(const FetchRequest &request)
+{
     if (request.fetchLimit() > 0) {
         auto objects = fetch(request);
         if (!objects)
@@ -907,6 +917,12 @@ Expected<int, StoreError> Context::count(const FetchRequest &request)
 }
 
 Expected<std::vector<Context::ValueRow>, StoreError> Context::fetchValues(
+    const FetchRequest &request, const QStringList &properties)
+{
+    return noted(readValueRows(request, properties));
+}
+
+Expected<std::vector<Context::ValueRow>, StoreError> Context::readValueRows(
     const FetchRequest &request, const QStringList &properties)
 {
     const EntityDescription &entity = request.entity();
@@ -1483,6 +1499,11 @@ void Context::mergeDeletedObjects(const QList<ObjectID> &ids)
 }
 
 Expected<void, StoreError> Context::refresh(ManagedObject *object, bool mergeChanges)
+{
+    return noted(refreshObject(object, mergeChanges));
+}
+
+Expected<void, StoreError> Context::refreshObject(ManagedObject *object, bool mergeChanges)
 {
     if (!object || object->m_inserted || object->m_deleted)
         return {};

@@ -134,9 +134,12 @@ public:
     {
         return loadValues(QList<ManagedObject *>(objects.begin(), objects.end()));
     }
-    // The first read made by a use of values (a fault's row, the columns a fetch left unread, a to-many set)
-    // that failed since the last call, which forgets it. Such values read as empty meanwhile: whoever writes
-    // back what it read (a write job of the pending changes) saves nothing when this gives an error.
+    // The first read of this context that failed since the last call, which forgets it: a fetch, a count or a
+    // fetch of values (which also give their error), a refresh or loadValues() whose read failed (not one that
+    // found the row gone), or a read made by a use of values (a fault's row, the columns a fetch left unread,
+    // a to-many set, an object looked up by its ID). Such values read as empty meanwhile, and such a fetch may
+    // have been taken for "nothing found" by a caller that asks for a first match only: whoever writes back
+    // what it read (a write job of the pending changes) saves nothing when this gives an error.
     std::optional<StoreError> takeReadFailure();
 
     bool hasChanges() const;
@@ -181,8 +184,20 @@ private:
     friend class StoreCoordinator;
 
     bool m_merging = false;
-    std::optional<StoreError> m_readFailure; // the first failed read of a use, until taken
+    std::optional<StoreError> m_readFailure; // the first failed read, until taken
     void noteReadFailure(const StoreError &error);
+    // A read's result, its failure noted for takeReadFailure().
+    template <typename T> KestrovaCore::Expected<T, StoreError> noted(KestrovaCore::Expected<T, StoreError> read)
+    {
+        if (!read)
+            noteReadFailure(read.error());
+        return read;
+    }
+    KestrovaCore::Expected<QList<ManagedObject *>, StoreError> fetchObjects(const FetchRequest &request);
+    KestrovaCore::Expected<int, StoreError> countObjects(const FetchRequest &request);
+    KestrovaCore::Expected<std::vector<ValueRow>, StoreError> readValueRows(
+        const FetchRequest &request, const QStringList &properties);
+    KestrovaCore::Expected<void, StoreError> refreshObject(ManagedObject *object, bool mergeChanges);
 
     struct EntityState
     {

@@ -218,12 +218,13 @@ Expected<void, StoreError> Context::loadValues(const QList<ManagedObject *> &obj
         if (object->m_fault || object->m_unread)
             incomplete.push_back(object);
     }
+    // A read that fails is noted for takeReadFailure(); a row that is gone is not a failed read.
     for (const auto &[entity, keys] : faults)
-        if (auto read = loadFaults(*entity, keys); !read)
+        if (auto read = noted(loadFaults(*entity, keys)); !read)
             return read;
     for (ManagedObject *object : incomplete)
         if (object->m_unread)
-            if (auto read = readDeferred(object, false); !read)
+            if (auto read = noted(readDeferred(object, false)); !read)
                 return read;
     // An object whose row is gone has no values to read.
     for (ManagedObject *object : incomplete)

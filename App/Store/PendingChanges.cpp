@@ -6,7 +6,6 @@
 #include "Foundation/Logging.h"
 
 #include <algorithm>
-#include <exception>
 #include <memory>
 #include <optional>
 
@@ -22,6 +21,7 @@ struct Attempt
 {
     Expected<void, QString> refused;
     std::optional<StoreError> failure;
+    bool unread = false; // the failure was a read's
 };
 
 } // namespace
@@ -43,7 +43,7 @@ QString PendingChanges::key(const QString &kind, const QString &objectURI)
 }
 
 void PendingChanges::submit(const QString &key, const QString &label, Write write, Retry retry, std::any payload,
-    const QObject *receiver, Done done)
+    OutcomeReceiver receiver, Done done)
 {
     // A change made once never replaces another: its key is its own.
     const QString entryKey = retry == Retry::never ? key + u'#' + QString::number(m_nextGeneration) : key;
@@ -51,14 +51,14 @@ void PendingChanges::submit(const QString &key, const QString &label, Write writ
 }
 
 void PendingChanges::submitAction(const QString &key, const QString &label, const QString &description, Write write,
-    const QObject *receiver, Done done)
+    OutcomeReceiver receiver, Done done)
 {
     enqueue(key + u'#' + QString::number(m_nextGeneration), key, label, std::move(write), Retry::untilStored, {},
         receiver, std::move(done), description);
 }
 
 void PendingChanges::enqueue(const QString &entryKey, const QString &key, const QString &label, Write write,
-    Retry retry, std::any payload, const QObject *receiver, Done done, const QString &description)
+    Retry retry, std::any payload, OutcomeReceiver receiver, Done done, const QString &description)
 {
     const quint64 generation = m_nextGeneration++;
     Entry *entry = find(entryKey);
@@ -70,8 +70,7 @@ void PendingChanges::enqueue(const QString &entryKey, const QString &key, const 
     entry->write = std::move(write);
     entry->retry = retry;
     entry->payload = std::move(payload);
-    entry->receiver = const_cast<QObject *>(receiver);
-    entry->hasReceiver = receiver != nullptr;
+    entry->receiver = receiver;
     entry->done = std::move(done);
     entry->generation = generation;
     entry->due = true;
@@ -228,39 +227,41 @@ void PendingChanges::pump()
     next->due = false;
     m_running = true;
     auto attempt = std::make_shared<Attempt>();
+    // A job that throws leaves its context unsaved; the exception comes back as the job's failure.
     const QFuture<void> job
         = m_container.performBackgroundTask([write = next->write, attempt, busy = m_storeBusy](Context &context) {
               if (busy)
                   context.setBusyTimeoutMs(0);
-              try {
-                  const auto written = write(context);
-                  // A value the job read may have come out empty because its read failed: nothing it wrote
-                  // (nor a refusal it based on that) stands; the change is tried again as a failed save is.
-                  if (auto unread = context.takeReadFailure()) {
-                      attempt->failure = *unread;
-                      return;
-                  }
-                  if (!written) {
-                      attempt->refused = written;
-                      return;
-                  }
-                  if (!context.hasChanges())
-                      return;
-                  if (auto saved = context.save(); !saved)
-                      attempt->failure = saved.error();
-              } catch (const std::exception &e) {
-                  attempt->failure = StoreError(
-                      StoreError::Code::databaseError, { { QStringLiteral("reason"), QString::fromUtf8(e.what()) } });
+              const auto written = write(context);
+              // A value the job read may have come out empty, or a fetch found nothing, because the read
+              // failed: nothing it wrote (nor a refusal it based on that) stands; the change is tried again as
+              // a failed save is.
+              if (auto unread = context.takeReadFailure()) {
+                  attempt->failure = *unread;
+                  attempt->unread = true;
+                  return;
               }
+              if (!written) {
+                  attempt->refused = written;
+                  return;
+              }
+              if (!context.hasChanges())
+                  return;
+              if (auto saved = context.save(); !saved)
+                  attempt->failure = saved.error();
           });
     // After the view context's merge of the save: whoever takes the outcome reads the stored values there.
-    handBack(job, this, [this, key = next->key, generation = next->generation, attempt] {
-        finish(key, generation, attempt->refused, attempt->failure);
-    });
+    handBack(
+        job, this,
+        [this, key = next->key, generation = next->generation, attempt] {
+            finish(key, generation, attempt->refused, attempt->failure, attempt->unread);
+        },
+        [this, key = next->key, generation = next->generation](
+            const QString &reason) { finish(key, generation, {}, StoreError::thrown(reason), false); });
 }
 
 void PendingChanges::finish(const QString &key, quint64 generation, const Expected<void, QString> &refused,
-    const std::optional<StoreError> &failure)
+    const std::optional<StoreError> &failure, bool unread)
 {
     m_running = false;
     m_storeBusy = failure && failure->cause() == StoreError::Cause::busy;
@@ -280,13 +281,14 @@ void PendingChanges::finish(const QString &key, quint64 generation, const Expect
                        .arg(it->label, failure->description(), failure->userInfoText());
             outcome = unexpected(failure->userText());
         }
-        const bool receiverGone = it->hasReceiver && !it->receiver;
+        const bool receiverGone = it->receiver.isGone();
         const bool action = !it->description.isEmpty();
-        // An action is kept while the store is busy (another program's lock ends by itself) and once no view
-        // waits for it (nothing the collector asked for is dropped out of sight); a failure its view still
-        // shows is its outcome.
+        // An action is kept while the store is busy (another program's lock ends by itself), when a read failed
+        // (its job could not tell what to write) and once no view waits for it (nothing the collector asked
+        // for is dropped out of sight); any other failure its view still shows is its outcome.
         const bool keep = !outcome && refused && it->retry == Retry::untilStored
-            && (!action || failure->cause() == StoreError::Cause::busy || receiverGone || !it->hasReceiver);
+            && (!action || failure->cause() == StoreError::Cause::busy || unread || receiverGone
+                || !it->receiver.isGiven());
         const bool final = !keep || !action;
         const Done done = receiverGone || !final ? Done() : it->done;
         const QString shownKey = it->shownKey;

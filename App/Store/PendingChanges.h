@@ -1,12 +1,12 @@
 #pragma once
 
+#include "OutcomeReceiver.h"
 #include "StoreError.h"
 
 #include <KestrovaCore/Expected.h>
 
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -36,12 +36,13 @@ class Context;
 //
 // A collector's action made once (submitAction(): an added copy, a move to the trash, a restore, a permanent
 // delete, a wishlist change) has a key of its own: no later change replaces it. A save of it that fails
-// because the store is busy (another program's lock), or after the view that made it has gone (its receiver,
-// or none was given), keeps it pending and tried again like an edit, until stored or refused; any other
-// failure while its view lives is its outcome, which that view shows. Its `done` runs once, with the final
-// outcome (its view shows it as still under way meanwhile). A pending action is not tied to its view, which
-// may have moved on: failedActions() lists every action waiting for its retry, with the collector's words
-// for it and the reason, for the windows to show with a way to try again (storeAll()).
+// because the store is busy (another program's lock), or because a read failed during its job, or after the
+// view that made it has gone (its receiver, or none was given), keeps it pending and tried again like an
+// edit, until stored or refused; any other failure while its view lives is its outcome, which that view
+// shows. Its `done` runs once, with the final outcome (its view shows it as still under way meanwhile). A
+// pending action is not tied to its view, which may have moved on: failedActions() lists every action
+// waiting for its retry, with the collector's words for it and the reason, for the windows to show with a
+// way to try again (storeAll()).
 //
 // A job waits for the store's lock briefly (the store's short busy wait), and only the first job of a run:
 // once one found the store busy, the next ones are tried without waiting until one gets through or the next
@@ -66,8 +67,12 @@ public:
     enum class Retry { untilStored, never };
     // The job's writes into the given context; an error is a refusal that no retry mends (the object is
     // gone): the change is dropped with that text. The queue saves the context after a job that succeeded.
-    // A job during which a read of the store failed (Context::takeReadFailure) saves nothing and counts as a
-    // failed save, whatever it returned: what it wrote or refused may rest on values that read as empty.
+    // A job during which a read of the store failed (a fetch, a count, an object or values it used:
+    // Context::takeReadFailure) saves nothing and counts as a failed save, whatever it returned: what it wrote,
+    // or refused as gone, may rest on values that read as empty or on a fetch that found nothing for that
+    // reason. Such a change is kept and tried again (a collector's action too, as under a busy store), never
+    // dropped as refused. A job that throws ends as a failed save with the exception as its reason, and the
+    // queue goes on with the next change.
     using Write = std::function<KestrovaCore::Expected<void, QString>(Context &)>;
     // The outcome on the GUI thread: empty when stored, else the text for the collector.
     using Done = std::function<void(const KestrovaCore::Expected<void, QString> &)>;
@@ -78,15 +83,17 @@ public:
     ~PendingChanges() override;
 
     // Queues a change. `label` names it in the log; `payload` is kept while the change is pending; `done`
-    // runs on the GUI thread after each attempt while `receiver` lives (after a failure of a change kept
-    // pending, again after its later success).
+    // runs on the GUI thread after each attempt (after a failure of a change kept pending, again after its
+    // later success), with no receiver given, or while the receiver given lives (never once it is gone, also
+    // when it was gone before this call: OutcomeReceiver).
     void submit(const QString &key, const QString &label, Write write, Retry retry = Retry::untilStored,
-        std::any payload = {}, const QObject *receiver = nullptr, Done done = {});
+        std::any payload = {}, OutcomeReceiver receiver = {}, Done done = {});
     // Queues a collector's action made once. `description` is the action in the collector's words ("Moving
     // Millennium Falcon to the trash"); `done` runs once, with the final outcome (stored, refused, or a failure
-    // it is not kept for), while `receiver` lives.
+    // it is not kept for), under the same rule for `receiver` as submit(); a receiver gone before this call is
+    // a view that has moved on.
     void submitAction(const QString &key, const QString &label, const QString &description, Write write,
-        const QObject *receiver, Done done);
+        OutcomeReceiver receiver, Done done);
 
     // Holds a change that cannot be written as entered, with the reason for the collector and what the views
     // show meanwhile; replaces a change held under the key before.
@@ -150,8 +157,7 @@ private:
         Write write; // none while held
         Retry retry = Retry::untilStored;
         std::any payload;
-        QPointer<QObject> receiver;
-        bool hasReceiver = false;
+        OutcomeReceiver receiver;
         Done done;
         quint64 generation = 0;
         bool due = true;
@@ -161,12 +167,14 @@ private:
     };
 
     void enqueue(const QString &entryKey, const QString &key, const QString &label, Write write, Retry retry,
-        std::any payload, const QObject *receiver, Done done, const QString &description);
+        std::any payload, OutcomeReceiver receiver, Done done, const QString &description);
     const Entry *find(const QString &key) const;
     Entry *find(const QString &key);
     void pump();
+    // The end of a job's run: refused (the job's error), or failed (its save, a read, or an exception), or stored.
+    // `unread`: the failure was a read's, so that nothing the job decided stands.
     void finish(const QString &key, quint64 generation, const KestrovaCore::Expected<void, QString> &refused,
-        const std::optional<StoreError> &failure);
+        const std::optional<StoreError> &failure, bool unread);
     void updateRetryTimer();
     void retryFailed();
 

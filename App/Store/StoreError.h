@@ -29,6 +29,13 @@ public:
     {
     }
 
+    // A job over the store that ended with an exception instead of its outcome; `reason` is the exception
+    // in words (for the log).
+    static StoreError thrown(const QString &reason)
+    {
+        return StoreError(Code::databaseError, { { QStringLiteral("reason"), reason } });
+    }
+
     Code code() const { return m_code; }
     // The fixed English text of the code.
     QString description() const;

@@ -117,15 +117,27 @@ void CacheSettingsViewModel::cancelUpdate()
 void CacheSettingsViewModel::measureImageCache()
 {
     QPointer<SettingsViewModel> target(&m_sizeText);
-    handBack(m_services.images.diskCacheSize(), this, [target](qint64 bytes) {
-        if (target)
-            target->setImageCacheSize(sizeText(bytes));
-    });
+    handBack(
+        m_services.images.diskCacheSize(), this,
+        [target](qint64 bytes) {
+            if (target)
+                target->setImageCacheSize(sizeText(bytes));
+        },
+        // The image cache reports no errors to the tab: the size shown stays the last one measured.
+        [](const QString &reason) {
+            qCCritical(Logger::cache(), "Measuring the image cache failed: %s", qUtf8Printable(reason));
+        });
 }
 
 void CacheSettingsViewModel::clearImageCache()
 {
-    handBack(m_services.images.clearAll(), this, [this] { measureImageCache(); });
+    // A clearing that failed may have removed part of the cache: what is left is measured all the same.
+    handBack(
+        m_services.images.clearAll(), this, [this] { measureImageCache(); },
+        [this](const QString &reason) {
+            qCCritical(Logger::cache(), "Clearing the image cache failed: %s", qUtf8Printable(reason));
+            measureImageCache();
+        });
 }
 
 void CacheSettingsViewModel::setDataStatus(const QString &status)
@@ -231,17 +243,24 @@ void CacheSettingsViewModel::resetCollection()
         if (!deleted)
             *error = deleted.error().userText();
     });
-    handBack(job, this, [this, error] {
-        if (error->isEmpty()) {
+    const auto finish = [this](const QString &failure) {
+        if (failure.isEmpty()) {
             qCInfo(Logger::general(), "Collection reset");
             //% "The collection was reset."
             setDataStatus(qtTrId("settings.cache.resetDone"));
         } else
-            qCCritical(Logger::general(), "Collection reset failed: %s", qUtf8Printable(*error));
+            qCCritical(Logger::general(), "Collection reset failed: %s", qUtf8Printable(failure));
         m_resetting = false;
         emit resettingChanged(false);
-        emit resetFinished(*error);
-    });
+        emit resetFinished(failure);
+    };
+    // A job that threw ends as a failed reset, with the reason in the log.
+    handBack(
+        job, this, [error, finish] { finish(*error); },
+        [finish](const QString &reason) {
+            qCCritical(Logger::general(), "Collection reset job failed: %s", qUtf8Printable(reason));
+            finish(StoreError::thrown(reason).userText());
+        });
 }
 
 } // namespace Kestrova

@@ -104,14 +104,24 @@ bool CatalogSetDetailViewModel::loadInstructionsIfNeeded()
     m_isLoadingInstructions = true;
     emit instructionsChanged();
     const QString number = m_catalogSet.setNum;
-    handBack(m_instructionsService.fetchInstructions(number), this,
-        [this, number](const LegoInstructionsService::Result &result) {
+    const auto finish = [this](const QList<Instruction> &instructions) {
+        m_instructions = instructions;
+        m_isLoadingInstructions = false;
+        emit instructionsChanged();
+    };
+    handBack(
+        m_instructionsService.fetchInstructions(number), this,
+        [number, finish](const LegoInstructionsService::Result &result) {
             if (!result.ok() && result.error->kind != LegoInstructionsService::Error::Kind::cancelled)
                 qCWarning(Logger::instructions()).noquote()
                     << QStringLiteral("Booklet look-up of %1 failed: %2").arg(number, result.error->message);
-            m_instructions = result.ok() ? result.instructions : QList<Instruction>();
-            m_isLoadingInstructions = false;
-            emit instructionsChanged();
+            finish(result.ok() ? result.instructions : QList<Instruction>());
+        },
+        [number, finish](const QString &reason) {
+            // A failed look-up, as one the service reports: no booklets.
+            qCCritical(Logger::instructions()).noquote()
+                << QStringLiteral("Booklet look-up of %1 failed: %2").arg(number, reason);
+            finish({});
         });
     return true;
 }
@@ -168,6 +178,10 @@ bool CatalogSetDetailViewModel::startAdding()
                 // once it is.
                 qCWarning(Logger::persistence(), "Adding set %s is kept until stored: %s", qUtf8Printable(number),
                     qUtf8Printable(CatalogSyncService::describe(synced.error())));
+                // Its `done` brings the parts in, which nobody has to wait for: once the detail has gone, the
+                // action has no receiver (rather than a gone one), so that the parts still follow; finish() tells
+                // the detail only while it lives.
+                const OutcomeReceiver receiver = self ? OutcomeReceiver(self) : OutcomeReceiver();
                 submitCopy(
                     *container, name,
                     [reader, number](Context &context) -> KestrovaCore::Expected<CatalogSet *, QString> {
@@ -176,7 +190,7 @@ bool CatalogSetDetailViewModel::startAdding()
                             return unexpected(CatalogSyncService::describe(set.error()));
                         return *set;
                     },
-                    self,
+                    receiver,
                     [container, sync, number, finish](const AddResult &created) {
                         if (created)
                             sync->syncSet(number, &container->viewContext(), [](const auto &) {});
@@ -198,7 +212,7 @@ bool CatalogSetDetailViewModel::startAdding()
     return true;
 }
 
-void CatalogSetDetailViewModel::createCopy(Container &container, const ObjectID &catalogSetID, const QObject *receiver,
+void CatalogSetDetailViewModel::createCopy(Container &container, const ObjectID &catalogSetID, OutcomeReceiver receiver,
     std::function<void(const AddResult &)> done)
 {
     const auto *catalogSet = container.viewContext().existingObject<CatalogSet>(catalogSetID);
@@ -215,7 +229,7 @@ void CatalogSetDetailViewModel::createCopy(Container &container, const ObjectID 
 }
 
 void CatalogSetDetailViewModel::submitCopy(Container &container, const QString &setName, FindSet findSet,
-    const QObject *receiver, std::function<void(const AddResult &)> done)
+    OutcomeReceiver receiver, std::function<void(const AddResult &)> done)
 {
     const QUuid uuid = QUuid::createUuid();
     // Dated when the collector added it, also when a busy store stores it later.

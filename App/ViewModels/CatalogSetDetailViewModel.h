@@ -3,6 +3,7 @@
 #include "Services/Catalog/RebrickableCatalog.h"
 #include "Services/Instructions/LegoInstructionsService.h"
 #include "Store/ObjectID.h"
+#include "Store/OutcomeReceiver.h"
 
 #include <KestrovaCore/Expected.h>
 
@@ -107,7 +108,7 @@ public:
 
     // Creates the copy for the catalog set the sync stored and stores it off the GUI thread; `done` gets the
     // new copy's ID (or the failure's text) on the GUI thread while `receiver` lives. Logs a failure.
-    static void createCopy(Container &container, const ObjectID &catalogSetID, const QObject *receiver,
+    static void createCopy(Container &container, const ObjectID &catalogSetID, OutcomeReceiver receiver,
         std::function<void(const AddResult &)> done);
 
 signals:
@@ -127,7 +128,7 @@ private:
     // Finds the catalog set of a new copy in the write's context, or the reason there is none.
     using FindSet = std::function<KestrovaCore::Expected<CatalogSet *, QString>(Context &)>;
     // Inserts one new copy of the set that findSet gives and stores both as one collector's action.
-    static void submitCopy(Container &container, const QString &setName, FindSet findSet, const QObject *receiver,
+    static void submitCopy(Container &container, const QString &setName, FindSet findSet, OutcomeReceiver receiver,
         std::function<void(const AddResult &)> done);
     void finishAdding(const AddResult &result);
     void setAdding(bool adding);

@@ -679,7 +679,7 @@ void InventoryEditorViewModel::moveToTrash()
     });
 }
 
-void InventoryEditorViewModel::moveCopyToTrash(Container &container, const ObjectID &copyID, const QObject *receiver,
+void InventoryEditorViewModel::moveCopyToTrash(Container &container, const ObjectID &copyID, OutcomeReceiver receiver,
     std::function<void(const ActionResult &)> done)
 {
     // Dated when the collector moved it, also when a busy store stores it later.

@@ -3,6 +3,7 @@
 #include "Models/VocabularyAttribute.h"
 #include "Store/ObjectChanges.h"
 #include "Store/ObjectID.h"
+#include "Store/OutcomeReceiver.h"
 
 #include <KestrovaCore/ConditionVocabulary.h>
 #include <KestrovaCore/Decimal.h>
@@ -203,7 +204,7 @@ public:
     // Flags the copy trashed (dated now) and stores it off the GUI thread (a collector's action of the pending
     // changes: kept until stored while another program's lock holds it up); `done` gets the final outcome on
     // the GUI thread while `receiver` lives.
-    static void moveCopyToTrash(Container &container, const ObjectID &copyID, const QObject *receiver,
+    static void moveCopyToTrash(Container &container, const ObjectID &copyID, OutcomeReceiver receiver,
         std::function<void(const ActionResult &)> done);
     // The key of a copy's pending edit, and of its held one (a price text that does not read).
     static QString pendingKey(const ObjectID &copyID);

@@ -31,6 +31,8 @@ std::optional<QString> entryKey(const PartInventoryEntry &entry)
     return PartLines::lineKey(line->catalogPart()->partNumber(), line->catalogColor()->colorID());
 }
 
+// The first object that matches, or none. A fetch that fails finds none here, but the context keeps its
+// failure: the write job then saves nothing (no second row is made) and is tried again.
 template <typename T> T *firstOf(Context &context, const Predicate &predicate)
 {
     FetchRequest request = T::fetchRequest();

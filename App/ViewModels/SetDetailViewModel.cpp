@@ -269,33 +269,43 @@ bool SetDetailViewModel::loadInstructionsIfNeeded()
     const QString number = set->setNumber();
     Container *container = &m_container;
     const QPointer<SetDetailViewModel> self(this);
+    // The look-up's end while this model lives (it may have gone meanwhile: another copy or set was selected).
+    const auto finishLoading = [self] {
+        if (!self)
+            return;
+        self->setLoadingInstructions(false);
+        emit self->instructionsLoaded();
+    };
     // The continuation belongs to the pending changes, which outlive this model: an answer that comes
     // after the model went away still stores its rows.
-    handBack(m_instructions.fetchInstructions(number), &container->pendingChanges(),
-        [container, self, setID, number](const LegoInstructionsService::Result &result) {
+    handBack(
+        m_instructions.fetchInstructions(number), &container->pendingChanges(),
+        [container, self, setID, number, finishLoading](const LegoInstructionsService::Result &result) {
             if (!result.ok()) {
                 if (result.error->kind != LegoInstructionsService::Error::Kind::cancelled)
                     // Nothing is stored, so that the set is asked for again later.
                     qCWarning(Logger::instructions()).noquote()
                         << QStringLiteral("Booklet look-up of %1 failed: %2").arg(number, result.error->message);
-                if (self) {
-                    self->setLoadingInstructions(false);
-                    emit self->instructionsLoaded();
-                }
+                finishLoading();
                 return;
             }
             auto write = [setID, instructions = result.instructions](
                              Context &context) { return writeBooklets(context, setID, instructions); };
             // The collector did not ask for this write: a failed save is dropped with the queue's log line,
             // never told as the collector's change, and stores nothing, so that a later showing asks again.
+            // The model is the receiver as a QPointer: one gone already never gets the outcome.
             container->pendingChanges().submit(PendingChanges::key(QStringLiteral("booklets"), number),
                 QStringLiteral("the booklets of %1").arg(number), std::move(write), PendingChanges::Retry::never, {},
-                self, [self](const KestrovaCore::Expected<void, QString> &stored) {
-                    if (stored)
+                self, [self, finishLoading](const KestrovaCore::Expected<void, QString> &stored) {
+                    if (stored && self)
                         self->bumpRefreshToken();
-                    self->setLoadingInstructions(false);
-                    emit self->instructionsLoaded();
+                    finishLoading();
                 });
+        },
+        [number, finishLoading](const QString &reason) {
+            qCCritical(Logger::instructions()).noquote()
+                << QStringLiteral("Booklet look-up of %1 failed: %2").arg(number, reason);
+            finishLoading();
         });
     return true;
 }

@@ -168,15 +168,22 @@ void SettingsViewModel::startSave(const QString &credentialID, const QString &va
     auto error = std::make_shared<QString>();
     const QFuture<void> job = keychain.runInBackground(
         [&keychain, credentialID, value, error] { *error = saveOne(keychain, credentialID, value); });
-    handBack(job, this, [this, credentialID, error] {
-        setSaveError(*error);
+    const auto finish = [this, credentialID](const QString &failure) {
+        setSaveError(failure);
         // A newer edit waiting for its own save decides what the field shows.
         if (!hasPendingSave(credentialID))
             setSaveState(credentialID,
-                error->isEmpty() ? SaveState { SaveState::Kind::saved, {} }
-                                 : SaveState { SaveState::Kind::failed, *error });
-        emit saveFinished(credentialID, *error);
-    });
+                failure.isEmpty() ? SaveState { SaveState::Kind::saved, {} }
+                                  : SaveState { SaveState::Kind::failed, failure });
+        emit saveFinished(credentialID, failure);
+    };
+    handBack(
+        job, this, [error, finish] { finish(*error); },
+        [credentialID, finish](const QString &reason) {
+            qCCritical(Logger::general(), "Failed to save credential %s: %s", qUtf8Printable(credentialID),
+                qUtf8Printable(reason));
+            finish(KeychainService::KeychainError { KeychainService::KeychainError::Code::saveFailed, 0 }.userText());
+        });
 }
 
 void SettingsViewModel::setSaveError(const QString &error)
@@ -212,19 +219,28 @@ void SettingsViewModel::loadCredentials()
             if (const auto value = loadOne(keychain, id, *failure))
                 found->insert(id, *value);
     });
-    handBack(job, this, [this, found, failure] {
-        setLoadError(*failure);
-        bool changed = false;
-        for (auto it = found->cbegin(); it != found->cend(); ++it) {
-            if (m_edited.contains(it.key()) || m_credentials.value(it.key()) == it.value())
-                continue;
-            m_credentials.insert(it.key(), it.value());
-            changed = true;
-        }
-        if (changed)
-            emit providerCredentialsChanged();
-        emit credentialsLoaded();
-    });
+    handBack(
+        job, this, [this, found, failure] { finishLoading(*found, *failure); },
+        [this](const QString &reason) {
+            qCCritical(Logger::general(), "Failed to load credentials: %s", qUtf8Printable(reason));
+            finishLoading(
+                {}, KeychainService::KeychainError { KeychainService::KeychainError::Code::loadFailed, 0 }.userText());
+        });
+}
+
+void SettingsViewModel::finishLoading(const QMap<QString, QString> &found, const QString &failure)
+{
+    setLoadError(failure);
+    bool changed = false;
+    for (auto it = found.cbegin(); it != found.cend(); ++it) {
+        if (m_edited.contains(it.key()) || m_credentials.value(it.key()) == it.value())
+            continue;
+        m_credentials.insert(it.key(), it.value());
+        changed = true;
+    }
+    if (changed)
+        emit providerCredentialsChanged();
+    emit credentialsLoaded();
 }
 
 void SettingsViewModel::setLoadError(const QString &error)

@@ -105,6 +105,8 @@ private:
     void startSave(const QString &credentialID, const QString &value);
     void setSaveError(const QString &error);
     void setLoadError(const QString &error);
+    // The end of a load: the values read (an edited field keeps its text) and the first failure's text.
+    void finishLoading(const QMap<QString, QString> &found, const QString &failure);
     void setSaveState(const QString &credentialID, const SaveState &state);
 
     KeychainService &m_keychain;

@@ -112,23 +112,21 @@ void SidebarCountsViewModel::readInBackground()
     m_reading = true;
     m_readAgain = false;
     auto read = std::make_shared<std::optional<Expected<Snapshot, StoreError>>>();
-    const QFuture<void> job = m_backgroundReads->performBackgroundTask([read](Context &context) {
-        try {
-            read->emplace(readSnapshot(context));
-        } catch (const std::exception &e) {
-            read->emplace(KestrovaCore::unexpected(StoreError(
-                StoreError::Code::databaseError, { { QStringLiteral("reason"), QString::fromUtf8(e.what()) } })));
-        }
-    });
-    handBack(job, this, [this, read] {
+    const QFuture<void> job
+        = m_backgroundReads->performBackgroundTask([read](Context &context) { read->emplace(readSnapshot(context)); });
+    // A read that threw is a failed read.
+    const auto finish = [this](std::optional<Expected<Snapshot, StoreError>> read) {
         m_reading = false;
-        if (m_readAgain || !read->has_value()) {
+        if (m_readAgain || !read) {
             m_arrivedWhileReading.clear();
             reload();
             return;
         }
-        finishRead(std::move(**read));
-    });
+        finishRead(std::move(*read));
+    };
+    handBack(
+        job, this, [read, finish] { finish(std::move(*read)); },
+        [finish](const QString &reason) { finish(KestrovaCore::unexpected(StoreError::thrown(reason))); });
 }
 
 // Installs a read (a failed one keeps the index it had), then applies the changes announced meanwhile: each

@@ -45,7 +45,7 @@ QString TrashListViewModel::noLongerInTrashText()
     return qtTrId("trash.detail.copyGone");
 }
 
-void TrashListViewModel::deleteFromTrash(Container &container, const QList<ObjectID> &copies, const QObject *receiver,
+void TrashListViewModel::deleteFromTrash(Container &container, const QList<ObjectID> &copies, OutcomeReceiver receiver,
     std::function<void(const DeleteResult &)> done)
 {
     auto write = [copies](Context &context) -> KestrovaCore::Expected<void, QString> {

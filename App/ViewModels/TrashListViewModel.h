@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Store/ObjectID.h"
+#include "Store/OutcomeReceiver.h"
 
 #include <KestrovaCore/Expected.h>
 
@@ -56,7 +57,7 @@ public:
     // (one save, off the GUI thread, a collector's action of the pending changes). `done` gets, on the GUI
     // thread while `receiver` lives, the failure's text (nothing deleted; noLongerInTrashText() when none was
     // still in the trash) or success. Shared with the trash detail.
-    static void deleteFromTrash(Container &container, const QList<ObjectID> &copies, const QObject *receiver,
+    static void deleteFromTrash(Container &container, const QList<ObjectID> &copies, OutcomeReceiver receiver,
         std::function<void(const DeleteResult &)> done);
 
 signals:

@@ -128,6 +128,16 @@ QString storeErrorText(const StoreError &error)
     return error.userText();
 }
 
+// Saves what a sync wrote, unless a read of the store failed meanwhile: a fetch that failed found nothing (a
+// part row looked for is made a second time) and a value that could not be read reads as empty, so nothing
+// written on those grounds is saved; the read's error is the failure.
+KestrovaCore::Expected<void, StoreError> saveUnlessAReadFailed(Context &context)
+{
+    if (auto unread = context.takeReadFailure())
+        return unexpected(*unread);
+    return context.save();
+}
+
 // `attribute == values[0] || attribute == values[1] || ...` as a balanced tree (shallow for SQLite).
 template <typename Value> Predicate anyOf(const QString &attribute, const QList<Value> &values)
 {
@@ -138,7 +148,7 @@ template <typename Value> Predicate anyOf(const QString &attribute, const QList<
 }
 
 // The objects whose attribute holds one of the values, a few statements for any number of values. A
-// statement that fails finds nothing.
+// statement that fails finds nothing here; the context keeps its failure, so the run saves nothing.
 template <typename T, typename Value>
 QList<T *> fetchWhereAnyOf(Context &context, const QString &attribute, const QList<Value> &values)
 {
@@ -522,7 +532,7 @@ CatalogSyncService::SetResult CatalogSyncService::saveSetFacts(const Rebrickable
     auto set = writeSetFacts(*context, catalog, number);
     if (!set)
         return unexpected(set.error());
-    if (auto saved = context->save(); !saved)
+    if (auto saved = saveUnlessAReadFailed(*context); !saved)
         return unexpected(Failure(saved.error()));
     return (*set)->objectID();
 }
@@ -581,7 +591,7 @@ void CatalogSyncService::syncParts(const QString &setNumber, const ObjectID &set
             copy.copy(lines[i]);
         }
         set->setPartsSyncDate(QDateTime::currentDateTimeUtc());
-        if (auto saved = context->save(); !saved) {
+        if (auto saved = saveUnlessAReadFailed(*context); !saved) {
             qCCritical(Logger::sync(), "Failed to sync parts for %s: %s", qUtf8Printable(setNumber),
                 qUtf8Printable(storeErrorText(saved.error())));
             return;
@@ -638,7 +648,7 @@ CatalogSyncService::PriceError CatalogSyncService::persistPriceResults(
         CachedPriceGuide::make(result, set, *context);
         adoptSetFacts(*set, result);
     }
-    if (auto saved = context->save(); !saved) {
+    if (auto saved = saveUnlessAReadFailed(*context); !saved) {
         const QString error = storeErrorText(saved.error());
         qCCritical(Logger::sync(), "Failed to persist price results: %s", qUtf8Printable(error));
         return error;

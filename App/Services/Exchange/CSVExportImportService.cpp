@@ -718,10 +718,17 @@ void CSVExportImportService::startImport(const QString &csv, Container &containe
     auto outcome = std::make_shared<std::optional<ImportOutcome>>();
     const QFuture<void> job = container.performBackgroundTask(
         [csv, catalog, outcome](Context &context) { *outcome = importCSV(csv, context, catalog); });
-    handBack(job, receiver, [outcome, done = std::move(done)] {
-        if (*outcome && done)
-            done(**outcome);
-    });
+    // An import that threw saved nothing (its context is saved only at its end): a failed import.
+    handBack(
+        job, receiver,
+        [outcome, done] {
+            if (*outcome && done)
+                done(**outcome);
+        },
+        [done](const QString &reason) {
+            if (done)
+                done(unexpected(ImportFailure(StoreError::thrown(reason))));
+        });
 }
 
 } // namespace Kestrova

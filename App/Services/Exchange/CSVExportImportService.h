@@ -113,8 +113,8 @@ public:
 
     // Runs importCSV in a new background context of the container on the container's pool (the context is
     // dropped afterwards) and returns at once; `done` gets the outcome on the thread of `receiver`
-    // (which must have an event loop) after the import saved, while `receiver` lives. The saved changes
-    // reach the view context by its merge, queued before `done`.
+    // (which must have an event loop) after the import saved, while `receiver` lives; an import that threw is
+    // a failed one. The saved changes reach the view context by its merge, queued before `done`.
     static void startImport(const QString &csv, Container &container,
         const std::shared_ptr<RebrickableCatalog> &catalog, QObject *receiver,
         std::function<void(const ImportOutcome &)> done);

@@ -141,8 +141,14 @@ void CachedAsyncImage::startLoad()
     applyState();
     const quint64 generation = ++m_generation;
     // Never inside this call, even for an answer already there: the load is seen running first.
-    handBack(m_images.image(url), this,
-        [this, generation, url](const QImage &image) { finishLoad(generation, url, image); });
+    // A load that threw is a failed load: the view shows the failure, as for an image that did not come.
+    handBack(
+        m_images.image(url), this, [this, generation, url](const QImage &image) { finishLoad(generation, url, image); },
+        [this, generation, url](const QString &reason) {
+            qCCritical(Logger::cache(), "CachedAsyncImage: loading %s failed: %s", qUtf8Printable(logTail(url)),
+                qUtf8Printable(reason));
+            finishLoad(generation, url, QImage());
+        });
 }
 
 void CachedAsyncImage::finishLoad(quint64 generation, const QString &url, const QImage &image)

@@ -4,6 +4,7 @@
 #include "Views/Common/TableThumbnail.h"
 
 #include <Foundation/HandBack.h>
+#include <Foundation/Logging.h>
 #include <Services/Images/ImageCacheService.h>
 
 #include <QFuture>
@@ -78,7 +79,13 @@ void TileImageCache::startLoad(const QString &url)
     if (!m_ticker->isActive())
         m_ticker->start();
     QFuture<QImage> future = m_kind == Kind::thumbnail ? m_service.thumbnail(url) : m_service.image(url);
-    handBack(future, this, [this, url](const QImage &image) { finishLoad(url, image); });
+    // A load that threw is a failed load: the tile shows the failure, as for an image that did not come.
+    handBack(
+        future, this, [this, url](const QImage &image) { finishLoad(url, image); },
+        [this, url](const QString &reason) {
+            qCCritical(Logger::cache(), "Loading a tile image failed: %s", qUtf8Printable(reason));
+            finishLoad(url, QImage());
+        });
 }
 
 void TileImageCache::finishLoad(const QString &url, const QImage &image)

@@ -7,10 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QPromise>
 #include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent>
 
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 
 using namespace Kestrova;
@@ -62,11 +67,14 @@ TEST(HandBackTest, TheOutcomeComesLaterOnTheReceiversThreadAfterWhatTheJobPosted
             runJob(promise, receiver.get(), &order);
             ASSERT_TRUE(promise.future().isFinished());
         }
-        handBack(promise.future(), receiver.get(), [&](int value) {
-            ++runs;
-            ranOn = QThread::currentThread();
-            order.append(QStringLiteral("outcome %1").arg(value));
-        });
+        handBack(
+            promise.future(), receiver.get(),
+            [&](int value) {
+                ++runs;
+                ranOn = QThread::currentThread();
+                order.append(QStringLiteral("outcome %1").arg(value));
+            },
+            [&](const QString &reason) { ADD_FAILURE() << "failed: " << qPrintable(reason); });
         EXPECT_EQ(runs, 0) << "never inside the call";
         if (c.receiver == Receiver::goneBeforeTheFinish)
             receiver.reset();
@@ -109,11 +117,81 @@ TEST(HandBackTest, AVoidFutureHandsBackItsEndAndACancelledOneNothing)
             promise.future().cancel();
         promise.finish();
         int runs = 0;
-        handBack(promise.future(), &receiver, [&] { ++runs; });
+        int failures = 0;
+        handBack(
+            promise.future(), &receiver, [&] { ++runs; }, [&](const QString &) { ++failures; });
         EXPECT_EQ(runs, 0);
         drainEvents();
         EXPECT_EQ(runs, c.runs);
+        EXPECT_EQ(failures, 0) << "a cancel is no failure";
     }
+}
+
+struct NotAStdException
+{
+};
+
+// A job that ends with an exception has no outcome, but it is no cancel either: the caller hears of its failure,
+// with the exception in words, on the receiver's thread (Qt marks such a future cancelled as well). A future
+// from QtConcurrent wraps an exception of another kind; one from a promise keeps it as thrown.
+TEST(HandBackTest, AJobThatThrowsIsHandedBackAsItsFailureNotDroppedAsACancel)
+{
+    QThreadPool pool;
+    const struct
+    {
+        const char *name;
+        std::function<QFuture<int>()> start;
+        QString reason;
+    } cases[] = {
+        { "a std::exception through QtConcurrent",
+            [&pool] { return QtConcurrent::run(&pool, []() -> int { throw std::runtime_error("disk on fire"); }); },
+            QStringLiteral("disk on fire") },
+        { "another kind through QtConcurrent",
+            [&pool] { return QtConcurrent::run(&pool, []() -> int { throw NotAStdException(); }); },
+            QStringLiteral("an exception that is not a std::exception") },
+        { "another kind through a promise",
+            [] {
+                QPromise<int> promise;
+                promise.start();
+                promise.setException(std::make_exception_ptr(NotAStdException()));
+                promise.finish();
+                return promise.future();
+            },
+            QStringLiteral("an exception that is not a std::exception") },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QObject receiver;
+        int runs = 0;
+        QStringList reasons;
+        QThread *ranOn = nullptr;
+        handBack(
+            c.start(), &receiver, [&](int) { ++runs; },
+            [&](const QString &reason) {
+                reasons.append(reason);
+                ranOn = QThread::currentThread();
+            });
+        EXPECT_TRUE(reasons.isEmpty()) << "never inside the call";
+        ASSERT_TRUE(waitUntil([&] { return !reasons.isEmpty(); }));
+        drainEvents();
+        EXPECT_EQ(runs, 0);
+        EXPECT_EQ(reasons, QStringList { c.reason });
+        EXPECT_EQ(ranOn, QCoreApplication::instance()->thread());
+    }
+}
+
+// A receiver that was gone before the call (a QPointer whose object went) takes nothing: neither the outcome nor
+// the failure reaches it.
+TEST(HandBackTest, AReceiverGoneBeforeTheCallTakesNothing)
+{
+    auto receiver = std::make_unique<QObject>();
+    const QPointer<QObject> gone(receiver.get());
+    receiver.reset();
+    int calls = 0;
+    handBack(
+        QtFuture::makeReadyFuture(7), gone, [&](int) { ++calls; }, [&](const QString &) { ++calls; });
+    drainEvents();
+    EXPECT_EQ(calls, 0);
 }
 
 } // namespace

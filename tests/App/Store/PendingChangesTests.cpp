@@ -8,12 +8,15 @@
 #include <Store/PendingChanges.h>
 
 #include <QElapsedTimer>
+#include <QPointer>
 
 #include <sched.h>
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -27,6 +30,24 @@ namespace {
 
 class PendingChangesTest : public StoreFixture
 {
+protected:
+    // The store file opened, with one more catalog set saved in it: the set a test's changes date.
+    struct StoreWithSet
+    {
+        std::unique_ptr<Container> container;
+        ObjectID setID;
+    };
+    StoreWithSet openWithSet()
+    {
+        StoreWithSet opened { openStore(), {} };
+        if (!opened.container)
+            return opened;
+        Context &view = opened.container->viewContext();
+        auto *set = makeCatalogSet(view, QStringLiteral("6080-1"));
+        saveOrFail(view);
+        opened.setID = set->objectID();
+        return opened;
+    }
 };
 
 // Moves the calling thread, and every thread it starts meanwhile, to one processor that two busy threads
@@ -314,6 +335,101 @@ TEST_F(PendingChangesTest, AJobWhoseReadFailedSavesNothingAndIsTriedAgain)
         EXPECT_EQ(storedNotes(), QStringLiteral("kept notes")) << "the job saved what it read as empty";
         ASSERT_TRUE(waitUntil([&] { return changes.pendingCount() == 0; }, 30000)) << "the retry stores it";
         EXPECT_EQ(storedNotes(), QStringLiteral("King's Castle"));
+    }
+}
+
+// A receiver handed over as a QPointer whose object went before the change was made (a view that was closed
+// while what it waited for ran) is a receiver gone, not "nobody": the `done` never runs for it, and an action
+// counts as one whose view has moved on. The change is stored all the same.
+TEST_F(PendingChangesTest, ADoneForAReceiverGoneBeforeTheSubmitNeverRuns)
+{
+    const struct
+    {
+        const char *name;
+        bool action;
+    } cases[] = {
+        { "a change", false },
+        { "a collector's action", true },
+    };
+    int year = 1990;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [container, id] = openWithSet();
+        ASSERT_TRUE(container);
+        PendingChanges &changes = container->pendingChanges();
+
+        auto receiver = std::make_unique<QObject>();
+        const QPointer<QObject> gone(receiver.get());
+        receiver.reset();
+        int outcomes = 0;
+        const auto done = [&](const KestrovaCore::Expected<void, QString> &) { ++outcomes; };
+        ++year;
+        if (c.action)
+            changes.submitAction(QStringLiteral("year"), QStringLiteral("a year"), QStringLiteral("Dating a set"),
+                yearWrite(id, year), gone, done);
+        else
+            changes.submit(QStringLiteral("year"), QStringLiteral("a year"), yearWrite(id, year),
+                PendingChanges::Retry::untilStored, {}, gone, done);
+        ASSERT_TRUE(waitUntil([&] { return changes.pendingCount() == 0 && changes.isSettled(); }));
+        drainEvents();
+        EXPECT_EQ(outcomes, 0);
+        EXPECT_EQ(storedYear(*container, id), year);
+    }
+}
+
+struct NotAStdException
+{
+};
+
+// A job that throws ends as a failed save with the exception as its reason: the queue goes on with the next
+// change, the thrown one stays pending (counted, its failure shown, tried again), and a quit's storeAll() still
+// settles, with it counted, so that the quit asks.
+TEST_F(PendingChangesTest, AJobThatThrowsFailsAndTheQueueGoesOn)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void()> raise;
+    } cases[] = {
+        { "a std::exception", [] { throw std::runtime_error("out of bricks"); } },
+        { "an exception of another kind", [] { throw NotAStdException(); } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [container, id] = openWithSet();
+        ASSERT_TRUE(container);
+        Context &view = container->viewContext();
+        PendingChanges &changes = container->pendingChanges();
+
+        const QString thrownKey = QStringLiteral("notes");
+        QStringList outcomes;
+        auto raise = c.raise;
+        changes.submit(
+            thrownKey, QStringLiteral("a change that throws"),
+            [raise](Context &) -> KestrovaCore::Expected<void, QString> {
+                raise();
+                return {};
+            },
+            PendingChanges::Retry::untilStored, {}, &view,
+            [&](const KestrovaCore::Expected<void, QString> &outcome) {
+                outcomes.append(outcome ? QStringLiteral("stored") : outcome.error());
+            });
+        changes.submit(QStringLiteral("year"), QStringLiteral("a year"), yearWrite(id, 1984));
+        ASSERT_TRUE(waitUntil([&] { return !changes.isPending(QStringLiteral("year")); }))
+            << "the queue stalled behind the job that threw";
+        EXPECT_EQ(storedYear(*container, id), 1984);
+        EXPECT_TRUE(changes.isPending(thrownKey));
+        EXPECT_FALSE(changes.errorText(thrownKey).isEmpty());
+        EXPECT_EQ(changes.failedEditErrors(), QStringList { changes.errorText(thrownKey) });
+        ASSERT_FALSE(outcomes.isEmpty()) << "its view is told of the failure";
+        EXPECT_EQ(outcomes.first(), changes.errorText(thrownKey));
+
+        bool settled = false;
+        QObject::connect(&changes, &PendingChanges::settled, &view, [&] { settled = true; });
+        changes.storeAll();
+        ASSERT_TRUE(waitUntil([&] { return settled; }));
+        EXPECT_EQ(changes.pendingCount(), 1);
+        EXPECT_TRUE(changes.isPending(thrownKey));
     }
 }
 

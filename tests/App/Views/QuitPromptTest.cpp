@@ -174,6 +174,34 @@ TEST_F(QuitPromptTest, AQuitWithChangesTheStoreRefusesAsksAndOneAfterRecoverySto
     EXPECT_TRUE(stored->isFavorite());
 }
 
+// A change whose write throws is a failed change, not a lost one: the changes after it are stored, and a quit
+// still asks, counting it.
+TEST_F(QuitPromptTest, AQuitAfterAChangeWhoseWriteThrewStillAsks)
+{
+    KestrovaApp &app = *m_app;
+    Container &container = app.persistenceController().container();
+    const ObjectID copyID = *m_copyID;
+    PendingChanges &changes = container.pendingChanges();
+    changes.submit(QStringLiteral("throws"), QStringLiteral("a change whose write throws"),
+        [](Context &) -> KestrovaCore::Expected<void, QString> { throw 42; });
+    SetDetailViewModel detail(copyID, container, app.syncService(), app.instructionsService());
+    detail.toggleFavorite();
+    ASSERT_TRUE(waitUntil([&] { return !detail.hasUnsavedFavorite(); })) << "the queue stalled";
+    auto reader = container.newBackgroundContext();
+    const BrickSet *stored = reader->existingObject<BrickSet>(copyID);
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->isFavorite());
+    EXPECT_EQ(changes.pendingCount(), 1);
+
+    PromptAnswer cancel({ QString() });
+    cancel.armFor(&app);
+    app.quit();
+    ASSERT_TRUE(waitUntil([&] { return cancel.seen == 1; })) << "the quit did not ask";
+    drainEvents();
+    EXPECT_EQ(cancel.text, qtTrId("quit.unsaved.message", 1));
+    EXPECT_EQ(changes.pendingCount(), 1);
+}
+
 // A price text that does not read is refused before any save: it is still a change the collector made, so the
 // quit asks about it, says why no retry helps, and asks no more once it is corrected and stored.
 TEST_F(QuitPromptTest, AQuitCountsAnEditRefusedBeforeItsSave)

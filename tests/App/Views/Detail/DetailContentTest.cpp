@@ -1,6 +1,7 @@
 #include "DetailTestSupport.h"
 
 #include "Models/CachedInstructionURL.h"
+#include "Store/PendingChanges.h"
 #include "ViewModels/CatalogSetDetailViewModel.h"
 #include "ViewModels/Formatters.h"
 #include "ViewModels/PriceGuidePresentation.h"
@@ -415,6 +416,35 @@ TEST_F(DetailContentTest, AFailedLookUpIsAskedAgainAndAnEmptyAnswerIsRemembered)
     EXPECT_FALSE(oldView->viewModel().isLoadingInstructions());
     EXPECT_FALSE(oldView->viewModel().loadInstructionsIfNeeded());
     EXPECT_EQ(server.requests(), 2);
+}
+
+// The collector selects another copy while the booklet look-up runs: its answer comes after the detail's model
+// went. The booklets are stored all the same, and the answer reaches no model (the one that asked is gone).
+TEST_F(DetailContentTest, ABookletAnswerAfterTheDetailWentIsStoredAndReachesNoModel)
+{
+    InstructionsServer server;
+    LegoInstructionsService instructions(server.host());
+    server.answerWith(200, instructionsAnswer(bookletEntry(1, 1, "https://127.0.0.1:9/b1.pdf")));
+    server.holdAnswers();
+    CatalogSet *set = catalogSet(QStringLiteral("10497-1"), QStringLiteral("Galaxy Explorer"), 2022);
+    BrickSet *copy = copyOf(set);
+    save();
+    auto model = std::make_unique<SetDetailViewModel>(copy->objectID(), *m_container, *m_sync, instructions);
+    ASSERT_TRUE(model->loadInstructionsIfNeeded());
+    ASSERT_TRUE(waitUntil([&] { return server.requests() == 1; }));
+    model.reset();
+
+    server.releaseAnswers();
+    auto reader = m_container->newBackgroundContext();
+    ASSERT_TRUE(waitUntil([&] {
+        return m_container->pendingChanges().isSettled()
+            && storeCount(*reader, CachedInstructionURL::fetchRequest()) == 1;
+    })) << "the answer was not stored";
+    drainEvents();
+    const auto rows = set->availableInstructions();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0]->descriptionText(), std::optional<QString>(QStringLiteral("Building Instructions")));
+    EXPECT_EQ(m_container->pendingChanges().pendingCount(), 0);
 }
 
 // Only http and https links make a booklet cell or a page link; the grid has at most four columns.

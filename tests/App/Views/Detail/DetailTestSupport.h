@@ -20,6 +20,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -64,8 +65,9 @@ public:
     {
         m_tls.server().Post(
             Kestrova::LegoInstructionsService::endpointPath, [this](const httplib::Request &, httplib::Response &res) {
-                std::lock_guard lock(m_mutex);
+                std::unique_lock lock(m_mutex);
                 ++m_requests;
+                m_released.wait(lock, [this] { return !m_held; });
                 res.status = m_status;
                 res.set_content(m_body, "application/json");
             });
@@ -74,13 +76,31 @@ public:
         });
         m_tls.start();
     }
-    ~InstructionsServer() { m_tls.stop(); }
+    ~InstructionsServer()
+    {
+        releaseAnswers();
+        m_tls.stop();
+    }
 
     void answerWith(int status, std::string body)
     {
         std::lock_guard lock(m_mutex);
         m_status = status;
         m_body = std::move(body);
+    }
+    // Answers wait from now on until releaseAnswers() (requests() counts them as they arrive).
+    void holdAnswers()
+    {
+        std::lock_guard lock(m_mutex);
+        m_held = true;
+    }
+    void releaseAnswers()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_held = false;
+        }
+        m_released.notify_all();
     }
     int requests()
     {
@@ -92,6 +112,8 @@ public:
 
 private:
     std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_held = false;
     int m_status = 200;
     std::string m_body = instructionsAnswer("");
     int m_requests = 0;
