@@ -1542,6 +1542,16 @@
         <extracomment>The bar (or its full list) that listed changes not stored yet, once the last of them was stored.</extracomment>
         <translation>Every change is stored now.</translation>
     </message>
+    <message id="catalog.detail.addingToWishlist">
+        <source>Adding to Wishlist…</source>
+        <extracomment>The wishlist button while the set&apos;s addition to the wishlist waits to be stored.</extracomment>
+        <translation>Adding to Wishlist…</translation>
+    </message>
+    <message id="catalog.detail.removingFromWishlist">
+        <source>Removing from Wishlist…</source>
+        <extracomment>The wishlist button while the set&apos;s removal from the wishlist waits to be stored.</extracomment>
+        <translation>Removing from Wishlist…</translation>
+    </message>
     <message id="quit.unsaved.loss">
         <source>Quit Anyway loses these changes.</source>
         <translation>Quit Anyway loses these changes.</translation>
