@@ -1,14 +1,18 @@
 // The details while another program holds the store's write lock: an add to the collection and a wishlist
 // change that wait for the store are shown as waiting, also by a detail of the set made anew after the
-// collector selected another set and came back, and take no second change meanwhile. The catalog detail with
-// its add waiting is saved as catalog-detail-add-waiting.png in the build folder's screenshots.
+// collector selected another set and came back, and take no second change meanwhile; booklets found while
+// the store is locked are shown before they are stored. The catalog detail with its add waiting is saved as
+// catalog-detail-add-waiting.png in the build folder's screenshots.
 
 #include "DetailTestSupport.h"
 
+#include "Models/CachedInstructionURL.h"
 #include "Store/KeyPath.h"
 #include "Store/PendingChanges.h"
 #include "ViewModels/CatalogSetDetailViewModel.h"
 #include "Views/Detail/CatalogSetDetailView.h"
+#include "Views/Detail/InstructionsSection.h"
+#include "Views/Detail/OverviewTab.h"
 #include "Views/Main/ContentView.h"
 #include "Views/Main/WindowSelection.h"
 
@@ -173,6 +177,45 @@ TEST_F(WaitingChangesTest, AWishlistChangeWaitingForTheStoreShowsOnItsButton)
         EXPECT_EQ(detail->wishlistButton()->text(), change.after);
         EXPECT_TRUE(detail->wishlistButton()->isEnabled());
     }
+}
+
+// The booklets the look-up found are shown at once, though the store could not take their rows; shown again
+// once the lock is gone, they are looked up again and stored.
+TEST_F(WaitingChangesTest, BookletsFoundWhileTheStoreIsLockedAreShown)
+{
+    TwoBookletService booklets;
+    CatalogSet *set = catalogSet(QStringLiteral("10497-1"), QStringLiteral("Galaxy Explorer"), 2022);
+    BrickSet *copy = copyOf(set);
+    save();
+    const auto titles = [](InstructionsSection *section) {
+        QStringList found;
+        for (QWidget *cell : section->cells())
+            if (auto *title = cell->findChild<QLabel *>(QStringLiteral("bookletTitle")))
+                found << title->text();
+        return found;
+    };
+
+    auto lock = std::make_unique<HeldWriteLock>(storePath());
+    SetDetailView *view = makeView(copy, &booklets.service);
+    SetDetailViewModel &model = view->viewModel();
+    InstructionsSection *section = view->overview()->instructionsSection();
+    ASSERT_TRUE(waitUntil([&] { return booklets.server.requests() == 1 && !model.isLoadingInstructions(); }));
+    drainEvents();
+    EXPECT_EQ(storedCount(CachedInstructionURL::fetchRequest()), 0) << "the store was locked";
+    EXPECT_TRUE(set->cachedInstructions().isEmpty());
+    EXPECT_EQ(titles(section), (QStringList { QStringLiteral("Book 1 of 2"), QStringLiteral("Book 2 of 2") }));
+    EXPECT_EQ(section->columnCount(), 2);
+    EXPECT_FALSE(section->isLoadingRowShown());
+
+    lock.reset();
+    section->hide();
+    section->show();
+    ASSERT_TRUE(waitUntil([&] { return model.refreshToken() == 1 && !model.isLoadingInstructions(); }));
+    drainEvents();
+    EXPECT_EQ(booklets.server.requests(), 2);
+    EXPECT_EQ(storedCount(CachedInstructionURL::fetchRequest()), 2);
+    EXPECT_EQ(set->availableInstructions().size(), 2);
+    EXPECT_EQ(titles(section), (QStringList { QStringLiteral("Book 1 of 2"), QStringLiteral("Book 2 of 2") }));
 }
 
 } // namespace
