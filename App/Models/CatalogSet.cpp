@@ -129,10 +129,15 @@ QList<CachedInstructionURL *> CatalogSet::availableInstructions() const
             booklets.append(booklet);
     }
     std::sort(booklets.begin(), booklets.end(), [](const CachedInstructionURL *a, const CachedInstructionURL *b) {
-        return codePointKey(a->descriptionText().value_or(QString()))
-            < codePointKey(b->descriptionText().value_or(QString()));
+        return instructionsOrderKey(a->descriptionText().value_or(QString()))
+            < instructionsOrderKey(b->descriptionText().value_or(QString()));
     });
     return booklets;
+}
+
+QByteArray CatalogSet::instructionsOrderKey(const QString &descriptionText)
+{
+    return codePointKey(descriptionText);
 }
 
 } // namespace Kestrova

@@ -40,6 +40,8 @@ class CatalogSet : public ManagedObject
     // The booklet links except the "none" marker of a look-up that found nothing, ascending by description
     // (an absent description counts as the empty text).
     QList<CachedInstructionURL *> availableInstructions() const;
+    // The order of availableInstructions(): a booklet comes first when this key of its description is less.
+    static QByteArray instructionsOrderKey(const QString &descriptionText);
 
     // The guide with the strictly latest lastFetchDate (an absent date counts as the distant past); among
     // equal dates the first met stays. Null for an empty list.

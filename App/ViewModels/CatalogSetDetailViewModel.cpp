@@ -16,7 +16,6 @@
 
 #include <KestrovaCore/ConditionVocabulary.h>
 
-#include <QPointer>
 #include <QUuid>
 
 namespace Kestrova {
@@ -66,9 +65,44 @@ CatalogSetDetailViewModel::CatalogSetDetailViewModel(const CatalogSetResult &cat
     connect(
         this, &CatalogSetDetailViewModel::ownershipChanged, this, &CatalogSetDetailViewModel::wishlistToggleChanged);
     connect(this, &CatalogSetDetailViewModel::wishlistChanged, this, &CatalogSetDetailViewModel::wishlistToggleChanged);
+    connect(&m_container.pendingChanges(), &PendingChanges::changed, this, &CatalogSetDetailViewModel::pendingChanged);
+    m_wasAdding = isAdding();
+    m_wasWishlistChangeWaiting = isWishlistChangeWaiting();
 }
 
 CatalogSetDetailViewModel::~CatalogSetDetailViewModel() = default;
+
+QString CatalogSetDetailViewModel::addKey(const QString &setNumber)
+{
+    return PendingChanges::key(QStringLiteral("add"), setNumber);
+}
+
+QString CatalogSetDetailViewModel::wishlistKey(const QString &setNumber)
+{
+    return PendingChanges::key(QStringLiteral("wishlist"), setNumber);
+}
+
+bool CatalogSetDetailViewModel::isAdding() const
+{
+    return m_container.pendingChanges().isPending(addKey(m_catalogSet.setNum));
+}
+
+bool CatalogSetDetailViewModel::isWishlistChangeWaiting() const
+{
+    return m_container.pendingChanges().isPending(wishlistKey(m_catalogSet.setNum));
+}
+
+void CatalogSetDetailViewModel::pendingChanged(const QString &key)
+{
+    if (key == addKey(m_catalogSet.setNum) && isAdding() != m_wasAdding) {
+        m_wasAdding = !m_wasAdding;
+        emit isAddingChanged();
+    }
+    if (key == wishlistKey(m_catalogSet.setNum) && isWishlistChangeWaiting() != m_wasWishlistChangeWaiting) {
+        m_wasWishlistChangeWaiting = !m_wasWishlistChangeWaiting;
+        emit wishlistChanged();
+    }
+}
 
 bool CatalogSetDetailViewModel::isOwned() const
 {
@@ -131,14 +165,6 @@ std::optional<QString> CatalogSetDetailViewModel::instructionsPageURL() const
     return m_instructionsService.instructionsPageURL(m_catalogSet.setNum);
 }
 
-void CatalogSetDetailViewModel::setAdding(bool adding)
-{
-    if (adding == m_isAdding)
-        return;
-    m_isAdding = adding;
-    emit isAddingChanged();
-}
-
 void CatalogSetDetailViewModel::setError(const QString &error)
 {
     if (error == m_error)
@@ -149,65 +175,36 @@ void CatalogSetDetailViewModel::setError(const QString &error)
 
 bool CatalogSetDetailViewModel::startAdding()
 {
-    if (m_isAdding)
+    // One add of the set at a time, also across details of it: the one that waits is the collector's add.
+    if (isAdding())
         return false;
     setError(QString());
-    setAdding(true);
-    // The continuation belongs to the view context, which outlives this model: an add whose detail goes
-    // away still creates its copy. The model hears the outcome only while it lives.
+    const std::shared_ptr<RebrickableCatalog> reader = m_catalog ? m_catalog() : nullptr;
+    const QString number = m_catalogSet.setNum;
+    if (!reader) {
+        const QString reason = CatalogSyncService::describe(
+            CatalogSyncService::SyncError { CatalogSyncService::SyncError::Code::catalogUnavailable, number });
+        qCWarning(Logger::persistence(), "Adding set %s failed: %s", qUtf8Printable(number), qUtf8Printable(reason));
+        finishAdding(unexpected(reason));
+        return true;
+    }
+    // The set's facts and its copy in one save, kept until stored (another program's lock) as one collector's
+    // action, also when this model goes away meanwhile; the parts follow once it is stored.
     Container *container = &m_container;
     CatalogSyncService *sync = &m_sync;
-    const QPointer<CatalogSetDetailViewModel> self(this);
-    const QString number = m_catalogSet.setNum;
-    const QString name = m_catalogSet.name;
-    m_sync.syncSet(number, &container->viewContext(),
-        [container, sync, catalog = m_catalog, self, number, name](const CatalogSyncService::SetResult &synced) {
-            const auto finish = [self](const AddResult &created) {
-                if (self)
-                    self->finishAdding(created);
-            };
-            if (synced) {
-                createCopy(*container, *synced, self, finish);
-                return;
-            }
-            const auto *storeError = std::get_if<StoreError>(&synced.error());
-            const std::shared_ptr<RebrickableCatalog> reader = catalog ? catalog() : nullptr;
-            if (storeError && reader && (storeError->cause() == StoreError::Cause::busy || !self)) {
-                // The store could not take the set (another program's lock, or nobody is left to tell): the set
-                // and its copy are kept as one collector's action, tried again until stored; its parts follow
-                // once it is.
-                qCWarning(Logger::persistence(), "Adding set %s is kept until stored: %s", qUtf8Printable(number),
-                    qUtf8Printable(CatalogSyncService::describe(synced.error())));
-                // Its `done` brings the parts in, which nobody has to wait for: once the detail has gone, the
-                // action has no receiver (rather than a gone one), so that the parts still follow; finish() tells
-                // the detail only while it lives.
-                const OutcomeReceiver receiver = self ? OutcomeReceiver(self) : OutcomeReceiver();
-                submitCopy(
-                    *container, name,
-                    [reader, number](Context &context) -> KestrovaCore::Expected<CatalogSet *, QString> {
-                        auto set = CatalogSyncService::writeSetFacts(context, *reader, number);
-                        if (!set)
-                            return unexpected(CatalogSyncService::describe(set.error()));
-                        return *set;
-                    },
-                    receiver,
-                    [container, sync, number, finish](const AddResult &created) {
-                        if (created)
-                            sync->syncSet(number, &container->viewContext(), [](const auto &) {});
-                        finish(created);
-                    });
-                return;
-            }
-            const AddResult result = [&]() -> AddResult {
-                const auto *error = std::get_if<CatalogSyncService::SyncError>(&synced.error());
-                const bool cancelled = error && error->code == CatalogSyncService::SyncError::Code::cancelled;
-                const QString reason = CatalogSyncService::describe(synced.error());
-                qCWarning(
-                    Logger::persistence(), "Adding set %s failed: %s", qUtf8Printable(number), qUtf8Printable(reason));
-                return unexpected(cancelled ? QString() : reason);
-            }();
-            if (self)
-                self->finishAdding(result);
+    submitCopy(
+        *container, addKey(number), m_catalogSet.name,
+        [reader, number](Context &context) -> KestrovaCore::Expected<CatalogSet *, QString> {
+            auto set = CatalogSyncService::writeSetFacts(context, *reader, number);
+            if (!set)
+                return unexpected(CatalogSyncService::describe(set.error()));
+            return *set;
+        },
+        this,
+        [this, container, sync, number](const AddResult &created) {
+            if (created)
+                sync->syncSet(number, &container->viewContext(), [](const auto &) {});
+            finishAdding(created);
         });
     return true;
 }
@@ -218,7 +215,7 @@ void CatalogSetDetailViewModel::createCopy(Container &container, const ObjectID 
     const auto *catalogSet = container.viewContext().existingObject<CatalogSet>(catalogSetID);
     const QString name = catalogSet ? catalogSet->name().value_or(catalogSet->setNumber()) : QString();
     submitCopy(
-        container, name,
+        container, QString(), name,
         [catalogSetID](Context &context) -> KestrovaCore::Expected<CatalogSet *, QString> {
             if (auto *catalogSet = context.existingObject<CatalogSet>(catalogSetID))
                 return catalogSet;
@@ -228,8 +225,8 @@ void CatalogSetDetailViewModel::createCopy(Container &container, const ObjectID 
         receiver, std::move(done));
 }
 
-void CatalogSetDetailViewModel::submitCopy(Container &container, const QString &setName, FindSet findSet,
-    OutcomeReceiver receiver, std::function<void(const AddResult &)> done)
+void CatalogSetDetailViewModel::submitCopy(Container &container, const QString &changeKey, const QString &setName,
+    FindSet findSet, OutcomeReceiver receiver, std::function<void(const AddResult &)> done)
 {
     const QUuid uuid = QUuid::createUuid();
     // Dated when the collector added it, also when a busy store stores it later.
@@ -247,7 +244,7 @@ void CatalogSetDetailViewModel::submitCopy(Container &container, const QString &
     };
     Context *viewContext = &container.viewContext();
     //% "Adding %1 to the collection"
-    container.pendingChanges().submitAction(PendingChanges::key(QStringLiteral("add"), uuid.toString()),
+    container.pendingChanges().submitAction(changeKey.isEmpty() ? addKey(uuid.toString()) : changeKey,
         QStringLiteral("a new copy"), qtTrId("catalog.detail.addAction").arg(setName), std::move(write), receiver,
         [viewContext, uuid, done = std::move(done)](const KestrovaCore::Expected<void, QString> &stored) {
             if (!done)
@@ -271,7 +268,6 @@ void CatalogSetDetailViewModel::submitCopy(Container &container, const QString &
 
 void CatalogSetDetailViewModel::finishAdding(const AddResult &result)
 {
-    setAdding(false);
     if (!result) {
         if (!result.error().isEmpty())
             setError(addFailedText(result.error()));
@@ -282,12 +278,13 @@ void CatalogSetDetailViewModel::finishAdding(const AddResult &result)
     emit addFinished(true);
 }
 
-void CatalogSetDetailViewModel::toggleWishlist()
+bool CatalogSetDetailViewModel::toggleWishlist()
 {
-    // The change made before is not stored yet: the wishlist still shows what was stored before it.
-    const QString changeKey = PendingChanges::key(QStringLiteral("wishlist"), m_catalogSet.setNum);
+    // The change made before is not stored yet (the view shows it waiting): the wishlist still shows what was
+    // stored before it, and a second change would rest on that.
+    const QString changeKey = wishlistKey(m_catalogSet.setNum);
     if (m_container.pendingChanges().isPending(changeKey))
-        return;
+        return false;
     setError(QString());
     // One entry only: further entries of the same number stay.
     const std::optional<ObjectID> entryID = m_wishlistEntries->rowCount() > 0
@@ -332,6 +329,7 @@ void CatalogSetDetailViewModel::toggleWishlist()
             if (change == WishlistChange::removed)
                 emit dismissRequested();
         });
+    return true;
 }
 
 } // namespace Kestrova

@@ -24,24 +24,29 @@ class FetchedResultsModel;
 class ObjectSelection;
 
 // The state and the actions of the detail of one catalog set: whether the collection holds a copy outside
-// the trash (or this model added one), whether the set is on the wishlist, an add under way, and the text
-// of the last failed action.
+// the trash (or this model added one), whether the set is on the wishlist, an add or a wishlist change not
+// stored yet, and the text of the last failed action.
 //
 // Actions:
-// - startAdding(): the sync service copies the set into the store, then one new copy (a new UUID, added
-//   now, acquisition "unknown") is inserted and stored through the container's pending changes. The add
-//   runs to its end even when this model goes away meanwhile; the model hears the outcome only while it
-//   lives.
+// - startAdding(): the set's catalog facts and one new copy (a new UUID, added now, acquisition "unknown")
+//   are stored in one save, as one collector's action of the container's pending changes under the key
+//   addKey(set number). The add runs to its end even when this model goes away meanwhile; the model hears the
+//   outcome only while it lives, and then has the sync service copy the set's parts inventory (else the set's
+//   next sync copies it).
 // - toggleWishlist(): adds a wishlist entry for the set, or deletes the first entry of the set number and
 //   asks the host to close the detail (dismissRequested) once that is stored.
 //
 // Every change is made and saved in a context of its own off the GUI thread, never in the view context
 // (the container's pending changes, as a collector's action): a save that fails leaves the view context at
 // the stored state (the view shows what is stored, nothing unsaved lingers) and is logged under "persistence".
-// One that another program's lock holds up (also the add's copy of the set) is listed by the window's notice
-// of pending actions and tried again until stored, the add staying under way meanwhile; the text of any other
-// failure is the error property until the next action. A saved change reaches the view context by its
-// automatic merge.
+// One that another program's lock holds up is listed by the window's notice of pending actions and tried
+// again until stored; the text of any other failure is the error property until the next action. A saved
+// change reaches the view context by its automatic merge.
+//
+// An add and a wishlist change are under way while the pending changes hold them (isAdding(),
+// isWishlistChangeWaiting()), not while this model remembers them: a detail of the set made anew (the
+// collector selected another set and came back) shows the change that still waits, and takes no second one
+// meanwhile.
 //
 // The set's building-instruction booklets are looked up (loadInstructionsIfNeeded) only for sets of 2016 and
 // later, and kept in this model only: nothing is stored. A look-up that found none, or failed, leaves the
@@ -55,6 +60,7 @@ class CatalogSetDetailViewModel : public QObject
     Q_PROPERTY(bool isAdding READ isAdding NOTIFY isAddingChanged)
     Q_PROPERTY(bool isOwned READ isOwned NOTIFY ownershipChanged)
     Q_PROPERTY(bool isWished READ isWished NOTIFY wishlistChanged)
+    Q_PROPERTY(bool isWishlistChangeWaiting READ isWishlistChangeWaiting NOTIFY wishlistChanged)
     Q_PROPERTY(bool offersWishlistToggle READ offersWishlistToggle NOTIFY wishlistToggleChanged)
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
     Q_PROPERTY(bool isLoadingInstructions READ isLoadingInstructions NOTIFY instructionsChanged)
@@ -77,11 +83,19 @@ public:
         LegoInstructionsService &instructions, CatalogSource catalog, QObject *parent = nullptr);
     ~CatalogSetDetailViewModel() override;
 
+    // The keys of the set's add and wishlist change in the container's pending changes.
+    static QString addKey(const QString &setNumber);
+    static QString wishlistKey(const QString &setNumber);
+
     const CatalogSetResult &catalogSet() const { return m_catalogSet; }
-    bool isAdding() const { return m_isAdding; }
+    // An add of the set waits for the store or runs: made here or by an earlier detail of the set.
+    bool isAdding() const;
     // A copy outside the trash exists (or this model added one).
     bool isOwned() const;
     bool isWished() const;
+    // A wishlist change of the set (made here, in an earlier detail or in the wishlist) is not stored yet;
+    // isWished() still tells the stored state, so the change waiting is its opposite.
+    bool isWishlistChangeWaiting() const;
     // Whether the detail offers the wishlist toggle: for a set not owned, and for any set on the wishlist, so
     // that an owned set's mark can always be taken off here.
     bool offersWishlistToggle() const { return !isOwned() || isWished(); }
@@ -103,8 +117,9 @@ public:
     // Starts an add; false (nothing started) while one is under way. addFinished tells the outcome.
     bool startAdding();
     // Stores the change off the GUI thread; wishlistToggled() (and dismissRequested() after a removal) or
-    // error() follow. Nothing while the set's last wishlist change is not stored yet.
-    void toggleWishlist();
+    // error() follow. False (nothing started) while the set's last wishlist change waits
+    // (isWishlistChangeWaiting(), which the view shows).
+    bool toggleWishlist();
 
     // Creates the copy for the catalog set the sync stored and stores it off the GUI thread; `done` gets the
     // new copy's ID (or the failure's text) on the GUI thread while `receiver` lives. Logs a failure.
@@ -127,11 +142,12 @@ signals:
 private:
     // Finds the catalog set of a new copy in the write's context, or the reason there is none.
     using FindSet = std::function<KestrovaCore::Expected<CatalogSet *, QString>(Context &)>;
-    // Inserts one new copy of the set that findSet gives and stores both as one collector's action.
-    static void submitCopy(Container &container, const QString &setName, FindSet findSet, OutcomeReceiver receiver,
-        std::function<void(const AddResult &)> done);
+    // Inserts one new copy of the set that findSet gives and stores both as one collector's action under
+    // `changeKey` (a key of its own when none is given).
+    static void submitCopy(Container &container, const QString &changeKey, const QString &setName, FindSet findSet,
+        OutcomeReceiver receiver, std::function<void(const AddResult &)> done);
     void finishAdding(const AddResult &result);
-    void setAdding(bool adding);
+    void pendingChanged(const QString &key);
     void setError(const QString &error);
 
     CatalogSetResult m_catalogSet;
@@ -142,7 +158,9 @@ private:
     std::unique_ptr<FetchedResultsModel> m_ownedCopies;
     std::unique_ptr<FetchedResultsModel> m_wishlistEntries;
     std::unique_ptr<ObjectSelection> m_addedSet;
-    bool m_isAdding = false;
+    // The state last told by isAddingChanged and wishlistChanged.
+    bool m_wasAdding = false;
+    bool m_wasWishlistChangeWaiting = false;
     QString m_error;
     QList<Instruction> m_instructions;
     bool m_isLoadingInstructions = false;

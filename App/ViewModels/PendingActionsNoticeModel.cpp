@@ -33,6 +33,17 @@ void PendingActionsNoticeModel::follow()
         emit shownChanged(isShown());
 }
 
+QStringList PendingActionsNoticeModel::shownLines() const
+{
+    if (hiddenCount() == 0)
+        return m_lines;
+    QStringList shown = m_lines.first(maximumLines);
+    //: After the first lines of the changes not stored yet: how many more there are.
+    //% "…and %n more."
+    shown.append(qtTrId("pendingActions.moreLines", hiddenCount()));
+    return shown;
+}
+
 void PendingActionsNoticeModel::tryAgain()
 {
     m_changes.storeAll();

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace Kestrova {
 
 class Container;
@@ -15,6 +17,9 @@ class PendingChanges;
 // retry (each is marked "Unsaved changes" where it was made). tryAgain() tries every pending change now; an action
 // leaves the notice once it is stored (or refused, which its view reports while it is shown).
 //
+// The bar shows at most maximumLines of them (shownLines(): the first ones, then "…and N more"); lines() is
+// the whole list, which the bar shows on demand.
+//
 // One per window. GUI thread only; the container must outlive the model.
 class PendingActionsNoticeModel : public QObject
 {
@@ -23,10 +28,18 @@ class PendingActionsNoticeModel : public QObject
     Q_PROPERTY(QStringList lines READ lines NOTIFY linesChanged)
 
 public:
+    // The lines the bar shows before it sums up the rest.
+    static constexpr int maximumLines = 3;
+
     explicit PendingActionsNoticeModel(Container &container, QObject *parent = nullptr);
 
     bool isShown() const { return !m_lines.isEmpty(); }
+    // Every line, in the order of the changes.
     QStringList lines() const { return m_lines; }
+    // The first maximumLines lines, then one that counts the others; the whole list when it is not longer.
+    QStringList shownLines() const;
+    // Lines that shownLines() only counts.
+    int hiddenCount() const { return std::max(0, int(m_lines.size()) - maximumLines); }
 
     void tryAgain();
 

@@ -153,6 +153,15 @@ void SetDetailViewModel::setLoadingInstructions(bool loading)
     emit isLoadingInstructionsChanged();
 }
 
+void SetDetailViewModel::setFoundBooklets(QList<LegoInstructionsService::Instruction> booklets)
+{
+    std::stable_sort(booklets.begin(), booklets.end(), [](const auto &a, const auto &b) {
+        return CatalogSet::instructionsOrderKey(a.title()) < CatalogSet::instructionsOrderKey(b.title());
+    });
+    m_foundBooklets = std::move(booklets);
+    emit foundBookletsChanged();
+}
+
 void SetDetailViewModel::setSaveError(const QString &error)
 {
     if (error == m_saveError)
@@ -289,6 +298,8 @@ bool SetDetailViewModel::loadInstructionsIfNeeded()
                 finishLoading();
                 return;
             }
+            if (self)
+                self->setFoundBooklets(result.instructions);
             auto write = [setID, instructions = result.instructions](
                              Context &context) { return writeBooklets(context, setID, instructions); };
             // The collector did not ask for this write: a failed save is dropped with the queue's log line,

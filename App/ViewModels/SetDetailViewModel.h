@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Services/Instructions/LegoInstructionsService.h"
 #include "Store/ObjectID.h"
 
 #include <QObject>
@@ -15,7 +16,6 @@ class CatalogSet;
 class CatalogSyncService;
 class Container;
 class Context;
-class LegoInstructionsService;
 class ObjectSelection;
 
 // The state and the actions of the detail screen of one owned copy: the tab shown, the on-request sync of
@@ -27,7 +27,8 @@ class ObjectSelection;
 // save fails stays pending (isFavorite() shows it, hasUnsavedFavorite() marks it) and is retried until the
 // store takes it; its failure text is saveError() until then. The booklet rows are not the collector's
 // change: a failed save of them is dropped with a log line (the set is asked for again later) and never
-// becomes saveError().
+// becomes saveError(). What a look-up found is foundBooklets() meanwhile, so that the detail shows the booklets
+// while their rows wait for the store (another program holds its lock) or were dropped.
 //
 // refreshToken rises by 1 after every successful sync and after booklet rows were stored; the views
 // rebuild what they derive from the catalog set (prices, booklets) on it.
@@ -101,6 +102,9 @@ public:
     // answer outside 2xx, an unreadable answer) stores nothing, so that a later showing asks again. True
     // when a look-up started.
     bool loadInstructionsIfNeeded();
+    // The booklets this model's last look-up found, in the order of CatalogSet::availableInstructions(): what
+    // the detail shows while the set has no booklet row (their save has not gone through).
+    const QList<LegoInstructionsService::Instruction> &foundBooklets() const { return m_foundBooklets; }
 
 signals:
     void selectedTabChanged();
@@ -116,12 +120,14 @@ signals:
     void priceGuidesChanged();
     void syncFinished(bool succeeded);
     void instructionsLoaded();
+    void foundBookletsChanged();
 
 private:
     void finishSync(const std::optional<ObjectID> &catalogSetID, const std::optional<QString> &priceError);
     void setSyncing(bool syncing);
     void setSyncError(const std::optional<QString> &error);
     void setLoadingInstructions(bool loading);
+    void setFoundBooklets(QList<LegoInstructionsService::Instruction> booklets);
     void setSaveError(const QString &error);
     QString favoriteKey() const;
     void pendingChanged(const QString &key);
@@ -137,6 +143,7 @@ private:
     std::optional<QString> m_priceError;
     qint64 m_refreshToken = 0;
     bool m_isLoadingInstructions = false;
+    QList<LegoInstructionsService::Instruction> m_foundBooklets;
     QString m_saveError;
 };
 

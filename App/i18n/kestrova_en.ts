@@ -1548,6 +1548,39 @@
         <source>Kestrova tries them again every few seconds.</source>
         <translation>Kestrova tries them again every few seconds.</translation>
     </message>
+    <message id="pendingActions.moreLines" numerus="yes">
+        <source>…and %n more.</source>
+        <extracomment>After the first lines of the changes not stored yet: how many more there are.</extracomment>
+        <translation>
+            <numerusform>…and %n more.</numerusform>
+            <numerusform>…and %n more.</numerusform>
+        </translation>
+    </message>
+    <message id="pendingActions.showAll">
+        <source>Show All…</source>
+        <extracomment>Opens the whole list of the changes not stored yet, when the bar shows only the first of them.</extracomment>
+        <translation>Show All…</translation>
+    </message>
+    <message id="pendingActions.allTitle">
+        <source>Changes Not Stored Yet</source>
+        <extracomment>Title of the window that lists every change not stored yet.</extracomment>
+        <translation>Changes Not Stored Yet</translation>
+    </message>
+    <message id="pendingActions.allStored">
+        <source>Every change is stored now.</source>
+        <extracomment>The bar (or its full list) that listed changes not stored yet, once the last of them was stored.</extracomment>
+        <translation>Every change is stored now.</translation>
+    </message>
+    <message id="catalog.detail.addingToWishlist">
+        <source>Adding to Wishlist…</source>
+        <extracomment>The wishlist button while the set&apos;s addition to the wishlist waits to be stored.</extracomment>
+        <translation>Adding to Wishlist…</translation>
+    </message>
+    <message id="catalog.detail.removingFromWishlist">
+        <source>Removing from Wishlist…</source>
+        <extracomment>The wishlist button while the set&apos;s removal from the wishlist waits to be stored.</extracomment>
+        <translation>Removing from Wishlist…</translation>
+    </message>
     <message id="quit.unsaved.loss">
         <source>Quit Anyway loses these changes.</source>
         <translation>Quit Anyway loses these changes.</translation>

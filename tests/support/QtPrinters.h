@@ -3,6 +3,7 @@
 // Readable GoogleTest output for Qt values. Include in Qt test files only.
 
 #include <QByteArray>
+#include <QRect>
 #include <QString>
 
 #include <optional>
@@ -16,4 +17,9 @@ inline void PrintTo(const QString &s, std::ostream *os)
 inline void PrintTo(const QByteArray &b, std::ostream *os)
 {
     *os << '"' << b.toStdString() << '"';
+}
+
+inline void PrintTo(const QRect &r, std::ostream *os)
+{
+    *os << r.width() << 'x' << r.height() << " at (" << r.x() << ", " << r.y() << ')';
 }

@@ -9,7 +9,7 @@ namespace Kestrova {
 
 class PlainLabel;
 
-// The frame of a bar at the top of a window that tells of a failure without blocking it: a warning symbol,
+// The frame of a bar along an edge of a window that tells of a failure without blocking it: a warning symbol,
 // a message that wraps, and the buttons added after it, in order.
 //
 // GUI thread only.

@@ -208,6 +208,7 @@ QWidget *CatalogSetDetailView::makeActions()
     connect(m_wishlistButton, &QPushButton::clicked, this, &CatalogSetDetailView::toggleWishlist);
 
     m_addingBox = new QWidget(actions);
+    m_addingBox->setObjectName(QStringLiteral("addingSet"));
     auto *addingLayout = new QHBoxLayout(m_addingBox);
     addingLayout->setContentsMargins(0, 0, 0, 0);
     addingLayout->addStretch(1);
@@ -240,13 +241,29 @@ void CatalogSetDetailView::updateActions()
     m_addingBox->setVisible(m_viewModel->isAdding());
     m_wishlistButton->setVisible(m_viewModel->offersWishlistToggle());
     const bool wished = isWished();
+    // A change that waits for the store is the opposite of the stored state; the button shows it and takes
+    // no second one until it is stored.
+    const bool waiting = m_viewModel->isWishlistChangeWaiting();
     const QString symbol = wished ? QStringLiteral("heart.fill") : QStringLiteral("heart");
-    m_wishlistButton->setText(wished ?
-                                     //% "Remove from Wishlist"
+    QString text;
+    if (waiting)
+        text = wished ?
+                      //: The wishlist button while the set's removal from the wishlist waits to be stored.
+                      //% "Removing from Wishlist…"
+            qtTrId("catalog.detail.removingFromWishlist")
+                      :
+                      //: The wishlist button while the set's addition to the wishlist waits to be stored.
+                      //% "Adding to Wishlist…"
+            qtTrId("catalog.detail.addingToWishlist");
+    else
+        text = wished ?
+                      //% "Remove from Wishlist"
             qtTrId("catalog.detail.removeFromWishlist")
-                                     :
-                                     //% "Add to Wishlist"
-            qtTrId("catalog.detail.addToWishlist"));
+                      :
+                      //% "Add to Wishlist"
+            qtTrId("catalog.detail.addToWishlist");
+    m_wishlistButton->setText(text);
+    m_wishlistButton->setEnabled(!waiting);
     m_wishlistButton->setIcon(Symbols::icon(symbol));
     Symbols::tag(m_wishlistButton, symbol);
 }

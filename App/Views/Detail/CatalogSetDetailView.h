@@ -28,7 +28,9 @@ class SymbolView;
 // puts it on the wishlist or takes it off (which asks the host to close the detail: dismissRequested), and
 // looks up the set's building-instruction booklets each time their section comes on screen;
 // the view opens the owned copy in the main window (viewInCollectionRequested) and shows the text of a
-// failed action under the buttons ("actionError").
+// failed action under the buttons ("actionError"). While an add of the set is not stored yet (also one made by
+// an earlier detail of the set) the add button is disabled above "Adding set…"; while a wishlist change waits,
+// the wishlist button says so ("Adding to Wishlist…", "Removing from Wishlist…") and is disabled.
 //
 // Names and theme paths are shown as plain text. GUI thread only.
 class CatalogSetDetailView : public QWidget

@@ -179,6 +179,7 @@ OverviewTab::OverviewTab(SetDetailViewModel &viewModel, ImageCacheService &image
         refresh();
     });
     connect(&m_viewModel, &SetDetailViewModel::priceGuidesChanged, this, &OverviewTab::rebuildPriceGuide);
+    connect(&m_viewModel, &SetDetailViewModel::foundBookletsChanged, this, &OverviewTab::rebuildBooklets);
     connect(&m_viewModel, &SetDetailViewModel::isSyncingChanged, this, &OverviewTab::updateSyncState);
     connect(&m_viewModel, &SetDetailViewModel::syncErrorChanged, this, &OverviewTab::updateSyncState);
     rebuildPriceGuide();
@@ -346,6 +347,10 @@ void OverviewTab::rebuildBooklets()
                                   //% "Instructions PDF"
                                   qtTrId("detail.overview.pdfFallback")),
                 row->pdfURL(), row->coverImageURL() });
+        // Found but not stored (the store was locked): shown until the set's rows are there.
+        if (set->cachedInstructions().isEmpty())
+            for (const LegoInstructionsService::Instruction &found : m_viewModel.foundBooklets())
+                booklets.append({ found.title(), found.pdfURL.toString(QUrl::FullyEncoded), found.coverImageURL });
         m_instructions->setPageURL(m_viewModel.instructionsService().instructionsPageURL(set->setNumber()));
     }
     m_instructions->setBooklets(booklets);

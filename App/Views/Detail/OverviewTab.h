@@ -30,7 +30,8 @@ class SpinnerView;
 // booklets and the copy's notes.
 //
 // It binds to the screen's view model: texts follow the copy's changes (brickSetChanged), the price guide
-// and the booklets are rebuilt when refreshToken changes, the refresh button follows isSyncing and the last
+// and the booklets are rebuilt when refreshToken changes (the booklets also when a look-up found some: while the
+// set has no booklet row, the found ones are shown), the refresh button follows isSyncing and the last
 // sync failure shows under it. Texts from data are plain text. GUI thread only.
 class OverviewTab : public QWidget
 {

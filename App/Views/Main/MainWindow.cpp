@@ -30,7 +30,6 @@ MainWindow::MainWindow(const Services &services, QWidget *parent)
     , m_models(new MainWindowModels(services, this))
     , m_content(new ContentView(*m_models, this))
     , m_updateNotice(new CatalogUpdateNotice(m_models->catalogUpdateNotice(), this))
-    , m_pendingNotice(new PendingActionsNotice(m_models->pendingActionsNotice(), this))
 {
     setObjectName(QStringLiteral("mainWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -39,9 +38,10 @@ MainWindow::MainWindow(const Services &services, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_updateNotice);
-    layout->addWidget(m_pendingNotice);
     layout->addWidget(m_content, 1);
     setCentralWidget(central);
+    // Over the content's bottom edge, not in the layout: the content never moves for it.
+    m_pendingNotice = new PendingActionsNotice(m_models->pendingActionsNotice(), central);
     resize(defaultSize);
     setMinimumSize(900, 560);
     restoreFrame();

@@ -49,7 +49,7 @@ public:
     ContentView *contentView() const { return m_content; }
     // The bar above the content that tells of a failed catalog update.
     CatalogUpdateNotice *catalogUpdateNotice() const { return m_updateNotice; }
-    // The bar above the content that lists the collector's actions not stored yet.
+    // The bar over the content's bottom edge that lists the collector's actions not stored yet.
     PendingActionsNotice *pendingActionsNotice() const { return m_pendingNotice; }
     // The File menu's export and import: their dialogs and alerts.
     CollectionFileExchange *fileExchange() const { return m_exchange; }
@@ -94,7 +94,7 @@ private:
     MainWindowModels *m_models;
     ContentView *m_content;
     CatalogUpdateNotice *m_updateNotice;
-    PendingActionsNotice *m_pendingNotice;
+    PendingActionsNotice *m_pendingNotice = nullptr;
     CollectionFileExchange *m_exchange = nullptr;
     QPointer<CatalogSetupView> m_setupSheet;
     bool m_appeared = false;

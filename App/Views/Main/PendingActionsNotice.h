@@ -2,29 +2,70 @@
 
 #include "Views/Common/NoticeBar.h"
 
+#include <QPointer>
+#include <QRect>
+#include <QTimer>
+
+class QMessageBox;
 class QPushButton;
 
 namespace Kestrova {
 
 class PendingActionsNoticeModel;
 
-// A bar at the top of the main window that lists the collector's actions the store has not taken yet, each
-// with the reason, above a note that they are tried again by themselves, and "Try Again". It never blocks
-// the window. It binds to its model: visible while the model's `shown` holds; the button calls tryAgain().
+// A bar along the bottom edge of the main window's content that lists the collector's actions the store has
+// not taken yet, each with the reason (the model's shownLines(): at most three, then "…and N more", with "Show
+// All…" opening the whole list), above a note that they are tried again by themselves, and "Try Again". It
+// never blocks the window, and nothing moves under the pointer because of it:
+// - it lies over the content's bottom edge instead of pushing the content, so no control of the content ever
+//   moves for it;
+// - its bottom edge is the content's, and its buttons sit at that edge in fixed places (a hidden "Show All…"
+//   keeps its room): as the bar grows or shrinks only its top edge moves;
+// - its top edge moves (it appears, grows, shrinks or goes) only while the pointer lies outside the band
+//   that the move would cover or uncover; such a change waits until the pointer has left that band. A bar
+//   whose changes were all stored while the pointer was on it thus stays, saying so, until the pointer
+//   leaves it. A change of the window's own size places it at once.
+// It binds to its model: shown while the model's `shown` holds (and while it waits for the pointer); "Try
+// Again" calls tryAgain(). The list "Show All…" opens is a window of its own that follows the model while
+// open and never blocks the main window.
 //
+// The bar places itself in its parent (the main window's central widget), following the parent's size.
 // GUI thread only; the model must outlive the bar.
 class PendingActionsNotice : public NoticeBar
 {
     Q_OBJECT
 
 public:
-    explicit PendingActionsNotice(PendingActionsNoticeModel &model, QWidget *parent = nullptr);
+    // How often a change that waits for the pointer looks again, in milliseconds.
+    static constexpr int pointerCheckIntervalMs = 100;
+
+    PendingActionsNotice(PendingActionsNoticeModel &model, QWidget *parent);
+    ~PendingActionsNotice() override;
 
     QPushButton *retryButton() const { return m_retry; }
+    QPushButton *showAllButton() const { return m_showAll; }
+    // The window of the whole list while it is open, else null.
+    QMessageBox *allChangesBox() const { return m_allChanges; }
+    // The place the bar takes in its parent once the pointer lets it; empty when it is to be hidden.
+    QRect wantedGeometry() const;
+    // A change of the bar's place waits for the pointer to leave the band it would change.
+    bool isWaitingForPointer() const { return m_pointerCheck.isActive(); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void follow();
+    void place(bool evenUnderPointer);
+    bool pointerWithinChange(const QRect &from, const QRect &to) const;
+    void showAll();
+    void updateAllChanges();
+
     PendingActionsNoticeModel &m_model;
+    QPushButton *m_showAll = nullptr;
     QPushButton *m_retry = nullptr;
+    QPointer<QMessageBox> m_allChanges;
+    QTimer m_pointerCheck;
 };
 
 } // namespace Kestrova

@@ -322,16 +322,13 @@ TEST_F(DetailContentTest, ATableThumbnailIsReadFromItsFolderWithoutWaiting)
 // Two booklets from the loopback service are stored and shown; the grid opens their PDFs.
 TEST_F(DetailContentTest, BookletsAreLookedUpOnceStoredAndShown)
 {
-    InstructionsServer server;
-    LegoInstructionsService instructions(server.host());
-    server.answerWith(200,
-        instructionsAnswer(bookletEntry(2, 2, "https://127.0.0.1:9/b2.pdf") + ","
-            + bookletEntry(1, 2, "https://127.0.0.1:9/b1.pdf", server.url("/cover.png"))));
+    TwoBookletService booklets;
+    InstructionsServer &server = booklets.server;
     CatalogSet *set = catalogSet(QStringLiteral("10497-1"), QStringLiteral("Galaxy Explorer"), 2022);
     BrickSet *copy = copyOf(set);
     save();
     RecordedLinks links;
-    SetDetailView *view = makeView(copy, &instructions);
+    SetDetailView *view = makeView(copy, &booklets.service);
     SetDetailViewModel &model = view->viewModel();
     InstructionsSection *section = view->overview()->instructionsSection();
     ASSERT_TRUE(waitUntil([&] { return !model.isLoadingInstructions() && model.refreshToken() == 1; }));

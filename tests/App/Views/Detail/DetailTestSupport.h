@@ -120,6 +120,21 @@ private:
     TlsServer m_tls;
 };
 
+// The loopback server answering two booklets (book 2 without a cover, then book 1 with the server's cover),
+// and a service that asks it.
+struct TwoBookletService
+{
+    TwoBookletService()
+    {
+        server.answerWith(200,
+            instructionsAnswer(bookletEntry(2, 2, "https://127.0.0.1:9/b2.pdf") + ","
+                + bookletEntry(1, 2, "https://127.0.0.1:9/b1.pdf", server.url("/cover.png"))));
+    }
+
+    InstructionsServer server;
+    Kestrova::LegoInstructionsService service { server.host() };
+};
+
 // Records the links the views open, for its lifetime.
 class RecordedLinks
 {

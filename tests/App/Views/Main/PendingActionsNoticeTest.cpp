@@ -3,25 +3,37 @@
 // "Try Again"; once the lock goes the action is stored and the notice goes. An edit kept until stored (the
 // favourite flag) is counted there the same way once its view has gone. The notice's picture is saved as
 // pending-actions-notice.png in the working folder.
+//
+// Seven actions waiting: the bar shows three of them and counts the rest, and shows them all on demand; and
+// nothing of the window moves under the pointer as the bar comes, grows and goes (picture:
+// pending-actions-seven.png in the build folder's screenshots).
 
 #include "Views/ViewTestSupport.h"
 
 #include "Store/PendingChanges.h"
 #include "Store/StoreError.h"
+#include "ViewModels/InventoryEditorViewModel.h"
 #include "ViewModels/InventoryViewModel.h"
+#include "ViewModels/PendingActionsNoticeModel.h"
 #include "ViewModels/SetDetailViewModel.h"
 #include "ViewModels/SidebarItem.h"
 #include "ViewModels/SidebarViewModel.h"
 #include "ViewModels/TrashDetailViewModel.h"
 #include "Views/Common/PlainLabel.h"
 #include "Views/Detail/CatalogSetDetailView.h"
+#include "Views/Detail/SetDetailView.h"
 #include "Views/Main/ContentView.h"
 #include "Views/Main/PendingActionsNotice.h"
 #include "Views/Main/WindowSelection.h"
 #include "Views/Trash/TrashDetailView.h"
 
+#include "QtPrinters.h"
+
+#include <QCursor>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <functional>
 
@@ -56,6 +68,45 @@ protected:
         const auto result = RebrickableCatalog::shared()->lookupSet(number);
         EXPECT_TRUE(result.has_value()) << qPrintable(number);
         return result.value_or(CatalogSetResult {});
+    }
+
+    // Saved copies of `count` sets of their own ("Set 1" and on), by ID.
+    QList<ObjectID> savedCopies(int count)
+    {
+        QList<BrickSet *> copies;
+        for (int i = 1; i <= count; ++i)
+            copies.append(copyOf(catalogSet(QStringLiteral("900%1-1").arg(i), QStringLiteral("Set %1").arg(i))));
+        save();
+        QList<ObjectID> ids;
+        for (const BrickSet *copy : copies)
+            ids.append(copy->objectID());
+        return ids;
+    }
+
+    // Moves the copies to the trash as actions no view waits for; true once the store refused every one.
+    bool trashUnderTheLock(const QList<ObjectID> &copies)
+    {
+        const int before = int(m_container->pendingChanges().failedActions().size());
+        for (const ObjectID &copy : copies)
+            InventoryEditorViewModel::moveCopyToTrash(*m_container, copy, nullptr, {});
+        return waitUntil(
+            [&] { return m_container->pendingChanges().failedActions().size() == before + copies.size(); });
+    }
+
+    // The pointer at a point of the screen.
+    static void movePointer(const QPoint &global)
+    {
+        QCursor::setPos(global);
+        drainEvents();
+    }
+
+    static QRect globalGeometry(const QWidget *widget) { return QRect(widget->mapToGlobal(QPoint()), widget->size()); }
+
+    void TearDown() override
+    {
+        // Where no window is: the next test's windows start without it.
+        movePointer(QPoint(-1000, -1000));
+        ViewFixture::TearDown();
     }
 
     TempDir m_storeFolder;
@@ -209,6 +260,110 @@ TEST_F(PendingActionsNoticeTest, AnActionFailingAfterItsViewMovedOnIsShownInItsW
         m_windows.clear();
         drainEvents();
     }
+}
+
+// Seven actions the store has not taken: the bar shows the first three and "…and 4 more", as high as with four,
+// and "Show All…" opens every line.
+TEST_F(PendingActionsNoticeTest, SevenActionsShowThreeLinesAndTheRestOnDemand)
+{
+    const QList<ObjectID> copies = savedCopies(7);
+    MainWindow *window = makeWindow();
+    PendingActionsNotice *notice = window->pendingActionsNotice();
+    PendingActionsNoticeModel &model = window->models().pendingActionsNotice();
+    const auto shownLines = [&] { return notice->messageLabel()->text().split(u'\n'); };
+    HeldWriteLock lock(storePath());
+
+    ASSERT_TRUE(trashUnderTheLock(copies.mid(0, 3)));
+    ASSERT_TRUE(waitUntil([&] { return notice->isVisible(); }));
+    EXPECT_EQ(shownLines().size(), 4) << "three actions and the note";
+    EXPECT_FALSE(notice->showAllButton()->isVisible());
+
+    ASSERT_TRUE(trashUnderTheLock(copies.mid(3, 1)));
+    ASSERT_TRUE(waitUntil([&] { return model.lines().size() == 4 && !notice->isWaitingForPointer(); }));
+    const int heightOfFour = notice->height();
+
+    ASSERT_TRUE(trashUnderTheLock(copies.mid(4)));
+    ASSERT_TRUE(waitUntil([&] { return model.lines().size() == 7 && !notice->isWaitingForPointer(); }));
+    drainEvents();
+    const QStringList lines = shownLines();
+    ASSERT_EQ(lines.size(), 5) << qPrintable(notice->messageLabel()->text());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(lines[i].contains(QStringLiteral("Set %1").arg(i + 1))) << qPrintable(lines[i]);
+    EXPECT_EQ(lines[3], qtTrId("pendingActions.moreLines", 4));
+    EXPECT_EQ(lines[4], qtTrId("pendingActions.retrying"));
+    EXPECT_EQ(notice->height(), heightOfFour);
+    EXPECT_LT(notice->height(), 7 * notice->messageLabel()->fontMetrics().lineSpacing());
+    EXPECT_TRUE(notice->showAllButton()->isVisible());
+    saveScreenshot(window, QStringLiteral("pending-actions-seven"));
+
+    notice->showAllButton()->click();
+    QMessageBox *all = notice->allChangesBox();
+    ASSERT_TRUE(all);
+    EXPECT_TRUE(all->isVisible());
+    EXPECT_EQ(all->windowModality(), Qt::NonModal) << "the window stays usable";
+    EXPECT_EQ(all->text().split(u'\n'), model.lines());
+    for (int i = 1; i <= 7; ++i)
+        EXPECT_TRUE(all->text().contains(QStringLiteral("Moving Set %1 to the trash").arg(i)));
+
+    lock.release();
+    notice->retryButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !notice->isVisible(); }));
+    // The list that stays open says that everything is stored.
+    EXPECT_EQ(all->text(), qtTrId("pendingActions.allStored"));
+    all->close();
+}
+
+// The bar lies over the content's bottom edge: the detail's Favorite button keeps its place while the bar comes
+// and goes. The bar comes only once the pointer has left the strip it takes; with the pointer on Try Again it
+// stays, Try Again where it was, after everything was stored, and goes when the pointer leaves it.
+TEST_F(PendingActionsNoticeTest, NothingMovesUnderThePointerAsTheBarComesAndGoes)
+{
+    BrickSet *shown = copyOf(catalogSet(QStringLiteral("6080-1"), QStringLiteral("King's Castle")));
+    save();
+    const QList<ObjectID> copies = savedCopies(7);
+    MainWindow *window = makeWindow();
+    ContentView &view = *window->contentView();
+    view.selection().ownedCopy().setObjectID(shown->objectID());
+    drainEvents();
+    ASSERT_TRUE(view.setDetail());
+    QToolButton *favorite = view.setDetail()->favoriteButton();
+    const QRect favoriteAt = globalGeometry(favorite);
+    PendingActionsNotice *notice = window->pendingActionsNotice();
+    QWidget *content = window->centralWidget();
+
+    // The pointer rests on the content's bottom strip, where the bar comes: the bar waits for it.
+    movePointer(content->mapToGlobal(QPoint(content->width() / 2, content->height() - 4)));
+    ASSERT_TRUE(window->underMouse());
+    HeldWriteLock lock(storePath());
+    ASSERT_TRUE(trashUnderTheLock(copies));
+    ASSERT_TRUE(waitUntil([&] { return notice->isWaitingForPointer(); }));
+    EXPECT_FALSE(notice->isVisible());
+    movePointer(favoriteAt.center());
+    ASSERT_TRUE(waitUntil([&] { return notice->isVisible(); }));
+    EXPECT_EQ(notice->geometry(), notice->wantedGeometry());
+    EXPECT_EQ(notice->geometry().bottom(), content->rect().bottom());
+    EXPECT_EQ(globalGeometry(favorite), favoriteAt);
+
+    // Try Again under the pointer; the lock goes and every action is stored.
+    QPushButton *retry = notice->retryButton();
+    const QRect retryAt = globalGeometry(retry);
+    movePointer(retryAt.center());
+    lock.release();
+    QTest::mouseClick(retry, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return m_container->pendingChanges().pendingCount() == 0; }));
+    drainEvents();
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_TRUE(notice->isWaitingForPointer());
+    EXPECT_EQ(notice->messageLabel()->text(), qtTrId("pendingActions.allStored"));
+    EXPECT_FALSE(retry->isEnabled());
+    EXPECT_EQ(globalGeometry(retry), retryAt);
+    EXPECT_EQ(globalGeometry(favorite), favoriteAt);
+
+    // The pointer leaves the bar: it goes, and nothing else moved.
+    movePointer(favoriteAt.center());
+    ASSERT_TRUE(waitUntil([&] { return !notice->isVisible(); }));
+    EXPECT_EQ(globalGeometry(favorite), favoriteAt);
+    EXPECT_FALSE(notice->isWaitingForPointer());
 }
 
 } // namespace
