@@ -10,7 +10,6 @@
 #include "Store/ObjectChanges.h"
 #include "Store/RowListDiff.h"
 
-#include <KestrovaCore/ConditionVocabulary.h>
 #include <KestrovaCore/SetNumberNormalizer.h>
 
 #include <QLocale>
@@ -73,19 +72,6 @@ int indexAdding(QStringList &columns, const QString &name)
         return int(at);
     columns.append(name);
     return int(columns.size() - 1);
-}
-
-// "New/Sealed" or "Used" for the two known raw values, "-" for anything else.
-QString conditionText(const std::optional<QString> &raw)
-{
-    if (raw) {
-        const auto condition = KestrovaCore::fromRawValue<KestrovaCore::OverallCondition>(raw->toStdString());
-        if (condition) {
-            const std::string_view name = KestrovaCore::displayName(*condition);
-            return QString::fromUtf8(name.data(), qsizetype(name.size()));
-        }
-    }
-    return QStringLiteral("-");
 }
 
 // The market value: the average price of the set's used-condition guide, in that guide's currency.
