@@ -32,6 +32,7 @@ public:
     static int columnOf(SetListViewModel::SortColumn sortColumn);
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool marksOwnedSets() const override { return true; }
 
 protected:
     SetListViewModel::SortColumn currentSortColumn() const override;

@@ -10,13 +10,13 @@
 #include "Store/ObjectChanges.h"
 #include "Store/RowListDiff.h"
 
-#include <KestrovaCore/ConditionVocabulary.h>
 #include <KestrovaCore/SetNumberNormalizer.h>
 
 #include <QLocale>
 #include <QSet>
 
 #include <algorithm>
+#include <numeric>
 #include <unordered_set>
 #include <utility>
 
@@ -73,19 +73,6 @@ int indexAdding(QStringList &columns, const QString &name)
         return int(at);
     columns.append(name);
     return int(columns.size() - 1);
-}
-
-// "New/Sealed" or "Used" for the two known raw values, "-" for anything else.
-QString conditionText(const std::optional<QString> &raw)
-{
-    if (raw) {
-        const auto condition = KestrovaCore::fromRawValue<KestrovaCore::OverallCondition>(raw->toStdString());
-        if (condition) {
-            const std::string_view name = KestrovaCore::displayName(*condition);
-            return QString::fromUtf8(name.data(), qsizetype(name.size()));
-        }
-    }
-    return QStringLiteral("-");
 }
 
 // The market value: the average price of the set's used-condition guide, in that guide's currency.
@@ -370,67 +357,76 @@ void OwnedSetsModel::rekeySavedCopies()
 
 namespace {
 
-// Dense ranks of values in the store's order (equal values share a rank), for the items given.
-template <typename Item, typename ValueOf> std::vector<int> ranksOf(const std::vector<Item> &items, ValueOf valueOf)
+// Dense ranks of values in the store's order (equal values share a rank), for the items given, and the
+// number of ranks.
+template <typename Item, typename ValueOf>
+std::pair<std::vector<int>, int> ranksOf(const std::vector<Item> &items, ValueOf valueOf)
 {
+    std::vector<const StoredValue *> values(items.size());
+    for (size_t i = 0; i < items.size(); ++i)
+        values[i] = &valueOf(items[i]);
     std::vector<size_t> order(items.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
+    std::iota(order.begin(), order.end(), size_t(0));
     std::sort(order.begin(), order.end(),
-        [&](size_t a, size_t b) { return compareStoredValues(valueOf(items[a]), valueOf(items[b])) < 0; });
+        [&values](size_t a, size_t b) { return compareStoredValues(*values[a], *values[b]) < 0; });
     std::vector<int> ranks(items.size());
     int rank = 0;
     for (size_t i = 0; i < order.size(); ++i) {
-        if (i > 0 && compareStoredValues(valueOf(items[order[i - 1]]), valueOf(items[order[i]])) != 0)
+        if (i > 0 && compareStoredValues(*values[order[i - 1]], *values[order[i]]) != 0)
             ++rank;
         ranks[order[i]] = rank;
     }
-    return ranks;
+    return { std::move(ranks), order.empty() ? 0 : rank + 1 };
 }
 
-// The positions of the copies in the order of the sort keys, as the store orders them (ties by key). Each
-// key turns into a rank per copy first (a key of the catalog set ranks the sets, far fewer than the copies),
-// so the sort itself compares integers. A copy's set is its index in `sets`, -1 for none.
+// The positions of the copies in the order of the sort keys, as the store orders them (ties by key). The
+// copies are put in the order of their keys first (as they are read, as a rule), then stably by each sort
+// key from the last to the first. Each key turns into a rank per copy (a key of the catalog set ranks the
+// sets, far fewer than the copies), so that each of these passes is a counting sort, linear in the copies.
+// A copy's set is its index in `sets`, -1 for none.
 template <typename SortKey>
 std::vector<size_t> storeOrder(const std::vector<SortKey> &sortKeys, const std::vector<Context::ValueRow> &copies,
     const std::vector<int> &setOf, const std::vector<std::vector<StoredValue>> &sets)
 {
-    const size_t keys = sortKeys.size();
-    std::vector<int> copyRanks(copies.size() * keys);
-    for (size_t k = 0; k < keys; ++k) {
-        const SortKey &key = sortKeys[k];
-        if (key.onSet) {
+    std::vector<size_t> order(copies.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    const auto byKey = [&copies](size_t a, size_t b) { return keyBefore(copies[a].id.key(), copies[b].id.key()); };
+    if (!std::is_sorted(order.begin(), order.end(), byKey))
+        std::sort(order.begin(), order.end(), byKey);
+    std::vector<size_t> placed(copies.size());
+    for (auto key = sortKeys.rbegin(); key != sortKeys.rend(); ++key) {
+        std::vector<int> copyRanks(copies.size());
+        int rankCount = 0;
+        if (key->onSet) {
             // Rank 0 is "no set", which sorts as an absent value does.
             std::vector<const std::vector<StoredValue> *> ranked(sets.size() + 1, nullptr);
             for (size_t i = 0; i < sets.size(); ++i)
                 ranked[i + 1] = &sets[i];
-            const std::vector<int> ranks
-                = ranksOf(ranked, [&key](const std::vector<StoredValue> *set) -> const StoredValue & {
-                      return set ? (*set)[size_t(key.column)] : noValue();
-                  });
+            const auto [ranks, count] = ranksOf(
+                ranked, [column = size_t(key->column)](const std::vector<StoredValue> *set) -> const StoredValue & {
+                    return set ? (*set)[column] : noValue();
+                });
             for (size_t i = 0; i < copies.size(); ++i)
-                copyRanks[i * keys + k] = ranks[size_t(setOf[i] + 1)];
+                copyRanks[i] = ranks[size_t(setOf[i] + 1)];
+            rankCount = count;
         } else {
-            const std::vector<int> ranks
-                = ranksOf(copies, [&key](const Context::ValueRow &copy) -> const StoredValue & {
-                      return copy.values[size_t(key.column)];
+            std::tie(copyRanks, rankCount)
+                = ranksOf(copies, [column = size_t(key->column)](const Context::ValueRow &copy) -> const StoredValue & {
+                      return copy.values[column];
                   });
-            for (size_t i = 0; i < copies.size(); ++i)
-                copyRanks[i * keys + k] = ranks[i];
         }
+        if (!key->ascending)
+            for (int &rank : copyRanks)
+                rank = rankCount - 1 - rank;
+        // Counting sort: where each rank's copies begin, then each copy in turn after those of its rank so far.
+        std::vector<size_t> next(size_t(rankCount) + 1, 0);
+        for (const int rank : copyRanks)
+            ++next[size_t(rank) + 1];
+        std::partial_sum(next.begin(), next.end(), next.begin());
+        for (const size_t copy : order)
+            placed[next[size_t(copyRanks[copy])]++] = copy;
+        order.swap(placed);
     }
-    std::vector<size_t> order(copies.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        for (size_t k = 0; k < keys; ++k) {
-            const int x = copyRanks[a * keys + k];
-            const int y = copyRanks[b * keys + k];
-            if (x != y)
-                return sortKeys[k].ascending ? x < y : x > y;
-        }
-        return keyBefore(copies[a].id.key(), copies[b].id.key());
-    });
     return order;
 }
 

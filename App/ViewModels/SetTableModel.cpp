@@ -1,5 +1,8 @@
 #include "SetTableModel.h"
 
+#include "Formatters.h"
+
+#include <KestrovaCore/ConditionVocabulary.h>
 #include <KestrovaCore/SetNumberNormalizer.h>
 
 #include <QLocale>
@@ -68,6 +71,52 @@ int SetTableModel::columnIn(std::span<const SetTableColumn> columns, SetListView
         if (columns[column].sortColumn == sortColumn)
             return int(column);
     return -1;
+}
+
+QStringList SetTableModel::cellTextForms(int column, const QLocale &locale)
+{
+    QStringList texts;
+    switch (column) {
+    case setNumberColumn:
+        texts << QString::fromStdString(KestrovaCore::SetNumberNormalizer::displayNumber("0000000-00"));
+        break;
+    case yearColumn:
+        texts << QString::number(2000);
+        break;
+    case piecesColumn:
+        texts << locale.toString(99999);
+        break;
+    case conditionColumn:
+        for (const auto condition : KestrovaCore::allCases<KestrovaCore::OverallCondition>())
+            texts << conditionText(QString::fromUtf8(KestrovaCore::rawValue(condition)));
+        texts << conditionText(std::nullopt);
+        break;
+    case valueColumn:
+        for (const QString &code : Formatters::supportedCurrencyCodes())
+            texts << Formatters::formatPrice(KestrovaCore::Decimal::fromParts(99999999, 2), code, locale);
+        texts << Formatters::formatPrice(std::nullopt, {}, locale);
+        break;
+    case addedColumn:
+        for (int month = 1; month <= 12; ++month)
+            texts << Formatters::formatDate(QDateTime(QDate(2000, month, 28), QTime(12, 0)), locale);
+        texts << Formatters::formatDate(std::nullopt, locale);
+        break;
+    default:
+        break;
+    }
+    return texts;
+}
+
+QString SetTableModel::conditionText(const std::optional<QString> &raw)
+{
+    if (raw) {
+        const auto condition = KestrovaCore::fromRawValue<KestrovaCore::OverallCondition>(raw->toStdString());
+        if (condition) {
+            const std::string_view name = KestrovaCore::displayName(*condition);
+            return QString::fromUtf8(name.data(), qsizetype(name.size()));
+        }
+    }
+    return QStringLiteral("-");
 }
 
 int SetTableModel::sortIndicatorColumn() const

@@ -3,6 +3,8 @@
 #include "ViewModels/SetListViewModel.h"
 
 #include <QAbstractTableModel>
+#include <QLocale>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -75,6 +77,16 @@ public:
     using AccessibleText = std::function<QString(const QModelIndex &)>;
     void setAccessibleText(AccessibleText text) { m_accessibleText = std::move(text); }
 
+    // The display texts a cell of the column can take, for a view that sizes the column without reading a
+    // row: every fixed text of the column (the condition names and "-", the price of each offered currency
+    // and "N/A", the date of each month and "Unknown") with its numbers at their longest usual length, in
+    // `locale`. A view puts its font's widest digit in place of each digit. The set number column: a number
+    // of seven characters with a two-digit variant (a longer one is cut short); the pieces: five digits. None
+    // for the columns of free texts (thumbnail, name, theme), which are cut short instead.
+    static QStringList cellTextForms(int column, const QLocale &locale = QLocale());
+    // Whether the set number column draws the in-collection mark (IsOwnedRole) after the number.
+    virtual bool marksOwnedSets() const { return false; }
+
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
@@ -93,6 +105,9 @@ protected:
     virtual SetListViewModel::SortColumn currentSortColumn() const = 0;
     virtual bool currentSortAscending() const = 0;
     virtual void writeSortOrder(const QList<SortDescriptor> &order) = 0;
+
+    // The condition column's text of a stored overallCondition: its display name, "-" when absent or unknown.
+    static QString conditionText(const std::optional<QString> &raw);
 
     // The accessible text of a cell, or an invalid variant without one; data() answers
     // Qt::AccessibleTextRole with it.

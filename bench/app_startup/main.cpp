@@ -1,4 +1,4 @@
-// app_startup_bench [--starts N] [--copies N ...]
+// app_startup_bench [--starts N] [--copies N ...] [--view grid|table] [--keep]
 //
 // Over a profile of its own (temporary XDG folders):
 //   1. builds the catalog from the real catalogue dumps (KESTROVA_DATA_DIR, default ../shared/data/rebrickable
@@ -9,15 +9,21 @@
 //      start: runs itself N times (default 5) as a child process that does what the application's main does
 //      (QApplication, KestrovaApp, one main window) and reports when the main window has been painted, and
 //      then its resident memory once the sidebar's counts (read on the store's pool) are in as well; the time
-//      is taken from the child's start to the first report, so it includes loading the program;
+//      is taken from the child's start to the first report, so it includes loading the program; once with
+//      the collection shown as a grid and once as a table (the stored grid-or-list choice), or only the view
+//      given;
 //   3. search (over the 5,000 copies, or the first collection): in this process, the main window on the
 //      catalog's All Sets; then ten realistic queries typed into the search field; for each, the time from
 //      the end of the debounce (the search starts) to the results painted in the grid, and the part the
 //      search itself took.
-// Picture addresses point at a closed loopback port: nothing is fetched from the network.
+// Picture addresses point at a closed loopback port: nothing is fetched from the network. --keep leaves the
+// profile (with the last collection's store) in place and names it, so that a start can be profiled:
+//   XDG_CONFIG_HOME=P/XDG_CONFIG_HOME XDG_DATA_HOME=P/XDG_DATA_HOME XDG_CACHE_HOME=P/XDG_CACHE_HOME
+//   QT_QPA_PLATFORM=offscreen valgrind --tool=callgrind app_startup_bench --child-start
 //
-// Targets: start under 1 s (at most 300 ms at 50,000 copies, at most 1 s at 200,000); resident memory at most
-// 1 KB per copy above the empty collection's; results on screen under 100 ms after the debounce.
+// Targets: start under 1 s (at most 300 ms at 50,000 copies, at most 650 ms at 200,000), in the grid and in the
+// table alike; resident memory at most 1 KB per copy above the empty collection's; results on screen under
+// 100 ms after the debounce.
 
 #include "Foundation/Settings.h"
 #include "KestrovaApp.h"
@@ -56,6 +62,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -232,6 +239,29 @@ bool buildStore(const QString &path, const std::vector<SetRow> &catalog, int cop
     return true;
 }
 
+// The CPU time this thread has used, in ms: a loaded machine stretches the wall time of a start, hardly this.
+double mainThreadCPUMilliseconds()
+{
+    timespec used {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+    return double(used.tv_sec) * 1e3 + double(used.tv_nsec) / 1e6;
+}
+
+// How the child reports the set list's page, and which page each view shows when the collection holds copies.
+const char *pageName(SetListView::Page page)
+{
+    switch (page) {
+    case SetListView::Page::collectionGrid:
+        return "grid";
+    case SetListView::Page::collectionTable:
+        return "table";
+    case SetListView::Page::collectionEmpty:
+        return "empty";
+    default:
+        return "catalog";
+    }
+}
+
 // The child: the application's start, up to the first painted main window.
 int childStart(int argc, char **argv)
 {
@@ -249,7 +279,7 @@ int childStart(int argc, char **argv)
             if (event->type() == QEvent::UpdateRequest && !reported) {
                 reported = true;
                 QTimer::singleShot(0, [this] {
-                    std::printf("%s\n", kShownLine);
+                    std::printf("%s %s %.1f\n", kShownLine, page, mainThreadCPUMilliseconds());
                     std::fflush(stdout);
                     reportWhenCounted();
                 });
@@ -269,8 +299,10 @@ int childStart(int argc, char **argv)
         }
         bool reported = false;
         const SidebarCountsViewModel *counts = nullptr;
+        const char *page = "";
     } painted;
     painted.counts = &window->models().sidebarCounts();
+    painted.page = pageName(window->contentView()->setListView()->page());
     window->installEventFilter(&painted);
     return QApplication::exec();
 }
@@ -278,10 +310,12 @@ int childStart(int argc, char **argv)
 struct StartRun
 {
     double milliseconds = 0;
+    double mainThreadCPU = 0; // ms of CPU time the child's main thread used up to the painted window
     long residentKB = -1;
 };
 
-std::vector<StartRun> measureStarts(const QString &program, int starts)
+// `view`: the page the window must show ("grid", "table"; "empty" for an empty collection).
+std::vector<StartRun> measureStarts(const QString &program, int starts, const char *view)
 {
     std::vector<StartRun> times;
     for (int i = 0; i < starts; ++i) {
@@ -304,9 +338,17 @@ std::vector<StartRun> measureStarts(const QString &program, int starts)
                 child.readAllStandardError().constData());
             continue;
         }
+        const QList<QByteArray> shownLine = output.mid(output.indexOf(kShownLine)).split('\n').value(0).split(' ');
+        const QByteArray shownPage = shownLine.value(1);
+        if (shownPage != view) {
+            std::fprintf(stderr, "start %d: the window showed the %s, not the %s\n%s\n", i + 1, shownPage.constData(),
+                view, child.readAllStandardError().constData());
+            continue;
+        }
         const QByteArray line = output.mid(output.indexOf(kCountedLine)).trimmed();
-        times.push_back({ elapsed, line.split(' ').value(1).toLong() });
-        std::printf("  start %d: %7.1f ms, %ld KB resident\n", i + 1, elapsed, times.back().residentKB);
+        times.push_back({ elapsed, shownLine.value(2).toDouble(), line.split(' ').value(1).toLong() });
+        std::printf("  start %d: %7.1f ms (main thread CPU %6.1f ms), %ld KB resident\n", i + 1, elapsed,
+            times.back().mainThreadCPU, times.back().residentKB);
     }
     return times;
 }
@@ -393,7 +435,7 @@ double median(std::vector<double> values)
 // The start time each collection size must meet, in ms.
 double startTarget(int copies)
 {
-    return copies >= 200000 ? 1000 : copies >= 50000 ? 300 : 1000;
+    return copies >= 200000 ? 650 : copies >= 50000 ? 300 : 1000;
 }
 
 const char *verdict(bool met)
@@ -408,11 +450,19 @@ int main(int argc, char **argv)
 
     int starts = 5;
     std::vector<int> counts;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::string(argv[i]) == "--starts")
+    std::vector<const char *> views = { "grid", "table" };
+    bool keep = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--keep")
+            keep = true;
+        else if (i + 1 == argc)
+            break;
+        else if (std::string(argv[i]) == "--starts")
             starts = std::max(1, std::atoi(argv[++i]));
         else if (std::string(argv[i]) == "--copies")
             counts.push_back(std::max(1, std::atoi(argv[++i])));
+        else if (std::string(argv[i]) == "--view")
+            views = { std::string(argv[++i]) == "table" ? "table" : "grid" };
     }
     if (counts.empty())
         counts = { 5000, 50000, 200000 };
@@ -445,8 +495,11 @@ int main(int argc, char **argv)
     struct Figures
     {
         int copies = 0;
+        const char *view = "";
         double start = 0;
+        double fastest = 0;
         double slowest = 0;
+        double mainThreadCPU = 0;
         long residentKB = -1;
     };
     std::vector<Figures> figures;
@@ -454,19 +507,32 @@ int main(int argc, char **argv)
     for (const int copies : counts) {
         if (!buildStore(store, catalog, copies))
             return 1;
-        std::printf("start to the first painted main window (%d starts):\n", starts);
-        const std::vector<StartRun> runs = measureStarts(QCoreApplication::applicationFilePath(), starts);
-        std::vector<double> times;
-        std::vector<double> resident;
-        for (const StartRun &run : runs) {
-            times.push_back(run.milliseconds);
-            resident.push_back(double(run.residentKB));
+        // The empty collection shows the same empty page in either view: measured once.
+        const std::vector<const char *> measured = copies > 0 ? views : std::vector<const char *> { views.front() };
+        for (const char *view : measured) {
+            Settings::shared().setValue(SettingKeys::collectionIsGridView, std::string(view) == "grid");
+            std::printf("start to the first painted main window, %s (%d starts):\n", view, starts);
+            const std::vector<StartRun> runs
+                = measureStarts(QCoreApplication::applicationFilePath(), starts, copies > 0 ? view : "empty");
+            std::vector<double> times;
+            std::vector<double> cpu;
+            std::vector<double> resident;
+            for (const StartRun &run : runs) {
+                times.push_back(run.milliseconds);
+                cpu.push_back(run.mainThreadCPU);
+                resident.push_back(double(run.residentKB));
+            }
+            figures.push_back({ copies, copies > 0 ? view : "empty", median(times),
+                times.empty() ? 0.0 : *std::min_element(times.begin(), times.end()),
+                times.empty() ? 0.0 : *std::max_element(times.begin(), times.end()), median(cpu),
+                long(median(resident)) });
         }
-        figures.push_back({ copies, median(times), times.empty() ? 0.0 : *std::max_element(times.begin(), times.end()),
-            long(median(resident)) });
+        Settings::shared().setValue(SettingKeys::collectionIsGridView, true);
         if (queries.empty() && copies > 0) {
             std::printf("\ncatalog search, debounce end to results on screen:\n");
             queries = measureQueries();
+            // The starts that follow show the collection again, not the catalog that the search left selected.
+            Settings::shared().remove(SettingKeys::sidebarLastSelectedItem.name);
         }
         std::printf("\n");
     }
@@ -480,8 +546,10 @@ int main(int argc, char **argv)
     const long baseline = figures.front().residentKB;
     for (const Figures &f : figures) {
         const double target = startTarget(f.copies);
-        std::printf("start at %6d copies: median %7.1f ms, max %7.1f ms (target <= %.0f ms: %s); %ld KB resident",
-            f.copies, f.start, f.slowest, target, verdict(f.start <= target), f.residentKB);
+        std::printf("start at %6d copies, %-5s: median %7.1f ms, min %7.1f ms, max %7.1f ms (target <= %.0f ms: %s); "
+                    "main thread CPU median %.1f ms; %ld KB resident",
+            f.copies, f.view, f.start, f.fastest, f.slowest, target, verdict(f.start <= target), f.mainThreadCPU,
+            f.residentKB);
         if (f.copies > 0 && baseline > 0 && f.residentKB > 0) {
             const double perCopy = double(f.residentKB - baseline) * 1024.0 / f.copies;
             std::printf(", %.0f bytes per copy above the empty collection (target <= 1024: %s)", perCopy,
@@ -492,6 +560,10 @@ int main(int argc, char **argv)
     std::printf("results: median %7.1f ms, max %7.1f ms on screen; search alone median %.1f ms (target < 100 ms)\n",
         median(onScreen), onScreen.empty() ? 0.0 : *std::max_element(onScreen.begin(), onScreen.end()), median(search));
 
+    if (keep) {
+        std::printf("profile kept at %s\n", profile.c_str());
+        return 0;
+    }
     std::error_code error;
     fs::remove_all(profile, error);
     return 0;

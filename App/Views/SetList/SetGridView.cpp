@@ -16,6 +16,9 @@ namespace {
 // Half the spacing lies inside each cell; the rest of the standard margin is the viewport's.
 constexpr int kViewportMargin = 8;
 
+// More tiles than a screen holds.
+constexpr int kLayoutBatch = 500;
+
 } // namespace
 
 SetGridView::SetGridView(SetTileDelegate::PieceCountText pieceCountText, ImageCacheService &images, QWidget *parent)
@@ -29,6 +32,10 @@ SetGridView::SetGridView(SetTileDelegate::PieceCountText pieceCountText, ImageCa
     setResizeMode(QListView::Adjust);
     setMovement(QListView::Static);
     setUniformItemSizes(true);
+    // A large collection is laid out in batches between events: the first tiles show without waiting for
+    // the positions of all.
+    setLayoutMode(QListView::Batched);
+    setBatchSize(kLayoutBatch);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);

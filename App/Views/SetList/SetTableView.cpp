@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace Kestrova {
 
@@ -51,6 +52,64 @@ const ColumnMark kMarks[] = {
     { SetTableModel::nameColumn, SetTableModel::IsFavoriteRole, "star.fill", &ViewStyle::yellow },
 };
 
+// A cell with a mark: the text 4 points from the left, the mark (a square of the text's height less 4, at
+// least 10) 4 points after the text, and room kept for the mark right of the text.
+constexpr int kMarkedTextInset = 4;
+constexpr int kMarkGap = 4;
+int markSide(const QFontMetrics &metrics)
+{
+    return qMax(10, metrics.height() - 4);
+}
+int markRoom(const QFontMetrics &metrics)
+{
+    return markSide(metrics) + 10;
+}
+
+// A condition badge stands 4 points from the cell's left; as much room is kept right of it.
+constexpr int kBadgeInset = 4;
+
+// The font of a column's texts: the set number's is the monospaced form of the table's font.
+QFont columnFont(int column, const QFont &font)
+{
+    return column == SetTableModel::setNumberColumn ? ViewStyle::monospaced(font) : font;
+}
+
+void setCellFont(QStyleOptionViewItem &option, const QFont &font)
+{
+    option.font = font;
+    option.fontMetrics = QFontMetrics(font);
+}
+
+// The width of a cell of plain text (option.text) as QStyledItemDelegate sizes it: the style's margins
+// around the text.
+int textCellWidth(const QStyleOptionViewItem &option)
+{
+    const QWidget *widget = option.widget;
+    const QStyle *style = widget ? widget->style() : QApplication::style();
+    return style->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), widget).width();
+}
+
+// The text's advance rounded up: the elision measures it to the fraction of a pixel.
+int markedCellWidth(const QString &text, const QFont &font)
+{
+    const QFontMetrics metrics(font);
+    return kMarkedTextInset + int(std::ceil(QFontMetricsF(font).horizontalAdvance(text))) + markRoom(metrics);
+}
+
+int badgeCellWidth(KestrovaCore::OverallCondition condition)
+{
+    return 2 * kBadgeInset + int(std::ceil(ConditionBadge::badgeSize(condition).width()));
+}
+
+// The condition a cell of the condition column shows as a badge, or none (the cell then shows its text).
+std::optional<KestrovaCore::OverallCondition> badgeConditionOf(const QModelIndex &index)
+{
+    if (index.column() != SetTableModel::conditionColumn)
+        return std::nullopt;
+    return KestrovaCore::fromRawValue<KestrovaCore::OverallCondition>(
+        index.data(Role::ConditionRole).toString().toStdString());
+}
+
 const ColumnMark *markOf(const QModelIndex &index)
 {
     for (const ColumnMark &mark : kMarks)
@@ -68,9 +127,18 @@ public:
     {
     }
 
+    // What paint() needs: the text in its column's font, a mark after it, a badge in its place.
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        QStyleOptionViewItem cell(option);
+        setCellFont(cell, columnFont(index.column(), option.font));
+        QSize size = QStyledItemDelegate::sizeHint(cell, index);
+        if (const auto condition = badgeConditionOf(index)) {
+            size.setWidth(badgeCellWidth(*condition));
+        } else if (markOf(index)) {
+            initStyleOption(&cell, index);
+            size.setWidth(std::max(size.width(), markedCellWidth(cell.text, cell.font)));
+        }
         return QSize(size.width(), qMax(size.height(), kRowHeight));
     }
 
@@ -84,8 +152,7 @@ public:
         if (index.column() == SetTableModel::conditionColumn && paintCondition(painter, option, index))
             return;
         QStyleOptionViewItem textOption(option);
-        if (index.column() == SetTableModel::setNumberColumn)
-            textOption.font = ViewStyle::monospaced(option.font);
+        setCellFont(textOption, columnFont(index.column(), option.font));
         const ColumnMark *marked = markOf(index);
         if (!marked) {
             QStyledItemDelegate::paint(painter, textOption, index);
@@ -94,8 +161,8 @@ public:
         // The text, then the mark 4 points after it.
         initStyleOption(&textOption, index);
         const QFontMetrics metrics(textOption.font);
-        const int markSide = qMax(10, metrics.height() - 4);
-        const QRect textArea = option.rect.adjusted(4, 0, -(markSide + 10), 0);
+        const int side = markSide(metrics);
+        const QRect textArea = option.rect.adjusted(kMarkedTextInset, 0, -markRoom(metrics), 0);
         const QString text = metrics.elidedText(textOption.text, Qt::ElideRight, textArea.width());
         paintBackground(painter, option, index);
         painter->save();
@@ -103,8 +170,8 @@ public:
         painter->setPen(option.state & QStyle::State_Selected ? option.palette.color(QPalette::HighlightedText)
                                                               : option.palette.color(QPalette::Text));
         painter->drawText(textArea, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
-        const QRectF mark(textArea.left() + metrics.horizontalAdvance(text) + 4,
-            option.rect.center().y() - markSide / 2.0, markSide, markSide);
+        const QRectF mark(textArea.left() + metrics.horizontalAdvance(text) + kMarkGap,
+            option.rect.center().y() - side / 2.0, side, side);
         Symbols::paint(painter, mark, QLatin1String(marked->symbol), marked->color());
         painter->restore();
     }
@@ -139,15 +206,14 @@ private:
 
     bool paintCondition(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
     {
-        const auto condition = KestrovaCore::fromRawValue<KestrovaCore::OverallCondition>(
-            index.data(Role::ConditionRole).toString().toStdString());
+        const auto condition = badgeConditionOf(index);
         if (!condition)
             return false;
         paintBackground(painter, option, index);
         const QSizeF size = ConditionBadge::badgeSize(*condition);
         const bool selected = option.state.testFlag(QStyle::State_Selected);
-        ConditionBadge::paint(painter, QPointF(option.rect.left() + 4, option.rect.center().y() - size.height() / 2),
-            *condition,
+        ConditionBadge::paint(painter,
+            QPointF(option.rect.left() + kBadgeInset, option.rect.center().y() - size.height() / 2), *condition,
             selected ? std::optional<QColor>(option.palette.color(QPalette::HighlightedText)) : std::nullopt);
         return true;
     }
@@ -191,19 +257,16 @@ void SetTableView::setModel(QAbstractItemModel *model)
     header->setSectionResizeMode(0, QHeaderView::Fixed);
     header->resizeSection(0, thumbnailColumnWidth);
     header->setMinimumSectionSize(50);
-    fitColumns();
-    // Rows that come or go may change what the cells need.
-    if (model) {
-        connect(model, &QAbstractItemModel::rowsInserted, this, &SetTableView::fitColumns, Qt::UniqueConnection);
-        connect(model, &QAbstractItemModel::rowsRemoved, this, &SetTableView::fitColumns, Qt::UniqueConnection);
-        connect(model, &QAbstractItemModel::modelReset, this, &SetTableView::fitColumns, Qt::UniqueConnection);
-        connect(model, &QAbstractItemModel::layoutChanged, this, &SetTableView::fitColumns, Qt::UniqueConnection);
-    }
     // The header must show the stored sort before sorting is on: switching it on sorts by the indicator.
     syncSortIndicator();
     setSortingEnabled(true);
     connect(
         header, &QHeaderView::sortIndicatorChanged, this, &SetTableView::onSortIndicatorChanged, Qt::UniqueConnection);
+    // Measured with the sort indicator shown (sorting on), which widens the titles. What the cells can hold
+    // does not change with the rows: the columns are measured again only when the model, the font, the
+    // style, the locale or the language change.
+    m_measured = false;
+    fitColumns();
 }
 
 bool SetTableView::viewportEvent(QEvent *event)
@@ -214,14 +277,79 @@ bool SetTableView::viewportEvent(QEvent *event)
     return QTableView::viewportEvent(event);
 }
 
+void SetTableView::changeEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::LocaleChange:
+    case QEvent::LanguageChange:
+        m_measured = false;
+        fitColumns();
+        break;
+    default:
+        break;
+    }
+    QTableView::changeEvent(event);
+}
+
+int SetTableView::cellsWidth(int column) const
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    setCellFont(option, columnFont(column, font()));
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    const QFontMetricsF metrics(option.font);
+    // Every digit in the font's widest digit, so that any number of that length fits.
+    const QLocale locale;
+    QString widestDigit = locale.toString(0);
+    for (int digit = 1; digit <= 9; ++digit)
+        if (const QString text = locale.toString(digit);
+            metrics.horizontalAdvance(text) > metrics.horizontalAdvance(widestDigit))
+            widestDigit = text;
+    const SetTableModel *sets = setListModel();
+    const bool marked = column == SetTableModel::setNumberColumn && sets && sets->marksOwnedSets();
+    int width = 0;
+    for (const QString &form : SetTableModel::cellTextForms(column, locale)) {
+        option.text.clear();
+        for (const QChar c : form)
+            option.text += c.isDigit() ? widestDigit : QString(c);
+        width = std::max(width, marked ? markedCellWidth(option.text, option.font) : textCellWidth(option));
+    }
+    if (column == SetTableModel::conditionColumn)
+        for (const auto condition : KestrovaCore::allCases<KestrovaCore::OverallCondition>())
+            width = std::max(width, badgeCellWidth(condition));
+    return width;
+}
+
+void SetTableView::measureColumns()
+{
+    m_measured = true;
+    const QHeaderView *header = horizontalHeader();
+    for (int column = 1; column < int(m_cellsWidths.size()); ++column)
+        m_cellsWidths[size_t(column)]
+            = column < header->count() ? std::max(header->sectionSizeHint(column), cellsWidth(column)) : 0;
+}
+
+void SetTableView::showEvent(QShowEvent *event)
+{
+    fitColumns();
+    QTableView::showEvent(event);
+}
+
 void SetTableView::fitColumns()
 {
+    // A hidden table is fitted (and measured) when it is shown.
+    if (!isVisible())
+        return;
     QHeaderView *header = horizontalHeader();
     const int count = std::min(header->count() - 1, int(std::size(kColumnWidths)));
     if (count <= 0)
         return;
-    // A column is never narrower than its header and the cells shown, except the name and the theme, which
-    // are cut short with an ellipsis.
+    if (!m_measured)
+        measureColumns();
+    // A column is never narrower than its header and what its cells can show, except the name and the theme,
+    // which are cut short with an ellipsis.
     std::array<ColumnWidth, std::size(kColumnWidths)> widths {};
     int leastSum = 0;
     int idealSum = 0;
@@ -229,7 +357,7 @@ void SetTableView::fitColumns()
         const int column = i + 1;
         ColumnWidth width = kColumnWidths[i];
         if (column != SetTableModel::nameColumn && column != SetTableModel::themeColumn) {
-            width.least = std::max({ width.least, header->sectionSizeHint(column), sizeHintForColumn(column) });
+            width.least = std::max(width.least, m_cellsWidths[size_t(column)]);
             width.ideal = std::max(width.ideal, width.least);
         }
         widths[i] = width;

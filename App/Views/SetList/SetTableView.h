@@ -1,11 +1,14 @@
 #pragma once
 
+#include <ViewModels/SetTableModel.h>
+
 #include <QTableView>
+
+#include <array>
 
 namespace Kestrova {
 
 class ImageCacheService;
-class SetTableModel;
 class TileImageCache;
 
 // A table of sets (the collection table, the catalog results table, the wishlist table) over a set-list
@@ -35,17 +38,30 @@ public:
 
 protected:
     bool viewportEvent(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     // The columns at their ideal widths when the table is wide enough; narrower, each column gives up the
     // same share of its width above its least, down to the least. No column but the name and the theme is
-    // ever narrower than its header and its cells.
+    // ever narrower than its header and what its cells can show (measureColumns). Done while the table is
+    // shown, at each change of its width; a hidden table is fitted when it is shown.
     void fitColumns();
+    // What each column's header and cells need, from what the cells can show and never from the rows:
+    // SetTableModel::cellTextForms with the font's widest digit, in the table's font (the set number's in
+    // its monospaced form) with the delegate's margins, the in-collection mark where the model draws it,
+    // and the condition badges. Measured again when the model, the font, the style, the locale or the
+    // language change.
+    void measureColumns();
+    int cellsWidth(int column) const;
     void onSortIndicatorChanged(int column, Qt::SortOrder order);
     SetTableModel *setListModel() const;
 
     TileImageCache *m_thumbnails;
     bool m_syncing = false;
+    // measureColumns: the width each column needs (by column; 0 for the thumbnail), and whether it is current.
+    std::array<int, SetTableModel::columnCountValue> m_cellsWidths {};
+    bool m_measured = false;
 };
 
 } // namespace Kestrova

@@ -8,17 +8,8 @@ namespace KestrovaTest {
 
 namespace {
 
-const char *const kTables = R"(
-CREATE TABLE themes (id INTEGER PRIMARY KEY, name TEXT NOT NULL, parent_id INTEGER);
-CREATE TABLE colors (id INTEGER PRIMARY KEY, name TEXT NOT NULL, rgb TEXT NOT NULL, is_trans INTEGER NOT NULL DEFAULT 0);
-CREATE TABLE part_categories (id INTEGER PRIMARY KEY, name TEXT NOT NULL);
-CREATE TABLE parts (part_num TEXT PRIMARY KEY, name TEXT NOT NULL, part_cat_id INTEGER NOT NULL, part_material TEXT NOT NULL);
-CREATE TABLE sets (set_num TEXT PRIMARY KEY, name TEXT NOT NULL, year INTEGER NOT NULL, theme_id INTEGER NOT NULL, num_parts INTEGER NOT NULL, img_url TEXT);
-CREATE TABLE inventories (id INTEGER PRIMARY KEY, version INTEGER NOT NULL, set_num TEXT NOT NULL);
-CREATE TABLE inventory_parts (inventory_id INTEGER NOT NULL, part_num TEXT NOT NULL, color_id INTEGER NOT NULL, quantity INTEGER NOT NULL, is_spare INTEGER NOT NULL DEFAULT 0, img_url TEXT);
-)";
-
-// The full-text index of a version-2 file: names indexed as they are.
+// The full-text index of a file of version 2, which no build makes any longer: over the content of sets,
+// names indexed as they are.
 const char *const kVersion2FTS = R"(
 CREATE VIRTUAL TABLE sets_fts USING fts5(set_num, name, content='sets', content_rowid='rowid', tokenize='unicode61 remove_diacritics 2');
 INSERT INTO sets_fts(rowid, set_num, name) SELECT rowid, set_num, name FROM sets;
@@ -73,8 +64,9 @@ std::filesystem::path makeCatalogFile(
     if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)
         throw std::runtime_error("cannot create the fixture catalog");
     try {
-        exec(db, kTables);
+        exec(db, Ostrande::CatalogDatabaseFile::tableScript());
         exec(db, sql);
+        exec(db, Ostrande::CatalogDatabaseFile::indexScript());
         if (withFTS)
             exec(db,
                 userVersion >= Ostrande::CatalogDatabaseFile::apostrophesDroppedSince

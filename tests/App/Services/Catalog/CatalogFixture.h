@@ -9,11 +9,12 @@
 
 namespace KestrovaTest {
 
-// Writes a small catalog file in the catalog's format (tables, the full-text
-// table unless withFTS is false, the given user version) holding the rows of
-// `sql` (INSERT statements), then the full-text index: the builder's own from
-// the version that drops apostrophes on, else the index of a version-2 file
-// (names as they are). Returns its path.
+// Writes a small catalog file as the builder makes it (its own table, index
+// and full-text scripts: CatalogDatabaseFile) holding the rows of `sql` (INSERT
+// statements), with the given user version. The full-text table (unless
+// withFTS is false) is the builder's contentless one from the version that
+// drops apostrophes on, else that of a version-2 file (over the content of
+// sets, names as they are). Returns its path.
 std::filesystem::path makeCatalogFile(const std::filesystem::path &folder, const std::string &sql, bool withFTS = true,
     int userVersion = Ostrande::CatalogDatabaseFile::userVersion);
 
