@@ -36,11 +36,11 @@ class Settings : public QObject
     Q_OBJECT
 
 public:
-    // The user's settings; reached only by the application object. Written at the latest when the
-    // application object goes (QCoreApplication's end).
+    // The user's settings; reached only by the application object. Its changes are written at the latest
+    // when the QCoreApplication ends.
     static Settings &shared();
 
-    // Settings kept in the INI file `filePath` (made on the first write).
+    // Settings kept in the INI file `filePath` (made when the first change is written to it).
     explicit Settings(const QString &filePath, QObject *parent = nullptr);
     // Writes what is not written yet, and waits for it.
     ~Settings() override;
@@ -79,6 +79,7 @@ signals:
 
 private:
     explicit Settings(QObject *parent = nullptr);
+    // Sets up the writer and reads the file's values.
     void load();
     // Writes the changed keys until none is left or a write fails; false when one failed. The writer thread,
     // or flush() once the writer thread is idle.
