@@ -214,8 +214,16 @@ bool SetTableView::viewportEvent(QEvent *event)
     return QTableView::viewportEvent(event);
 }
 
+void SetTableView::showEvent(QShowEvent *event)
+{
+    QTableView::showEvent(event);
+    fitColumns();
+}
+
 void SetTableView::fitColumns()
 {
+    if (!isVisible())
+        return;
     QHeaderView *header = horizontalHeader();
     const int count = std::min(header->count() - 1, int(std::size(kColumnWidths)));
     if (count <= 0)

@@ -35,11 +35,13 @@ public:
 
 protected:
     bool viewportEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     // The columns at their ideal widths when the table is wide enough; narrower, each column gives up the
     // same share of its width above its least, down to the least. No column but the name and the theme is
-    // ever narrower than its header and its cells.
+    // ever narrower than its header and its cells (those in view). Only while the table is shown: a hidden
+    // one would read every row of its model to size itself, at every change of its rows.
     void fitColumns();
     void onSortIndicatorChanged(int column, Qt::SortOrder order);
     SetTableModel *setListModel() const;
