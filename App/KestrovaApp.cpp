@@ -108,6 +108,8 @@ KestrovaApp::~KestrovaApp()
         delete window.data();
     // The windows are gone: the services stop their work, then go in the reverse order of their making.
     shutDownServices();
+    // What the windows wrote as they went is in the settings file too.
+    m_settings.flush();
 }
 
 void KestrovaApp::installTranslations()
@@ -489,6 +491,8 @@ void KestrovaApp::shutDownServices()
     m_instructions->shutdown();
     // A credential typed just before the quit is saved, not lost.
     m_keychain->waitForBackgroundWork();
+    // The settings the windows wrote as they closed go to the file now.
+    m_settings.flush();
 }
 
 } // namespace Kestrova

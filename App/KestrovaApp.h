@@ -50,7 +50,8 @@ class SettingsWindow;
 // in an orderly way when the store cannot be loaded), the network monitor, the catalog-setup flag (false),
 // the updater (started), the first-launch settings (registerDefaults()), then the image cache, the booklet
 // service, the keychain, the price providers, the catalog sync and the catalog database service. The
-// services live as long as the application object; they stop their work when the application quits.
+// services live as long as the application object; they stop their work when the application quits, and
+// the settings go to their file then (and when the application object goes).
 //
 // Whenever a main window comes on screen, the application makes sure a usable catalog database is open
 // (none, or one of schema version 1 or less, sets showCatalogSetup, which every main window shows as its

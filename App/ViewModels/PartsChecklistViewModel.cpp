@@ -1,6 +1,7 @@
 #include "PartsChecklistViewModel.h"
 
 #include "Formatters.h"
+#include "Foundation/HandBack.h"
 #include "Foundation/Logging.h"
 #include "Foundation/Settings.h"
 #include "Models/BrickSet.h"
@@ -14,6 +15,9 @@
 #include "Store/KeyPath.h"
 #include "Store/ObjectChanges.h"
 #include "Store/PendingChanges.h"
+
+#include <QPromise>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <limits>
@@ -116,6 +120,7 @@ PartsChecklistViewModel::PartsChecklistViewModel(
     , m_container(container)
     , m_viewContext(container.viewContext())
     , m_catalog(environment.catalog)
+    , m_catalogPool(environment.catalogPool)
     , m_catalogHost(environment.settings.catalogHost())
     , m_partImageBase(RebrickableCatalog::partImageURLPrefix(m_catalogHost))
     , m_pendingKey(pendingKey(brickSet.objectID()))
@@ -181,7 +186,10 @@ void PartsChecklistViewModel::pendingChanged(const QString &key)
     emit unsavedChanged();
 }
 
-PartsChecklistViewModel::~PartsChecklistViewModel() = default;
+PartsChecklistViewModel::~PartsChecklistViewModel()
+{
+    m_catalogRead.cancel();
+}
 
 bool PartsChecklistViewModel::checkCopyGone()
 {
@@ -203,8 +211,16 @@ QString PartsChecklistViewModel::title() const
     return Formatters::copyDisplayName(&m_brickSet);
 }
 
+// The lines a load read from the catalog, with their index.
+struct PartsChecklistViewModel::CatalogLines
+{
+    std::vector<ChecklistItem> items;
+    PartLines::LineIndex index;
+};
+
 void PartsChecklistViewModel::load()
 {
+    m_catalogRead.cancel();
     setLoading(true);
     if (checkCopyGone()) {
         setLoading(false);
@@ -216,13 +232,45 @@ void PartsChecklistViewModel::load()
         setLoading(false);
         return;
     }
-    auto rows = catalog->fetchInventoryParts(set->setNumber(), m_catalogHost);
-    std::erase_if(rows, [](const auto &row) { return row.isSpare; });
-    m_items = PartLines::build(*catalog, rows);
-    m_index = PartLines::indexLines(m_items);
-    emit itemsChanged();
-    loadEntries();
-    setLoading(false);
+    // The catalog is read on the catalog pool: a large inventory's lines and their look-ups never hold the GUI
+    // thread. A read that waits for a thread when the view model loads again or goes never runs.
+    auto promise = std::make_shared<QPromise<std::shared_ptr<CatalogLines>>>();
+    m_catalogRead = promise->future();
+    promise->start();
+    m_catalogPool.start([promise, catalog, setNumber = set->setNumber(), host = m_catalogHost] {
+        try {
+            if (!promise->isCanceled()) {
+                auto rows = catalog->fetchInventoryParts(setNumber, host);
+                std::erase_if(rows, [](const auto &row) { return row.isSpare; });
+                auto lines = std::make_shared<CatalogLines>();
+                lines->items = PartLines::build(*catalog, rows);
+                lines->index = PartLines::indexLines(lines->items);
+                promise->addResult(std::move(lines));
+            }
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    const quint64 load = ++m_loads;
+    handBack(
+        m_catalogRead, this,
+        [this, load](const std::shared_ptr<CatalogLines> &lines) {
+            // Only the answer of the last load counts.
+            if (load != m_loads)
+                return;
+            m_items = std::move(lines->items);
+            m_index = std::move(lines->index);
+            emit itemsChanged();
+            loadEntries();
+            setLoading(false);
+        },
+        [this, load](const QString &reason) {
+            if (load != m_loads)
+                return;
+            qCWarning(Logger::persistence()).noquote() << "Could not read the parts of a set:" << reason;
+            setLoading(false);
+        });
 }
 
 void PartsChecklistViewModel::loadEntries()

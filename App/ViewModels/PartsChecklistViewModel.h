@@ -7,6 +7,7 @@
 
 #include <KestrovaCore/Expected.h>
 
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -103,8 +104,10 @@ public:
     // The copy's catalog set name, else its set number, else "Unknown Set".
     QString title() const;
 
-    // Fills the lines from the catalog and the entries from the store; isLoading is true until it ends.
-    // Without a catalog or a catalog set, the lines and entries stay as they were.
+    // Fills the lines from the catalog and the entries from the store; isLoading is true until it ends. The
+    // catalog is read on the environment's catalog pool and the lines arrive later, from the event loop, with
+    // the entries (a load made meanwhile replaces it); without a catalog or a catalog set the load ends at
+    // once, the lines and entries staying as they were.
     void load();
 
     const std::vector<ChecklistItem> &items() const { return m_items; }
@@ -200,6 +203,8 @@ signals:
     void ownedCountsChanged(const QStringList &keys);
 
 private:
+    struct CatalogLines;
+
     // Reads the copy's stored counts; a read that fails sets readError() and keeps the entries held.
     void loadEntries();
     KestrovaCore::Expected<QHash<QString, PartInventoryEntry *>, StoreError> readEntries();
@@ -224,6 +229,9 @@ private:
     Container &m_container;
     Context &m_viewContext;
     ViewModelEnvironment::CatalogProvider m_catalog;
+    QThreadPool &m_catalogPool;
+    QFuture<std::shared_ptr<CatalogLines>> m_catalogRead; // of the last load
+    quint64 m_loads = 0;
     QString m_catalogHost; // "host[:port]" of the part pictures
     QString m_partImageBase;
     QString m_pendingKey;

@@ -67,7 +67,8 @@ TEST(PrivateFilesTest, TheApplicationFolderIsTheOwnersOnly)
         EXPECT_EQ(modeOf(path), "0700") << path;
 }
 
-// The settings file is made on the first write, and each later write (which replaces the file) keeps it private.
+// The settings file is made when the first change goes to it, and each later write (which replaces the file) keeps
+// it private.
 TEST(PrivateFilesTest, TheSettingsFileAndItsFolderAreTheOwnersOnly)
 {
     const ScopedUmask mask(022);
@@ -75,12 +76,15 @@ TEST(PrivateFilesTest, TheSettingsFileAndItsFolderAreTheOwnersOnly)
     fs::remove_all(file.parent_path());
 
     Settings::shared().setValue(QStringLiteral("privateFilesTest"), 1);
+    ASSERT_TRUE(Settings::shared().flush());
     EXPECT_EQ(modeOf(file.parent_path()), "0700");
     EXPECT_EQ(modeOf(file), "0600");
     Settings::shared().setValue(QStringLiteral("privateFilesTest"), 2);
+    ASSERT_TRUE(Settings::shared().flush());
     EXPECT_EQ(modeOf(file), "0600");
     EXPECT_EQ(Settings::shared().value(QStringLiteral("privateFilesTest")).toInt(), 2);
     Settings::shared().remove(QStringLiteral("privateFilesTest"));
+    ASSERT_TRUE(Settings::shared().flush());
     EXPECT_EQ(modeOf(file), "0600");
 }
 

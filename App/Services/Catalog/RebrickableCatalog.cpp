@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
+#include <QThread>
 
 #include <Ostrande/CatalogDatabaseFile.h>
 #include <Ostrande/RebrickableDatabase.h>
@@ -73,19 +74,6 @@ RebrickableCatalog::ThemeNode toThemeNode(const Ostrande::RebrickableDatabase::T
     return converted;
 }
 
-// Runs one call into the reader under the handle's lock: its value, or `empty`
-// when it failed (logged; the caller sees the empty result of its kind).
-template <typename T, typename Call> T readOr(std::recursive_mutex &lock, const char *what, T empty, Call &&call)
-{
-    std::lock_guard guard(lock);
-    auto result = call();
-    if (!result) {
-        qCWarning(Logger::catalog(), "Catalog query %s failed: %s", what, result.error().description().c_str());
-        return empty;
-    }
-    return T(std::move(*result));
-}
-
 QString trimmedQuery(const QString &text)
 {
     return QString::fromStdString(std::string(KestrovaCore::trimmedWhiteSpace(text.toStdString())));
@@ -134,21 +122,39 @@ QStringList splitSearchText(const QString &text)
 
 } // namespace
 
+// Runs one call on the calling thread's connection, under its lock: the call's value, or `empty` when it failed
+// (logged; the caller sees the empty result of its kind).
+template <typename T, typename Call> T RebrickableCatalog::readOr(const char *what, T empty, Call &&call) const
+{
+    const auto *app = QCoreApplication::instance();
+    const Connection &connection = app && QThread::currentThread() == app->thread() ? m_guiConnection : m_connection;
+    std::lock_guard guard(connection.lock);
+    auto result = call(*connection.database);
+    if (!result) {
+        qCWarning(Logger::catalog(), "Catalog query %s failed: %s", what, result.error().description().c_str());
+        return empty;
+    }
+    return T(std::move(*result));
+}
+
 std::shared_ptr<RebrickableCatalog> RebrickableCatalog::open(const QString &path, QString *error)
 {
     std::shared_ptr<RebrickableCatalog> catalog(new RebrickableCatalog);
     catalog->m_path = path;
-    auto database = Ostrande::RebrickableDatabase::open(QFile::encodeName(path).toStdString());
-    if (!database) {
-        if (error)
-            *error = QStringLiteral("Failed to open database");
-        return nullptr;
+    // Both at once: the file a handle reads is the one it opened, also when a rebuild puts another in its place.
+    for (Connection *connection : { &catalog->m_connection, &catalog->m_guiConnection }) {
+        auto database = Ostrande::RebrickableDatabase::open(QFile::encodeName(path).toStdString());
+        if (!database) {
+            if (error)
+                *error = QStringLiteral("Failed to open database");
+            return nullptr;
+        }
+        connection->database = std::move(*database);
     }
-    catalog->m_database = std::move(*database);
-    catalog->m_schemaVersion = int(readOr(
-        catalog->m_lock, "schema version", std::int64_t(0), [&] { return catalog->m_database->schemaVersion(); }));
+    catalog->m_schemaVersion = int(
+        catalog->readOr("schema version", std::int64_t(0), [](const Database &db) { return db.schemaVersion(); }));
     catalog->m_hasFTS
-        = readOr(catalog->m_lock, "full-text probe", false, [&] { return catalog->m_database->hasFullTextIndex(); });
+        = catalog->readOr("full-text probe", false, [](const Database &db) { return db.hasFullTextIndex(); });
     return catalog;
 }
 
@@ -220,7 +226,8 @@ QString RebrickableCatalog::partImageURLPrefix(const QString &catalogHost)
 
 std::optional<RebrickableCatalog::CatalogThemeResult> RebrickableCatalog::lookupTheme(qint64 id) const
 {
-    const auto theme = readOr(m_lock, "theme", std::optional<Ostrande::Theme>(), [&] { return m_database->theme(id); });
+    const auto theme
+        = readOr("theme", std::optional<Ostrande::Theme>(), [&](const Database &db) { return db.theme(id); });
     if (!theme)
         return std::nullopt;
     return toThemeResult(*theme);
@@ -228,7 +235,8 @@ std::optional<RebrickableCatalog::CatalogThemeResult> RebrickableCatalog::lookup
 
 std::optional<RebrickableCatalog::CatalogColorResult> RebrickableCatalog::lookupColor(qint64 id) const
 {
-    const auto color = readOr(m_lock, "color", std::optional<Ostrande::Color>(), [&] { return m_database->color(id); });
+    const auto color
+        = readOr("color", std::optional<Ostrande::Color>(), [&](const Database &db) { return db.color(id); });
     if (!color)
         return std::nullopt;
     return CatalogColorResult { color->id(), text(color->name()), text(color->rgb()), color->isTransparent() };
@@ -237,7 +245,7 @@ std::optional<RebrickableCatalog::CatalogColorResult> RebrickableCatalog::lookup
 std::optional<RebrickableCatalog::CatalogPartResult> RebrickableCatalog::lookupPart(const QString &partNum) const
 {
     const auto part = readOr(
-        m_lock, "part", std::optional<Ostrande::Part>(), [&] { return m_database->part(partNum.toStdString()); });
+        "part", std::optional<Ostrande::Part>(), [&](const Database &db) { return db.part(partNum.toStdString()); });
     if (!part)
         return std::nullopt;
     return CatalogPartResult { text(part->partNum()), text(part->name()), part->partCatID() };
@@ -245,8 +253,8 @@ std::optional<RebrickableCatalog::CatalogPartResult> RebrickableCatalog::lookupP
 
 std::optional<QString> RebrickableCatalog::lookupCategoryName(qint64 id) const
 {
-    const auto category = readOr(
-        m_lock, "part category", std::optional<Ostrande::PartCategory>(), [&] { return m_database->partCategory(id); });
+    const auto category = readOr("part category", std::optional<Ostrande::PartCategory>(),
+        [&](const Database &db) { return db.partCategory(id); });
     if (!category)
         return std::nullopt;
     return text(category->name());
@@ -254,8 +262,8 @@ std::optional<QString> RebrickableCatalog::lookupCategoryName(qint64 id) const
 
 std::optional<RebrickableCatalog::CatalogSetResult> RebrickableCatalog::lookupSet(const QString &setNum) const
 {
-    const auto set = readOr(m_lock, "set", std::optional<Ostrande::RebrickableSet>(),
-        [&] { return m_database->set(setNum.toStdString()); });
+    const auto set = readOr("set", std::optional<Ostrande::RebrickableSet>(),
+        [&](const Database &db) { return db.set(setNum.toStdString()); });
     if (!set)
         return std::nullopt;
     return toSetResult(*set);
@@ -263,15 +271,15 @@ std::optional<RebrickableCatalog::CatalogSetResult> RebrickableCatalog::lookupSe
 
 qint64 RebrickableCatalog::countSets() const
 {
-    return readOr(m_lock, "set count", std::int64_t(0), [&] { return m_database->setCount(); });
+    return readOr("set count", std::int64_t(0), [&](const Database &db) { return db.setCount(); });
 }
 
 std::vector<RebrickableCatalog::CatalogInventoryPartResult> RebrickableCatalog::fetchInventoryParts(
     const QString &setNum, const QString &catalogHost) const
 {
     const std::string prefix = partImageURLPrefix(catalogHost).toStdString();
-    const auto parts = readOr(m_lock, "inventory", std::vector<Ostrande::InventoryPart>(),
-        [&] { return m_database->inventoryPartsWithImages(setNum.toStdString()); });
+    const auto parts = readOr("inventory", std::vector<Ostrande::InventoryPart>(),
+        [&](const Database &db) { return db.inventoryPartsWithImages(setNum.toStdString()); });
     std::vector<CatalogInventoryPartResult> lines;
     lines.reserve(parts.size());
     for (const auto &part : parts) {
@@ -287,7 +295,7 @@ std::vector<RebrickableCatalog::CatalogInventoryPartResult> RebrickableCatalog::
 std::vector<RebrickableCatalog::CatalogThemeResult> RebrickableCatalog::allThemesByName() const
 {
     const auto themes
-        = readOr(m_lock, "themes", std::vector<Ostrande::Theme>(), [&] { return m_database->allThemes(); });
+        = readOr("themes", std::vector<Ostrande::Theme>(), [&](const Database &db) { return db.allThemes(); });
     std::vector<CatalogThemeResult> results;
     results.reserve(themes.size());
     for (const auto &theme : themes)
@@ -297,8 +305,8 @@ std::vector<RebrickableCatalog::CatalogThemeResult> RebrickableCatalog::allTheme
 
 std::vector<RebrickableCatalog::ThemeNode> RebrickableCatalog::fetchThemeTree() const
 {
-    const auto tree = readOr(m_lock, "theme tree", std::vector<Ostrande::RebrickableDatabase::ThemeNode>(),
-        [&] { return m_database->themeTree(); });
+    const auto tree = readOr("theme tree", std::vector<Ostrande::RebrickableDatabase::ThemeNode>(),
+        [&](const Database &db) { return db.themeTree(); });
     std::vector<ThemeNode> nodes;
     nodes.reserve(tree.size());
     for (const auto &node : tree)
@@ -319,9 +327,8 @@ std::vector<RebrickableCatalog::FlatThemeResult> RebrickableCatalog::fetchFlatTh
     for (const CatalogThemeResult &theme : themes)
         byID.emplace(theme.id, &theme);
     std::unordered_map<qint64, ThemeStats> stats;
-    const auto statistics
-        = readOr(m_lock, "theme statistics", std::vector<Ostrande::RebrickableDatabase::ThemeSetStatistics>(),
-            [&] { return m_database->themeSetStatistics(); });
+    const auto statistics = readOr("theme statistics", std::vector<Ostrande::RebrickableDatabase::ThemeSetStatistics>(),
+        [&](const Database &db) { return db.themeSetStatistics(); });
     for (const auto &entry : statistics)
         stats[entry.themeID] = ThemeStats { entry.setCount, entry.minYear, entry.maxYear };
 
@@ -371,8 +378,8 @@ QString RebrickableCatalog::resolveThemePath(qint64 themeID) const
 
 std::vector<qint64> RebrickableCatalog::descendantThemeIDs(qint64 themeID) const
 {
-    const auto ids = readOr(m_lock, "theme descendants", std::vector<std::int64_t> { themeID },
-        [&] { return m_database->descendantThemeIDs(themeID); });
+    const auto ids = readOr("theme descendants", std::vector<std::int64_t> { themeID },
+        [&](const Database &db) { return db.descendantThemeIDs(themeID); });
     return std::vector<qint64>(ids.begin(), ids.end());
 }
 
@@ -436,14 +443,15 @@ std::vector<RebrickableCatalog::CatalogSetResult> RebrickableCatalog::runSearch(
         const FTSQuery fts = buildFTSQuery(trimmed, apostrophesOf(m_schemaVersion));
         const std::vector<std::int64_t> years(fts.years.begin(), fts.years.end());
         if (fts.expression)
-            return toSetResults(readOr(m_lock, "full-text search", Sets(),
-                [&] { return m_database->searchSetsFullText(fts.expression->toStdString(), years, themes, limit); }));
+            return toSetResults(readOr("full-text search", Sets(), [&](const Database &db) {
+                return db.searchSetsFullText(fts.expression->toStdString(), years, themes, limit);
+            }));
         if (!years.empty())
             return toSetResults(readOr(
-                m_lock, "year search", Sets(), [&] { return m_database->searchSetsOfYears(years, themes, limit); }));
+                "year search", Sets(), [&](const Database &db) { return db.searchSetsOfYears(years, themes, limit); }));
     }
     return toSetResults(readOr(
-        m_lock, "search", Sets(), [&] { return m_database->searchSetsLike(trimmed.toStdString(), themes, limit); }));
+        "search", Sets(), [&](const Database &db) { return db.searchSetsLike(trimmed.toStdString(), themes, limit); }));
 }
 
 } // namespace Kestrova

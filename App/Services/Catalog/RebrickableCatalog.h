@@ -16,10 +16,13 @@ namespace Kestrova {
 // The application's read-only handle on the local catalog database
 // ("rebrickable.sqlite"): a Qt-facing adapter over Ostrande's reader
 // (Ostrande::RebrickableDatabase), which runs the statements and keeps them
-// prepared. Shared by reference; any thread may call its queries: each call
-// into the reader runs under the handle's lock. Queries never report errors: a
-// failure gives the empty result of its kind (none, an empty list, 0, the empty
-// text) and is logged.
+// prepared. Shared by reference; any thread may call its queries. The handle
+// holds two connections on the file, each used by one call at a time under its
+// own lock: one for the GUI thread alone, so that the GUI thread never waits
+// for a statement of another thread (a search, a parts copy), and one that the
+// other threads take turns on. Queries never report errors: a failure gives the
+// empty result of its kind (none, an empty list, 0, the empty text) and is
+// logged.
 //
 // The process-wide slot shared() holds the current handle (or none when no
 // catalog opens). Only the application object reaches it: it hands the slot to
@@ -187,13 +190,22 @@ public:
     static FTSQuery buildFTSQuery(const QString &text, Apostrophes apostrophes = Apostrophes::dropped);
 
 private:
+    using Database = Ostrande::RebrickableDatabase;
+    // One connection on the file and the lock under which its callers take turns.
+    struct Connection
+    {
+        std::shared_ptr<Database> database;
+        mutable std::mutex lock;
+    };
+
     RebrickableCatalog() = default;
 
+    template <typename T, typename Call> T readOr(const char *what, T empty, Call &&call) const;
     std::vector<CatalogThemeResult> allThemesByName() const;
     std::vector<CatalogSetResult> runSearch(const std::vector<qint64> *themeIDs, const QString &query, int limit) const;
 
-    std::shared_ptr<Ostrande::RebrickableDatabase> m_database;
-    mutable std::recursive_mutex m_lock;
+    Connection m_connection; // every thread but the GUI thread
+    Connection m_guiConnection; // the GUI thread
     int m_schemaVersion = 0;
     bool m_hasFTS = false;
     QString m_path;

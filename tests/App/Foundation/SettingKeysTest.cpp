@@ -132,21 +132,23 @@ TEST(SettingKeysTest, TypedReadsGiveTheDefaultOnlyForAnAbsentKey)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    Settings settings(folder.filePath(QStringLiteral("settings.ini")));
+    {
+        Settings settings(folder.filePath(QStringLiteral("settings.ini")));
 
-    EXPECT_TRUE(settings.value(SettingKeys::showRetired));
-    EXPECT_FALSE(settings.value(SettingKeys::catalogSortAscending));
-    EXPECT_EQ(settings.preferredCurrency(), QStringLiteral("USD"));
-    EXPECT_EQ(settings.value(SettingKeys::mainWindowGeometry), QRect());
-    EXPECT_FALSE(settings.contains(SettingKeys::showRetired.name));
+        EXPECT_TRUE(settings.value(SettingKeys::showRetired));
+        EXPECT_FALSE(settings.value(SettingKeys::catalogSortAscending));
+        EXPECT_EQ(settings.preferredCurrency(), QStringLiteral("USD"));
+        EXPECT_EQ(settings.value(SettingKeys::mainWindowGeometry), QRect());
+        EXPECT_FALSE(settings.contains(SettingKeys::showRetired.name));
 
-    // Stored values, the false and empty ones included, are read back as stored, under the declared name.
-    settings.setValue(SettingKeys::showRetired, false);
-    settings.setValue(SettingKeys::catalogSortAscending, true);
-    settings.setValue(SettingKeys::preferredCurrency, QStringLiteral("EUR"));
-    settings.setValue(SettingKeys::themeBrowserSearchText, QString());
-    settings.setValue(SettingKeys::mainWindowGeometry, QRect(10, 20, 300, 400));
-    settings.setValue(SettingKeys::mainWindowSplitterSizes, QVariantList { 200, 500, 300 });
+        // Stored values, the false and empty ones included, are read back as stored, under the declared name.
+        settings.setValue(SettingKeys::showRetired, false);
+        settings.setValue(SettingKeys::catalogSortAscending, true);
+        settings.setValue(SettingKeys::preferredCurrency, QStringLiteral("EUR"));
+        settings.setValue(SettingKeys::themeBrowserSearchText, QString());
+        settings.setValue(SettingKeys::mainWindowGeometry, QRect(10, 20, 300, 400));
+        settings.setValue(SettingKeys::mainWindowSplitterSizes, QVariantList { 200, 500, 300 });
+    }
 
     Settings reread(folder.filePath(QStringLiteral("settings.ini")));
     EXPECT_EQ(reread.optionalBool(QStringLiteral("sidebar.show.retired")), false);

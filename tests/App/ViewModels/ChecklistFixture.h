@@ -13,6 +13,7 @@
 #include "Models/CatalogSet.h"
 #include "Store/Container.h"
 #include "Store/Context.h"
+#include "ViewModels/PartsChecklistViewModel.h"
 
 #include <QUuid>
 
@@ -64,6 +65,13 @@ inline Kestrova::BrickSet *makeCopy(Kestrova::Context &context, const QString &s
     }
     EXPECT_TRUE(context.save().has_value());
     return copy;
+}
+
+// Loads the checklist and waits for its lines, which it reads on the catalog pool; false when they never come.
+inline bool loadChecklist(Kestrova::PartsChecklistViewModel &checklist)
+{
+    checklist.load();
+    return waitUntil([&] { return !checklist.isLoading(); });
 }
 
 } // namespace KestrovaTest

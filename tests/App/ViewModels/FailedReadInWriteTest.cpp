@@ -178,7 +178,7 @@ TEST_F(FailedReadInWriteTest, AChecklistCountWhosePartLookUpFailsMakesNoSecondRo
     SharedCatalog catalog(kChecklistCatalogRows);
     BrickSet *copy = KestrovaTest::makeCopy(context(), QStringLiteral("1000-1"));
     PartsChecklistViewModel vm(*copy, *m_container, testEnvironment());
-    vm.load();
+    ASSERT_TRUE(loadChecklist(vm));
     auto itemOf = [&](const QString &id) {
         for (const auto &item : vm.items())
             if (item.id == id)

@@ -6,6 +6,7 @@
 #include "Models/PartInventoryEntry.h"
 #include "Store/PendingChanges.h"
 #include "Store/StoreTestSupport.h"
+#include "ViewModels/ChecklistFixture.h"
 #include "ViewModels/InventoryViewModel.h"
 #include "ViewModels/PartsChecklistViewModel.h"
 #include "ViewModels/PartsTabViewModel.h"
@@ -67,7 +68,7 @@ TEST_F(PartCountsAgreeTest, aRegularAndASpareLineOfOnePartCountTheSameEverywhere
         BrickSet *copy = copyOf(set);
 
         PartsChecklistViewModel checklist(*copy, *container, environment());
-        checklist.load();
+        ASSERT_TRUE(loadChecklist(checklist));
         ASSERT_FALSE(checklist.items().empty());
         checklist.markAllComplete();
         const auto *black3001 = item(checklist, QStringLiteral("3001-0"));
@@ -100,7 +101,7 @@ TEST_F(PartCountsAgreeTest, aSetWhosePartsWereNeverSyncedShowsNoCompleteCheck)
     set->setSetNumber(QStringLiteral("60139-1"));
     BrickSet *copy = copyOf(set);
     PartsChecklistViewModel checklist(*copy, *container, environment());
-    checklist.load();
+    ASSERT_TRUE(loadChecklist(checklist));
     const auto *black3001 = item(checklist, QStringLiteral("3001-0"));
     ASSERT_TRUE(black3001);
     for (int i = 0; i < black3001->quantity; ++i)

@@ -8,7 +8,9 @@
 #include "Store/PendingChanges.h"
 #include "ViewModels/PartsChecklistViewModel.h"
 
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -48,7 +50,7 @@ protected:
     std::unique_ptr<VM> reloaded()
     {
         auto vm = std::make_unique<VM>(*m_copy, *m_container, testEnvironment());
-        vm->load();
+        EXPECT_TRUE(loadChecklist(*vm));
         return vm;
     }
 
@@ -88,8 +90,7 @@ TEST_F(PartsChecklistViewModelTest, LoadTakesTheNewestInventoryWithoutSparesAndF
     EXPECT_TRUE(vm->isLoading());
     EXPECT_TRUE(vm->items().empty());
     QSignalSpy loading(vm.get(), &VM::isLoadingChanged);
-    vm->load();
-    EXPECT_FALSE(vm->isLoading());
+    ASSERT_TRUE(loadChecklist(*vm));
     EXPECT_EQ(loading.count(), 1);
     // Seven regular lines of version 2; the spare 3001 Red and version 1 are left out.
     ASSERT_EQ(vm->items().size(), 7u);
@@ -111,6 +112,32 @@ TEST_F(PartsChecklistViewModelTest, LoadTakesTheNewestInventoryWithoutSparesAndF
     EXPECT_EQ(unknown.colorHex, QStringLiteral("808080"));
     EXPECT_EQ(unknown.category, QStringLiteral("Other"));
     EXPECT_EQ(vm->title(), QStringLiteral("Set 1000-1"));
+}
+
+// The catalog is read on the catalog pool, never on the GUI thread: while every thread of the pool is taken,
+// load() returns at once, still loading, and the lines come once a thread is free.
+TEST_F(PartsChecklistViewModelTest, TheCatalogIsReadOnTheCatalogPool)
+{
+    QThreadPool &pool = testCatalogPool();
+    const int threads = pool.maxThreadCount();
+    QSemaphore taken;
+    QSemaphore release;
+    for (int i = 0; i < threads; ++i)
+        pool.start([&] {
+            taken.release();
+            release.acquire();
+        });
+    const bool allTaken = taken.tryAcquire(threads, 20000);
+    auto vm = std::make_unique<VM>(*makeCopy(context(), QStringLiteral("1000-1")), *m_container, testEnvironment());
+    vm->load();
+    const bool stillLoading = vm->isLoading();
+    const bool noLines = vm->items().empty();
+    release.release(threads);
+    ASSERT_TRUE(allTaken);
+    EXPECT_TRUE(stillLoading);
+    EXPECT_TRUE(noLines);
+    ASSERT_TRUE(waitUntil([&] { return !vm->isLoading(); }));
+    EXPECT_EQ(vm->items().size(), 7u);
 }
 
 TEST_F(PartsChecklistViewModelTest, NothingToLoadEndsWithoutLines)
@@ -591,7 +618,7 @@ TEST(PartsChecklistSaveTest, RefusedCountsStayPendingAndAreStoredOnceTheStoreRec
     SharedCatalog catalog(kChecklistCatalogRows);
     BrickSet *copy = makeCopy(container->viewContext(), QStringLiteral("1000-1"));
     auto vm = std::make_unique<PartsChecklistViewModel>(*copy, *container, testEnvironment());
-    vm->load();
+    ASSERT_TRUE(loadChecklist(*vm));
 
     auto exec = [&](const char *sql) {
         sqlite3 *db = nullptr;
@@ -621,7 +648,7 @@ TEST(PartsChecklistSaveTest, RefusedCountsStayPendingAndAreStoredOnceTheStoreRec
     // Closed and opened again: the pending counts and their failure, not a silent 100%.
     vm.reset();
     vm = std::make_unique<PartsChecklistViewModel>(*copy, *container, testEnvironment());
-    vm->load();
+    ASSERT_TRUE(loadChecklist(*vm));
     EXPECT_EQ(vm->completionPercent(), 100);
     EXPECT_TRUE(vm->hasUnsavedCounts());
     EXPECT_FALSE(vm->saveError().isEmpty());
@@ -653,7 +680,7 @@ TEST(PartsChecklistReadTest, CountsThatCannotBeReadTakeNoChangeAndAreReadAgain)
     PendingChanges &changes = container->pendingChanges();
     {
         PartsChecklistViewModel counting(*copy, *container, testEnvironment());
-        counting.load();
+        ASSERT_TRUE(loadChecklist(counting));
         for (int i = 0; i < 5; ++i)
             counting.increment(*std::find_if(counting.items().begin(), counting.items().end(),
                 [&](const PartLine &line) { return line.id == blueKey; }));
@@ -676,8 +703,7 @@ TEST(PartsChecklistReadTest, CountsThatCannotBeReadTakeNoChangeAndAreReadAgain)
 
     execOnStoreFile(path, away);
     PartsChecklistViewModel vm(*copy, *container, testEnvironment());
-    vm.load();
-    EXPECT_FALSE(vm.isLoading());
+    ASSERT_TRUE(loadChecklist(vm));
     ASSERT_EQ(vm.items().size(), 7u) << "the lines come from the catalog";
     auto line = [&] {
         return *std::find_if(
@@ -709,7 +735,7 @@ TEST(PartsChecklistReadTest, CountsThatCannotBeReadTakeNoChangeAndAreReadAgain)
 
     // Unreadable at the next load: what was read stays shown; readable again, it is read by itself.
     execOnStoreFile(path, away);
-    vm.load();
+    ASSERT_TRUE(loadChecklist(vm));
     blue = line();
     EXPECT_FALSE(vm.readError().isEmpty());
     EXPECT_EQ(vm.ownedCount(blue), 5);

@@ -11,6 +11,7 @@
 #include <QIcon>
 #include <QLocale>
 #include <QMessageBox>
+#include <QSettings>
 #include <QThread>
 
 using namespace Kestrova;
@@ -125,6 +126,17 @@ TEST_F(StartupTest, ConstructionRegistersDefaultsAndStartsTheUpdater)
     EXPECT_EQ(m_app->networkMonitor().thread(), QThread::currentThread());
     EXPECT_EQ(&m_app->settings(), &Settings::shared());
     EXPECT_FALSE(m_app->showCatalogSetup());
+}
+
+// The settings file is written off the GUI thread; what was written last before the application goes is in it.
+TEST_F(StartupTest, TheSettingsAreInTheirFileWhenTheApplicationGoes)
+{
+    m_app = std::make_unique<KestrovaApp>();
+    Settings::shared().setValue(SettingKeys::inventoryStatusFilter, QStringLiteral("disposed"));
+    m_app.reset();
+    const std::filesystem::path file
+        = QSettings(QStringLiteral("Kestrova"), QStringLiteral("Kestrova")).fileName().toStdString();
+    EXPECT_NE(readFile(file).find("inventoryStatusFilter=disposed\n"), std::string::npos);
 }
 
 // No catalog: the sheet covers every main window, cannot be dismissed, and the daily check stores nothing.

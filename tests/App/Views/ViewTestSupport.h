@@ -29,7 +29,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
-#include <QSettings>
 #include <QTest>
 #include <QUuid>
 #include <QWidget>
@@ -45,10 +44,11 @@
 
 namespace KestrovaTest {
 
-// Every setting of the application's settings file removed (the test process has its own XDG folders).
+// Every setting of the application's settings removed (the test process has its own XDG folders).
 inline void clearAllSettings()
 {
-    QSettings(QStringLiteral("Kestrova"), QStringLiteral("Kestrova")).clear();
+    for (const Kestrova::SettingDeclaration &setting : Kestrova::declaredSettings())
+        Kestrova::Settings::shared().remove(setting.name);
 }
 
 // The small catalog of the catalog tests with its one picture address on a closed loopback port, so that

@@ -580,7 +580,7 @@ TEST_F(UnreadableChecklistWindowTest, CountsThatCannotBeReadAreSaidSoAndTakeNoCh
     const QString blue = QStringLiteral("3001-1"); // 8 blue bricks
     {
         PartsChecklistViewModel counting(*copy, *m_container, testEnvironment());
-        counting.load();
+        ASSERT_TRUE(loadChecklist(counting));
         const PartLine line = *std::find_if(counting.items().begin(), counting.items().end(),
             [&](const PartLine &candidate) { return candidate.id == blue; });
         for (int i = 0; i < 5; ++i)
