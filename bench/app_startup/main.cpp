@@ -317,6 +317,9 @@ struct StartRun
 // `view`: the page the window must show ("grid", "table"; "empty" for an empty collection).
 std::vector<StartRun> measureStarts(const QString &program, int starts, const char *view)
 {
+    // The children read the settings from the file: what this process set is written there first.
+    if (!Settings::shared().flush())
+        std::fprintf(stderr, "the settings could not be written; the starts use what the file holds\n");
     std::vector<StartRun> times;
     for (int i = 0; i < starts; ++i) {
         QProcess child;
