@@ -83,7 +83,8 @@ public:
         LegoInstructionsService &instructions, CatalogSource catalog, QObject *parent = nullptr);
     ~CatalogSetDetailViewModel() override;
 
-    // The keys of the set's add and wishlist change in the container's pending changes.
+    // The keys of the set's add and wishlist change in the container's pending changes (the wishlist's own
+    // removal uses the same key, so that one change of a set's wishlist entry waits at a time).
     static QString addKey(const QString &setNumber);
     static QString wishlistKey(const QString &setNumber);
 

@@ -9,6 +9,7 @@
 #include "Store/KeyPath.h"
 #include "Store/PendingChanges.h"
 #include "Store/RowListDiff.h"
+#include "ViewModels/CatalogSetDetailViewModel.h"
 
 namespace Kestrova {
 
@@ -130,7 +131,7 @@ QString WishlistModel::themeText(const CatalogSetResult &result) const
 void WishlistModel::removeFromWishlist(const QString &setNum)
 {
     // A removal not stored yet would take a second item of the number.
-    const QString changeKey = PendingChanges::key(QStringLiteral("wishlist"), setNum);
+    const QString changeKey = CatalogSetDetailViewModel::wishlistKey(setNum);
     if (m_container.pendingChanges().isPending(changeKey))
         return;
     setErrorText(QString());
