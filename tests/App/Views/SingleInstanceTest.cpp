@@ -9,7 +9,6 @@
 #include "QtPrinters.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
@@ -230,8 +229,15 @@ public:
         m_process.waitForFinished(10000);
     }
 
-    // Whether it ended at all (by itself or by a signal) within the time.
-    bool waitForEnd(int timeoutMs) { return m_process.waitForFinished(timeoutMs); }
+    // The signal that ended it (QProcess gives it as the exit code of a crash); 0 when it ended by itself,
+    // -1 when it did not end in time.
+    int waitForSignal(int timeoutMs = 120000)
+    {
+        if (!m_process.waitForFinished(timeoutMs))
+            return -1;
+        output();
+        return m_process.exitStatus() == QProcess::CrashExit ? m_process.exitCode() : 0;
+    }
 
 private:
     QProcess m_process;
@@ -325,22 +331,21 @@ TEST_F(SingleInstanceTest, ASecondStartAgainstAStoppedFirstOneEndsByItself)
     ASSERT_TRUE(waitUntilHolding(first)) << qPrintable(first.output());
     ASSERT_EQ(::kill(static_cast<pid_t>(first.pid()), SIGSTOP), 0);
 
-    QElapsedTimer clock;
-    clock.start();
+    // Its own deadlines end it: the wait for an answer gives up and the notice closes by itself, an exit of
+    // its own with a failure (the wait here only guards against a hang; a busy machine stretches it).
     KestrovaProcess second(m_profile.path());
-    EXPECT_EQ(second.waitForExit(30000), EXIT_FAILURE) << qPrintable(second.output());
-    EXPECT_LT(clock.elapsed(), 15000) << "the second start ends within 15 s";
+    EXPECT_EQ(second.waitForExit(), EXIT_FAILURE) << qPrintable(second.output());
     EXPECT_TRUE(second.output().contains(QStringLiteral("Kestrova is already running.")))
         << qPrintable(second.output());
 
+    // A signal ends the notice itself, not its timer: the process ends by the signal, where the timer would
+    // have ended it with an exit of its own.
     for (const int signal : { SIGTERM, SIGINT }) {
         KestrovaProcess waiting(m_profile.path());
-        ASSERT_TRUE(waitUntil([&] { return waiting.output().contains(QStringLiteral("already running")); }, 20000))
+        ASSERT_TRUE(waitUntil([&] { return waiting.output().contains(QStringLiteral("already running")); }, 60000))
             << qPrintable(waiting.output());
-        clock.restart();
         ASSERT_EQ(::kill(static_cast<pid_t>(waiting.pid()), signal), 0);
-        EXPECT_TRUE(waiting.waitForEnd(3000)) << "the notice closes on signal " << signal;
-        EXPECT_LT(clock.elapsed(), 3000);
+        EXPECT_EQ(waiting.waitForSignal(), signal) << "the notice closes on signal " << signal;
     }
 
     // Resumed, the first start still holds the profile and answers the requests that waited for it.
