@@ -10,31 +10,40 @@ namespace Kestrova {
 
 namespace {
 
-bool isPartSeparator(QChar c)
+bool isPartSeparator(char32_t c)
 {
-    return c.isSpace() || c == u',' || c == u'.' || c == u'/' || c == u'-';
+    return QChar::isSpace(c) || c == u',' || c == u'.' || c == u'/' || c == u'-';
 }
 
-// The text's runs of digits and runs of letters, in order; none when it holds anything else.
+// The text's runs of digits and runs of letters, in order; none when it holds anything else. A digit of any
+// script ("٥", "৩", "𞥕") stands in its run as the ASCII digit of its value; the invisible marks that set the
+// writing direction (the right-to-left mark of the Arabic dates) are passed over.
 std::optional<QStringList> partsOf(const QString &text)
 {
     QStringList parts;
     QString part;
+    bool inNumber = false;
     auto endPart = [&] {
         if (!part.isEmpty())
             parts.append(std::exchange(part, QString()));
     };
-    for (const QChar c : text) {
-        const bool digit = c >= u'0' && c <= u'9';
-        if (!digit && !c.isLetter()) {
+    for (const char32_t c : text.toUcs4()) {
+        const bool digit = QChar::isDigit(c);
+        if (!digit && !QChar::isLetter(c)) {
+            if (QChar::category(c) == QChar::Other_Format)
+                continue;
             if (!isPartSeparator(c))
                 return std::nullopt;
             endPart();
             continue;
         }
-        if (!part.isEmpty() && part.back().isLetter() != c.isLetter())
+        if (!part.isEmpty() && inNumber != digit)
             endPart();
-        part.append(c);
+        inNumber = digit;
+        if (digit)
+            part.append(QChar(u'0' + QChar::digitValue(c)));
+        else
+            part.append(QChar::fromUcs4(c));
     }
     endPart();
     return parts;
@@ -43,6 +52,19 @@ std::optional<QStringList> partsOf(const QString &text)
 bool isNumber(const QString &part)
 {
     return !part.isEmpty() && part.front().isDigit();
+}
+
+// The words that a date format quotes beside its numbers (the Bulgarian year mark "г."), case-folded.
+QStringList quotedWordsOf(const QString &format)
+{
+    QStringList words;
+    const QStringList pieces = format.split(u'\'');
+    for (qsizetype i = 1; i < pieces.size(); i += 2) // between a pair of quotes
+        if (const auto parts = partsOf(pieces[i]))
+            for (const QString &part : *parts)
+                if (!isNumber(part))
+                    words.append(part.toCaseFolded());
+    return words;
 }
 
 // The month a name stands for (1 to 12), in the locale's language or in English.
@@ -104,8 +126,12 @@ QString DateText::show(const QDate &date, const QLocale &locale)
 
 std::optional<QDate> DateText::read(const QString &text, const QLocale &locale)
 {
-    const auto parts = partsOf(text);
-    if (!parts || parts->size() != 3)
+    auto parts = partsOf(text);
+    if (!parts)
+        return std::nullopt;
+    const QStringList formatWords = quotedWordsOf(fieldFormat(locale));
+    parts->removeIf([&](const QString &part) { return !isNumber(part) && formatWords.contains(part.toCaseFolded()); });
+    if (parts->size() != 3)
         return std::nullopt;
     const QStringList &p = *parts;
     QStringList numbers;

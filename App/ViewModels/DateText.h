@@ -12,7 +12,10 @@ namespace Kestrova {
 // form in which such a field shows a date.
 //
 // A date is three parts, a day, a month and a year, with blanks or any of ",", ".", "/", "-" between them (or
-// nothing between a month name and a number). The year always has four digits: a two-digit year is refused
+// nothing between a month name and a number). Numbers are written in the decimal digits of any script ("١٥",
+// "১৫" and "15" are one number); the invisible marks that set the writing direction (around the numbers of an
+// Arabic date) are passed over, and so are the words that the locale's field form writes beside the numbers
+// (the Bulgarian year mark: "15.03.2024 г."). The year always has four digits: a two-digit year is refused
 // rather than put in a century the collector did not type. The month is
 // - a name, long or short, in English or in the locale's language, any letter case, in any place: "15 Mar
 //   2024", "01Jan1900", "March 15, 2024", "2024 mar 15" all read; the two numbers are then the day and the
@@ -30,8 +33,8 @@ public:
     static QDate lowest() { return QDate(1900, 1, 1); }
     static QDate highest() { return QDate(9999, 12, 31); }
 
-    // The locale's short numeric date with a four-digit year ("M/d/yyyy" in the United States); "yyyy-MM-dd"
-    // where the short form spells the month. It reads back with read().
+    // The locale's short numeric date with a four-digit year ("M/d/yyyy" in the United States), in the locale's
+    // digits; "yyyy-MM-dd" where the short form spells the month. It reads back with read() in every locale.
     static QString fieldFormat(const QLocale &locale = QLocale());
     // The date in fieldFormat().
     static QString show(const QDate &date, const QLocale &locale = QLocale());

@@ -15,6 +15,9 @@ namespace {
 const QLocale us(QLocale::English, QLocale::UnitedStates);
 const QLocale germany(QLocale::German, QLocale::Germany);
 const QLocale britain(QLocale::English, QLocale::UnitedKingdom);
+const QLocale bulgaria(QLocale::Bulgarian, QLocale::Bulgaria);
+const QLocale egypt(QLocale::Arabic, QLocale::Egypt);
+const QLocale iran(QLocale::Persian, QLocale::Iran);
 
 TEST(DateTextTest, ReadsADayAMonthAndAFourDigitYear)
 {
@@ -37,6 +40,14 @@ TEST(DateTextTest, ReadsADayAMonthAndAFourDigitYear)
         { "15 March 2024", germany, QDate(2024, 3, 15) }, // and English ones
         { "2024-03-04", us, QDate(2024, 3, 4) }, // a four-digit year first: year, month, day
         { "2024-03-04", germany, QDate(2024, 3, 4) },
+        { "15.03.2024 г.", bulgaria, QDate(2024, 3, 15) }, // the word the locale's form writes after the year
+        { "15.03.2024 Г", bulgaria, QDate(2024, 3, 15) },
+        { "15.03.2024", bulgaria, QDate(2024, 3, 15) },
+        { "15.03.2024 г.", germany, std::nullopt }, // a word of another locale's form
+        { "١٥/٣/٢٠٢٤", egypt, QDate(2024, 3, 15) }, // digits of other scripts
+        { "15/3/2024", egypt, QDate(2024, 3, 15) },
+        { "۲۰۲۴/۳/۱۵", iran, QDate(2024, 3, 15) },
+        { "2024-۰۳-15", us, QDate(2024, 3, 15) },
         { "29 Feb 2024", us, QDate(2024, 2, 29) },
         { "31 Dec 9999", us, QDate(9999, 12, 31) },
         { "29 Feb 2023", us, std::nullopt }, // a day the month does not have
@@ -68,6 +79,33 @@ TEST(DateTextTest, WhatAFieldShowsReadsBackAsItsDate)
             EXPECT_TRUE(shown.contains(QString::number(date.year()))) << "four-digit year: " << qPrintable(shown);
             EXPECT_EQ(DateText::read(shown, locale), date);
         }
+}
+
+// Every locale Qt knows (digits of other scripts, right-to-left marks, words beside the year), dates over two
+// centuries: a stride of 97 days meets every day of the month and every month, with one and two digits, and
+// the leap days and the ends of the range are added.
+TEST(DateTextTest, WhatAFieldShowsReadsBackInEveryLocale)
+{
+    std::vector<QDate> dates = { QDate(1900, 1, 1), QDate(1904, 2, 29), QDate(2000, 2, 29), QDate(2024, 2, 29),
+        QDate(2096, 2, 29), QDate(2100, 12, 31) };
+    for (QDate date(1900, 1, 1); date.year() <= 2100; date = date.addDays(97))
+        dates.push_back(date);
+    const QList<QLocale> locales
+        = QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+    ASSERT_GT(locales.size(), 100);
+    QStringList failed;
+    for (const QLocale &locale : locales) {
+        for (const QDate &date : dates) {
+            const QString shown = DateText::show(date, locale);
+            if (DateText::read(shown, locale) != date) {
+                failed.append(locale.name() + u' ' + shown);
+                break;
+            }
+        }
+    }
+    EXPECT_TRUE(failed.isEmpty()) << failed.size() << " of " << locales.size()
+                                  << " locales show a date that does not read back, e.g.:\n"
+                                  << qPrintable(failed.mid(0, 20).join(u'\n'));
 }
 
 } // namespace

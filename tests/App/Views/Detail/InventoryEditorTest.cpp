@@ -458,6 +458,36 @@ TEST_F(InventoryEditorTest, ATypedDateIsStoredAsTypedOnceItsEditingEnds)
     }
 }
 
+// In a locale whose dates carry digits of another script, right-to-left marks or a word after the year, a date
+// typed as the field shows dates is stored at Enter (and shown so again), not dropped for the stored date.
+TEST_F(InventoryEditorTest, ADateTypedAsTheFieldShowsDatesIsStoredInOtherScripts)
+{
+    const QLocale locales[] = { QLocale(QLocale::Bulgarian, QLocale::Bulgaria),
+        QLocale(QLocale::Arabic, QLocale::Egypt), QLocale(QLocale::Arabic, QLocale::Morocco),
+        QLocale(QLocale::Persian, QLocale::Iran), QLocale(QLocale::Bengali, QLocale::Bangladesh),
+        QLocale(QLocale::Marathi, QLocale::India), QLocale(QLocale::Nepali, QLocale::Nepal) };
+    const QDate typedDay(2024, 3, 15);
+    for (const QLocale &locale : locales) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        m_set = catalogSet(locale.name() + QStringLiteral("-1"), QStringLiteral("One copy"));
+        BrickSet *copy = datedCopy(QDate(2020, 6, 10));
+        InventoryTab *tab = makeTab(copy);
+        activate(tab);
+        DateField *field = tab->editor()->acquisitionDateField();
+        const QString typed = DateText::show(typedDay);
+        field->setFocus(Qt::TabFocusReason);
+        typeText(field, typed);
+        ASSERT_EQ(field->text(), typed);
+        EXPECT_FALSE(tab->editor()->viewModel().isSavePending()) << "nothing is taken while typing";
+        QTest::keyClick(field, Qt::Key_Return);
+        waitPastSaveDelay();
+        EXPECT_EQ(storedDay(copy->objectID(), dateFields[0]), typedDay);
+        EXPECT_EQ(field->text(), typed);
+        m_tabs.clear();
+    }
+}
+
 // The arrow keys step the date and store the day they land on; "No Date" shows only while no date is stored,
 // and a step below the lowest date moves the field to "No Date", which clears the stored date: the copy's row
 // and an editor opened again then show none. Up from "No Date" gives today; the calendar stores its pick.
