@@ -1,4 +1,5 @@
 #include "Foundation/AppPaths.h"
+#include "Foundation/Settings.h"
 #include "InstanceGuard.h"
 #include "KestrovaApp.h"
 #include "Models/PersistenceController.h"
@@ -124,6 +125,10 @@ int main(int argc, char *argv[])
     const Kestrova::InstanceGuard::Claim claim = instance.claim();
     switch (claim) {
     case Kestrova::InstanceGuard::Claim::first:
+        // The profile is this process's alone, and so are its settings: a lock of the settings file that no
+        // running process holds was left by a start killed while it wrote them, and no write waits for it.
+        Kestrova::Settings::shared().setSoleWriter();
+        break;
     case Kestrova::InstanceGuard::Claim::unguarded:
         break;
     case Kestrova::InstanceGuard::Claim::raisedRunning:

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSettings>
 
 #include <memory>
@@ -35,12 +36,24 @@ void makePrivateFile(const QSettings &settings)
     file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner);
 }
 
+// Removes the lock file that QSettings takes beside the settings file for a write, when no running process
+// holds it: QLockFile removes only a lock whose holder's lock on the open file is gone with its process. The
+// writes of this process run one at a time and this runs before one, so its own QSettings holds none now.
+void removeLeftLock(const QSettings &settings)
+{
+    QLockFile lock(settings.fileName() + QStringLiteral(".lock"));
+    if (lock.removeStaleLockFile())
+        qCInfo(Logger::general()) << "A lock file of the settings that no running process held was removed";
+}
+
 // Writes the changes into the file (read again first, so that its other keys stay as they are there) and
-// syncs it; false, logged, when the file could not be written.
-bool writeToFile(const QString &filePath, const Changes &changes)
+// syncs it; false, logged, when the file could not be written. `soleWriter`: see Settings::setSoleWriter().
+bool writeToFile(const QString &filePath, const Changes &changes, bool soleWriter)
 {
     const std::unique_ptr<QSettings> file = openSettingsFile(filePath);
     makePrivateFile(*file);
+    if (soleWriter)
+        removeLeftLock(*file);
     for (auto it = changes.begin(); it != changes.end(); ++it) {
         if (*it)
             file->setValue(it.key(), **it);
@@ -184,7 +197,7 @@ bool Settings::writeChanges()
             }
             m_unwritten.clear();
         }
-        if (!writeToFile(m_filePath, changes)) {
+        if (!writeToFile(m_filePath, changes, m_soleWriter)) {
             // The keys changed meanwhile are among them already; the values are taken again at the next write.
             std::lock_guard lock(m_mutex);
             for (auto it = changes.keyBegin(); it != changes.keyEnd(); ++it)
@@ -193,6 +206,11 @@ bool Settings::writeChanges()
             return false;
         }
     }
+}
+
+void Settings::setSoleWriter()
+{
+    m_soleWriter = true;
 }
 
 bool Settings::flush()

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVariant>
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 
@@ -27,6 +28,11 @@ namespace Kestrova {
 // The values are read from the file once, when the object is made, and kept in memory: reads are safe from
 // any thread and never touch the disk (a mutex held only to look a value up); another writer of the file is
 // not followed. Writes, flush() and the signal: the object's thread (the GUI thread).
+//
+// QSettings takes a lock file beside the settings file ("<file>.lock") for every write. A process killed
+// while it makes that lock can leave it empty, which QLockFile takes for a live lock until it is 30 s old:
+// every write meanwhile would wait for it, and so would the quit. Once the process writes the file alone
+// (setSoleWriter()), a lock file that no running process holds is removed before each write instead.
 //
 // The application object makes the one instance over the user's settings (shared()) and hands it to what
 // reads settings; a test may make its own over a file of its own. The keys are those of SettingKeys.h, read
@@ -74,6 +80,12 @@ public:
     // ended. True when the file holds them all; false when the write failed (logged; they stay to be written).
     bool flush();
 
+    // No other process writes the file (this one holds the profile: one Kestrova runs per profile), so a lock
+    // file of the settings file that no running process holds is one a killed write left: each write from now
+    // on removes it instead of waiting until it is 30 s old. A lock that a running process holds (a write
+    // under way, this process's own included) is never broken. Any thread.
+    void setSoleWriter();
+
 signals:
     void changed(const QString &key);
 
@@ -94,6 +106,7 @@ private:
     bool m_writing = false; // the writer thread writes (a change meanwhile is written by it afterwards)
     QTimer m_writeTimer; // the end of the event loop's pass in which a change was made
     QThreadPool m_writer; // one thread
+    std::atomic<bool> m_soleWriter = false; // read by the writes, on the writer thread or in flush()
 };
 
 } // namespace Kestrova
