@@ -49,8 +49,9 @@ class ObjectSelection;
 // meanwhile.
 //
 // The set's building-instruction booklets are looked up (loadInstructionsIfNeeded) only for sets of 2016 and
-// later, and kept in this model only: nothing is stored. A look-up that found none, or failed, leaves the
-// list empty, and the next showing asks again.
+// later, and kept in this model only: nothing is stored. A look-up of the set that runs already (another
+// detail's) is joined, not asked again. A look-up that found none, or failed, leaves the list empty, and the
+// next showing asks again.
 //
 // GUI thread only; the container and the sync service must outlive every add started here, the
 // instructions service the model.

@@ -29,7 +29,10 @@ QString saveFailedText(const QString &reason)
 }
 
 // Writes the answer of a booklet look-up for the set: one row per booklet, or the marker when the service
-// found none. Refused when the set is gone.
+// found none; nothing when the store holds rows of the set already (another answer for it was stored first:
+// two details asked, or a look-up ended before the other's rows were stored). Refused when the set is gone.
+// The rows are read here, in the write's own job, as the changes are stored one at a time: what an earlier
+// job stored is seen. A read that fails leaves nothing decided (the queue saves nothing then).
 KestrovaCore::Expected<void, QString> writeBooklets(
     Context &context, const ObjectID &setID, const QList<LegoInstructionsService::Instruction> &instructions)
 {
@@ -37,6 +40,8 @@ KestrovaCore::Expected<void, QString> writeBooklets(
     if (!set)
         //% "The set is no longer in the collection store."
         return KestrovaCore::unexpected(qtTrId("catalog.detail.syncedSetGone"));
+    if (!set->cachedInstructions().isEmpty())
+        return {};
     if (instructions.isEmpty()) {
         auto *marker = context.insert<CachedInstructionURL>();
         marker->setPdfURL(SetDetailViewModel::noInstructionsMarker);

@@ -97,10 +97,12 @@ public:
     void toggleFavorite();
 
     // Looks the set's booklets up once: only for a set of firstInstructionsYear or later that has no
-    // booklet row at all (the "none" marker included), and not while a look-up runs. The answer is stored
-    // as one row per booklet, or the marker when the service found none. A failed look-up (no answer, an
-    // answer outside 2xx, an unreadable answer) stores nothing, so that a later showing asks again. True
-    // when a look-up started.
+    // booklet row at all (the "none" marker included), and not while this model's look-up runs. A look-up
+    // of the set that runs already (an earlier detail's, also one that went, or a catalog detail's) is
+    // joined, not asked again: the service runs one per set at a time. The answer is stored as one row per
+    // booklet, or the marker when the service found none, unless the set has rows by the time the write
+    // runs (then it adds nothing). A failed look-up (no answer, an answer outside 2xx, an unreadable
+    // answer) stores nothing, so that a later showing asks again. True when a look-up started or was joined.
     bool loadInstructionsIfNeeded();
     // The booklets this model's last look-up found, in the order of CatalogSet::availableInstructions(): what
     // the detail shows while the set has no booklet row (their save has not gone through).

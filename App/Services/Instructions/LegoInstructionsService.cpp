@@ -10,6 +10,7 @@
 #include <KestrovaCore/SetNumberNormalizer.h>
 #include <KestrovaCore/Version.h>
 
+#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <nlohmann/json.hpp>
@@ -152,6 +153,11 @@ std::optional<LegoInstructionsService::Instruction> booklet(const json &entry)
     return instruction;
 }
 
+QString baseNumberOf(const QString &setNumber)
+{
+    return QString::fromStdString(KestrovaCore::SetNumberNormalizer::baseNumber(setNumber.toStdString()));
+}
+
 LegoInstructionsService::Result failure(LegoInstructionsService::Error::Kind kind, QString message, long status = 0)
 {
     LegoInstructionsService::Result result;
@@ -206,8 +212,7 @@ std::optional<QString> LegoInstructionsService::endpointURL() const
 
 std::optional<QString> LegoInstructionsService::instructionsPageURL(const QString &setNumber) const
 {
-    const QString base = QString::fromStdString(KestrovaCore::SetNumberNormalizer::baseNumber(setNumber.toStdString()));
-    return WebAddress::https(host(), QLatin1String(instructionsPagePath) + base);
+    return WebAddress::https(host(), QLatin1String(instructionsPagePath) + baseNumberOf(setNumber));
 }
 
 QByteArray LegoInstructionsService::requestBody(const QString &baseNumber)
@@ -223,12 +228,33 @@ QByteArray LegoInstructionsService::requestBody(const QString &baseNumber)
 QFuture<LegoInstructionsService::Result> LegoInstructionsService::fetchInstructions(
     const QString &setNumber, std::stop_token stop)
 {
-    return QtConcurrent::run(&m_pool, [this, setNumber, stop] { return fetch(setNumber, stop); });
+    if (stop.stop_possible())
+        return QtConcurrent::run(&m_pool, [this, setNumber, stop] { return fetch(setNumber, stop); });
+    const QString base = baseNumberOf(setNumber);
+    std::lock_guard lock(m_runningMutex);
+    if (const auto running = m_running.constFind(base); running != m_running.cend())
+        return *running;
+    return startSharedLookUp(base);
+}
+
+QFuture<LegoInstructionsService::Result> LegoInstructionsService::startSharedLookUp(const QString &baseNumber)
+{
+    QFuture<Result> lookUp = QtConcurrent::run(&m_pool, [this, baseNumber] {
+        // Also when the request throws. The entry is this look-up's: it was made under the lock before this
+        // runs, and no other look-up of the number starts while it stands.
+        const auto forget = qScopeGuard([this, &baseNumber] {
+            std::lock_guard lock(m_runningMutex);
+            m_running.remove(baseNumber);
+        });
+        return fetch(baseNumber, {});
+    });
+    m_running.insert(baseNumber, lookUp);
+    return lookUp;
 }
 
 LegoInstructionsService::Result LegoInstructionsService::fetch(const QString &setNumber, std::stop_token stop) const
 {
-    const QString base = QString::fromStdString(KestrovaCore::SetNumberNormalizer::baseNumber(setNumber.toStdString()));
+    const QString base = baseNumberOf(setNumber);
     const std::optional<QString> endpoint = endpointURL();
     if (!endpoint) {
         // The value is not logged: a refused setting may hold a user name or password.

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QFuture>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QThreadPool>
 #include <QUrl>
 
+#include <mutex>
 #include <optional>
 #include <stop_token>
 
@@ -14,8 +16,15 @@ namespace Kestrova {
 class Settings;
 
 // Asks the toy maker's building-instructions service (a GraphQL endpoint) which
-// booklets exist for a set. Keeps nothing: every call sends one request, and
-// callers store the answer (CachedInstructionURL rows).
+// booklets exist for a set. Keeps no answer: callers store it
+// (CachedInstructionURL rows).
+//
+// One look-up per set at a time: a call for a set whose look-up runs (the same
+// number before its first "-", asked by any caller) sends nothing and gets
+// that look-up's future, so every caller takes the one outcome. A call after
+// that look-up ended sends a new request. A call with a stop token that can be stopped is the exception:
+// it runs a look-up of its own, neither joined nor joining, so that its stop
+// ends no one else's look-up.
 //
 // A request that could not be sent or answered, and an answer outside 200-299,
 // is an error, so that a caller can tell "this set has no booklets" (an empty
@@ -78,7 +87,8 @@ public:
     LegoInstructionsService &operator=(const LegoInstructionsService &) = delete;
 
     // The booklets of a set; only the part before the first "-" of the set
-    // number is sent.
+    // number is sent. Joins the set's running look-up unless `stop` can be
+    // stopped (above).
     QFuture<Result> fetchInstructions(const QString &setNumber, std::stop_token stop = {});
     void shutdown();
 
@@ -99,11 +109,17 @@ public:
 
 private:
     Result fetch(const QString &setNumber, std::stop_token stop) const;
+    // Starts the shared look-up of a base number; m_runningMutex is held.
+    QFuture<Result> startSharedLookUp(const QString &baseNumber);
     QString host() const;
 
     const QString m_host;
     const Settings *m_settings = nullptr;
     std::stop_source m_quit;
+    // The shared look-ups that run, by base number. A look-up removes its own
+    // entry as its last step, so a later call starts a new one.
+    std::mutex m_runningMutex;
+    QHash<QString, QFuture<Result>> m_running;
     QThreadPool m_pool;
 };
 

@@ -57,7 +57,7 @@ inline std::string instructionsAnswer(const std::string &entries)
 }
 
 // The building-instructions service and booklet covers on one loopback TLS server: POST answers with the
-// status and body set last; GET /cover.png is a small blue picture.
+// status and body set last when the request came; GET /cover.png is a small blue picture.
 class InstructionsServer
 {
 public:
@@ -66,10 +66,12 @@ public:
         m_tls.server().Post(
             Kestrova::LegoInstructionsService::endpointPath, [this](const httplib::Request &, httplib::Response &res) {
                 std::unique_lock lock(m_mutex);
-                ++m_requests;
-                m_released.wait(lock, [this] { return !m_held; });
-                res.status = m_status;
-                res.set_content(m_body, "application/json");
+                const int turn = m_requests++;
+                const int status = m_status;
+                const std::string body = m_body;
+                m_released.wait(lock, [this, turn] { return !m_held || turn < m_releasedTurns; });
+                res.status = status;
+                res.set_content(body, "application/json");
             });
         m_tls.server().Get("/cover.png", [](const httplib::Request &, httplib::Response &res) {
             res.set_content(pngOf(90, 120, QColor(40, 90, 200)), "image/png");
@@ -93,6 +95,16 @@ public:
     {
         std::lock_guard lock(m_mutex);
         m_held = true;
+        m_releasedTurns = m_requests;
+    }
+    // Lets the next held answer go, in the order their requests came; the later ones stay held.
+    void releaseNextAnswer()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            ++m_releasedTurns;
+        }
+        m_released.notify_all();
     }
     void releaseAnswers()
     {
@@ -114,6 +126,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_released;
     bool m_held = false;
+    int m_releasedTurns = 0; // while held: the requests before this turn are answered
     int m_status = 200;
     std::string m_body = instructionsAnswer("");
     int m_requests = 0;
@@ -285,6 +298,38 @@ protected:
     std::vector<std::unique_ptr<Kestrova::SetDetailView>> m_views;
     int m_inventoryBuilds = 0;
     int m_partsBuilds = 0;
+};
+
+// The detail fixture over a store file in a folder of the test, which another program's connection can lock.
+class StoreFileDetailFixture : public DetailFixture
+{
+protected:
+    void SetUp() override
+    {
+        DetailFixture::SetUp();
+        m_sync.reset();
+        auto opened = Kestrova::Container::open(Kestrova::CollectionModel::model(), storePath());
+        ASSERT_TRUE(opened.has_value());
+        m_container = std::move(*opened);
+        makeSync();
+    }
+
+    void TearDown() override
+    {
+        DetailFixture::TearDown();
+        m_container.reset(); // before the folder of its file goes
+    }
+
+    QString storePath() const { return QString::fromStdString(m_storeFolder.file("Kestrova.sqlite").string()); }
+
+    // What the store file holds, read through a context of its own.
+    int storedCount(const Kestrova::FetchRequest &request)
+    {
+        auto reader = m_container->newBackgroundContext();
+        return storeCount(*reader, request);
+    }
+
+    TempDir m_storeFolder;
 };
 
 } // namespace KestrovaTest

@@ -27,34 +27,9 @@ namespace {
 
 using CatalogSetResult = RebrickableCatalog::CatalogSetResult;
 
-// The detail fixture over a store file, which another program's connection can lock.
-class WaitingChangesTest : public DetailFixture
+class WaitingChangesTest : public StoreFileDetailFixture
 {
 protected:
-    void SetUp() override
-    {
-        DetailFixture::SetUp();
-        m_sync.reset();
-        auto opened = Container::open(CollectionModel::model(), storePath());
-        ASSERT_TRUE(opened.has_value());
-        m_container = std::move(*opened);
-        makeSync();
-    }
-
-    void TearDown() override
-    {
-        DetailFixture::TearDown();
-        m_container.reset(); // before the folder of its file goes
-    }
-
-    QString storePath() const { return QString::fromStdString(m_storeFolder.file("Kestrova.sqlite").string()); }
-
-    int storedCount(const FetchRequest &request)
-    {
-        auto reader = m_container->newBackgroundContext();
-        return storeCount(*reader, request);
-    }
-
     static CatalogSetResult catalogResult(const QString &number)
     {
         const auto result = RebrickableCatalog::shared()->lookupSet(number);
@@ -83,8 +58,6 @@ protected:
             return false;
         });
     }
-
-    TempDir m_storeFolder;
 };
 
 TEST_F(WaitingChangesTest, AnAddWaitingForTheStoreShowsAfterComingBackAndTakesNoSecond)
