@@ -188,24 +188,18 @@ bool CatalogSetDetailViewModel::startAdding()
         finishAdding(unexpected(reason));
         return true;
     }
-    // The set's facts and its copy in one save, kept until stored (another program's lock) as one collector's
-    // action, also when this model goes away meanwhile; the parts follow once it is stored.
-    Container *container = &m_container;
-    CatalogSyncService *sync = &m_sync;
+    // The set's facts, its parts inventory and its copy in one save, kept until stored (another program's lock)
+    // as one collector's action, also when this model goes away meanwhile: the job needs nothing of it.
     submitCopy(
-        *container, addKey(number), m_catalogSet.name,
-        [reader, number](Context &context) -> KestrovaCore::Expected<CatalogSet *, QString> {
-            auto set = CatalogSyncService::writeSetFacts(context, *reader, number);
+        m_container, addKey(number), m_catalogSet.name,
+        [reader, number, catalogHost = m_sync.catalogHost()](
+            Context &context) -> KestrovaCore::Expected<CatalogSet *, QString> {
+            auto set = CatalogSyncService::writeSet(context, *reader, number, catalogHost);
             if (!set)
                 return unexpected(CatalogSyncService::describe(set.error()));
             return *set;
         },
-        this,
-        [this, container, sync, number](const AddResult &created) {
-            if (created)
-                sync->syncSet(number, &container->viewContext(), [](const auto &) {});
-            finishAdding(created);
-        });
+        this, [this](const AddResult &created) { finishAdding(created); });
     return true;
 }
 

@@ -28,11 +28,10 @@ class ObjectSelection;
 // stored yet, and the text of the last failed action.
 //
 // Actions:
-// - startAdding(): the set's catalog facts and one new copy (a new UUID, added now, acquisition "unknown")
-//   are stored in one save, as one collector's action of the container's pending changes under the key
-//   addKey(set number). The add runs to its end even when this model goes away meanwhile; the model hears the
-//   outcome only while it lives, and then has the sync service copy the set's parts inventory (else the set's
-//   next sync copies it).
+// - startAdding(): the set's catalog facts, its latest parts inventory and one new copy (a new UUID, added
+//   now, acquisition "unknown") are stored in one save, as one collector's action of the container's pending
+//   changes under the key addKey(set number). The add runs to its end even when this model goes away
+//   meanwhile (the model hears the outcome only while it lives): what it stores does not depend on the model.
 // - toggleWishlist(): adds a wishlist entry for the set, or deletes the first entry of the set number and
 //   asks the host to close the detail (dismissRequested) once that is stored.
 //
@@ -53,8 +52,8 @@ class ObjectSelection;
 // detail's) is joined, not asked again. A look-up that found none, or failed, leaves the list empty, and the
 // next showing asks again.
 //
-// GUI thread only; the container and the sync service must outlive every add started here, the
-// instructions service the model.
+// GUI thread only; the container must outlive every add started here, the sync service and the instructions
+// service the model.
 class CatalogSetDetailViewModel : public QObject
 {
     Q_OBJECT

@@ -321,6 +321,22 @@ private:
     std::unordered_map<const CatalogSetPart *, bool> m_written;
 };
 
+// Writes the inventory's lines over the set's rows in `context` and dates the set's parts copy; false when
+// stopped first (the context then holds part of the lines, not to be saved).
+bool copyInventory(Context &context, CatalogSet &set,
+    const std::vector<RebrickableCatalog::CatalogInventoryPartResult> &lines, const CatalogFacts &facts,
+    std::stop_token stop)
+{
+    PartsCopy copy(context, set, facts);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i % kLinesPerStopCheck == 0 && stop.stop_requested())
+            return false;
+        copy.copy(lines[i]);
+    }
+    set.setPartsSyncDate(QDateTime::currentDateTimeUtc());
+    return true;
+}
+
 // Fills the theme fields only while they are empty: a name or path already there (say from an import) stays.
 void fillTheme(CatalogSet &set, const RebrickableCatalog &catalog, qint64 themeID)
 {
@@ -537,6 +553,22 @@ CatalogSyncService::SetResult CatalogSyncService::saveSetFacts(const Rebrickable
     return (*set)->objectID();
 }
 
+KestrovaCore::Expected<CatalogSet *, CatalogSyncService::Failure> CatalogSyncService::writeSet(
+    Context &context, const RebrickableCatalog &catalog, const QString &setNumber, const QString &catalogHost)
+{
+    auto set = writeSetFacts(context, catalog, setNumber);
+    if (!set)
+        return set;
+    const auto lines = catalog.fetchInventoryParts((*set)->setNumber(), catalogHost);
+    copyInventory(context, **set, lines, CatalogFacts(catalog, lines), {});
+    return set;
+}
+
+QString CatalogSyncService::catalogHost() const
+{
+    return m_catalogHost ? m_catalogHost() : QString();
+}
+
 KestrovaCore::Expected<CatalogSet *, CatalogSyncService::Failure> CatalogSyncService::writeSetFacts(
     Context &context, const RebrickableCatalog &catalog, const QString &setNumber)
 {
@@ -575,22 +607,17 @@ void CatalogSyncService::syncParts(const QString &setNumber, const ObjectID &set
         qCCritical(Logger::sync(), "Catalog unavailable for parts sync of %s", qUtf8Printable(setNumber));
         return;
     }
-    const auto lines = catalog->fetchInventoryParts(setNumber, m_catalogHost ? m_catalogHost() : QString());
+    const auto lines = catalog->fetchInventoryParts(setNumber, catalogHost());
     const CatalogFacts facts(*catalog, lines);
 
     const std::lock_guard partsLock(m_partsMutex);
     const std::unique_ptr<Context> context = m_container.newBackgroundContext();
     auto *set = context->existingObject<CatalogSet>(setID);
     if (set) {
-        PartsCopy copy(*context, *set, facts);
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (i % kLinesPerStopCheck == 0 && stop.stop_requested()) {
-                qCInfo(Logger::sync(), "Parts sync of %s cancelled", qUtf8Printable(setNumber));
-                return;
-            }
-            copy.copy(lines[i]);
+        if (!copyInventory(*context, *set, lines, facts, stop)) {
+            qCInfo(Logger::sync(), "Parts sync of %s cancelled", qUtf8Printable(setNumber));
+            return;
         }
-        set->setPartsSyncDate(QDateTime::currentDateTimeUtc());
         if (auto saved = saveUnlessAReadFailed(*context); !saved) {
             qCCritical(Logger::sync(), "Failed to sync parts for %s: %s", qUtf8Printable(setNumber),
                 qUtf8Printable(storeErrorText(saved.error())));

@@ -130,11 +130,17 @@ public:
     // writing anything, with the store's error when the set cannot be saved, and with cancelled when stopped
     // before the set was written.
     SetResult syncSetAndWait(const QString &setNumber, std::stop_token stop = {});
-    // What syncSetAndWait stores of the set itself, written into `context` and not saved: its CatalogSet,
-    // found by number or inserted. Fails with setNotFound, or the store's error when the look-up fails. The
-    // caller's save takes it (an add that the store refused at first, kept with the new copy in one save).
-    static KestrovaCore::Expected<CatalogSet *, Failure> writeSetFacts(
-        Context &context, const RebrickableCatalog &catalog, const QString &setNumber);
+    // What syncSetAndWait stores, written into `context` and not saved: the set's CatalogSet, found by number
+    // or inserted, and its latest parts inventory over the rows the store holds (a line, part or colour stored
+    // already is updated, never stored twice), with partsSyncDate. `catalogHost` completes part-image addresses
+    // (catalogHost()). Fails with setNotFound, or the store's error when the set's look-up fails; a read that
+    // fails later is the context's (Context::takeReadFailure). The caller's save takes it all: an add stores
+    // the set with its new copy in one save, also when the store refused it at first. It takes none of the
+    // service's locks, since the save comes after it returns.
+    static KestrovaCore::Expected<CatalogSet *, Failure> writeSet(
+        Context &context, const RebrickableCatalog &catalog, const QString &setNumber, const QString &catalogHost);
+    // The "catalogHost" setting as the parts copies read it now.
+    QString catalogHost() const;
 
     // Copies the set's latest inventory into the store in one context and one save, and sets the set's
     // partsSyncDate. Never fails to the caller: failures are logged and nothing of the run is stored.
@@ -162,6 +168,10 @@ private:
 
     std::stop_token shutdownToken() const;
     template <typename Job> void startCall(QThreadPool &pool, QObject *context, std::stop_token stop, Job job);
+
+    // The set's CatalogSet, found by number or inserted, with the catalog's facts, in `context`.
+    static KestrovaCore::Expected<CatalogSet *, Failure> writeSetFacts(
+        Context &context, const RebrickableCatalog &catalog, const QString &setNumber);
 
     SetResult runSyncSet(const QString &setNumber, std::stop_token stop);
     SetResult saveSetFacts(const RebrickableCatalog &catalog, const QString &number);

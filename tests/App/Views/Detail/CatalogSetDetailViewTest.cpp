@@ -89,7 +89,7 @@ TEST_F(CatalogSetDetailViewTest, AddingMakesOneCopyAndViewInCollectionOpensIt)
     EXPECT_EQ(opened.front().front().value<ObjectID>(), copy->objectID());
 }
 
-// The add goes on without its view: the sync's answer still creates and saves the copy.
+// The add goes on without its view: the copy is created and saved, with the set's parts inventory.
 TEST_F(CatalogSetDetailViewTest, AnAddFinishesAfterItsViewIsGone)
 {
     auto detail = makeDetail(QStringLiteral("60246-1"));
@@ -99,6 +99,7 @@ TEST_F(CatalogSetDetailViewTest, AnAddFinishesAfterItsViewIsGone)
     ASSERT_TRUE(waitUntil([&] { return copies().size() == 1; }));
     ASSERT_TRUE(copies().front()->catalogSet());
     EXPECT_EQ(copies().front()->catalogSet()->setNumber(), QStringLiteral("60246-1"));
+    EXPECT_EQ(copies().front()->catalogSet()->catalogSetParts().size(), 3);
     EXPECT_FALSE(context().hasChanges());
 }
 

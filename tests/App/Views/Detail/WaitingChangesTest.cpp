@@ -1,12 +1,16 @@
 // The details while another program holds the store's write lock: an add to the collection and a wishlist
 // change that wait for the store are shown as waiting, also by a detail of the set made anew after the
 // collector selected another set and came back, and take no second change meanwhile; booklets found while
-// the store is locked are shown before they are stored. The catalog detail with its add waiting is saved as
+// the store is locked are shown before they are stored. An add stored after its detail is gone stores the
+// set's parts inventory with it. The catalog detail with its add waiting is saved as
 // catalog-detail-add-waiting.png in the build folder's screenshots.
 
 #include "DetailTestSupport.h"
 
 #include "Models/CachedInstructionURL.h"
+#include "Models/CatalogColor.h"
+#include "Models/CatalogPart.h"
+#include "Models/CatalogSetPart.h"
 #include "Store/KeyPath.h"
 #include "Store/PendingChanges.h"
 #include "ViewModels/CatalogSetDetailViewModel.h"
@@ -58,6 +62,29 @@ protected:
             return false;
         });
     }
+
+    // The parts lines of the set in the store of `container`, as "part/colour xquantity" (" spare"), sorted.
+    static QString storedLines(Container &container, const QString &number)
+    {
+        auto reader = container.newBackgroundContext();
+        FetchRequest request = CatalogSetPart::fetchRequest();
+        request.setPredicate(key(QStringLiteral("catalogSet.setNumber")) == number);
+        const auto rows = reader->fetch<CatalogSetPart>(request);
+        if (!rows)
+            return QStringLiteral("the fetch failed: ") + rows.error().userText();
+        QStringList lines;
+        for (CatalogSetPart *row : *rows) {
+            const QString part = row->catalogPart() ? row->catalogPart()->partNumber() : QStringLiteral("?");
+            const QString color
+                = row->catalogColor() ? QString::number(row->catalogColor()->colorID()) : QStringLiteral("?");
+            lines << QStringLiteral("%1/%2 x%3%4")
+                         .arg(part, color)
+                         .arg(row->quantity())
+                         .arg(row->isSpare() ? QStringLiteral(" spare") : QString());
+        }
+        lines.sort();
+        return lines.join(QStringLiteral(", "));
+    }
 };
 
 TEST_F(WaitingChangesTest, AnAddWaitingForTheStoreShowsAfterComingBackAndTakesNoSecond)
@@ -100,6 +127,81 @@ TEST_F(WaitingChangesTest, AnAddWaitingForTheStoreShowsAfterComingBackAndTakesNo
     EXPECT_EQ(storedCount(falconCopies), 1);
     EXPECT_TRUE(detail->viewInCollectionButton()->isVisible());
     EXPECT_FALSE(detail->findChild<QWidget *>(QStringLiteral("addingSet"))->isVisible());
+}
+
+// The collector adds a set while another program holds the store's lock and leaves the detail before the lock
+// goes: the add, stored later without its detail, stores the set's facts and its parts inventory with the copy,
+// and a set whose parts the store holds already gets none of them twice.
+TEST_F(WaitingChangesTest, AnAddStoredAfterItsDetailIsGoneStoresTheSetsParts)
+{
+    MainWindow *window = makeWindow();
+    ContentView &view = *window->contentView();
+    const struct
+    {
+        const char *name;
+        QString number;
+        bool partsStoredBefore;
+        QString lines; // the latest inventory of the catalog fixture
+    } cases[] = {
+        { "a set new to the store", QStringLiteral("60246-1"), false,
+            QStringLiteral("3001/0 x6, 3001/47 x2 spare, 3003/0 x4") },
+        { "a set whose parts are stored", QStringLiteral("75192-1"), true, QStringLiteral("3001/0 x1") },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.partsStoredBefore) {
+            bool synced = false;
+            m_sync->syncSet(c.number, &context(), [&](const CatalogSyncService::SetResult &result) {
+                EXPECT_TRUE(result.has_value());
+                synced = true;
+            });
+            ASSERT_TRUE(waitUntil([&] { return synced; }));
+            ASSERT_EQ(storedLines(*m_container, c.number), c.lines);
+        }
+        view.selection().setCatalogSet(catalogResult(c.number));
+        drainEvents();
+        ASSERT_TRUE(view.catalogSetDetail());
+        const QPointer<CatalogSetDetailViewModel> detail = &view.catalogSetDetail()->viewModel();
+
+        HeldWriteLock lock(storePath());
+        view.catalogSetDetail()->addButton()->click();
+        ASSERT_TRUE(waitsForTheLock(QStringLiteral("to the collection")));
+        view.selection().setCatalogSet(catalogResult(QStringLiteral("6080-1")));
+        drainEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(detail.isNull()) << "the detail that made the add is gone";
+
+        lock.release();
+        m_container->pendingChanges().storeAll();
+        ASSERT_TRUE(waitUntil([&] { return m_container->pendingChanges().pendingCount() == 0; }));
+        drainEvents();
+        FetchRequest copies = BrickSet::fetchRequest();
+        copies.setPredicate(key(QStringLiteral("catalogSet.setNumber")) == c.number);
+        EXPECT_EQ(storedCount(copies), 1);
+        EXPECT_EQ(storedLines(*m_container, c.number), c.lines);
+    }
+
+    // What the file holds, read by a store opened on it anew.
+    auto reopened = Container::open(CollectionModel::model(), storePath());
+    ASSERT_TRUE(reopened.has_value());
+    Container &store = **reopened;
+    auto reader = store.newBackgroundContext();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FetchRequest request = CatalogSet::fetchRequest();
+        request.setPredicate(key(QStringLiteral("setNumber")) == c.number);
+        const auto sets = reader->fetch<CatalogSet>(request);
+        ASSERT_TRUE(sets.has_value());
+        ASSERT_EQ(sets->size(), 1);
+        CatalogSet *set = sets->front();
+        EXPECT_EQ(set->name(), catalogResult(c.number).name);
+        EXPECT_TRUE(set->partsSyncDate().has_value());
+        EXPECT_EQ(set->brickSets().size(), 1);
+        EXPECT_EQ(storedLines(store, c.number), c.lines);
+    }
+    // The two sets share part 3001 in black: one row of each part and colour.
+    EXPECT_EQ(storeCount(*reader, CatalogPart::fetchRequest()), 2);
+    EXPECT_EQ(storeCount(*reader, CatalogColor::fetchRequest()), 2);
 }
 
 TEST_F(WaitingChangesTest, AWishlistChangeWaitingForTheStoreShowsOnItsButton)
