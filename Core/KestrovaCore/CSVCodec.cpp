@@ -258,31 +258,38 @@ std::string encode(std::span<const InventoryRecord> records)
 
 Expected<DecodeResult, DecodeError> decode(std::string_view text)
 {
-    // A line that a quoted field runs onto is a record of its own when it holds an id, too: the last line of
-    // a note carries the columns after "notes", and with nine commas of its own the header's number of fields.
+    // A line that a quoted field runs over is a record of its own when it holds an id, too: the last line of a
+    // note carries the columns after "notes", and with nine commas of its own the header's number of fields.
     std::optional<Header> names;
-    const std::vector<std::string_view> records
-        = CSVSyntax::splitRecords(text, [&names](std::string_view header, std::string_view line) {
+    const CSVSyntax::Records read
+        = CSVSyntax::readRecords(text, [&names](std::string_view header, std::string_view line) {
               if (!names)
                   names.emplace(header);
-              const auto id = DataLine(line, *names).value(Column::id);
+              const DataLine fields(line, *names); // the id views one of its fields
+              const auto id = fields.value(Column::id);
               return id && Uuid::parse(*id);
           });
+    const std::vector<CSVSyntax::Record> &records = read.records;
     if (records.empty())
         return unexpected(DecodeError::emptyFile);
-    const Header header(records.front());
+    const Header header(records.front().text);
     if (!header.contains(Column::id) || !header.contains(Column::setNumber))
         return unexpected(DecodeError::missingRequiredColumns);
 
     const Date now = chr::time_point_cast<chr::milliseconds>(chr::system_clock::now());
+    const auto lineText = [](std::size_t line) { return "Line " + std::to_string(line) + ": "; };
     DecodeResult result;
+    auto runOn = read.runOnFields.begin();
     for (std::size_t i = 1; i < records.size(); ++i) {
-        if (CSVSyntax::endsInsideQuotes(records[i]))
-            result.errors.push_back("Line " + std::to_string(i + 1) + ": unclosed quote");
-        else if (auto record = recordOf(DataLine(records[i], header), now))
-            result.records.push_back(std::move(*record));
+        const CSVSyntax::Record &record = records[i];
+        if (CSVSyntax::endsInsideQuotes(record.text))
+            result.errors.push_back(lineText(record.line) + "unclosed quote");
+        else if (auto decoded = recordOf(DataLine(record.text, header), now))
+            result.records.push_back(std::move(*decoded));
         else
-            result.errors.push_back("Line " + std::to_string(i + 1) + ": missing id or set_number");
+            result.errors.push_back(lineText(record.line) + "missing id or set_number");
+        for (; runOn != read.runOnFields.end() && runOn->record == i; ++runOn)
+            result.notes.push_back(lineText(runOn->openedOn) + CSVSyntax::runOnDescription(*runOn));
     }
     return result;
 }

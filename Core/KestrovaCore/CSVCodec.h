@@ -12,11 +12,14 @@
 // empty field.
 //
 // Reading finds columns by header name (order, extra and missing optional columns do not matter), trims
-// blanks from every value and treats an empty value as absent. A line without a canonical id or without a
-// set number is skipped with "Line <n>: missing id or set_number", and a line with a quoted field that is not
-// closed on its line (CSVSyntax::splitRecords, endsInsideQuotes) with "Line <n>: unclosed quote", where n is 2
-// for the first data line and lines with no character at all are not counted. A line that such a field runs
-// onto ends it when the line has the header's number of fields and an id. Any other value that does not read gives its
+// blanks from every value and treats an empty value as absent. Records are read by CSVSyntax::readRecords: a
+// text whose quoted fields close properly and whose records that run over lines have the header's number of
+// fields reads as written. A record without a canonical id or without a set number is skipped with
+// "Line <n>: missing id or set_number", and a line with a quoted field that is not closed on its line
+// (endsInsideQuotes) with "Line <n>: unclosed quote", where n is the line where the record begins: 2 for the
+// first data line, lines with no character at all not counted, lines inside quoted fields counted. A quoted
+// field that runs over a line which reads as a record of its own (the header's number of fields and an id) is
+// read as written and named in the result's notes. Any other value that does not read gives its
 // default silently: absent, 0 for the rating, false for a Boolean, the moment of decoding for the date
 // added. Dates read as internet date-times ("Z" or "+hh:mm"/"-hh:mm") or as "yyyy-MM-dd", the start of
 // that day in the local time zone.
@@ -90,6 +93,9 @@ struct DecodeResult
 {
     std::vector<InventoryRecord> records; // in text order
     std::vector<std::string> errors; // one per skipped line, in text order
+    // One per quoted field read as written that runs over lines which read as records of their own, in text
+    // order: "Line 3: a quoted field runs over lines 4 to 5; line 4 reads as a record of its own".
+    std::vector<std::string> notes;
 
     friend bool operator==(const DecodeResult &, const DecodeResult &) = default;
 };
@@ -108,7 +114,8 @@ std::string_view errorDescription(DecodeError error);
 std::string encode(std::span<const InventoryRecord> records);
 
 // Reads the text (UTF-8) back into records; fails only when there is no record at all or the header lacks a
-// required column. Bad data lines are reported in the result's errors and skipped.
+// required column. Bad data lines are reported in the result's errors and skipped; records that look like
+// several are read as written and reported in its notes.
 Expected<DecodeResult, DecodeError> decode(std::string_view text);
 
 // ---------------------------------------------------------------------------------------------------------

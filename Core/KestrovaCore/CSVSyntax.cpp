@@ -3,6 +3,7 @@
 #include "KestrovaCore/Utf8_p.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace KestrovaCore::CSVSyntax {
 
@@ -131,7 +132,7 @@ std::size_t fieldsOfLine(std::string_view text, std::size_t pos, std::size_t lim
 }
 
 // The line that begins at `pos`, without its line break.
-std::string_view lineAt(std::string_view text, std::size_t pos)
+std::string_view lineFrom(std::string_view text, std::size_t pos)
 {
     std::size_t end = pos;
     while (end < text.size() && lineBreakLengthAt(text, end) == 0)
@@ -139,52 +140,272 @@ std::string_view lineAt(std::string_view text, std::size_t pos)
     return text.substr(pos, end - pos);
 }
 
-// Where one record ends, and where the next one begins.
-struct RecordEnd
+// Numbers the lines of a text (see Record) at positions asked for in increasing order; one pass in all.
+class LineCounter
 {
-    std::size_t end;
-    std::size_t next;
+public:
+    explicit LineCounter(std::string_view text)
+        : m_text(text)
+    {
+    }
+
+    // The number of the line that holds the character at `pos`: no line break, and no position before one
+    // asked for earlier.
+    std::size_t lineOf(std::size_t pos)
+    {
+        while (m_pos < pos) {
+            if (const std::size_t breakLength = lineBreakLengthAt(m_text, m_pos); breakLength > 0) {
+                m_pos += breakLength;
+                m_atLineStart = true;
+                continue;
+            }
+            if (m_atLineStart)
+                ++m_lines;
+            m_atLineStart = false;
+            m_pos = std::min(runEnd(m_text, m_pos + 1, '\n'), pos);
+        }
+        return m_atLineStart ? m_lines + 1 : m_lines;
+    }
+
+private:
+    std::string_view m_text;
+    std::size_t m_pos = 0;
+    std::size_t m_lines = 0; // lines with a character before m_pos, the one m_pos is in included
+    bool m_atLineStart = true;
 };
 
-// The end of the record that begins at `start`, by the rules of splitRecords. `header` is empty while the
-// header itself is read, with `headerFields` 0.
-RecordEnd recordEnd(std::string_view text, std::size_t start, std::string_view header, std::size_t headerFields,
-    const RecordLineTest &isRecordLine)
+// Where the strict readings of records that failed went inside quotes: the start of each line they reached
+// there, and how their reading ended. A reading that reaches one of those lines inside quotes goes on from
+// there as that one did, so it takes its outcome instead of reading on. Readings are asked for at lines in
+// increasing order.
+class FailedReadings
 {
-    QuoteReader reader;
-    // The first line break inside the quoted field being read, while it has one.
-    std::size_t quotedBreak = std::string_view::npos;
-    std::size_t quotedBreakLength = 0;
-    auto notClosedOnItsLine = [&] { return RecordEnd { quotedBreak, quotedBreak + quotedBreakLength }; };
-    auto aRecordOfItsOwn = [&](std::size_t line) {
-        return headerFields > 0 && fieldsOfLine(text, line, headerFields) == headerFields
-            && (!isRecordLine || isRecordLine(header, lineAt(text, line)));
+public:
+    // How a failed reading ended after its marks.
+    struct Outcome
+    {
+        bool broken = true; // a quote open at the end of the text, or text after a closing quote
+        std::size_t end = 0, next = 0; // otherwise: the record ended there (at a line break or the end)...
+        std::size_t commas = 0; // ...with this many commas outside quotes, counted from the reading's start
     };
-    std::size_t length = 0;
-    for (std::size_t i = start; i < text.size(); i += length) {
-        if (const std::size_t breakLength = lineBreakLengthAt(text, i); breakLength > 0) {
-            if (!reader.inQuotes())
-                return { i, i + breakLength };
-            if (quotedBreak == std::string_view::npos) {
-                quotedBreak = i;
-                quotedBreakLength = breakLength;
+    // A mark reached, with the outcome of the reading from it.
+    struct Joined
+    {
+        std::size_t commasBefore; // the commas the failed reading had counted up to the mark
+        Outcome outcome;
+    };
+
+    // Forgets the marks: a new reading goes beyond them.
+    void restart()
+    {
+        m_marks.clear();
+        m_cursor = 0;
+    }
+    void mark(std::size_t lineStart, std::size_t commas) { m_marks.push_back({ lineStart, commas }); }
+    void end(const Outcome &outcome) { m_outcome = outcome; }
+
+    // The mark at `lineStart`, when a failed reading went there inside quotes.
+    std::optional<Joined> join(std::size_t lineStart)
+    {
+        while (m_cursor < m_marks.size() && m_marks[m_cursor].lineStart < lineStart)
+            ++m_cursor;
+        if (m_cursor == m_marks.size() || m_marks[m_cursor].lineStart != lineStart)
+            return std::nullopt;
+        return Joined { m_marks[m_cursor].commas, m_outcome };
+    }
+
+private:
+    struct Mark
+    {
+        std::size_t lineStart;
+        std::size_t commas;
+    };
+    std::vector<Mark> m_marks;
+    std::size_t m_cursor = 0;
+    Outcome m_outcome;
+};
+
+// Reads the records of a text one after the other, by the rules of readRecords.
+class RecordReader
+{
+public:
+    RecordReader(std::string_view text, const RecordLineTest &isRecordLine)
+        : m_text(text)
+        , m_isRecordLine(isRecordLine)
+        , m_lines(text)
+    {
+    }
+
+    Records read()
+    {
+        Records out;
+        for (std::size_t start = 0; start < m_text.size();) {
+            const Span span = recordFrom(start);
+            if (span.end > start) {
+                out.records.push_back({ m_text.substr(start, span.end - start), m_lines.lineOf(start) });
+                if (out.records.size() == 1) {
+                    m_header = out.records.front().text;
+                    m_headerFields = splitFields(m_header).size();
+                } else if (span.overLines) {
+                    addRunOnFields(out.records.size() - 1, start, span.end, out.runOnFields);
+                }
             }
-            length = breakLength;
-            if (aRecordOfItsOwn(i + breakLength))
-                return notClosedOnItsLine();
-        } else if (reader.read(text, i, length) == QuoteReader::Piece::quote && !reader.inQuotes()
-            && quotedBreak != std::string_view::npos) {
-            // A field that held a line break ends at its closing quote; text after it means the opening quote
-            // was a stray one.
-            const std::size_t after = i + length;
-            if (after < text.size() && text[after] != ',' && lineBreakLengthAt(text, after) == 0)
-                return notClosedOnItsLine();
-            quotedBreak = std::string_view::npos;
+            start = span.next;
+        }
+        return out;
+    }
+
+private:
+    // Where a record ends and the next one begins; whether it was taken over lines as written.
+    struct Span
+    {
+        std::size_t end;
+        std::size_t next;
+        bool overLines = false;
+    };
+    struct LineBreak
+    {
+        std::size_t pos = std::string_view::npos;
+        std::size_t length = 0;
+    };
+
+    // The record that begins at `start`: read strictly over lines, or cut at its first line break where that
+    // reading fails.
+    Span recordFrom(std::size_t start)
+    {
+        QuoteReader reader;
+        std::size_t commas = 0;
+        bool textAfterQuote = false;
+        LineBreak first; // the record's first line break (inside quotes)
+        std::size_t length = 0;
+        for (std::size_t i = start; i < m_text.size(); i += length) {
+            if (const std::size_t breakLength = lineBreakLengthAt(m_text, i); breakLength > 0) {
+                length = breakLength;
+                if (!reader.inQuotes())
+                    return ended(first, commas, i, i + breakLength);
+                if (first.pos == std::string_view::npos) {
+                    first = { i, breakLength };
+                    if (textAfterQuote)
+                        return cutAt(first);
+                    if (const auto joined = m_failed.join(i + breakLength))
+                        return joinedAt(first, commas, *joined);
+                    m_failed.restart();
+                }
+                m_failed.mark(i + breakLength, commas);
+            } else if (const auto piece = reader.read(m_text, i, length); piece == QuoteReader::Piece::comma) {
+                ++commas;
+            } else if (piece == QuoteReader::Piece::quote && !reader.inQuotes() && !endsField(i + length)) {
+                textAfterQuote = true;
+                if (first.pos != std::string_view::npos)
+                    return failedBroken(first);
+            }
+        }
+        if (reader.inQuotes() && first.pos != std::string_view::npos)
+            return failedBroken(first);
+        return ended(first, commas, m_text.size(), m_text.size());
+    }
+
+    // Whether only a comma, a line break or the end of the text is at `pos`.
+    bool endsField(std::size_t pos) const
+    {
+        return pos == m_text.size() || m_text[pos] == ',' || lineBreakLengthAt(m_text, pos) > 0;
+    }
+
+    bool hasFieldsOfHeader(std::size_t commas) const { return m_headerFields == 0 || commas + 1 == m_headerFields; }
+
+    static Span cutAt(const LineBreak &first) { return { first.pos, first.pos + first.length }; }
+
+    Span failedBroken(const LineBreak &first)
+    {
+        m_failed.end({});
+        return cutAt(first);
+    }
+
+    // The record ended outside quotes at `end`, with no text after a closing quote since its first line break.
+    Span ended(const LineBreak &first, std::size_t commas, std::size_t end, std::size_t next)
+    {
+        if (first.pos == std::string_view::npos)
+            return { end, next }; // one line: read as it is
+        if (!hasFieldsOfHeader(commas)) {
+            m_failed.end({ false, end, next, commas });
+            return cutAt(first);
+        }
+        m_failed.restart();
+        return { end, next, true };
+    }
+
+    // The record reached a line inside quotes where a failed reading went before, `commas` commas after its start.
+    Span joinedAt(const LineBreak &first, std::size_t commas, const FailedReadings::Joined &joined)
+    {
+        const FailedReadings::Outcome &outcome = joined.outcome;
+        if (outcome.broken || !hasFieldsOfHeader(commas + outcome.commas - joined.commasBefore))
+            return cutAt(first);
+        return { outcome.end, outcome.next, true };
+    }
+
+    // Whether the line that begins at `pos`, read on its own, is a record of the file.
+    bool readsAsRecord(std::size_t pos) const
+    {
+        return fieldsOfLine(m_text, pos, m_headerFields) == m_headerFields
+            && (!m_isRecordLine || m_isRecordLine(m_header, lineFrom(m_text, pos)));
+    }
+
+    // Adds the quoted fields of the record from `start` to `end`, taken over lines, that run over lines which
+    // read as records of their own.
+    void addRunOnFields(std::size_t record, std::size_t start, std::size_t end, std::vector<RunOnField> &out)
+    {
+        QuoteReader reader;
+        RunOnField field;
+        std::size_t line = m_lines.lineOf(start);
+        std::size_t length = 0;
+        for (std::size_t i = start; i < end; i += length) {
+            if (const std::size_t breakLength = lineBreakLengthAt(m_text, i); breakLength > 0) {
+                length = breakLength; // inside quotes: the record goes on
+                const std::size_t next = i + breakLength;
+                if (next < end && lineBreakLengthAt(m_text, next) == 0) {
+                    line = m_lines.lineOf(next);
+                    field.lastLine = line;
+                    if (readsAsRecord(next))
+                        field.recordLines.push_back(line);
+                }
+            } else if (reader.read(m_text, i, length) == QuoteReader::Piece::quote) {
+                if (reader.inQuotes())
+                    field = { record, line, line, {} };
+                else if (!field.recordLines.empty())
+                    out.push_back(std::move(field));
+            }
         }
     }
-    if (reader.inQuotes() && quotedBreak != std::string_view::npos)
-        return notClosedOnItsLine();
-    return { text.size(), text.size() };
+
+    std::string_view m_text;
+    const RecordLineTest &m_isRecordLine;
+    LineCounter m_lines;
+    FailedReadings m_failed;
+    std::string_view m_header;
+    std::size_t m_headerFields = 0; // 0 while the header is read
+};
+
+// "4" for a number alone and "4 to 6" for a run of consecutive numbers, joined by ", "; after the first ten
+// runs only "…" (a stray quote over thousands of lines gives a message to read, not a list).
+std::string numberRuns(const std::vector<std::size_t> &numbers)
+{
+    constexpr std::size_t runsNamed = 10;
+    std::string text;
+    std::size_t runs = 0;
+    for (std::size_t i = 0; i < numbers.size(); ++runs) {
+        if (runs == runsNamed)
+            return text + ", \u2026";
+        std::size_t last = i;
+        while (last + 1 < numbers.size() && numbers[last + 1] == numbers[last] + 1)
+            ++last;
+        if (!text.empty())
+            text += ", ";
+        text += std::to_string(numbers[i]);
+        if (last > i)
+            text += " to " + std::to_string(numbers[last]);
+        i = last + 1;
+    }
+    return text;
 }
 
 } // namespace
@@ -230,21 +451,30 @@ void appendEscapedField(std::string &out, std::string_view value)
     out += '"';
 }
 
-std::vector<std::string_view> splitRecords(std::string_view text, const RecordLineTest &isRecordLine)
+Records readRecords(std::string_view text, const RecordLineTest &isRecordLine)
 {
-    std::vector<std::string_view> records;
-    std::size_t headerFields = 0;
-    for (std::size_t start = 0; start < text.size();) {
-        const std::string_view header = records.empty() ? std::string_view() : records.front();
-        const RecordEnd end = recordEnd(text, start, header, headerFields, isRecordLine);
-        if (end.end > start) {
-            records.push_back(text.substr(start, end.end - start));
-            if (records.size() == 1)
-                headerFields = splitFields(records.front()).size();
-        }
-        start = end.next;
-    }
-    return records;
+    return RecordReader(text, isRecordLine).read();
+}
+
+std::vector<std::string_view> splitRecords(std::string_view text)
+{
+    const Records read = readRecords(text);
+    std::vector<std::string_view> texts;
+    texts.reserve(read.records.size());
+    for (const Record &record : read.records)
+        texts.push_back(record.text);
+    return texts;
+}
+
+std::string runOnDescription(const RunOnField &field)
+{
+    const std::size_t firstLine = field.openedOn + 1;
+    const bool oneRecordLine = field.recordLines.size() == 1;
+    return "a quoted field runs over "
+        + (field.lastLine == firstLine ? "line " + std::to_string(firstLine)
+                                       : "lines " + std::to_string(firstLine) + " to " + std::to_string(field.lastLine))
+        + (oneRecordLine ? "; line " : "; lines ") + numberRuns(field.recordLines)
+        + (oneRecordLine ? " reads as a record of its own" : " read as records of their own");
 }
 
 std::vector<std::string> splitFields(std::string_view record)

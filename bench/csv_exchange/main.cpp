@@ -5,6 +5,10 @@
 //   import (new)    reading that file into an empty store: every copy, catalog set and wishlist item created;
 //                   target 1 s
 //   import (again)  reading it back into the store it came from: every copy found and updated, nothing changed
+//   read (clean)    cutting 10 MB of the file's lines into records and fields as the import reads them, every
+//                   note quoted with a comma, quotes and a line break in it
+//   read (stray)    the same for 10 MB whose every line holds a note typed with a quote that never closes on
+//                   its line (each line is reported, none merged); target at most twice the clean figure
 // Imports run as the main window runs them: in a background context, the outcome handed back to the main
 // thread's event loop.
 // Each figure is the median of several runs. Measure on a Release build.
@@ -19,6 +23,9 @@
 #include <Store/Context.h>
 #include <Store/SortDescriptor.h>
 
+#include <KestrovaCore/CSVCodec.h>
+#include <KestrovaCore/CSVSyntax.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -26,11 +33,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 using namespace Kestrova;
 using KestrovaCore::Decimal;
+namespace CSVCodec = KestrovaCore::CSVCodec;
+namespace CSVSyntax = KestrovaCore::CSVSyntax;
 
 namespace {
 
@@ -39,6 +50,7 @@ constexpr int kCopies = 40000;
 constexpr int kWishlist = 1000;
 constexpr int kRuns = 5;
 constexpr int kRows = kCopies + kWishlist;
+constexpr std::size_t kReadBytes = 10'000'000;
 
 std::unique_ptr<Container> openStore(const QString &path)
 {
@@ -150,6 +162,64 @@ double timedImport(
     return seconds;
 }
 
+// 10 MB of owned-copy lines of the file under its header, each with its notes as given (already escaped, or
+// as typed).
+std::string exchangeText(const std::function<std::string(int)> &notes)
+{
+    std::string text = CSVExportImportService::columnNames().join(u',').toStdString();
+    for (int i = 0; text.size() < kReadBytes; ++i) {
+        char id[37];
+        std::snprintf(id, sizeof id, "00000000-0000-4000-8000-%012d", i + 1);
+        text += '\n';
+        text += id;
+        text += ",10179-1,\"Millennium Falcon, UCS\",2007,Star Wars,5195,2023-12-24T18:30:00Z,true,5,";
+        text += notes(i);
+        text += ",purchased,2008-01-02T00:00:00Z,Store 7,499.99,EUR,used,fair,good,built,applied,complete,false,,,,,,"
+                "false,,2010-12-31,owned";
+    }
+    return text;
+}
+
+// Cuts the text into records and fields as the import does (a line that a quoted field runs over is a line of
+// its own with an id); returns how many records ended inside quotes.
+std::size_t readLikeTheImport(const std::string &text)
+{
+    std::optional<CSVCodec::Header> names;
+    const CSVSyntax::Records read
+        = CSVSyntax::readRecords(text, [&names](std::string_view header, std::string_view line) {
+              if (!names)
+                  names.emplace(header);
+              const CSVCodec::DataLine fields(line, *names);
+              const auto id = fields.value(CSVCodec::Column::id);
+              return id && KestrovaCore::Uuid::parse(*id);
+          });
+    const CSVCodec::Header header(read.records.front().text);
+    std::size_t open = 0, fields = 0;
+    for (std::size_t i = 1; i < read.records.size(); ++i) {
+        if (CSVSyntax::endsInsideQuotes(read.records[i].text))
+            ++open;
+        else
+            fields += CSVCodec::DataLine(read.records[i].text, header).fieldCountMismatch() ? 0 : 1;
+    }
+    if (!read.runOnFields.empty() || open + fields != read.records.size() - 1)
+        qFatal("unexpected reading: %zu records, %zu open, %zu run on", read.records.size(), open,
+            read.runOnFields.size());
+    return open;
+}
+
+double timedRead(const std::string &text, std::size_t expectOpen)
+{
+    std::vector<double> times;
+    for (int run = 0; run < kRuns; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        if (readLikeTheImport(text) != expectOpen)
+            qFatal("unexpected number of lines left open");
+        times.push_back(secondsSince(timer));
+    }
+    return median(times);
+}
+
 void print(const char *what, double seconds, double target)
 {
     std::printf("%-34s %8.3f s  %10.0f rows/s  (target <= %.1f s: %s)\n", what, seconds, kRows / seconds, target,
@@ -204,5 +274,16 @@ int main(int argc, char **argv)
     print("import into an empty store", median(newImports), 1.0);
     std::printf("%-34s %8.3f s  %10.0f rows/s  (no target)\n", "import into the same store", median(againImports),
         kRows / median(againImports));
+
+    const std::string clean = exchangeText([](int i) {
+        return CSVSyntax::escapeField("Bought at the \"spring\" fair,\nbox dented " + std::to_string(i));
+    });
+    const std::string stray = exchangeText([](int i) { return "\"Mint, sealed " + std::to_string(i); });
+    const std::size_t strayLines = std::size_t(std::count(stray.begin(), stray.end(), '\n'));
+    const double cleanRead = timedRead(clean, 0);
+    const double strayRead = timedRead(stray, strayLines);
+    std::printf("%-34s %8.3f s  (%.1f MB, no target)\n", "read (clean)", cleanRead, double(clean.size()) / 1e6);
+    std::printf("%-34s %8.3f s  (%.1f MB, %.2f x clean; target <= 2 x: %s)\n", "read (a stray quote on every line)",
+        strayRead, double(stray.size()) / 1e6, strayRead / cleanRead, strayRead <= 2 * cleanRead ? "met" : "MISSED");
     return 0;
 }

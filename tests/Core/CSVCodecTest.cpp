@@ -121,6 +121,21 @@ std::vector<std::string> lines(const std::string &text)
     return out;
 }
 
+// The number of the line that holds the character at `pos`: the text cut at every line-break character,
+// pieces with no character not counted.
+std::size_t lineNumberAt(std::string text, std::size_t pos)
+{
+    text.resize(pos + 1);
+    for (const std::string_view lineBreak : { "\u0085", "\u2028", "\u2029", "\r", "\v", "\f" })
+        for (std::size_t at; (at = text.find(lineBreak)) != std::string::npos;)
+            text.replace(at, lineBreak.size(), "\n");
+    std::size_t number = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] != '\n' && (i == 0 || text[i - 1] == '\n'))
+            ++number;
+    return number;
+}
+
 const std::string kHeader = "id,set_number,set_name,year,theme,piece_count,date_added,is_favorite,rating,notes,"
                             "acquisition_type,acquisition_date,acquisition_source,price_paid,price_currency,"
                             "overall_condition,box_condition,instructions_condition,built_status,sticker_status,"
@@ -200,12 +215,22 @@ TEST(CSVCodec, EncodeThenDecodeGivesBackEveryField)
         r.isTrashed = i % 4 == 0;
         records.push_back(r);
     }
-    const auto decoded = CSVCodec::decode(CSVCodec::encode(records));
+    // Notes that keep a whole line of an earlier text, its id first: read as written, and noted.
+    const std::string earlier = lines(CSVCodec::encode(std::vector { bare() }))[1];
+    records.push_back(with(bare("00000000-0000-4000-8000-00000000000B", "6080-1"),
+        [&](auto &r) { r.notes = "was:\n" + earlier + "\nend"; }));
+    const std::string text = CSVCodec::encode(records);
+    const auto decoded = CSVCodec::decode(text);
     ASSERT_TRUE(decoded);
     EXPECT_TRUE(decoded->errors.empty());
     ASSERT_EQ(decoded->records.size(), records.size());
     for (std::size_t i = 0; i < records.size(); ++i)
         EXPECT_EQ(decoded->records[i], records[i]) << "record " << i;
+    const std::size_t opened = lineNumberAt(text, text.find("was:"));
+    EXPECT_EQ(decoded->notes,
+        std::vector<std::string> { "Line " + std::to_string(opened) + ": a quoted field runs over lines "
+            + std::to_string(opened + 1) + " to " + std::to_string(opened + 2) + "; line " + std::to_string(opened + 1)
+            + " reads as a record of its own" });
 }
 
 TEST(CSVCodec, RefusalsOfTheWholeText)
@@ -250,43 +275,75 @@ TEST(CSVCodec, DecodesLinesAndReportsTheOnesItSkips)
         { "header alone with a final line feed", "id,set_number,date_added\n", {} },
         { "columns in another order with extras",
             "notes,extra,date_added,set_number,id\nnoted,ignored,2024-03-05T14:07:09Z,75192-1," + id,
-            { { with(bare(), [](auto &r) { r.notes = "noted"; }) }, {} } },
+            { { with(bare(), [](auto &r) { r.notes = "noted"; }) }, {}, {} } },
         { "first data line without a UUID, empty lines before it",
             "id,set_number,date_added\n\n\r\nnot-a-uuid,1-1" + added + "\n" + id + ",75192-1" + added,
-            { { bare() }, { "Line 2: missing id or set_number" } } },
+            { { bare() }, { "Line 2: missing id or set_number" }, {} } },
         { "lines without id or set number, counted among the data lines",
             "id,set_number,date_added\n" + id + ",75192-1" + added + "\n," + "1-1" + added + "\n" + id + ",  " + added
                 + "\n" + id + "\n  \n{" + id + "},1-1" + added + "\n" + id2 + ",42-1" + added,
             { { bare(), bare(id2.c_str(), "42-1") },
                 { "Line 3: missing id or set_number", "Line 4: missing id or set_number",
                     "Line 5: missing id or set_number", "Line 6: missing id or set_number",
-                    "Line 7: missing id or set_number" } } },
+                    "Line 7: missing id or set_number" },
+                {} } },
         { "lower-case id, blanks around values, set number as written",
-            "id,set_number,date_added\n  " + id2 + "\t, 75192 " + added + " ", { { bare(id2.c_str(), "75192") }, {} } },
+            "id,set_number,date_added\n  " + id2 + "\t, 75192 " + added + " ",
+            { { bare(id2.c_str(), "75192") }, {}, {} } },
         { "a quoted line break is part of its field; CR LF ends lines",
             "id,set_number,date_added,notes\r\n" + id + ",75192-1" + added + ",\"a\r\nb\"\r\n" + id2 + ",1-1" + added,
-            { { with(bare(), [](auto &r) { r.notes = "a\r\nb"; }), bare(id2.c_str(), "1-1") }, {} } },
+            { { with(bare(), [](auto &r) { r.notes = "a\r\nb"; }), bare(id2.c_str(), "1-1") }, {}, {} } },
+        { "lines inside quoted fields are counted",
+            "id,set_number,date_added,notes\n" + id + ",75192-1" + added + ",\"a\u2028b\nc\"\n\nnot-a-uuid,1-1",
+            { { with(bare(), [](auto &r) { r.notes = "a\u2028b\nc"; }) }, { "Line 5: missing id or set_number" },
+                {} } },
         { "a stray quote costs its own line only, reported",
             "id,set_number,date_added,notes\n" + id + ",75192-1" + added + ",\"stray\n" + id2 + ",1-1" + added,
-            { { bare(id2.c_str(), "1-1") }, { "Line 2: unclosed quote" } } },
+            { { bare(id2.c_str(), "1-1") }, { "Line 2: unclosed quote" }, {} } },
+        { "a stray quote closed later in its column is read as written, and noted",
+            "id,set_number,date_added,notes\n" + id + ",75192-1" + added + ",\"stray\n" + id2 + ",1-1" + added
+                + ",box 5\"",
+            { { with(bare(), [&](auto &r) { r.notes = "stray\n" + id2 + ",1-1" + added + ",box 5"; }) }, {},
+                { "Line 2: a quoted field runs over line 3; line 3 reads as a record of its own" } } },
+        { "a stray quote whose lines would make another number of fields costs its own line",
+            "id,set_number,date_added,notes\n" + id + ",75192-1" + added + ",\"stray\n" + id2 + ",1-1" + added
+                + ",box 5\",x",
+            { { with(bare(id2.c_str(), "1-1"), [](auto &r) { r.notes = "box 5\""; }) }, { "Line 2: unclosed quote" },
+                {} } },
         { "a double quote inside an unquoted field is a character",
             "id,set_number,date_added,notes\n" + id + ",75192-1" + added + ",box 5\" wide\n" + id2 + ",1-1" + added
                 + ",box 3\" high",
             { { with(bare(), [](auto &r) { r.notes = "box 5\" wide"; }),
                   with(bare(id2.c_str(), "1-1"), [](auto &r) { r.notes = "box 3\" high"; }) },
-                {} } },
+                {}, {} } },
         { "a line shorter than the header leaves the rest absent",
-            "id,set_number,date_added,notes,rating,is_favorite\n" + id + ",75192-1" + added, { { bare() }, {} } },
+            "id,set_number,date_added,notes,rating,is_favorite\n" + id + ",75192-1" + added, { { bare() }, {}, {} } },
         { "a column named twice: the first counts",
             "id,set_number,date_added,notes,notes\n" + id + ",75192-1" + added + ",first,second",
-            { { with(bare(), [](auto &r) { r.notes = "first"; }) }, {} } },
+            { { with(bare(), [](auto &r) { r.notes = "first"; }) }, {}, {} } },
     };
     for (const auto &c : cases) {
         const auto result = CSVCodec::decode(c.text);
         ASSERT_TRUE(result) << c.name;
         EXPECT_EQ(result->errors, c.expected.errors) << c.name;
         EXPECT_EQ(result->records, c.expected.records) << c.name;
+        EXPECT_EQ(result->notes, c.expected.notes) << c.name;
     }
+}
+
+// The reader's test of a line that a quoted field runs over reads the line's id while the fields it views live
+// (AddressSanitizer and valgrind see a read of freed memory otherwise).
+TEST(CSVCodec, ALineThatAQuotedFieldRunsOverIsReadWhileItsFieldsLive)
+{
+    const auto noSetNumber = CSVCodec::decode("id\n\"\n00000000-0000-0000-0000-000000000001\n");
+    ASSERT_FALSE(noSetNumber);
+    EXPECT_EQ(noSetNumber.error(), CSVCodec::DecodeError::missingRequiredColumns);
+
+    const auto decoded = CSVCodec::decode("id,set_number\n\"\n00000000-0000-0000-0000-000000000001,1-1\n\",2-2");
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(*decoded,
+        (CSVCodec::DecodeResult { {}, { "Line 2: missing id or set_number" },
+            { "Line 2: a quoted field runs over lines 3 to 4; line 3 reads as a record of its own" } }));
 }
 
 // One column of one line, read into the record.

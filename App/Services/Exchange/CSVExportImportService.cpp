@@ -263,14 +263,14 @@ private:
     int m_lineNumber;
 };
 
-// The records of the file (CSVSyntax::splitRecords). A line that a quoted field runs onto ends that field's
-// record as not closed on its line when it is a line of the file of its own: the header's number of fields,
-// and a copy's id or a wishlist entry. The last line of an exported multi-line note carries the columns after
-// "notes" and, with nine commas of its own, the header's number of fields; it starts with note text, not an id.
-std::vector<std::string_view> recordsOf(std::string_view text)
+// The records of the file (CSVSyntax::readRecords). A line that a quoted field runs over reads as a line of the
+// file of its own when it has the header's number of fields and a copy's id or a wishlist entry. The last line
+// of an exported multi-line note carries the columns after "notes" and, with nine commas of its own, the
+// header's number of fields; it starts with note text, not an id.
+CSVSyntax::Records recordsOf(std::string_view text)
 {
     std::optional<CSVCodec::Header> names;
-    return CSVSyntax::splitRecords(text, [&names](std::string_view header, std::string_view line) {
+    return CSVSyntax::readRecords(text, [&names](std::string_view header, std::string_view line) {
         if (!names)
             names.emplace(header);
         const Row row(line, *names, 0);
@@ -382,6 +382,14 @@ public:
     void reject(int lineNumber, const QString &reason)
     {
         m_result.errors.append(QStringLiteral("Line %1: %2").arg(lineNumber).arg(reason));
+    }
+
+    // A quoted field that was read as written although lines it runs over read as lines of the file.
+    void noteRunOn(const CSVSyntax::RunOnField &field)
+    {
+        m_result.valueNotes.append(QStringLiteral("Line %1: %2")
+                                       .arg(qsizetype(field.openedOn))
+                                       .arg(fromUtf8(CSVSyntax::runOnDescription(field))));
     }
 
 private:
@@ -688,10 +696,11 @@ Expected<CSVExportImportService::ImportResult, CSVExportImportService::ImportFai
     const QString &csv, Context &context, const std::shared_ptr<RebrickableCatalog> &catalog)
 {
     const QByteArray utf8 = csv.toUtf8();
-    const std::vector<std::string_view> records = recordsOf(utf8View(utf8));
+    const CSVSyntax::Records read = recordsOf(utf8View(utf8));
+    const std::vector<CSVSyntax::Record> &records = read.records;
     if (records.empty())
         return unexpected(ImportFailure(ImportError::emptyFile));
-    const CSVCodec::Header header(records.front());
+    const CSVCodec::Header header(records.front().text);
     if (!header.contains(Column::setNumber) || !header.contains(Column::id))
         return unexpected(ImportFailure(ImportError::missingRequiredColumns));
 
@@ -699,12 +708,16 @@ Expected<CSVExportImportService::ImportResult, CSVExportImportService::ImportFai
     ImportRun run(context, catalog);
     if (auto loaded = run.loadExisting(); !loaded)
         return unexpected(ImportFailure(loaded.error()));
+    auto runOn = read.runOnFields.begin();
     for (std::size_t i = 1; i < records.size(); ++i) {
+        const int line = int(records[i].line);
         // A stray quote: the line is reported, not read with its columns shifted or merged with the next ones.
-        if (CSVSyntax::endsInsideQuotes(records[i]))
-            run.reject(int(i + 1), QStringLiteral("a quote that is not closed on its line"));
+        if (CSVSyntax::endsInsideQuotes(records[i].text))
+            run.reject(line, QStringLiteral("a quote that is not closed on its line"));
         else
-            run.importRow(Row(records[i], header, int(i + 1)));
+            run.importRow(Row(records[i].text, header, line));
+        for (; runOn != read.runOnFields.end() && runOn->record == i; ++runOn)
+            run.noteRunOn(*runOn);
     }
     if (auto saved = context.save(); !saved)
         return unexpected(ImportFailure(saved.error()));

@@ -37,12 +37,17 @@ class WishlistItem;
 // Money is the canonical decimal text ("45.5"), UUIDs the upper-case 36-character form, Booleans
 // "true"/"false".
 //
-// The import reads records quote-aware (a quoted field may span lines), so an exported file reads back
-// field for field: export then import into the same store changes nothing, except that blanks at the
-// ends of texts are trimmed, dates lose fractions of a second and a retired date becomes local midnight.
-// A quoted field never runs over a line of the file of its own (the header's number of fields, and a copy's
-// id or a wishlist entry): its quote is not closed on its line, that line is skipped with "Line 2: a quote
-// that is not closed on its line", and the lines after it are read on their own (CSVSyntax::splitRecords).
+// The import reads records quote-aware (a quoted field may span lines; CSVSyntax::readRecords): a file whose
+// quoted fields all close properly and whose records have the header's number of fields reads as written, so
+// an exported file reads back field for field, whatever its notes hold: export then import into the same
+// store changes nothing, except that blanks at the ends of texts are trimmed, dates lose fractions of a
+// second and a retired date becomes local midnight. Where a record that runs over lines is not well formed
+// (a quote open to the end of the file, text after a closing quote, another number of fields), the line
+// where its quote opened is skipped with "Line 2: a quote that is not closed on its line" and the lines after
+// it are read on their own. A quoted field read as written that runs over lines of the file of their own
+// (the header's number of fields, and a copy's id or a wishlist entry) is noted: "Line 2: a quoted field runs
+// over lines 3 to 5; lines 3 to 5 read as records of their own". Lines are numbered as in the file, from 1
+// for the header; lines with no character are not counted.
 class CSVExportImportService
 {
 public:
@@ -58,8 +63,9 @@ public:
         QStringList errors;
         // One message per value of a line that was read that the import dropped (it cannot be read) or
         // stored although it looks wrong (a negative price, a date before 1932, a condition or currency
-        // outside the known ones, a rating outside 0...5), in line order: "Line 4: price_paid "-5" is
-        // negative; stored as read". Whether a value is stored follows the column rules alone.
+        // outside the known ones, a rating outside 0...5, a quoted field that runs over lines of the file of
+        // their own), in line order: "Line 4: price_paid "-5" is negative; stored as read". Whether a value
+        // is stored follows the column rules alone.
         QStringList valueNotes;
 
         friend bool operator==(const ImportResult &, const ImportResult &) = default;

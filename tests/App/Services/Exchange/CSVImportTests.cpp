@@ -49,7 +49,26 @@ protected:
         return copyWithId(*m_reader, id);
     }
 
+    // Imports the text into an empty store file of its own (m_emptyStore) through a context that stays for
+    // reading (m_emptyStoreContext); none when the import failed.
+    std::optional<ImportResult> importIntoAnEmptyStore(const QString &csv)
+    {
+        auto store = Container::open(
+            CollectionModel::model(), QString::fromStdString(m_emptyStoreDir.file("Kestrova.sqlite").string()));
+        EXPECT_TRUE(store);
+        if (!store)
+            return std::nullopt;
+        m_emptyStore = std::move(*store);
+        m_emptyStoreContext = m_emptyStore->newBackgroundContext();
+        auto result = CSVExportImportService::importCSV(csv, *m_emptyStoreContext, nullptr);
+        EXPECT_TRUE(result) << (result ? "" : qPrintable(CSVExportImportService::description(result.error())));
+        return result ? std::optional<ImportResult>(*result) : std::nullopt;
+    }
+
     std::unique_ptr<Context> m_reader;
+    TempDir m_emptyStoreDir;
+    std::unique_ptr<Container> m_emptyStore;
+    std::unique_ptr<Context> m_emptyStoreContext;
 };
 
 TEST_F(CSVImportTest, RefusesFilesWithoutLinesOrRequiredColumnsAndChangesNothing)
@@ -352,6 +371,8 @@ TEST_F(CSVImportTest, CalendarDatesOnDaysWithoutLocalMidnightAreTheStartOfTheDay
     }
 }
 
+// A stray quote that no later quote closes before a comma: its line is reported (numbered as in the file, the
+// lines of a quoted field counted) and the lines after it are read as written.
 TEST_F(CSVImportTest, QuotedLineBreaksStayInTheirFieldAndAStrayQuoteCostsOneReportedLine)
 {
     const QString csv = QStringLiteral("id,set_number,notes\n"
@@ -360,7 +381,7 @@ TEST_F(CSVImportTest, QuotedLineBreaksStayInTheirFieldAndAStrayQuoteCostsOneRepo
                                        "00000000-0000-4000-8000-000000000003,1-1,fine\n"
                                        "00000000-0000-4000-8000-000000000004,1-1,\"a, b\"\n");
     EXPECT_EQ(importOrFail(csv),
-        (ImportResult { 3, 0, 0, { QStringLiteral("Line 3: a quote that is not closed on its line") }, {} }));
+        (ImportResult { 3, 0, 0, { QStringLiteral("Line 5: a quote that is not closed on its line") }, {} }));
     auto copy
         = [&](int n) { return storedCopy(QUuid(QStringLiteral("00000000-0000-4000-8000-00000000000%1").arg(n))); };
     EXPECT_EQ(copy(1)->notes(), "first\nsecond\r\nthird");
@@ -369,11 +390,11 @@ TEST_F(CSVImportTest, QuotedLineBreaksStayInTheirFieldAndAStrayQuoteCostsOneRepo
     EXPECT_EQ(copy(4)->notes(), "a, b");
 }
 
-// A quote typed at the start of notes that never closes, and an inch mark after a comma three lines down:
-// merged, lines 2 to 5 would make one record of the header's 31 fields, stored as one copy with line 2's id,
-// notes holding lines 3 to 5 and line 5's price. Line 3 is a line of its own, so line 2 is skipped and
-// reported, and lines 3 to 5 are read as written. A wishlist line under the quote ends it alike.
-TEST_F(CSVImportTest, AQuoteNotClosedOnItsLineMergesNoLines)
+// A quote typed at the start of notes, and an inch mark after a comma three lines down: lines 2 to 5 make one
+// record of the header's 31 fields, as a writer would quote notes holding lines 3 to 5. The file is well formed,
+// so it is read as written: one copy with line 2's id, those notes and line 5's price. Lines 3 to 5 read as
+// lines of the file of their own, and the result says so. A wishlist line under the quote reads alike.
+TEST_F(CSVImportTest, AStrayQuoteThatALaterInchMarkClosesIsReadAsWrittenAndReported)
 {
     const QString ids[] = { QStringLiteral("00000000-0000-4000-8000-000000000002"),
         QStringLiteral("00000000-0000-4000-8000-000000000003"), QStringLiteral("00000000-0000-4000-8000-000000000004"),
@@ -384,33 +405,34 @@ TEST_F(CSVImportTest, AQuoteNotClosedOnItsLineMergesNoLines)
             { "price_currency", "EUR" }, { "entry_type", "owned" } });
         return text.replace(QStringLiteral("NOTES"), QString::fromUtf8(notes)); // as typed, not quoted
     };
-    const QString csv = QStringList(
-        { fullHeader(), owned(2, "\"Mint, sealed"), owned(3, "third"), owned(4, "fourth"), owned(5, "box 12\"") })
-                            .join(u'\n');
-
-    EXPECT_EQ(importOrFail(csv),
-        (ImportResult { 3, 0, 0, { QStringLiteral("Line 2: a quote that is not closed on its line") }, {} }));
-    EXPECT_EQ(storedCopy(QUuid(ids[0])), nullptr);
-    const struct
-    {
-        int line;
-        const char *notes;
-    } stored[] = { { 3, "third" }, { 4, "fourth" }, { 5, "box 12\"" } };
-    for (const auto &s : stored) {
-        SCOPED_TRACE(s.line);
-        BrickSet *copy = storedCopy(QUuid(ids[s.line - 2]));
-        ASSERT_TRUE(copy);
-        EXPECT_EQ(copy->notes(), QString::fromUtf8(s.notes));
-        EXPECT_EQ(copy->acquisitionSource(), QStringLiteral("shop %1").arg(s.line));
-        EXPECT_EQ(copy->pricePaid(), Decimal::parse(QStringLiteral("%1.5").arg(s.line).toStdString()));
-    }
+    // The text between the quote on the first line and the inch mark on the last one.
+    auto quoted = [](const QStringList &lines) {
+        const QString text = lines.join(u'\n');
+        const qsizetype open = text.indexOf(u'"'), close = text.lastIndexOf(u'"');
+        return text.mid(open + 1, close - open - 1);
+    };
+    const QStringList lines
+        = { owned(2, "\"Mint, sealed"), owned(3, "third"), owned(4, "fourth"), owned(5, "box 12\"") };
+    EXPECT_EQ(importOrFail((QStringList(fullHeader()) + lines).join(u'\n')),
+        (ImportResult { 1, 0, 0, {},
+            { QStringLiteral("Line 2: a quoted field runs over lines 3 to 5; lines 3 to 5 read as records of their "
+                             "own") } }));
+    BrickSet *copy = storedCopy(QUuid(ids[0]));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->notes(), quoted(lines));
+    EXPECT_EQ(copy->acquisitionSource(), QStringLiteral("shop 5"));
+    EXPECT_EQ(copy->pricePaid(), Decimal::parse("5.5"));
+    for (int n = 3; n <= 5; ++n)
+        EXPECT_EQ(storedCopy(QUuid(ids[n - 2])), nullptr) << n;
 
     const QString wish = line({ { "set_number", "75192-1" }, { "set_name", "Falcon" }, { "entry_type", "wishlist" } });
-    const QString withWish
-        = QStringList({ fullHeader(), owned(2, "\"Mint, sealed"), wish, owned(5, "box 12\"") }).join(u'\n');
-    EXPECT_EQ(importOrFail(withWish),
-        (ImportResult { 0, 1, 1, { QStringLiteral("Line 2: a quote that is not closed on its line") }, {} }));
-    EXPECT_EQ(storedCopy(QUuid(ids[0])), nullptr);
+    const QStringList withWish = { owned(2, "\"Mint, sealed"), wish, owned(5, "box 12\"") };
+    EXPECT_EQ(importOrFail((QStringList(fullHeader()) + withWish).join(u'\n')),
+        (ImportResult { 0, 1, 0, {},
+            { QStringLiteral("Line 2: a quoted field runs over lines 3 to 4; lines 3 to 4 read as records of their "
+                             "own") } }));
+    EXPECT_EQ(storedCopy(QUuid(ids[0]))->notes(), quoted(withWish));
+    EXPECT_EQ(storeCount(*m_reader, WishlistItem::fetchRequest()), 0);
 }
 
 // Inch marks in notes: each line stays a copy of its own with its notes as written.
@@ -540,27 +562,145 @@ TEST_F(CSVRoundTripTest, ImportIntoTheSameStoreChangesNothing)
 
 TEST_F(CSVRoundTripTest, ImportIntoAnEmptyStoreRecreatesEveryCopyWithItsLineBreaks)
 {
-    TempDir other;
-    auto target
-        = Container::open(CollectionModel::model(), QString::fromStdString(other.file("Kestrova.sqlite").string()));
-    ASSERT_TRUE(target);
-    auto context = (*target)->newBackgroundContext();
-    auto result = CSVExportImportService::importCSV(m_csv, *context, nullptr);
+    const auto result = importIntoAnEmptyStore(m_csv);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->created, 2);
     EXPECT_EQ(result->updated, 0);
     EXPECT_EQ(result->wishlistAdded, 2);
-    EXPECT_EQ(result->errors, QStringList { "Line 4: missing set_number" });
+    // Lines as in the file: the noted copy's line 3 and its notes' four line breaks come before the loose copy.
+    EXPECT_EQ(result->errors, QStringList { "Line 8: missing set_number" });
     ASSERT_EQ(result->valueNotes.size(), 1);
     EXPECT_TRUE(result->valueNotes[0].endsWith(QStringLiteral(": rating \"-2\" is outside 0 to 5; stored as read")))
         << qPrintable(result->valueNotes[0]);
 
     QStringList expected = snapshot(*m_container, BrickSet::entity()).filter(QStringLiteral("catalogSet='"));
-    EXPECT_EQ(snapshot(**target, BrickSet::entity()), expected);
-    EXPECT_EQ(snapshot(**target, CatalogSet::entity()).size(), 2);
-    BrickSet *noted = copyWithId(*context, kSecond);
+    EXPECT_EQ(snapshot(*m_emptyStore, BrickSet::entity()), expected);
+    EXPECT_EQ(snapshot(*m_emptyStore, CatalogSet::entity()).size(), 2);
+    BrickSet *noted = copyWithId(*m_emptyStoreContext, kSecond);
     ASSERT_TRUE(noted);
     EXPECT_EQ(noted->notes(), QStringLiteral("line one\nline two\r\nline three\rend, with \"quotes\"\u2028and more"));
+}
+
+// Copy B's line of last year kept in copy A's notes: the file of an export reads back as written, in the store it
+// came from (B keeps its values, A its notes) and in an empty one (A is there), and the result names A's line.
+TEST_F(CSVImportTest, NotesHoldingAnEarlierLineOfTheFileReadBackUnchanged)
+{
+    CatalogSet *set = makeCatalogSet(view(), "6080-1", "King's Castle");
+    BrickSet *b = makeCopy(view(), set);
+    b->setId(kSecond);
+    b->setDateAdded(utc(2023, 1, 2, 3, 4, 5));
+    b->setNotes(QStringLiteral("B old"));
+    b->setPricePaid(Decimal::parse("10"));
+    saveOrFail(view());
+    const QString lastYear = exportOrFail({ b }, {}).section(u'\n', 1);
+    b->setNotes(QStringLiteral("B real"));
+    b->setPricePaid(Decimal::parse("99"));
+    BrickSet *a = makeCopy(view(), set);
+    a->setId(kFirst);
+    a->setDateAdded(utc(2024, 1, 2, 3, 4, 5));
+    a->setNotes(QStringLiteral("was:\n") + lastYear + QStringLiteral("\nend"));
+    saveOrFail(view());
+    const QString csv = exportOrFail({ b, a }, {});
+    const QStringList copies = snapshot(*m_container, BrickSet::entity());
+    const ImportResult expected { 0, 2, 0, {},
+        { QStringLiteral("Line 3: a quoted field runs over lines 4 to 5; line 4 reads as a record of its own") } };
+
+    EXPECT_EQ(importOrFail(csv), expected);
+    EXPECT_EQ(snapshot(*m_container, BrickSet::entity()), copies);
+    EXPECT_EQ(storedCopy(kSecond)->notes(), QStringLiteral("B real"));
+    EXPECT_EQ(storedCopy(kSecond)->pricePaid(), Decimal::parse("99"));
+
+    EXPECT_EQ(importIntoAnEmptyStore(csv), (ImportResult { 2, 0, 0, {}, expected.valueNotes }));
+    EXPECT_EQ(snapshot(*m_emptyStore, BrickSet::entity()), copies);
+}
+
+// Notes that hold what the file itself holds: whole lines of an earlier export, lines with nine commas, CR LF
+// and quotes. An export is well formed, so every copy reads back with the values it had, into the store it came
+// from and into an empty one; lines of the file inside notes are only named in the result.
+class CSVNotesRoundTripTest : public CSVImportTest
+{
+protected:
+    void SetUp() override
+    {
+        CSVImportTest::SetUp();
+        CatalogSet *set = makeCatalogSet(view(), "6080-1", "King's Castle");
+        auto copy = [&](const QUuid &id, const QString &notes) {
+            BrickSet *made = makeCopy(view(), set);
+            made->setId(id);
+            made->setDateAdded(utc(2024, 1, 2, 3, 4, 5));
+            made->setNotes(notes);
+            made->setAcquisitionSource(QStringLiteral("Fair, \"spring\""));
+            made->setPricePaid(Decimal::parse("12.5"));
+            return made;
+        };
+        BrickSet *earlier = copy(kSecond, QStringLiteral("B old"));
+        BrickSet *quoted = copy(QUuid::createUuid(), QStringLiteral("x, \"y\"\r\nz"));
+        saveOrFail(view());
+        const QString lastYear = exportOrFail({ earlier }, {}).section(u'\n', 1); // one line
+        const QString overLines = exportOrFail({ quoted }, {}).section(u'\n', 1); // a record over two lines
+        earlier->setNotes(QStringLiteral("B real"));
+        const QString wish = line({ { "set_number", "75192-1" }, { "entry_type", "wishlist" } });
+        const QString id = idText(kSecond);
+
+        // clang-format off
+        const QString notes[] = {
+            QStringLiteral("was:\n") + lastYear + QStringLiteral("\nend"),
+            lastYear,
+            lastYear + u'\n' + lastYear,
+            u'\n' + lastYear + u'\n',
+            QStringLiteral("old:\r\n") + lastYear + QStringLiteral("\r\nend"),
+            QStringLiteral("old:\r") + lastYear + QChar(0x2028) + lastYear + QChar(0x2029),
+            QStringLiteral("was:\n") + overLines + QStringLiteral("\nend"),
+            overLines + u'\n' + lastYear,
+            QStringLiteral("wish:\n") + wish,
+            QStringLiteral("parts:\n1, 2, 3, 4, 5, 6, 7, 8, 9, 10"),
+            QStringLiteral("see\n") + id + QStringLiteral(",a,b,c,d,e,f,g,h,i"),
+            QStringLiteral("see\r\n") + id + QStringLiteral(",\"a\",b,c,d,e,f,g,h,\"i"),
+            QStringLiteral("\"Mint, sealed\nbox 12\""),
+            QStringLiteral("say \"hi\",\n\"\n\"\""),
+            QStringLiteral("\",\",\",\n,\",\""),
+        };
+        // clang-format on
+        for (const QString &text : notes)
+            copy(QUuid::createUuid(), text);
+        saveOrFail(view());
+        m_copies = fetchAll<BrickSet>(view()).size();
+        m_csv = exportOrFail(fetchAll<BrickSet>(view()), {});
+        m_snapshot = snapshot(*m_container, BrickSet::entity());
+    }
+
+    // Every message of the result names a quoted field that runs over lines of the file.
+    static void expectOnlyRunOnNotes(const ImportResult &result)
+    {
+        EXPECT_TRUE(result.errors.isEmpty()) << qPrintable(result.errors.join(u'\n'));
+        EXPECT_FALSE(result.valueNotes.isEmpty());
+        for (const QString &note : result.valueNotes)
+            EXPECT_TRUE(note.contains(QStringLiteral(": a quoted field runs over line"))) << qPrintable(note);
+    }
+
+    int m_copies = 0;
+    QString m_csv;
+    QStringList m_snapshot;
+};
+
+TEST_F(CSVNotesRoundTripTest, ImportIntoTheSameStoreChangesNothing)
+{
+    const ImportResult result = importOrFail(m_csv);
+    EXPECT_EQ(result.created, 0);
+    EXPECT_EQ(result.updated, m_copies);
+    expectOnlyRunOnNotes(result);
+    EXPECT_EQ(snapshot(*m_container, BrickSet::entity()), m_snapshot);
+    EXPECT_EQ(storedCopy(kSecond)->notes(), QStringLiteral("B real"));
+}
+
+TEST_F(CSVNotesRoundTripTest, ImportIntoAnEmptyStoreRecreatesEveryCopy)
+{
+    const auto result = importIntoAnEmptyStore(m_csv);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->created, m_copies);
+    EXPECT_EQ(result->updated, 0);
+    expectOnlyRunOnNotes(*result);
+    EXPECT_EQ(snapshot(*m_emptyStore, BrickSet::entity()), m_snapshot);
 }
 
 // Where local midnight of a day does not exist, the export's own calendar dates still read back unchanged.
