@@ -48,6 +48,12 @@ WishlistModel::WishlistModel(Container &container, const ViewModelEnvironment &e
     , m_fetch(std::make_unique<FetchedResultsModel>(container.viewContext(), wishlistRequest()))
 {
     connect(m_fetch.get(), &FetchedResultsModel::resultsChanged, this, &WishlistModel::rebuildRows);
+    connect(&container.pendingChanges(), &PendingChanges::changed, this, [this](const QString &key) {
+        // The wishlist keys are the set numbers after one prefix.
+        const QString prefix = CatalogSetDetailViewModel::wishlistKey(QString());
+        if (key.startsWith(prefix))
+            emit changeWaitingChanged(key.mid(prefix.size()));
+    });
     connect(&m_environment.notifications, &NotificationCenter::catalogDatabaseDidUpdate, this, [this] {
         m_catalogSets.clear();
         m_themeNames.clear();
@@ -128,12 +134,17 @@ QString WishlistModel::themeText(const CatalogSetResult &result) const
     return QStringLiteral("-");
 }
 
-void WishlistModel::removeFromWishlist(const QString &setNum)
+bool WishlistModel::isChangeWaiting(const QString &setNum) const
+{
+    return m_container.pendingChanges().isPending(CatalogSetDetailViewModel::wishlistKey(setNum));
+}
+
+bool WishlistModel::removeFromWishlist(const QString &setNum)
 {
     // A removal not stored yet would take a second item of the number.
+    if (isChangeWaiting(setNum))
+        return false;
     const QString changeKey = CatalogSetDetailViewModel::wishlistKey(setNum);
-    if (m_container.pendingChanges().isPending(changeKey))
-        return;
     setErrorText(QString());
     auto write = [setNum](Context &context) -> KestrovaCore::Expected<void, QString> {
         FetchRequest request = wishlistRequest();
@@ -158,6 +169,7 @@ void WishlistModel::removeFromWishlist(const QString &setNum)
             if (!removed)
                 setErrorText(removeFailedText(removed.error()));
         });
+    return true;
 }
 
 QString WishlistModel::removeActionText(const QString &setName)

@@ -48,8 +48,12 @@ public:
 
     // Deletes the first item (newest first) with that set number and stores that off the GUI thread. Nothing
     // happens when there is none. A failure sets errorText() when it comes back; a save that another program's
-    // lock holds up is tried again until stored (PendingChanges::submitAction).
-    void removeFromWishlist(const QString &setNum);
+    // lock holds up is tried again until stored (PendingChanges::submitAction). False (nothing started) while
+    // a change of the set's wishlist entry waits (isChangeWaiting()).
+    bool removeFromWishlist(const QString &setNum);
+    // A change of the set's wishlist entry is not stored yet: a removal made here, or an add or a removal of the
+    // set's catalog detail (one change of an entry waits at a time). The entry takes no second one meanwhile.
+    bool isChangeWaiting(const QString &setNum) const;
     QString errorText() const { return m_errorText; }
     // The removal of a set from the wishlist in the collector's words.
     static QString removeActionText(const QString &setName);
@@ -61,6 +65,8 @@ signals:
     // After every change of the rows (also when only their data changed).
     void rowsChanged();
     void errorTextChanged();
+    // A change of the set's wishlist entry was made, tried, stored or dropped: isChangeWaiting() may differ.
+    void changeWaitingChanged(const QString &setNum);
 
 protected:
     SetListViewModel::SortColumn currentSortColumn() const override;

@@ -610,6 +610,11 @@
         <source>Remove from Wishlist</source>
         <translation>Remove from Wishlist</translation>
     </message>
+    <message id="wishlist.removingFromWishlist">
+        <source>Removing from Wishlist…</source>
+        <extracomment>The tile menu&apos;s removal while a change of the set&apos;s wishlist entry waits to be stored.</extracomment>
+        <translation>Removing from Wishlist…</translation>
+    </message>
     <message id="wishlist.removeFailed">
         <source>The wishlist could not be changed: %1</source>
         <translation>The wishlist could not be changed: %1</translation>

@@ -1,5 +1,6 @@
 #include "PendingActionsNotice.h"
 
+#include "Views/Common/CoveredScrollAreas.h"
 #include "Views/Common/PlainLabel.h"
 
 #include <ViewModels/PendingActionsNoticeModel.h>
@@ -57,6 +58,8 @@ PendingActionsNotice::PendingActionsNotice(PendingActionsNoticeModel &model, QWi
     connect(m_retry, &QPushButton::clicked, &m_model, &PendingActionsNoticeModel::tryAgain);
     connect(m_showAll, &QPushButton::clicked, this, &PendingActionsNotice::showAll);
     parent->installEventFilter(this);
+    // The rows and scroll bars it lies over scroll up above it while it shows.
+    new CoveredScrollAreas(this);
     hide();
     follow();
     place(true);

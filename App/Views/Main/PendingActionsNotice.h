@@ -18,7 +18,8 @@ class PendingActionsNoticeModel;
 // All…" opening the whole list), above a note that they are tried again by themselves, and "Try Again". It
 // never blocks the window, and nothing moves under the pointer because of it:
 // - it lies over the content's bottom edge instead of pushing the content, so no control of the content ever
-//   moves for it;
+//   moves for it; every scroll area it covers gets room below its content for the bar's height while it shows
+//   (CoveredScrollAreas), so that its last row and its scroll bars scroll fully into sight above the bar;
 // - its bottom edge is the content's, and its buttons sit at that edge in fixed places (a hidden "Show All…"
 //   keeps its room): as the bar grows or shrinks only its top edge moves;
 // - its top edge moves (it appears, grows, shrinks or goes) only while the pointer lies outside the band

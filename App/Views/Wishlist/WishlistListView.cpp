@@ -23,6 +23,22 @@
 
 namespace Kestrova {
 
+namespace {
+
+// The tile menu's removal, or the change of the set's entry that waits for the store.
+QString removeText(bool waiting)
+{
+    if (waiting) {
+        //: The tile menu's removal while a change of the set's wishlist entry waits to be stored.
+        //% "Removing from Wishlist…"
+        return qtTrId("wishlist.removingFromWishlist");
+    }
+    //% "Remove from Wishlist"
+    return qtTrId("wishlist.removeFromWishlist");
+}
+
+} // namespace
+
 WishlistListView::WishlistListView(WishlistModel &model, SetListViewModel &listViewModel, WindowSelection &selection,
     ImageCacheService &images, QWidget *parent)
     : QWidget(parent)
@@ -48,19 +64,7 @@ WishlistListView::WishlistListView(WishlistModel &model, SetListViewModel &listV
     connect(m_grid, &SetGridView::tileClicked, this,
         [this](const QModelIndex &index) { m_selection.setCatalogSet(m_model.resultAt(index.row())); });
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-        const QModelIndex index = m_grid->indexAt(at);
-        if (!index.isValid())
-            return;
-        const QString setNum = index.data(SetTableModel::SetNumberRole).toString();
-        auto *menu = new QMenu(this);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        //% "Remove from Wishlist"
-        QAction *remove = menu->addAction(qtTrId("wishlist.removeFromWishlist"));
-        remove->setProperty("destructive", true);
-        connect(remove, &QAction::triggered, this, [this, setNum] { removeFromWishlist(setNum); });
-        menu->popup(m_grid->viewport()->mapToGlobal(at));
-    });
+    connect(m_grid, &QWidget::customContextMenuRequested, this, &WishlistListView::showTileMenu);
     connect(&m_selection, &WindowSelection::catalogSetChanged, m_grid->viewport(), qOverload<>(&QWidget::update));
 
     m_table = new SetTableView(images, m_stack);
@@ -189,8 +193,37 @@ void WishlistListView::onTableRowSelected()
     m_selection.setCatalogSet(rows.isEmpty() ? std::nullopt : m_model.resultAt(rows.first().row()));
 }
 
-void WishlistListView::removeFromWishlist(const QString &setNum)
+void WishlistListView::showTileMenu(const QPoint &position)
 {
+    const QModelIndex index = m_grid->indexAt(position);
+    if (!index.isValid())
+        return;
+    const QString setNum = index.data(SetTableModel::SetNumberRole).toString();
+    delete m_menu;
+    m_menu = new QMenu(this);
+    m_menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction *remove = m_menu->addAction(QString());
+    remove->setProperty("destructive", true);
+    // A change of the entry that waits for the store is the one change: the action shows it while it waits.
+    const auto follow = [this, remove, setNum] {
+        const bool waiting = m_model.isChangeWaiting(setNum);
+        remove->setText(removeText(waiting));
+        remove->setEnabled(!waiting);
+    };
+    follow();
+    connect(&m_model, &WishlistModel::changeWaitingChanged, remove, [follow, setNum](const QString &changed) {
+        if (changed == setNum)
+            follow();
+    });
+    connect(remove, &QAction::triggered, this, [this, setNum] { removeFromWishlist(setNum); });
+    m_menu->popup(m_grid->viewport()->mapToGlobal(position));
+}
+
+bool WishlistListView::removeFromWishlist(const QString &setNum)
+{
+    // The change that waits is the set's one change: nothing else changes meanwhile, the selection neither.
+    if (m_model.isChangeWaiting(setNum))
+        return false;
     const QModelIndexList rows = m_table->selectionModel()->selectedRows();
     const bool highlighted = !rows.isEmpty() && rows.first().data(SetTableModel::SetNumberRole).toString() == setNum;
     const auto &selected = m_selection.catalogSet();
@@ -201,7 +234,7 @@ void WishlistListView::removeFromWishlist(const QString &setNum)
         }
         m_selection.setCatalogSet(std::nullopt);
     }
-    m_model.removeFromWishlist(setNum);
+    return m_model.removeFromWishlist(setNum);
 }
 
 } // namespace Kestrova

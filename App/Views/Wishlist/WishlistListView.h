@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMenu>
+#include <QPointer>
 #include <QWidget>
 
 class QStackedWidget;
@@ -21,8 +23,9 @@ class WishlistModel;
 // model's isGridView). A click on a tile, or a row picked in the table, makes the set the window's catalog
 // selection, whose catalog detail the detail column shows; clearing the table's row clears it. A tile's
 // context menu removes the set from the wishlist (clearing the selection when it showed that set); a failed
-// removal is shown in a message. An empty wishlist shows the "wishlist.empty.title" empty state without
-// title or picker.
+// removal is shown in a message. While a change of the set's entry waits for the store (a removal made here
+// or a change of its catalog detail), the menu shows that change as the detail's wishlist button does, and
+// takes no second one. An empty wishlist shows the "wishlist.empty.title" empty state without title or picker.
 //
 // The table's row highlight is its own: it starts empty whenever the table is shown, and selections made
 // elsewhere do not move it. GUI thread only; the models, the selection and the image cache must outlive the
@@ -45,8 +48,13 @@ public:
     QToolButton *gridButton() const { return m_gridButton; }
     QToolButton *listButton() const { return m_listButton; }
 
-    // The tile context menu's action: clears the selections showing the set, then removes it.
-    void removeFromWishlist(const QString &setNum);
+    // Opens the context menu of the tile at `position` in the grid's viewport.
+    void showTileMenu(const QPoint &position);
+    // The context menu of the last tile asked for, while it is open.
+    QMenu *tileMenu() const { return m_menu; }
+    // The tile context menu's action: clears the selections showing the set, then removes it. False, and
+    // nothing changes, while a change of the set's entry waits.
+    bool removeFromWishlist(const QString &setNum);
 
 private:
     QWidget *makeHeader();
@@ -66,6 +74,7 @@ private:
     EmptyStateView *m_emptyState;
     SetGridView *m_grid;
     SetTableView *m_table;
+    QPointer<QMenu> m_menu;
     bool m_changingRows = false;
     bool m_syncingTable = false;
 };

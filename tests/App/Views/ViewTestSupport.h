@@ -111,6 +111,23 @@ protected:
             [] { return Kestrova::Settings::shared().catalogHost(); });
     }
 
+    // Puts the fixture's store on a file in a folder of the test, in place of the one in memory, so that another
+    // program's connection can lock it (HeldWriteLock on storeFilePath()). For SetUp, before any window is made.
+    void useStoreFile()
+    {
+        m_sync.reset();
+        m_storeFolder.emplace();
+        auto opened = Kestrova::Container::open(Kestrova::CollectionModel::model(), storeFilePath());
+        ASSERT_TRUE(opened.has_value());
+        m_container = std::move(*opened);
+        makeSync();
+    }
+
+    QString storeFilePath() const
+    {
+        return m_storeFolder ? QString::fromStdString(m_storeFolder->file("Kestrova.sqlite").string()) : QString();
+    }
+
     void TearDown() override
     {
         m_windows.clear();
@@ -163,6 +180,8 @@ protected:
         ASSERT_TRUE(saved.has_value());
     }
 
+    // The folder of the store file (useStoreFile()); it goes after the store.
+    std::optional<TempDir> m_storeFolder;
     std::unique_ptr<Kestrova::Container> m_container;
     std::unique_ptr<SharedCatalog> m_catalog;
     std::unique_ptr<Kestrova::CatalogSyncService> m_sync;

@@ -7,6 +7,9 @@
 // Seven actions waiting: the bar shows three of them and counts the rest, and shows them all on demand; and
 // nothing of the window moves under the pointer as the bar comes, grows and goes (picture:
 // pending-actions-seven.png in the build folder's screenshots).
+//
+// Every view the bar lies over scrolls its last row and its scroll bars fully above the bar while it shows, and
+// nothing above the bar moves for it (picture: pending-actions-grid-end.png, the grid scrolled to its end).
 
 #include "Views/ViewTestSupport.h"
 
@@ -19,12 +22,20 @@
 #include "ViewModels/SidebarItem.h"
 #include "ViewModels/SidebarViewModel.h"
 #include "ViewModels/TrashDetailViewModel.h"
+#include "ViewModels/WishlistModel.h"
 #include "Views/Common/PlainLabel.h"
+#include "Views/Common/ScrollAreaInset.h"
 #include "Views/Detail/CatalogSetDetailView.h"
+#include "Views/Detail/Inventory/InventoryEditor.h"
+#include "Views/Detail/Inventory/InventoryTab.h"
 #include "Views/Detail/SetDetailView.h"
 #include "Views/Main/ContentView.h"
 #include "Views/Main/PendingActionsNotice.h"
 #include "Views/Main/WindowSelection.h"
+#include "Views/SetList/SetGridView.h"
+#include "Views/SetList/SetListView.h"
+#include "Views/SetList/SetTableView.h"
+#include "Views/Sidebar/SidebarView.h"
 #include "Views/Trash/TrashDetailView.h"
 
 #include "QtPrinters.h"
@@ -33,9 +44,13 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
+#include <QTreeView>
 
 #include <functional>
+#include <utility>
 
 using namespace Kestrova;
 using namespace KestrovaTest;
@@ -52,13 +67,8 @@ protected:
     void SetUp() override
     {
         ViewFixture::SetUp();
-        auto opened = Container::open(CollectionModel::model(), storePath());
-        ASSERT_TRUE(opened.has_value());
-        m_container = std::move(*opened);
-        makeSync();
+        useStoreFile();
     }
-
-    QString storePath() const { return QString::fromStdString(m_storeFolder.file("Kestrova.sqlite").string()); }
 
     // A fresh context's view of the store file.
     std::unique_ptr<Context> reader() { return m_container->newBackgroundContext(); }
@@ -108,8 +118,6 @@ protected:
         movePointer(QPoint(-1000, -1000));
         ViewFixture::TearDown();
     }
-
-    TempDir m_storeFolder;
 };
 
 struct ActionCase
@@ -236,7 +244,7 @@ TEST_F(PendingActionsNoticeTest, AnActionFailingAfterItsViewMovedOnIsShownInItsW
         ASSERT_TRUE(notice);
         EXPECT_FALSE(notice->isVisible());
 
-        HeldWriteLock lock(storePath());
+        HeldWriteLock lock(storeFilePath());
         action.act(*window);
         const QString &shown = action.shown;
         const QString busy = StoreError::causeText(StoreError::Cause::busy);
@@ -271,7 +279,7 @@ TEST_F(PendingActionsNoticeTest, SevenActionsShowThreeLinesAndTheRestOnDemand)
     PendingActionsNotice *notice = window->pendingActionsNotice();
     PendingActionsNoticeModel &model = window->models().pendingActionsNotice();
     const auto shownLines = [&] { return notice->messageLabel()->text().split(u'\n'); };
-    HeldWriteLock lock(storePath());
+    HeldWriteLock lock(storeFilePath());
 
     ASSERT_TRUE(trashUnderTheLock(copies.mid(0, 3)));
     ASSERT_TRUE(waitUntil([&] { return notice->isVisible(); }));
@@ -334,7 +342,7 @@ TEST_F(PendingActionsNoticeTest, NothingMovesUnderThePointerAsTheBarComesAndGoes
     // The pointer rests on the content's bottom strip, where the bar comes: the bar waits for it.
     movePointer(content->mapToGlobal(QPoint(content->width() / 2, content->height() - 4)));
     ASSERT_TRUE(window->underMouse());
-    HeldWriteLock lock(storePath());
+    HeldWriteLock lock(storeFilePath());
     ASSERT_TRUE(trashUnderTheLock(copies));
     ASSERT_TRUE(waitUntil([&] { return notice->isWaitingForPointer(); }));
     EXPECT_FALSE(notice->isVisible());
@@ -364,6 +372,134 @@ TEST_F(PendingActionsNoticeTest, NothingMovesUnderThePointerAsTheBarComesAndGoes
     ASSERT_TRUE(waitUntil([&] { return !notice->isVisible(); }));
     EXPECT_EQ(globalGeometry(favorite), favoriteAt);
     EXPECT_FALSE(notice->isWaitingForPointer());
+}
+
+// A rectangle of the widget in the coordinates of `central`.
+QRect within(const QWidget *widget, const QRect &rect, const QWidget *central)
+{
+    return QRect(widget->mapTo(central, rect.topLeft()), rect.size());
+}
+
+// The last row an item view shows (in a tree, the last row of the last open branch), or the content of a
+// scroll area, in its viewport.
+QRect lastRow(QAbstractScrollArea *area)
+{
+    if (auto *scroll = qobject_cast<QScrollArea *>(area))
+        return scroll->widget()->geometry();
+    auto *view = qobject_cast<QAbstractItemView *>(area);
+    const QAbstractItemModel *model = view->model();
+    QModelIndex last = model->index(model->rowCount() - 1, 0);
+    auto *tree = qobject_cast<QTreeView *>(view);
+    while (tree && tree->isExpanded(last) && model->rowCount(last) > 0)
+        last = model->index(model->rowCount(last) - 1, 0, last);
+    return view->visualRect(last);
+}
+
+// Where a scroll area shows its content: the viewport's top left corner in `central` and the scroll position.
+// While both stay, none of its rows moves.
+std::pair<QPoint, int> contentPlace(QAbstractScrollArea *area, const QWidget *central)
+{
+    return { area->viewport()->mapTo(central, QPoint()), area->verticalScrollBar()->value() };
+}
+
+// Each view the bar lies over: the owned sets as a grid and as a table, the sidebar and the copy editor of the
+// inventory tab, in a window so small that each of them scrolls; the bar lists one action (two lines), a
+// removal from the wishlist, which none of them shows. With the bar shown, each scrolled to its end shows its
+// last row and its scroll bars' ends above the bar. Its rows did not move as the bar came, and the grid's last
+// row stays where it is as the bar goes.
+TEST_F(PendingActionsNoticeTest, EveryViewUnderTheBarScrollsItsLastRowAboveIt)
+{
+    const QList<ObjectID> copies = savedCopies(30);
+    auto *wish = context().insert<WishlistItem>();
+    wish->setSetNumber(QStringLiteral("6080-1"));
+    wish->setDateAdded(QDateTime::currentDateTimeUtc());
+    save();
+    movePointer(QPoint(-1000, -1000));
+    MainWindow *window = makeWindow();
+    window->resize(window->minimumSize());
+    ContentView &view = *window->contentView();
+    SetListView &list = *view.setListView();
+    view.selection().ownedCopy().setObjectID(copies.first());
+    drainEvents();
+    ASSERT_TRUE(view.setDetail());
+    view.setDetail()->viewModel().setSelectedTab(SetDetailViewModel::DetailTab::inventory);
+    auto *inventory = qobject_cast<InventoryTab *>(view.setDetail()->inventoryTab()->content());
+    ASSERT_TRUE(inventory);
+    inventory->viewModel().select(copies.first());
+    ASSERT_TRUE(waitUntil([&] { return inventory->isEditorShown(); }));
+    auto *editor = inventory->editor()->findChild<QScrollArea *>();
+    ASSERT_TRUE(editor);
+
+    const struct
+    {
+        const char *name;
+        std::function<QAbstractScrollArea *()> show;
+    } views[] = {
+        { "the owned grid",
+            [&]() -> QAbstractScrollArea * {
+                list.gridButton()->click();
+                return list.ownedGrid();
+            } },
+        { "the owned table",
+            [&]() -> QAbstractScrollArea * {
+                list.listButton()->click();
+                return list.ownedTable();
+            } },
+        { "the sidebar", [&]() -> QAbstractScrollArea * { return view.sidebarView()->treeView(); } },
+        { "the copy editor", [&]() -> QAbstractScrollArea * { return editor; } },
+    };
+    QWidget *central = window->centralWidget();
+    PendingActionsNotice *notice = window->pendingActionsNotice();
+    // Where each view shows its rows before the bar comes.
+    QList<std::pair<QPoint, int>> places;
+    for (const auto &covered : views) {
+        QAbstractScrollArea *area = covered.show();
+        drainEvents();
+        places.append(contentPlace(area, central));
+    }
+
+    HeldWriteLock lock(storeFilePath());
+    view.wishlistModel().removeFromWishlist(QStringLiteral("6080-1"));
+    ASSERT_TRUE(waitUntil([&] { return notice->isVisible() && !notice->isWaitingForPointer(); }));
+    drainEvents();
+    const int barTop = notice->y();
+    for (int i = 0; i < int(std::size(views)); ++i) {
+        SCOPED_TRACE(views[i].name);
+        QAbstractScrollArea *area = views[i].show();
+        drainEvents();
+        EXPECT_EQ(contentPlace(area, central), places[i]) << "nothing moved for the bar";
+        ASSERT_GT(within(area, area->rect(), central).bottom(), barTop) << "the bar lies over the view";
+
+        QScrollBar *vertical = area->verticalScrollBar();
+        vertical->setValue(vertical->maximum());
+        drainEvents();
+        EXPECT_LT(within(area->viewport(), lastRow(area), central).bottom(), barTop);
+        ASSERT_TRUE(vertical->isVisible());
+        EXPECT_LT(within(vertical, vertical->rect(), central).bottom(), barTop);
+        QScrollBar *horizontal = area->horizontalScrollBar();
+        if (horizontal->isVisible()) {
+            EXPECT_LT(within(horizontal, horizontal->rect(), central).bottom(), barTop);
+            EXPECT_GT(within(horizontal, horizontal->rect(), central).top(),
+                within(area->viewport(), area->viewport()->rect(), central).bottom())
+                << "below the rows it scrolls";
+        }
+    }
+
+    // The grid at its end as the bar goes: its last row stays until the grid is scrolled away from its end.
+    QAbstractScrollArea *grid = views[0].show();
+    drainEvents();
+    saveScreenshot(window, QStringLiteral("pending-actions-grid-end"));
+    const QRect lastAtEnd = within(grid->viewport(), lastRow(grid), central);
+    lock.release();
+    notice->retryButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !notice->isVisible(); }));
+    drainEvents();
+    EXPECT_EQ(within(grid->viewport(), lastRow(grid), central), lastAtEnd);
+    grid->verticalScrollBar()->setValue(0);
+    drainEvents();
+    ASSERT_TRUE(ScrollAreaInset::find(grid));
+    EXPECT_EQ(ScrollAreaInset::find(grid)->room(), 0);
+    EXPECT_EQ(contentPlace(grid, central), places[0]);
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 #include "Views/ViewTestSupport.h"
 
+#include "Store/PendingChanges.h"
 #include "ViewModels/SetListViewModel.h"
 #include "ViewModels/SidebarViewModel.h"
 #include "ViewModels/WishlistModel.h"
 #include "Views/Common/EmptyStateView.h"
 #include "Views/Common/Symbols.h"
+#include "Views/Detail/CatalogSetDetailView.h"
 #include "Views/Main/ContentView.h"
 #include "Views/Main/WindowSelection.h"
 #include "Views/SetList/SetGridView.h"
@@ -15,6 +17,7 @@
 #include "QtPrinters.h"
 
 #include <QHeaderView>
+#include <QPushButton>
 #include <QToolButton>
 
 using namespace Kestrova;
@@ -148,6 +151,90 @@ TEST_F(WishlistListViewTest, TheTableHasItsOwnHighlightAndSharesThePicker)
     content().sidebarViewModel().setSelectedItem(SidebarItem(Kind::allSets));
     drainEvents();
     EXPECT_FALSE(content().setListView()->gridButton()->isChecked());
+}
+
+// The wishlist over a store file, which another program's connection can lock.
+class WishlistWaitingTest : public WishlistListViewTest
+{
+protected:
+    void SetUp() override
+    {
+        WishlistListViewTest::SetUp();
+        useStoreFile();
+    }
+
+    // The tile menu of the set, open.
+    QAction *removeAction(const QString &number)
+    {
+        SetGridView *grid = wishlist().grid();
+        const int row = model().rowOf(number);
+        EXPECT_GE(row, 0) << qPrintable(number);
+        wishlist().showTileMenu(grid->visualRect(grid->model()->index(row, 0)).center());
+        QMenu *menu = wishlist().tileMenu();
+        EXPECT_TRUE(menu);
+        EXPECT_EQ(menu ? menu->actions().size() : 0, 1);
+        return menu && !menu->actions().isEmpty() ? menu->actions().front() : nullptr;
+    }
+};
+
+// A change of a set's entry that waits for the store (the other program's lock), made through the tile menu
+// or by the set's catalog detail: the open tile menu turns to that change, a menu opened meanwhile shows it
+// and takes no removal, and the selection stays. Once stored, the set's tile is gone.
+TEST_F(WishlistWaitingTest, ARemovalWaitingForTheStoreShowsInTheTileMenu)
+{
+    wish(QStringLiteral("60246-1"), 20);
+    wish(QStringLiteral("10305-1"), 10);
+    save();
+    openWishlist();
+    const struct
+    {
+        const char *name;
+        QString number;
+        std::function<void(QAction *remove)> remove;
+    } removals[] = {
+        { "through the tile menu", QStringLiteral("60246-1"), [](QAction *remove) { remove->trigger(); } },
+        { "by the catalog detail", QStringLiteral("10305-1"),
+            [&](QAction *) {
+                ASSERT_TRUE(content().catalogSetDetail());
+                content().catalogSetDetail()->wishlistButton()->click();
+            } },
+    };
+    for (const auto &removal : removals) {
+        SCOPED_TRACE(removal.name);
+        click(wishlist().grid(), wishlist().grid()->model()->index(model().rowOf(removal.number), 0));
+        ASSERT_EQ(selection().catalogSet()->setNum, removal.number);
+        QAction *remove = removeAction(removal.number);
+        ASSERT_TRUE(remove);
+        EXPECT_EQ(remove->text(), qtTrId("wishlist.removeFromWishlist"));
+        EXPECT_TRUE(remove->isEnabled());
+
+        HeldWriteLock lock(storeFilePath());
+        removal.remove(remove);
+        ASSERT_TRUE(waitUntil([&] { return !m_container->pendingChanges().failedActions().isEmpty(); }));
+        drainEvents();
+        EXPECT_TRUE(model().isChangeWaiting(removal.number));
+        EXPECT_EQ(remove->text(), qtTrId("wishlist.removingFromWishlist")) << "the open menu follows";
+        EXPECT_FALSE(remove->isEnabled());
+        wishlist().tileMenu()->close();
+        drainEvents();
+
+        const auto selected = selection().catalogSet();
+        remove = removeAction(removal.number);
+        ASSERT_TRUE(remove);
+        EXPECT_EQ(remove->text(), qtTrId("wishlist.removingFromWishlist"));
+        EXPECT_FALSE(remove->isEnabled());
+        EXPECT_FALSE(wishlist().removeFromWishlist(removal.number)) << "one change of the set at a time";
+        EXPECT_EQ(selection().catalogSet().has_value(), selected.has_value());
+        wishlist().tileMenu()->close();
+
+        lock.release();
+        m_container->pendingChanges().storeAll();
+        ASSERT_TRUE(waitUntil([&] { return m_container->pendingChanges().pendingCount() == 0; }));
+        drainEvents();
+        EXPECT_EQ(model().rowOf(removal.number), -1);
+        EXPECT_FALSE(model().isChangeWaiting(removal.number));
+    }
+    EXPECT_EQ(storeCount(context(), WishlistItem::fetchRequest()), 0);
 }
 
 } // namespace

@@ -1,0 +1,118 @@
+#include "CoveredScrollAreas.h"
+
+#include "ScrollAreaInset.h"
+
+#include <QAbstractScrollArea>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QWidget>
+
+#include <algorithm>
+#include <utility>
+
+namespace Kestrova {
+
+namespace {
+
+bool changesPlaces(QEvent::Type type)
+{
+    return type == QEvent::Show || type == QEvent::Hide || type == QEvent::Move || type == QEvent::Resize;
+}
+
+} // namespace
+
+CoveredScrollAreas::CoveredScrollAreas(QWidget *cover)
+    : QObject(cover)
+    , m_cover(cover)
+{
+    Q_ASSERT(cover->parentWidget());
+    m_nextPass.setSingleShot(true);
+    m_nextPass.setInterval(0);
+    connect(&m_nextPass, &QTimer::timeout, this, &CoveredScrollAreas::update);
+    cover->installEventFilter(this);
+    if (cover->isVisible())
+        follow();
+}
+
+CoveredScrollAreas::~CoveredScrollAreas()
+{
+    if (m_watching)
+        QCoreApplication::instance()->removeEventFilter(this);
+}
+
+void CoveredScrollAreas::follow()
+{
+    // Any widget of the window may move while the cover shows: the application's events tell of each.
+    if (!m_watching) {
+        QCoreApplication::instance()->installEventFilter(this);
+        m_watching = true;
+    }
+    update();
+}
+
+void CoveredScrollAreas::release()
+{
+    if (m_watching) {
+        QCoreApplication::instance()->removeEventFilter(this);
+        m_watching = false;
+    }
+    m_nextPass.stop();
+    for (const QPointer<QAbstractScrollArea> &area : std::exchange(m_covered, {}))
+        if (ScrollAreaInset *inset = area ? ScrollAreaInset::find(area) : nullptr)
+            inset->setHeight(0);
+}
+
+void CoveredScrollAreas::update()
+{
+    m_nextPass.stop();
+    if (!m_watching)
+        return;
+    QWidget *parent = m_cover->parentWidget();
+    const int coverTop = m_cover->y();
+    QList<QPointer<QAbstractScrollArea>> covered;
+    for (QAbstractScrollArea *area : parent->findChildren<QAbstractScrollArea *>()) {
+        if (area->window() != parent->window() || m_cover->isAncestorOf(area) || isInsideAnotherArea(area))
+            continue;
+        if (!area->isVisible()) {
+            // A page or tab not shown keeps its room until it shows again.
+            if (m_covered.contains(area))
+                covered.append(area);
+            continue;
+        }
+        const int bottom = area->mapTo(parent, QPoint(0, area->height())).y();
+        const int height = std::clamp(bottom - coverTop, 0, area->height());
+        if (ScrollAreaInset *inset = height > 0 ? ScrollAreaInset::of(area) : ScrollAreaInset::find(area))
+            inset->setHeight(height);
+        if (height > 0)
+            covered.append(area);
+    }
+    m_covered = covered;
+}
+
+bool CoveredScrollAreas::isInsideAnotherArea(const QAbstractScrollArea *area) const
+{
+    for (const QWidget *above = area->parentWidget(); above && above != m_cover->parentWidget();
+         above = above->parentWidget())
+        if (qobject_cast<const QAbstractScrollArea *>(above))
+            return true;
+    return false;
+}
+
+bool CoveredScrollAreas::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (watched == m_cover) {
+        if (type == QEvent::Show)
+            follow();
+        else if (type == QEvent::Hide)
+            release();
+        else if (changesPlaces(type))
+            update();
+    } else if (m_watching && changesPlaces(type) && watched->isWidgetType()
+        && static_cast<QWidget *>(watched)->window() == m_cover->window() && !m_nextPass.isActive()) {
+        m_nextPass.start();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace Kestrova
