@@ -168,13 +168,7 @@ TEST(SettingsTest, TheApplicationDoesNotWaitForASettingsLockAKilledStartLeft)
     const fs::file_time_type made = leaveEmptyLock(folder / "Kestrova.conf.lock");
 
     QProcess kestrova;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR" })
-        environment.insert(QLatin1String(name), QString::fromStdString(profile.file(name).string()));
-    for (const char *name : { "http_proxy", "https_proxy", "all_proxy", "HTTPS_PROXY", "ALL_PROXY" })
-        environment.insert(QLatin1String(name), QStringLiteral("http://127.0.0.1:9"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    kestrova.setProcessEnvironment(environment);
+    kestrova.setProcessEnvironment(isolatedApplicationEnvironment(profile.path()));
     kestrova.setProcessChannelMode(QProcess::MergedChannels);
     kestrova.start(applicationBinary(), {});
     ASSERT_TRUE(kestrova.waitForStarted(30000));

@@ -14,12 +14,14 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QProcessEnvironment>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <functional>
 
 namespace KestrovaTest {
@@ -45,6 +47,20 @@ inline QString applicationBinary()
     if (!fromEnvironment.isEmpty())
         return fromEnvironment;
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../App/kestrova"));
+}
+
+// The environment of a start of the real binary on a profile of its own: HOME and the XDG folders are the
+// folders of those names in `profile` (the caller makes XDG_RUNTIME_DIR, 0700, as a session's is), proxies
+// point at a closed loopback port so that nothing leaves the machine, and windows are offscreen.
+inline QProcessEnvironment isolatedApplicationEnvironment(const std::filesystem::path &profile)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR" })
+        environment.insert(QLatin1String(name), QString::fromStdString((profile / name).string()));
+    for (const char *name : { "http_proxy", "https_proxy", "all_proxy", "HTTPS_PROXY", "ALL_PROXY" })
+        environment.insert(QLatin1String(name), QStringLiteral("http://127.0.0.1:9"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return environment;
 }
 
 // Lets queued calls already posted to this thread run.

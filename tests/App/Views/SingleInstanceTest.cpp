@@ -171,20 +171,13 @@ TEST_F(InstanceGuardTest, TheSocketIsNamedAfterTheFolderInTheRuntimeFolder)
 // ---------------------------------------------------------------------------------------------------------
 // The real binary
 
-// One start of the application on a profile whose XDG folders lie in a temporary folder; outside hosts
-// and proxies point at a closed loopback port, so that nothing leaves the machine.
+// One start of the application on a profile of its own in a temporary folder (isolatedApplicationEnvironment).
 class KestrovaProcess
 {
 public:
     explicit KestrovaProcess(const std::filesystem::path &profile)
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char *name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR" })
-            environment.insert(QLatin1String(name), qstr(profile / name));
-        for (const char *name : { "http_proxy", "https_proxy", "all_proxy", "HTTPS_PROXY", "ALL_PROXY" })
-            environment.insert(QLatin1String(name), QStringLiteral("http://127.0.0.1:9"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        m_process.setProcessEnvironment(environment);
+        m_process.setProcessEnvironment(isolatedApplicationEnvironment(profile));
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.start(applicationBinary(), {});
         m_process.waitForStarted(30000);
@@ -254,6 +247,7 @@ protected:
         // The runtime folder is the session's (0700); the other XDG folders are left for the application.
         std::filesystem::create_directories(m_profile.file("XDG_RUNTIME_DIR"));
         std::filesystem::permissions(m_profile.file("XDG_RUNTIME_DIR"), std::filesystem::perms::owner_all);
+        std::filesystem::create_directories(m_profile.file("HOME"));
     }
 
     QString dataFolder() const { return qstr(m_profile.file("XDG_DATA_HOME") / "Kestrova"); }
