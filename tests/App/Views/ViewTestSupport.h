@@ -111,6 +111,17 @@ protected:
             [] { return Kestrova::Settings::shared().catalogHost(); });
     }
 
+    // From now on the store is the file at `path` (another program's connection can then lock it or a trigger
+    // refuse its writes), with a sync service over it. The test resets m_container before the file's folder goes.
+    void useStoreFile(const QString &path)
+    {
+        m_sync.reset();
+        m_container.reset();
+        m_container = openStoreFile(path);
+        ASSERT_TRUE(m_container);
+        makeSync();
+    }
+
     void TearDown() override
     {
         m_windows.clear();
