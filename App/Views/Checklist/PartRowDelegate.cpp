@@ -112,14 +112,15 @@ int PartRowDelegate::countWidth(const PartLine &line, const QFont &font) const
 {
     const QFont countFont = boldBody(font);
     const QFontMetrics bold(countFont);
-    // Room for counts of four digits (or of the quantity's digits, when more), so that the buttons keep
-    // their place while a count grows and stand in one column down the list. The four-digit room is
-    // measured once per font.
+    // Room for counts of four digits (or of the quantity's digits, when more), marked unsaved, so that the
+    // buttons keep their place while a count grows or its save fails and stand in one column down the list.
+    // The four-digit room is measured once per font.
     const int digits = std::max<int>(4, int(QString::number(line.quantity).size()));
     auto roomFor = [&](int digits) {
         const QString zeros(digits, u'0');
-        const QString widest = m_checklist ? qtTrId("detail.parts.ownedOfRequired.%d.%d").arg(zeros, zeros)
-                                           : qtTrId("parts.quantity.%lld").arg(zeros);
+        const QString widest = m_checklist
+            ? qtTrId("detail.parts.ownedUnsaved").arg(qtTrId("detail.parts.ownedOfRequired.%d.%d").arg(zeros, zeros))
+            : qtTrId("parts.quantity.%lld").arg(zeros);
         return bold.horizontalAdvance(widest) + 4;
     };
     if (countFont != m_roomFont) {

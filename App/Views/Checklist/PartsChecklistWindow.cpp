@@ -8,6 +8,7 @@
 #include "ViewModels/PartListModel.h"
 #include "ViewModels/PartsChecklistViewModel.h"
 #include "Views/Common/EmptyStateView.h"
+#include "Views/Common/FixedLinesLabel.h"
 #include "Views/Common/PlainLabel.h"
 #include "Views/Common/QuitShortcut.h"
 #include "Views/Common/SpinnerView.h"
@@ -103,13 +104,14 @@ QLabel *barCaption(const QString &text, QWidget *parent)
     return caption;
 }
 
-// A red notice above the list, hidden until it has something to say.
+// A red notice of the strip below the list, hidden until it has something to say. The strip decides its
+// height: the notices shown share it.
 PlainLabel *noticeLabel(const QString &name, const QString &text, QWidget *parent)
 {
-    auto *label = new PlainLabel(text, parent);
+    auto *label = new FixedLinesLabel(PartsChecklistWindow::noticeLines, parent);
+    label->setText(text);
     label->setObjectName(name);
-    label->setWordWrap(true);
-    label->setContentsMargins(ViewStyle::standardMargin, 6, ViewStyle::standardMargin, 6);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     ViewStyle::setTextColor(label, ViewStyle::red());
     label->hide();
     return label;
@@ -153,6 +155,8 @@ PartsChecklistWindow::PartsChecklistWindow(
     buildFilterBars(this, layout);
     layout->addWidget(divider(this));
     buildContent(this, layout);
+    layout->addWidget(divider(this));
+    buildNotices(this, layout);
     bind();
     updateHeader();
     updateSaveError();
@@ -211,6 +215,12 @@ void PartsChecklistWindow::buildHeader(QWidget *parent, QVBoxLayout *layout)
     m_unsaved->setObjectName(QStringLiteral("unsavedMark"));
     m_unsaved->setFont(ViewStyle::headline());
     ViewStyle::setTextColor(m_unsaved, ViewStyle::red());
+    // Its room is kept while hidden, and it asks for none that the window does not have: the window keeps its
+    // size as it comes and goes (at the window's smallest it has no room to show).
+    QSizePolicy keepsRoom = m_unsaved->sizePolicy();
+    keepsRoom.setRetainSizeWhenHidden(true);
+    m_unsaved->setSizePolicy(keepsRoom);
+    m_unsaved->setMinimumWidth(1);
     figures->addWidget(m_unsaved);
     figures->addStretch(1);
     texts->addLayout(figures);
@@ -330,16 +340,27 @@ void PartsChecklistWindow::buildFilterBars(QWidget *parent, QVBoxLayout *layout)
     layout->addWidget(bars);
 }
 
+void PartsChecklistWindow::buildNotices(QWidget *parent, QVBoxLayout *layout)
+{
+    auto *strip = new QWidget(parent);
+    strip->setObjectName(QStringLiteral("checklistNotices"));
+    auto *column = new QVBoxLayout(strip);
+    column->setContentsMargins(ViewStyle::standardMargin, 6, ViewStyle::standardMargin, 6);
+    column->setSpacing(0);
+    //% "This copy is no longer in the collection: its parts can no longer be counted."
+    m_copyGone = noticeLabel(QStringLiteral("copyGone"), qtTrId("detail.parts.copyGone"), strip);
+    column->addWidget(m_copyGone);
+    m_readError = noticeLabel(QStringLiteral("readError"), QString(), strip);
+    column->addWidget(m_readError);
+    m_saveError = noticeLabel(QStringLiteral("saveError"), QString(), strip);
+    column->addWidget(m_saveError);
+    // Its room is kept, notice or none: the list never moves and the window keeps its size as they come and go.
+    strip->setFixedHeight(noticeLines * m_saveError->fontMetrics().lineSpacing() + 12);
+    layout->addWidget(strip);
+}
+
 void PartsChecklistWindow::buildContent(QWidget *parent, QVBoxLayout *layout)
 {
-    m_saveError = noticeLabel(QStringLiteral("saveError"), QString(), parent);
-    layout->addWidget(m_saveError);
-    //% "This copy is no longer in the collection: its parts can no longer be counted."
-    m_copyGone = noticeLabel(QStringLiteral("copyGone"), qtTrId("detail.parts.copyGone"), parent);
-    layout->addWidget(m_copyGone);
-    m_readError = noticeLabel(QStringLiteral("readError"), QString(), parent);
-    layout->addWidget(m_readError);
-
     m_content = new QStackedWidget(parent);
     m_loading = new QWidget(m_content);
     auto *loadingLayout = new QVBoxLayout(m_loading);

@@ -39,10 +39,12 @@ struct PartLine;
 // window draws again from it. A change of the search text, the status filter or a colour or category
 // selection (the list key) rebuilds the list from the top; a change of the grouping or sort order rebuilds
 // it where it was scrolled to; a count change repaints the rows of that line only, unless the status
-// filter or the completion sort make it change which lines are shown. A save that fails shows its text
-// above the list. The focused line's count steps with the keys + and - (Space for +). A copy deleted
-// meanwhile is said to be gone, and counts that cannot be read are said to be so; in both cases the rows'
-// buttons and the actions menu are disabled.
+// filter or the completion sort make it change which lines are shown. The focused line's count steps with
+// the keys + and - (Space for +). A copy deleted meanwhile is said to be gone, and counts that cannot be read
+// are said to be so; in both cases the rows' buttons and the actions menu are disabled. These notices and the
+// text of a failed save show in a strip below the list whose room is kept (noticeLines lines, which the
+// notices shown share; a longer text shows whole as its tool tip): the list never moves and the window keeps
+// its size as they come and go.
 //
 // Ctrl+W closes the window; Ctrl+Q asks for the application's Quit. Without a view model (the copy did not
 // resolve) the window is empty. The view model loads when the window first comes on screen. Default size
@@ -53,6 +55,8 @@ class PartsChecklistWindow : public QWidget
 
 public:
     static constexpr QSize defaultSize { 900, 700 };
+    // The room of the strip of notices below the list, in lines.
+    static constexpr int noticeLines = 2;
 
     // `viewModel` may be null; the window takes it over.
     PartsChecklistWindow(const QUrl &copyURI, std::unique_ptr<PartsChecklistViewModel> viewModel,
@@ -93,6 +97,7 @@ private:
     void buildControlBar(QWidget *parent, QVBoxLayout *layout);
     void buildFilterBars(QWidget *parent, QVBoxLayout *layout);
     void buildContent(QWidget *parent, QVBoxLayout *layout);
+    void buildNotices(QWidget *parent, QVBoxLayout *layout);
     void bind();
 
     void updateHeader();

@@ -5,12 +5,36 @@
 
 #include <QAction>
 #include <QCalendarWidget>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace Kestrova {
+
+namespace {
+
+// Where a popup of `size` opens for a field at `field` on a screen whose free area is `screen` (global
+// coordinates): below the field, or above it when only there it fits (else on the side with more room, kept
+// within the screen); its left edge at the field's, moved left so that its right edge stays on the screen, and
+// never past the screen's left edge.
+QPoint popupPosition(const QRect &field, const QSize &size, const QRect &screen)
+{
+    const int below = field.bottom() + 1;
+    const int above = field.top() - size.height();
+    int y = below;
+    if (below + size.height() > screen.bottom() + 1) {
+        const bool moreRoomAbove = field.top() - screen.top() > screen.bottom() - field.bottom();
+        y = above >= screen.top() || moreRoomAbove ? above : below;
+        y = std::clamp(y, screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height()));
+    }
+    const int x = std::max(screen.left(), std::min(field.left(), screen.right() + 1 - size.width()));
+    return QPoint(x, y);
+}
+
+} // namespace
 
 DateField::DateField(const QString &noDateText, QWidget *parent)
     : QLineEdit(parent)
@@ -119,7 +143,8 @@ QCalendarWidget *DateField::calendar() const
 void DateField::showCalendar()
 {
     if (!m_popup) {
-        m_popup = new QWidget(this, Qt::Popup);
+        // Without a frame of the platform's: its place is worked out from its own size before it shows.
+        m_popup = new QWidget(this, Qt::Popup | Qt::FramelessWindowHint);
         auto *layout = new QVBoxLayout(m_popup);
         layout->setContentsMargins(0, 0, 0, 0);
         m_calendar = new QCalendarWidget(m_popup);
@@ -136,7 +161,11 @@ void DateField::showCalendar()
     const QDate shown = DateText::read(text()).value_or(m_date.value_or(QDate::currentDate()));
     m_calendar->setSelectedDate(shown);
     m_popup->adjustSize();
-    m_popup->move(mapToGlobal(rect().bottomLeft()));
+    // On the screen whole, as the platform's own date fields open theirs.
+    const QRect field(mapToGlobal(QPoint(0, 0)), size());
+    const QScreen *fieldScreen = QGuiApplication::screenAt(field.center());
+    const QRect free = (fieldScreen ? fieldScreen : screen())->availableGeometry();
+    m_popup->move(popupPosition(field, m_popup->size(), free));
     m_popup->show();
     m_calendar->setFocus(Qt::PopupFocusReason);
 }

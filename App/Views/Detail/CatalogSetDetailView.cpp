@@ -3,6 +3,7 @@
 #include "HeroImageView.h"
 #include "ImagePreview.h"
 #include "InstructionsSection.h"
+#include "Views/Common/FixedLinesLabel.h"
 #include "Views/Common/PlainLabel.h"
 #include "Views/Common/SpinnerView.h"
 #include "Views/Common/SymbolView.h"
@@ -16,6 +17,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace Kestrova {
 
@@ -207,7 +210,23 @@ QWidget *CatalogSetDetailView::makeActions()
     m_wishlistButton = actionButton(QString(), QStringLiteral("heart"), actions);
     connect(m_wishlistButton, &QPushButton::clicked, this, &CatalogSetDetailView::toggleWishlist);
 
-    m_addingBox = new QWidget(actions);
+    layout->addWidget(m_ownedBox);
+    layout->addWidget(m_notOwnedBox);
+    layout->addWidget(m_wishlistButton);
+    layout->addWidget(makeStatusLine(actions));
+    return actions;
+}
+
+QWidget *CatalogSetDetailView::makeStatusLine(QWidget *parent)
+{
+    // "Adding set…" and the failure of an action share a line whose room is kept, shown or not: the booklets
+    // below never move as they come and go.
+    auto *line = new QWidget(parent);
+    auto *column = new QVBoxLayout(line);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_addingBox = new QWidget(line);
     m_addingBox->setObjectName(QStringLiteral("addingSet"));
     auto *addingLayout = new QHBoxLayout(m_addingBox);
     addingLayout->setContentsMargins(0, 0, 0, 0);
@@ -217,19 +236,20 @@ QWidget *CatalogSetDetailView::makeActions()
     addingLayout->addWidget(new PlainLabel(qtTrId("catalog.detail.addingSet"), m_addingBox));
     addingLayout->addStretch(1);
     m_addingBox->hide();
+    column->addWidget(m_addingBox);
 
-    m_errorLabel = new PlainLabel(actions);
-    m_errorLabel->setObjectName(QStringLiteral("actionError"));
-    m_errorLabel->setWordWrap(true);
-    m_errorLabel->setAlignment(Qt::AlignCenter);
-    ViewStyle::setTextColor(m_errorLabel, ViewStyle::red());
+    auto *error = new FixedLinesLabel(errorLines, line);
+    error->setObjectName(QStringLiteral("actionError"));
+    error->setAlignment(Qt::AlignCenter);
+    // The line decides its height; the error takes what the progress indicator leaves.
+    error->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    ViewStyle::setTextColor(error, ViewStyle::red());
+    error->hide();
+    column->addWidget(error);
+    m_errorLabel = error;
 
-    layout->addWidget(m_ownedBox);
-    layout->addWidget(m_notOwnedBox);
-    layout->addWidget(m_wishlistButton);
-    layout->addWidget(m_addingBox);
-    layout->addWidget(m_errorLabel);
-    return actions;
+    line->setFixedHeight(std::max(m_addingBox->sizeHint().height(), error->sizeHint().height()));
+    return line;
 }
 
 void CatalogSetDetailView::updateActions()

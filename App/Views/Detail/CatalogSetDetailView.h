@@ -28,9 +28,11 @@ class SymbolView;
 // puts it on the wishlist or takes it off (which asks the host to close the detail: dismissRequested), and
 // looks up the set's building-instruction booklets each time their section comes on screen;
 // the view opens the owned copy in the main window (viewInCollectionRequested) and shows the text of a
-// failed action under the buttons ("actionError"). While an add of the set is not stored yet (also one made by
-// an earlier detail of the set) the add button is disabled above "Adding set…"; while a wishlist change waits,
-// the wishlist button says so ("Adding to Wishlist…", "Removing from Wishlist…") and is disabled.
+// failed action under the buttons ("actionError", in errorLines lines; a longer text shows whole as its tool
+// tip). While an add of the set is not stored yet (also one made by an earlier detail of the set) the add button
+// is disabled above "Adding set…"; while a wishlist change waits, the wishlist button says so ("Adding to
+// Wishlist…", "Removing from Wishlist…") and is disabled. "Adding set…" and the failure share a line under the
+// buttons whose room is kept: the booklets below never move as they come and go.
 //
 // Names and theme paths are shown as plain text. GUI thread only.
 class CatalogSetDetailView : public QWidget
@@ -39,6 +41,9 @@ class CatalogSetDetailView : public QWidget
 
 public:
     using CatalogSetResult = RebrickableCatalog::CatalogSetResult;
+
+    // The room of the failure's text under the buttons, in lines.
+    static constexpr int errorLines = 2;
 
     // Takes ownership of the view model; the picture comes from `images`.
     CatalogSetDetailView(
@@ -76,6 +81,7 @@ signals:
 private:
     QWidget *makeFacts();
     QWidget *makeActions();
+    QWidget *makeStatusLine(QWidget *parent);
     void updateActions();
     void updateError();
     void showImagePreview();

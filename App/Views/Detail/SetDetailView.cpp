@@ -1,6 +1,7 @@
 #include "SetDetailView.h"
 
 #include "OverviewTab.h"
+#include "Views/Common/FixedLinesLabel.h"
 #include "Views/Common/PlainLabel.h"
 #include "Views/Common/Symbols.h"
 #include "Views/Common/ViewStyle.h"
@@ -8,6 +9,7 @@
 #include <Models/BrickSet.h>
 #include <ViewModels/Formatters.h>
 
+#include <QHBoxLayout>
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
@@ -65,20 +67,23 @@ SetDetailView::SetDetailView(std::unique_ptr<SetDetailViewModel> viewModel, Imag
     m_tabs->setCornerWidget(m_favorite, Qt::TopRightCorner);
     connect(m_favorite, &QToolButton::clicked, this, &SetDetailView::toggleFavorite);
 
-    m_saveError = new PlainLabel(this);
-    m_saveError->setObjectName(QStringLiteral("saveError"));
-    m_saveError->setWordWrap(true);
-    ViewStyle::setTextColor(m_saveError, ViewStyle::red());
-
-    auto *layout = new QVBoxLayout(this);
-    const int margin = style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
-    layout->setContentsMargins(margin, margin, margin, margin);
-    layout->addWidget(m_saveError);
+    // The line of a failed save keeps its room above the tabs: the tabs, the favourite toggle and the tab's
+    // controls never move as it comes and goes.
     m_unsaved = new PlainLabel(qtTrId("detail.inventory.unsaved"), this);
     m_unsaved->setObjectName(QStringLiteral("unsavedMark"));
     ViewStyle::setTextColor(m_unsaved, ViewStyle::red());
     m_unsaved->hide();
-    layout->addWidget(m_unsaved);
+    m_saveError = new FixedLinesLabel(saveErrorLines, this);
+    m_saveError->setObjectName(QStringLiteral("saveError"));
+    ViewStyle::setTextColor(m_saveError, ViewStyle::red());
+    auto *saveState = new QHBoxLayout;
+    saveState->addWidget(m_unsaved, 0, Qt::AlignTop);
+    saveState->addWidget(m_saveError, 1);
+
+    auto *layout = new QVBoxLayout(this);
+    const int margin = style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
+    layout->setContentsMargins(margin, margin, margin, margin);
+    layout->addLayout(saveState);
     layout->addWidget(m_tabs, 1);
 
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {

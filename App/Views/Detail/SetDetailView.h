@@ -43,7 +43,9 @@ private:
 // The detail of one owned copy: three tabs (overview, inventory, parts) bound to the view model's
 // selectedTab, a favourite toggle beside the tabs, and the set's name as the view's title. The overview is
 // built with the view; the inventory and parts tabs are built by the creator's factories the first time
-// they are selected, and kept. A failed save shows above the tabs until the next successful one.
+// they are selected, and kept. A failed save shows above the tabs until the next successful one, in a line of
+// saveErrorLines lines whose room is kept, so that nothing below it moves (a longer text shows whole as its tool
+// tip).
 //
 // Takes ownership of the view model. GUI thread only; the image cache must outlive the view.
 class SetDetailView : public QWidget
@@ -52,6 +54,9 @@ class SetDetailView : public QWidget
 
 public:
     using TabFactory = LazyTabContent::Factory;
+
+    // The room of the line that tells a failed save.
+    static constexpr int saveErrorLines = 2;
 
     SetDetailView(std::unique_ptr<SetDetailViewModel> viewModel, ImageCacheService &images, TabFactory inventoryTab,
         TabFactory partsTab, QWidget *parent = nullptr);

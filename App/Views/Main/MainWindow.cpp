@@ -29,7 +29,6 @@ MainWindow::MainWindow(const Services &services, QWidget *parent)
     , m_services(services)
     , m_models(new MainWindowModels(services, this))
     , m_content(new ContentView(*m_models, this))
-    , m_updateNotice(new CatalogUpdateNotice(m_models->catalogUpdateNotice(), this))
 {
     setObjectName(QStringLiteral("mainWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -37,11 +36,11 @@ MainWindow::MainWindow(const Services &services, QWidget *parent)
     auto *layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(m_updateNotice);
     layout->addWidget(m_content, 1);
     setCentralWidget(central);
-    // Over the content's bottom edge, not in the layout: the content never moves for it.
+    // Over the content's bottom edge, not in the layout: the content never moves for them.
     m_pendingNotice = new PendingActionsNotice(m_models->pendingActionsNotice(), central);
+    m_updateNotice = new CatalogUpdateNotice(m_models->catalogUpdateNotice(), central, m_pendingNotice);
     resize(defaultSize);
     setMinimumSize(900, 560);
     restoreFrame();

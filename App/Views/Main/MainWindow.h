@@ -47,7 +47,8 @@ public:
 
     const MainWindowModels &models() const { return *m_models; }
     ContentView *contentView() const { return m_content; }
-    // The bar above the content that tells of a failed catalog update.
+    // The bar over the content's bottom edge (above the bar of actions not stored yet) that tells of a failed
+    // catalog update.
     CatalogUpdateNotice *catalogUpdateNotice() const { return m_updateNotice; }
     // The bar over the content's bottom edge that lists the collector's actions not stored yet.
     PendingActionsNotice *pendingActionsNotice() const { return m_pendingNotice; }
@@ -93,7 +94,7 @@ private:
     Services m_services;
     MainWindowModels *m_models;
     ContentView *m_content;
-    CatalogUpdateNotice *m_updateNotice;
+    CatalogUpdateNotice *m_updateNotice = nullptr;
     PendingActionsNotice *m_pendingNotice = nullptr;
     CollectionFileExchange *m_exchange = nullptr;
     QPointer<CatalogSetupView> m_setupSheet;

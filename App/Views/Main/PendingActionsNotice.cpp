@@ -5,7 +5,6 @@
 
 #include <ViewModels/PendingActionsNoticeModel.h>
 
-#include <QCursor>
 #include <QEvent>
 #include <QLayout>
 #include <QMessageBox>
@@ -50,9 +49,7 @@ PendingActionsNotice::PendingActionsNotice(PendingActionsNoticeModel &model, QWi
     keepsRoom.setRetainSizeWhenHidden(true);
     m_showAll->setSizePolicy(keepsRoom);
 
-    m_pointerCheck.setSingleShot(true);
-    m_pointerCheck.setInterval(pointerCheckIntervalMs);
-    connect(&m_pointerCheck, &QTimer::timeout, this, [this] { place(false); });
+    m_placement = new EdgeBarPlacement(*this, [this] { return wantedGeometry(); });
     connect(&m_model, &PendingActionsNoticeModel::linesChanged, this, &PendingActionsNotice::follow);
     connect(&m_model, &PendingActionsNoticeModel::shownChanged, this, &PendingActionsNotice::follow);
     connect(m_retry, &QPushButton::clicked, &m_model, &PendingActionsNoticeModel::tryAgain);
@@ -93,34 +90,7 @@ QRect PendingActionsNotice::wantedGeometry() const
 
 void PendingActionsNotice::place(bool evenUnderPointer)
 {
-    const QRect wanted = wantedGeometry();
-    const QRect current = isVisible() ? geometry() : QRect();
-    if (wanted == current) {
-        m_pointerCheck.stop();
-        return;
-    }
-    if (!evenUnderPointer && pointerWithinChange(current, wanted)) {
-        m_pointerCheck.start();
-        return;
-    }
-    m_pointerCheck.stop();
-    if (wanted.isEmpty()) {
-        hide();
-        // Its text follows the model again the next time it shows.
-        return;
-    }
-    setGeometry(wanted);
-    raise();
-    show();
-}
-
-bool PendingActionsNotice::pointerWithinChange(const QRect &from, const QRect &to) const
-{
-    // A pointer elsewhere (another window, outside any) leaves this window's content where it is.
-    if (!window()->underMouse())
-        return false;
-    const QPoint pointer = parentWidget()->mapFromGlobal(QCursor::pos());
-    return from.contains(pointer) != to.contains(pointer);
+    m_placement->place(evenUnderPointer);
 }
 
 bool PendingActionsNotice::eventFilter(QObject *watched, QEvent *event)

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Views/Common/EdgeBarPlacement.h"
 #include "Views/Common/NoticeBar.h"
 
 #include <QPointer>
 #include <QRect>
-#include <QTimer>
 
 class QMessageBox;
 class QPushButton;
@@ -38,7 +38,7 @@ class PendingActionsNotice : public NoticeBar
 
 public:
     // How often a change that waits for the pointer looks again, in milliseconds.
-    static constexpr int pointerCheckIntervalMs = 100;
+    static constexpr int pointerCheckIntervalMs = EdgeBarPlacement::checkIntervalMs;
 
     PendingActionsNotice(PendingActionsNoticeModel &model, QWidget *parent);
     ~PendingActionsNotice() override;
@@ -50,7 +50,7 @@ public:
     // The place the bar takes in its parent once the pointer lets it; empty when it is to be hidden.
     QRect wantedGeometry() const;
     // A change of the bar's place waits for the pointer to leave the band it would change.
-    bool isWaitingForPointer() const { return m_pointerCheck.isActive(); }
+    bool isWaitingForPointer() const { return m_placement->isWaiting(); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -58,7 +58,6 @@ protected:
 private:
     void follow();
     void place(bool evenUnderPointer);
-    bool pointerWithinChange(const QRect &from, const QRect &to) const;
     void showAll();
     void updateAllChanges();
 
@@ -66,7 +65,7 @@ private:
     QPushButton *m_showAll = nullptr;
     QPushButton *m_retry = nullptr;
     QPointer<QMessageBox> m_allChanges;
-    QTimer m_pointerCheck;
+    EdgeBarPlacement *m_placement = nullptr;
 };
 
 } // namespace Kestrova

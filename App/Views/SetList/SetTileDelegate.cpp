@@ -2,6 +2,7 @@
 
 #include "TileImageCache.h"
 #include "Views/Common/Symbols.h"
+#include "Views/Common/TextLines.h"
 #include "Views/Common/ViewStyle.h"
 #include "Views/Common/ViewTexts.h"
 
@@ -10,7 +11,6 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 
 namespace Kestrova {
 
@@ -35,24 +35,7 @@ qreal lineHeight(const QFont &font)
 int drawWrapped(QPainter *painter, const QRectF &rect, const QString &text, const QFont &font, int maxLines)
 {
     const QFontMetricsF metrics(font);
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QStringList lines;
-    while (lines.size() < maxLines) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(rect.width());
-        const bool last = lines.size() == maxLines - 1;
-        if (last)
-            lines.append(metrics.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, rect.width()));
-        else
-            lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
-    }
-    layout.endLayout();
+    const QStringList lines = TextLines::wrapped(text, font, rect.width(), maxLines);
     painter->setFont(font);
     qreal y = rect.top();
     for (const QString &line : lines) {

@@ -111,16 +111,23 @@ protected:
             [] { return Kestrova::Settings::shared().catalogHost(); });
     }
 
-    // Puts the fixture's store on a file in a folder of the test, in place of the one in memory, so that another
-    // program's connection can lock it (HeldWriteLock on storeFilePath()). For SetUp, before any window is made.
-    void useStoreFile()
+    // From now on the store is the file at `path` (another program's connection can then lock it or a trigger
+    // refuse its writes), with a sync service over it. The test resets m_container before the file's folder goes.
+    void useStoreFile(const QString &path)
     {
         m_sync.reset();
-        m_storeFolder.emplace();
-        auto opened = Kestrova::Container::open(Kestrova::CollectionModel::model(), storeFilePath());
-        ASSERT_TRUE(opened.has_value());
-        m_container = std::move(*opened);
+        m_container.reset();
+        m_container = openStoreFile(path);
+        ASSERT_TRUE(m_container);
         makeSync();
+    }
+
+    // The same on a file in a folder of the fixture (storeFilePath()), which outlives the store. For SetUp,
+    // before any window is made.
+    void useStoreFile()
+    {
+        m_storeFolder.emplace();
+        useStoreFile(storeFilePath());
     }
 
     QString storeFilePath() const

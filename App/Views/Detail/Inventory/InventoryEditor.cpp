@@ -4,6 +4,7 @@
 #include "ViewModels/Formatters.h"
 #include "ViewModels/InventoryEditorViewModel.h"
 #include "Views/Common/DateField.h"
+#include "Views/Common/FixedLinesLabel.h"
 #include "Views/Common/PlainLabel.h"
 #include "Views/Common/Symbols.h"
 #include "Views/Common/ViewStyle.h"
@@ -140,21 +141,20 @@ InventoryEditor::InventoryEditor(InventoryEditorViewModel &viewModel, QWidget *p
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(ViewStyle::standardMargin, 8, ViewStyle::standardMargin, ViewStyle::standardMargin);
 
-    m_error = new PlainLabel(content);
-    m_error->setObjectName(QStringLiteral("saveError"));
-    m_error->setWordWrap(true);
-    ViewStyle::setTextColor(m_error, ViewStyle::red());
     //% "Unsaved changes"
     m_unsaved = new PlainLabel(qtTrId("detail.inventory.unsaved"), content);
     m_unsaved->setObjectName(QStringLiteral("unsavedMark"));
     m_unsaved->setFont(ViewStyle::headline());
     ViewStyle::setTextColor(m_unsaved, ViewStyle::red());
-    // Its room is kept while it is hidden: the fields stay in place when it shows while the collector types.
-    QSizePolicy unsavedPolicy = m_unsaved->sizePolicy();
-    unsavedPolicy.setRetainSizeWhenHidden(true);
-    m_unsaved->setSizePolicy(unsavedPolicy);
-    layout->addWidget(m_unsaved);
-    layout->addWidget(m_error);
+    m_error = new FixedLinesLabel(errorLines, content);
+    m_error->setObjectName(QStringLiteral("saveError"));
+    ViewStyle::setTextColor(m_error, ViewStyle::red());
+    // One line above the fields whose room is kept while both are hidden: the fields stay in place when the
+    // mark or the failure shows while the collector types.
+    auto *saveState = new QHBoxLayout;
+    saveState->addWidget(m_unsaved, 0, Qt::AlignTop);
+    saveState->addWidget(m_error, 1);
+    layout->addLayout(saveState);
     // The sections, hidden while the copy cannot be read.
     m_fields = new QWidget(content);
     auto *fieldsLayout = new QVBoxLayout(m_fields);
@@ -261,11 +261,10 @@ QWidget *InventoryEditor::priceRow(QLineEdit *&amount, QComboBox *&currency, Pla
     layout->addWidget(amount, 1, Qt::AlignVCenter);
     layout->addWidget(currency, 0, Qt::AlignVCenter);
     column->addLayout(layout);
-    // Why a typed character was refused.
-    hint = new PlainLabel(row);
+    // Why a typed text was refused, in a line whose room is kept: the rows below stay in place.
+    hint = new FixedLinesLabel(1, row);
     hint->setFont(ViewStyle::caption());
     ViewStyle::setTextColor(hint, ViewStyle::orange());
-    hint->setWordWrap(true);
     hint->hide();
     column->addWidget(hint);
     return row;

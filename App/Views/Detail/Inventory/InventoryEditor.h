@@ -20,17 +20,21 @@ class PlainLabel;
 // last three only while the acquisition is known), the six condition pickers, the disposal (how, date,
 // sale price while sold, notes; all only while disposed), notes and the move-to-trash button. It has no
 // save button: the view model stores each edit 0.3 s after the last one. A failed save is shown with the
-// form's values marked unsaved; a price that does not read is named below its field. A date field (DateField)
+// form's values marked unsaved, in a line of errorLines lines above the fields (a longer text shows whole as its
+// tool tip); a price that does not read is named in a line below its field. A date field (DateField)
 // shows "No Date" only while the copy has no such date; a typed date is taken when its editing ends, a step or
 // a calendar pick at once, and moving the field to "No Date" clears the date. A copy that cannot be read
-// shows why, and no field. The form stores a waiting edit when it leaves the screen (its window closes). The
-// "Unsaved changes" line keeps its room while hidden, so that the form does not move when it shows. GUI
-// thread only; the view model must outlive the widget.
+// shows why, and no field. The form stores a waiting edit when it leaves the screen (its window closes). These
+// lines keep their room while hidden, so that no field moves as they come, change or go. GUI thread only; the
+// view model must outlive the widget.
 class InventoryEditor : public QWidget
 {
     Q_OBJECT
 
 public:
+    // The room of the line that tells a failed save.
+    static constexpr int errorLines = 2;
+
     explicit InventoryEditor(InventoryEditorViewModel &viewModel, QWidget *parent = nullptr);
 
     InventoryEditorViewModel &viewModel() { return m_viewModel; }

@@ -34,6 +34,9 @@
 #include <QStackedWidget>
 #include <QToolButton>
 
+#include <optional>
+#include <tuple>
+
 using namespace Kestrova;
 using namespace KestrovaTest;
 
@@ -384,6 +387,57 @@ TEST_F(PartsChecklistWindowTest, AFailedSaveIsShownInTheWindow)
     EXPECT_TRUE(waitUntil([&] { return storedCount(2) == 1 && !label->isVisibleTo(window); }));
     EXPECT_FALSE(label->isVisibleTo(window));
     EXPECT_EQ(storedCount(2), 1);
+}
+
+// A save refused while another program holds the store's lock, then stored once the lock goes: its text shows
+// below the list, in a strip whose room is kept, so the list, a row's buttons and the window's size stay as
+// they were (at the window's default size and at its smallest) and a quick click on − lands on the row aimed
+// at. The window with the failure shown is saved as parts-checklist-save-failed.png in the build folder's
+// screenshots.
+TEST_F(PartsChecklistWindowTest, TheListAndTheWindowStayAsAFailedSaveComesAndGoes)
+{
+    const QString path = QString::fromStdString(m_dir.file("Kestrova.sqlite").string());
+    auto opened = Container::open(CollectionModel::model(), path);
+    ASSERT_TRUE(opened.has_value());
+    m_container = std::move(*opened);
+    const QString plate = QStringLiteral("3020-4");
+    const QSize smallest = open(QStringLiteral("1000-1"))->minimumSizeHint();
+    m_windows.clear();
+    for (const QSize size : { PartsChecklistWindow::defaultSize, smallest }) {
+        SCOPED_TRACE(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
+        PartsChecklistWindow *window = open(QStringLiteral("1000-1"), size);
+        QListView *list = window->listView();
+        list->scrollTo(window->listModel()->index(rowOf(window, plate)));
+        drainEvents();
+        const auto minus = [&] {
+            const QModelIndex index = window->listModel()->index(rowOf(window, plate));
+            const QRect button = window->rowDelegate()->geometry(list->visualRect(index), index, list->font()).minus;
+            return QRect(list->viewport()->mapToGlobal(button.topLeft()), button.size());
+        };
+        const auto places
+            = [&] { return std::tuple(window->size(), QRect(list->mapToGlobal(QPoint()), list->size()), minus()); };
+        const auto before = places();
+        auto *failure = window->findChild<QLabel *>(QStringLiteral("saveError"));
+        ASSERT_TRUE(failure);
+
+        std::optional<HeldWriteLock> lock(std::in_place, path);
+        clickButton(window, plate, PartRowDelegate::Hit::plus);
+        ASSERT_TRUE(waitUntil([&] { return failure->isVisibleTo(window); }));
+        EXPECT_EQ(places(), before);
+        if (size == PartsChecklistWindow::defaultSize)
+            saveScreenshot(window, QStringLiteral("parts-checklist-save-failed"));
+        // The − clicked where it was before the failure showed: the count of that line goes back.
+        QTest::mouseClick(
+            list->viewport(), Qt::LeftButton, {}, list->viewport()->mapFromGlobal(std::get<2>(before).center()));
+        const PartLine line = *window->listModel()->line(rowOf(window, plate));
+        EXPECT_EQ(window->viewModel()->ownedCount(line), 0);
+
+        lock.reset();
+        ASSERT_TRUE(
+            waitUntil([&] { return !failure->isVisibleTo(window) && m_container->pendingChanges().isSettled(); }));
+        EXPECT_EQ(places(), before);
+        m_windows.clear();
+    }
 }
 
 // Assistive tools read what a drawn line shows: its part, colour and count, and "complete" once it is; the

@@ -1,13 +1,23 @@
 #include "Views/ViewTestSupport.h"
 
 #include "CatalogDumps.h"
+#include "Store/PendingChanges.h"
+#include "ViewModels/InventoryEditorViewModel.h"
 #include "Views/Common/PlainLabel.h"
 #include "Views/Main/CatalogUpdateNotice.h"
+#include "Views/Main/ContentView.h"
 #include "Views/Main/MainWindow.h"
+#include "Views/Main/PendingActionsNotice.h"
+#include "Views/SetList/SetListView.h"
 
+#include "QtPrinters.h"
+
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 
 #include <httplib.h>
@@ -20,15 +30,36 @@ using Kind = CatalogDatabaseService::State::Kind;
 
 namespace {
 
+// The view fixture over a store file, which another program's connection can lock, and a loopback dump source.
 class CatalogUpdateNoticeTest : public ViewFixture
 {
 protected:
     void SetUp() override
     {
         ViewFixture::SetUp();
+        useStoreFile(storePath());
         m_source.start();
         Settings::shared().setValue(SettingKeys::catalogHost, QString::fromStdString(m_source.host()));
+        movePointer(QPoint(-1000, -1000));
     }
+
+    QString storePath() const { return QString::fromStdString(m_storeFolder.file("Kestrova.sqlite").string()); }
+
+    // A background update that fails at the themes dump, ended.
+    void failAnUpdate()
+    {
+        m_catalogDatabase.startUpdate();
+        ASSERT_TRUE(waitUntil([&] { return !m_catalogDatabase.isUpdateRunning(); }, 60000));
+        drainEvents();
+    }
+
+    static void movePointer(const QPoint &global)
+    {
+        QCursor::setPos(global);
+        drainEvents();
+    }
+
+    static QRect globalGeometry(const QWidget *widget) { return QRect(widget->mapToGlobal(QPoint()), widget->size()); }
 
     void TearDown() override
     {
@@ -38,9 +69,12 @@ protected:
         }
         const QDir support(m_catalogDatabase.supportDirectory());
         QFile::remove(support.filePath(QStringLiteral("rebrickable.sqlite")));
+        movePointer(QPoint(-1000, -1000));
         ViewFixture::TearDown();
+        m_container.reset(); // before the folder of its file goes
     }
 
+    TempDir m_storeFolder;
     DumpSource m_source;
 };
 
@@ -86,15 +120,65 @@ TEST_F(CatalogUpdateNoticeTest, DismissHidesItUntilTheNextFailure)
     MainWindow *window = makeWindow();
     CatalogUpdateNotice *notice = window->catalogUpdateNotice();
     for (int round = 0; round < 2; ++round) {
-        m_catalogDatabase.startUpdate();
-        ASSERT_TRUE(waitUntil([&] { return !m_catalogDatabase.isUpdateRunning(); }, 60000));
-        drainEvents();
+        failAnUpdate();
         EXPECT_TRUE(notice->isVisible()) << round;
         EXPECT_EQ(notice->messageLabel()->text(),
             qtTrId("catalogUpdateNotice.message").arg(QStringLiteral("Failed to download themes.csv.gz: HTTP 503")));
         notice->dismissButton()->click();
         EXPECT_FALSE(notice->isVisible()) << round;
     }
+}
+
+// The notice lies over the content's bottom edge: the content keeps its place as it comes, moves and goes. It
+// comes only once the pointer has left the strip it takes, and while the bar of changes not stored yet shows it
+// lies just above that bar, and back at the bottom edge once that bar went.
+TEST_F(CatalogUpdateNoticeTest, TheContentKeepsItsPlaceAndTheNoticeLiesAboveTheChangesNotStored)
+{
+    m_source.answer("themes", [](const httplib::Request &, httplib::Response &response) { response.status = 503; });
+    BrickSet *copy = copyOf(catalogSet(QStringLiteral("6080-1"), QStringLiteral("King's Castle")));
+    save();
+    MainWindow *window = makeWindow();
+    CatalogUpdateNotice *notice = window->catalogUpdateNotice();
+    PendingActionsNotice *pending = window->pendingActionsNotice();
+    QWidget *central = window->centralWidget();
+    QWidget *search = window->contentView()->setListView()->searchField();
+    const QRect contentAt = globalGeometry(window->contentView());
+    const QRect searchAt = globalGeometry(search);
+    const auto contentStayed = [&](const char *when) {
+        EXPECT_EQ(globalGeometry(window->contentView()), contentAt) << when;
+        EXPECT_EQ(globalGeometry(search), searchAt) << when;
+    };
+
+    // The pointer rests on the content's bottom strip, where the notice comes: it waits for the pointer.
+    movePointer(central->mapToGlobal(QPoint(central->width() / 2, central->height() - 4)));
+    ASSERT_TRUE(window->underMouse());
+    failAnUpdate();
+    EXPECT_FALSE(notice->isVisible());
+    movePointer(searchAt.center());
+    ASSERT_TRUE(waitUntil([&] { return notice->isVisible(); }));
+    EXPECT_EQ(notice->geometry().bottom(), central->rect().bottom());
+    EXPECT_EQ(notice->width(), central->width());
+    contentStayed("with the notice shown");
+
+    // A change the store does not take: its bar comes at the bottom edge, the notice above it.
+    HeldWriteLock lock(storePath());
+    InventoryEditorViewModel::moveCopyToTrash(*m_container, copy->objectID(), nullptr, {});
+    ASSERT_TRUE(waitUntil([&] { return pending->isVisible() && notice->geometry().bottom() == pending->y() - 1; }));
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(pending->geometry().bottom(), central->rect().bottom());
+    contentStayed("with both bars shown");
+    saveScreenshot(window, QStringLiteral("main-window-update-failed-above-pending"));
+
+    lock.release();
+    m_container->pendingChanges().storeAll();
+    ASSERT_TRUE(waitUntil([&] { return !pending->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return notice->geometry().bottom() == central->rect().bottom(); }));
+    EXPECT_TRUE(notice->isVisible());
+    contentStayed("after the changes were stored");
+
+    notice->dismissButton()->click();
+    EXPECT_FALSE(notice->isVisible());
+    contentStayed("after the notice went");
 }
 
 } // namespace
