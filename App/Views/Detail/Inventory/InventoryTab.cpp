@@ -1,11 +1,14 @@
 #include "InventoryTab.h"
 
+#include "Views/Common/FixedLinesLabel.h"
+
 #include "InventoryEditor.h"
 #include "InventoryRow.h"
 #include "Store/ManagedObject.h"
 #include "ViewModels/InventoryViewModel.h"
 #include "Views/Common/ConditionBadge.h"
 #include "Views/Common/EmptyStateView.h"
+#include "Views/Common/FixedLinesLabel.h"
 #include "Views/Common/PlainLabel.h"
 #include "Views/Common/SpinnerView.h"
 #include "Views/Common/Symbols.h"
@@ -90,9 +93,9 @@ InventoryTab::InventoryTab(std::unique_ptr<InventoryViewModel> viewModel, QWidge
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(makeHeader());
-    m_error = new PlainLabel(this);
+    // Its room is kept while it says nothing, so that the list and the editor below never move for it.
+    m_error = new FixedLinesLabel(errorLines, this);
     m_error->setObjectName(QStringLiteral("actionError"));
-    m_error->setWordWrap(true);
     m_error->setContentsMargins(ViewStyle::standardMargin, 0, ViewStyle::standardMargin, 6);
     ViewStyle::setTextColor(m_error, ViewStyle::red());
     m_error->hide();

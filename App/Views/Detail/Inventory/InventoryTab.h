@@ -38,6 +38,9 @@ class InventoryTab : public QWidget
 public:
     // The delay before the editor side first shows the editor.
     static constexpr int editorDelayMs = 50;
+    // The lines of the room under the header for a failed add or move to the trash (a longer text shows whole
+    // as its tool tip).
+    static constexpr int errorLines = 2;
 
     // Takes ownership of the view model.
     explicit InventoryTab(std::unique_ptr<InventoryViewModel> viewModel, QWidget *parent = nullptr);

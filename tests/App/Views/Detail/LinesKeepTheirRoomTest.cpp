@@ -1,8 +1,8 @@
 // The lines that come and go in the details of the main window (the set detail's failed save, the copy
-// editor's failed save, the hint under a price field, "Adding set…" and an action's failure under the catalog
-// detail's buttons) keep their room: no control below them moves as they come and go, so that a click aimed
-// at one lands on it. The set detail with its failed-save line under another program's lock is saved as
-// set-detail-save-error.png in the build folder's screenshots.
+// editor's failed save, the inventory tab's failed add of a copy, the hint under a price field, "Adding set…"
+// and an action's failure under the catalog detail's buttons) keep their room: no control below them moves as
+// they come and go, so that a click aimed at one lands on it. The set detail with its failed-save line under
+// another program's lock is saved as set-detail-save-error.png in the build folder's screenshots.
 
 #include "Views/ViewTestSupport.h"
 
@@ -22,6 +22,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListView>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
@@ -166,6 +167,30 @@ TEST_F(LinesKeepTheirRoomTest, NoControlBelowALineMovesAsItComesAndGoes)
             },
             [&](QWidget *line) {
                 release();
+                ASSERT_TRUE(hidden(line));
+            } },
+        { "the inventory tab's failed add of a copy, under its header",
+            [&](MainWindow &window, QList<QPointer<QWidget>> &controls) -> QWidget * {
+                editor = showCopy(
+                    window, QStringLiteral("10283-1"), QStringLiteral("Space Shuttle"), AcquisitionType::unknown);
+                detail = window.contentView()->setDetail();
+                auto *tab = detail ? qobject_cast<InventoryTab *>(detail->inventoryTab()->content()) : nullptr;
+                if (!editor || !tab)
+                    return nullptr;
+                controls = { tab->listView(), tab->checklistButton(), editor->overallConditionBox() };
+                return tab->errorLabel();
+            },
+            [&](QWidget *line) {
+                execOnStore(
+                    R"(CREATE TRIGGER refuseCopy BEFORE INSERT ON "BrickSet" BEGIN SELECT RAISE(ABORT, 'refused'); END)");
+                auto *tab = qobject_cast<InventoryTab *>(detail->inventoryTab()->content());
+                QTest::mouseClick(tab->addButton(), Qt::LeftButton);
+                ASSERT_TRUE(visible(line));
+            },
+            [&](QWidget *line) {
+                execOnStore("DROP TRIGGER refuseCopy");
+                auto *tab = qobject_cast<InventoryTab *>(detail->inventoryTab()->content());
+                QTest::mouseClick(tab->addButton(), Qt::LeftButton);
                 ASSERT_TRUE(hidden(line));
             } },
         { "the hint under the price paid",
