@@ -58,8 +58,9 @@ PendingActionsNotice::PendingActionsNotice(PendingActionsNoticeModel &model, QWi
     connect(m_retry, &QPushButton::clicked, &m_model, &PendingActionsNoticeModel::tryAgain);
     connect(m_showAll, &QPushButton::clicked, this, &PendingActionsNotice::showAll);
     parent->installEventFilter(this);
-    // The rows and scroll bars it lies over scroll up above it while it shows.
-    new CoveredScrollAreas(this);
+    // The rows and scroll bars it lies over scroll up above it while it shows; the strips pinned below views rise
+    // above it.
+    m_covered = new CoveredScrollAreas(this);
     hide();
     follow();
     place(true);
@@ -120,7 +121,8 @@ bool PendingActionsNotice::pointerWithinChange(const QRect &from, const QRect &t
     if (!window()->underMouse())
         return false;
     const QPoint pointer = parentWidget()->mapFromGlobal(QCursor::pos());
-    return from.contains(pointer) != to.contains(pointer);
+    // The strips it covers move with its top edge: where they lie before and after counts as its own band.
+    return from.contains(pointer) != to.contains(pointer) || m_covered->stripsMovedBy(to).contains(pointer);
 }
 
 bool PendingActionsNotice::eventFilter(QObject *watched, QEvent *event)
