@@ -1,6 +1,7 @@
 #include "CoveredScrollAreas.h"
 
 #include "ScrollAreaInset.h"
+#include "StripRoom.h"
 
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
@@ -57,6 +58,8 @@ void CoveredScrollAreas::release()
         m_watching = false;
     }
     m_nextPass.stop();
+    for (StripRoom *strip : pinnedStrips())
+        strip->setHeight(0);
     for (const QPointer<QAbstractScrollArea> &area : std::exchange(m_covered, {}))
         if (ScrollAreaInset *inset = area ? ScrollAreaInset::find(area) : nullptr)
             inset->setHeight(0);
@@ -69,6 +72,11 @@ void CoveredScrollAreas::update()
         return;
     QWidget *parent = m_cover->parentWidget();
     const int coverTop = m_cover->y();
+    // The strips first: a view above one ends higher once it has room. A strip not shown keeps its room until
+    // it shows again.
+    for (StripRoom *strip : pinnedStrips())
+        if (strip->strip()->isVisible())
+            strip->setHeight(reachAbove(strip->strip(), coverTop));
     QList<QPointer<QAbstractScrollArea>> covered;
     for (QAbstractScrollArea *area : parent->findChildren<QAbstractScrollArea *>()) {
         if (area->window() != parent->window() || m_cover->isAncestorOf(area) || isInsideAnotherArea(area))
@@ -79,8 +87,7 @@ void CoveredScrollAreas::update()
                 covered.append(area);
             continue;
         }
-        const int bottom = area->mapTo(parent, QPoint(0, area->height())).y();
-        const int height = std::clamp(bottom - coverTop, 0, area->height());
+        const int height = std::min(reachAbove(area, coverTop), area->height());
         if (ScrollAreaInset *inset = height > 0 ? ScrollAreaInset::of(area) : ScrollAreaInset::find(area))
             inset->setHeight(height);
         if (height > 0)
@@ -89,9 +96,44 @@ void CoveredScrollAreas::update()
     m_covered = covered;
 }
 
-bool CoveredScrollAreas::isInsideAnotherArea(const QAbstractScrollArea *area) const
+QRegion CoveredScrollAreas::stripsMovedBy(const QRect &cover) const
 {
-    for (const QWidget *above = area->parentWidget(); above && above != m_cover->parentWidget();
+    QWidget *parent = m_cover->parentWidget();
+    QRegion moved;
+    for (const StripRoom *strip : pinnedStrips()) {
+        const QWidget *widget = strip->strip();
+        if (!widget->isVisible())
+            continue;
+        const int room = cover.isEmpty() ? 0 : reachAbove(widget, cover.top());
+        if (room == strip->room())
+            continue;
+        for (const QRect &place : { strip->placeWith(strip->room()), strip->placeWith(room) })
+            moved += QRect(widget->parentWidget()->mapTo(parent, place.topLeft()), place.size());
+    }
+    return moved;
+}
+
+QList<StripRoom *> CoveredScrollAreas::pinnedStrips() const
+{
+    QWidget *parent = m_cover->parentWidget();
+    QList<StripRoom *> strips;
+    for (StripRoom *strip : parent->findChildren<StripRoom *>()) {
+        const QWidget *widget = strip->strip();
+        if (widget->window() == parent->window() && !m_cover->isAncestorOf(widget) && !isInsideAnotherArea(widget))
+            strips.append(strip);
+    }
+    return strips;
+}
+
+int CoveredScrollAreas::reachAbove(const QWidget *widget, int coverTop) const
+{
+    const int bottom = widget->mapTo(m_cover->parentWidget(), QPoint(0, widget->height())).y();
+    return std::max(0, bottom - coverTop);
+}
+
+bool CoveredScrollAreas::isInsideAnotherArea(const QWidget *widget) const
+{
+    for (const QWidget *above = widget->parentWidget(); above && above != m_cover->parentWidget();
          above = above->parentWidget())
         if (qobject_cast<const QAbstractScrollArea *>(above))
             return true;

@@ -5,10 +5,11 @@
 
 namespace Kestrova {
 
-EdgeBarPlacement::EdgeBarPlacement(QWidget &bar, std::function<QRect()> wantedGeometry)
+EdgeBarPlacement::EdgeBarPlacement(QWidget &bar, std::function<QRect()> wantedGeometry, AlsoMoved alsoMoved)
     : QObject(&bar)
     , m_bar(bar)
     , m_wanted(std::move(wantedGeometry))
+    , m_alsoMoved(std::move(alsoMoved))
 {
     m_check.setSingleShot(true);
     m_check.setInterval(checkIntervalMs);
@@ -43,6 +44,8 @@ bool EdgeBarPlacement::pointerWithinChange(const QRect &from, const QRect &to) c
     if (!m_bar.window()->underMouse())
         return false;
     const QPoint pointer = m_bar.parentWidget()->mapFromGlobal(QCursor::pos());
+    if (m_alsoMoved && m_alsoMoved(to).contains(pointer))
+        return true;
     if (from.isEmpty() || to.isEmpty() || from.bottom() == to.bottom())
         return from.contains(pointer) != to.contains(pointer);
     return from.contains(pointer) || to.contains(pointer);

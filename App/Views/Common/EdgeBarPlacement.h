@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QRect>
+#include <QRegion>
 #include <QTimer>
 
 #include <functional>
@@ -17,8 +18,9 @@ namespace Kestrova {
 // While the bar keeps its bottom edge the band is what one place holds and the other does not (what lies in
 // both stays put: the bar's buttons sit at that edge); when the bottom edge moves, both places whole.
 //
-// `wantedGeometry` gives the place in the parent, an empty one when the bar is to be hidden. GUI thread only;
-// the bar owns it.
+// `wantedGeometry` gives the place in the parent, an empty one when the bar is to be hidden. What else moves
+// with the bar (strips of controls that rise above it) counts as part of the band: `alsoMoved` gives where, in
+// the parent, for the place the bar is to take. GUI thread only; the bar owns it.
 class EdgeBarPlacement : public QObject
 {
     Q_OBJECT
@@ -26,7 +28,9 @@ class EdgeBarPlacement : public QObject
 public:
     static constexpr int checkIntervalMs = 100;
 
-    EdgeBarPlacement(QWidget &bar, std::function<QRect()> wantedGeometry);
+    using AlsoMoved = std::function<QRegion(const QRect &to)>;
+
+    EdgeBarPlacement(QWidget &bar, std::function<QRect()> wantedGeometry, AlsoMoved alsoMoved = {});
 
     // Takes the wanted place now when the pointer lets it, or `evenUnderPointer` (a change the collector asked
     // for, or one of the window's size); else once it does.
@@ -40,6 +44,7 @@ private:
 
     QWidget &m_bar;
     std::function<QRect()> m_wanted;
+    AlsoMoved m_alsoMoved;
     QTimer m_check;
 };
 

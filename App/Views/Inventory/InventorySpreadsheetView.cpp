@@ -4,6 +4,7 @@
 #include "Views/Common/ConditionBadge.h"
 #include "Views/Common/PlainLabel.h"
 #include "Views/Common/PriceLabel.h"
+#include "Views/Common/StripRoom.h"
 #include "Views/Common/Symbols.h"
 #include "Views/Common/ViewStyle.h"
 
@@ -211,6 +212,8 @@ InventorySpreadsheetView::InventorySpreadsheetView(
     footerLayout->addWidget(m_totalPaid);
     footerLayout->addWidget(m_totalSold);
     connect(m_dateButton, &QToolButton::clicked, m_viewModel.get(), &InventorySpreadsheetViewModel::toggleDateFilter);
+    // It stays above a notice that lies over the window's bottom edge.
+    StripRoom::pin(footer);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

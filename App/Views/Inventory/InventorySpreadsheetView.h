@@ -19,7 +19,8 @@ class PlainLabel;
 // The inventory spreadsheet of the detail column: a title with the search field, the date-range bar
 // (only while open), the read-only table of the rows, a divider and the footer (row count, in-stock and
 // disposed counts when not zero, the date-range button, the totals paid and sold per currency when not
-// zero). It binds to its view model, which it owns; every edit of the search filters at once.
+// zero; it rises above a notice that lies over the window's bottom edge, StripRoom). It binds to its view
+// model, which it owns; every edit of the search filters at once.
 //
 // The view is made afresh each time the spreadsheet enters the detail column, so search, bounds and the
 // bar start anew. GUI thread only.

@@ -49,14 +49,17 @@ PendingActionsNotice::PendingActionsNotice(PendingActionsNoticeModel &model, QWi
     keepsRoom.setRetainSizeWhenHidden(true);
     m_showAll->setSizePolicy(keepsRoom);
 
-    m_placement = new EdgeBarPlacement(*this, [this] { return wantedGeometry(); });
     connect(&m_model, &PendingActionsNoticeModel::linesChanged, this, &PendingActionsNotice::follow);
     connect(&m_model, &PendingActionsNoticeModel::shownChanged, this, &PendingActionsNotice::follow);
     connect(m_retry, &QPushButton::clicked, &m_model, &PendingActionsNoticeModel::tryAgain);
     connect(m_showAll, &QPushButton::clicked, this, &PendingActionsNotice::showAll);
     parent->installEventFilter(this);
-    // The rows and scroll bars it lies over scroll up above it while it shows.
-    new CoveredScrollAreas(this);
+    // The rows and scroll bars it lies over scroll up above it while it shows; the strips pinned below views rise
+    // above it.
+    m_covered = new CoveredScrollAreas(this);
+    // Those strips move with its top edge: they count as part of the band the pointer holds still.
+    m_placement = new EdgeBarPlacement(
+        *this, [this] { return wantedGeometry(); }, [this](const QRect &to) { return m_covered->stripsMovedBy(to); });
     hide();
     follow();
     place(true);

@@ -11,21 +11,26 @@ class QPushButton;
 
 namespace Kestrova {
 
+class CoveredScrollAreas;
 class PendingActionsNoticeModel;
 
 // A bar along the bottom edge of the main window's content that lists the collector's actions the store has
 // not taken yet, each with the reason (the model's shownLines(): at most three, then "…and N more", with "Show
 // All…" opening the whole list), above a note that they are tried again by themselves, and "Try Again". It
 // never blocks the window, and nothing moves under the pointer because of it:
-// - it lies over the content's bottom edge instead of pushing the content, so no control of the content ever
-//   moves for it; every scroll area it covers gets room below its content for the bar's height while it shows
+// - it lies over the content's bottom edge instead of pushing the content, so no row of the content moves for
+//   it; every scroll area it covers gets room below its content for the bar's height while it shows
 //   (CoveredScrollAreas), so that its last row and its scroll bars scroll fully into sight above the bar;
+// - the controls that no scroll area brings up, in strips pinned to the bottom edge of the views it covers
+//   (the trash's "Empty Trash", the inventory spreadsheet's footer, the sidebar counts' "Try Again"), rise
+//   above it as it comes or grows and go back as it shrinks or goes (StripRoom), in step with its top edge;
 // - its bottom edge is the content's, and its buttons sit at that edge in fixed places (a hidden "Show All…"
 //   keeps its room): as the bar grows or shrinks only its top edge moves;
-// - its top edge moves (it appears, grows, shrinks or goes) only while the pointer lies outside the band
-//   that the move would cover or uncover; such a change waits until the pointer has left that band. A bar
-//   whose changes were all stored while the pointer was on it thus stays, saying so, until the pointer
-//   leaves it. A change of the window's own size places it at once.
+// - its top edge moves (it appears, grows, shrinks or goes) only while the pointer lies outside the band that
+//   the move would cover or uncover and outside the places of the strips that move with it; such a change
+//   waits until the pointer has left them. A bar whose changes were all stored while the pointer was on it
+//   (or on a strip above it) thus stays, saying so, until the pointer leaves. A change of the window's own
+//   size places it at once.
 // It binds to its model: shown while the model's `shown` holds (and while it waits for the pointer); "Try
 // Again" calls tryAgain(). The list "Show All…" opens is a window of its own that follows the model while
 // open and never blocks the main window.
@@ -62,6 +67,7 @@ private:
     void updateAllChanges();
 
     PendingActionsNoticeModel &m_model;
+    CoveredScrollAreas *m_covered = nullptr;
     QPushButton *m_showAll = nullptr;
     QPushButton *m_retry = nullptr;
     QPointer<QMessageBox> m_allChanges;

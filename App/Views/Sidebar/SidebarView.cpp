@@ -1,6 +1,7 @@
 #include "SidebarView.h"
 
 #include "Views/Common/PlainLabel.h"
+#include "Views/Common/StripRoom.h"
 #include "Views/Common/Symbols.h"
 #include "Views/Common/ViewStyle.h"
 
@@ -246,6 +247,8 @@ SidebarView::SidebarView(
     m_countsRetry->setObjectName(QStringLiteral("countsRetryButton"));
     errorLayout->addWidget(m_countsRetry, 0, Qt::AlignLeading);
     layout->addWidget(m_countsError);
+    // It stays above a notice that lies over the window's bottom edge.
+    StripRoom::pin(m_countsError);
     connect(m_countsRetry, &QPushButton::clicked, &m_counts, &SidebarCountsViewModel::reload);
     connect(&m_counts, &SidebarCountsViewModel::errorTextChanged, this, &SidebarView::showCountsError);
     showCountsError();

@@ -44,7 +44,8 @@ public:
         SidebarViewModel &viewModel, SidebarCountsViewModel &counts, Settings &settings, QWidget *parent = nullptr);
 
     QTreeView *treeView() const { return m_tree; }
-    // Below the list while the counts cannot be read: the reason and a button that reads them again.
+    // Below the list while the counts cannot be read: the reason and a button that reads them again. It rises
+    // above a notice that lies over the window's bottom edge (StripRoom).
     QWidget *countsErrorRow() const { return m_countsError; }
     QLabel *countsErrorLabel() const { return m_countsErrorLabel; }
     QPushButton *countsRetryButton() const { return m_countsRetry; }

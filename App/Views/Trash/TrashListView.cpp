@@ -2,6 +2,7 @@
 
 #include "Views/Common/EmptyStateView.h"
 #include "Views/Common/PlainLabel.h"
+#include "Views/Common/StripRoom.h"
 #include "Views/Common/ViewStyle.h"
 
 #include <Store/ObjectID.h>
@@ -146,6 +147,8 @@ TrashListView::TrashListView(std::unique_ptr<TrashListViewModel> viewModel, QWid
     bar->addStretch(1);
     bar->addWidget(m_emptyButton);
     bar->addStretch(1);
+    // It stays above a notice that lies over the window's bottom edge.
+    StripRoom::pin(m_bottomBar);
 
     m_error->setObjectName(QStringLiteral("trashError"));
     m_error->setWordWrap(true);

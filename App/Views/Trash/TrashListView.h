@@ -20,8 +20,9 @@ class TrashListViewModel;
 // leaves the list does not change the selection by itself.
 //
 // While the list is empty an empty state lies over it; otherwise a bar at the bottom offers "Empty Trash",
-// which asks first (the number of copies on the destructive button, and cancel). A failed action's text
-// shows above the bar. Binds to its view model, which it owns. GUI thread only.
+// which asks first (the number of copies on the destructive button, and cancel); the bar rises above a notice
+// that lies over the window's bottom edge (StripRoom). A failed action's text shows above the bar. Binds to
+// its view model, which it owns. GUI thread only.
 class TrashListView : public QWidget
 {
     Q_OBJECT

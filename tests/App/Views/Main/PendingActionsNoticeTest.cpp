@@ -10,6 +10,10 @@
 //
 // Every view the bar lies over scrolls its last row and its scroll bars fully above the bar while it shows, and
 // nothing above the bar moves for it (picture: pending-actions-grid-end.png, the grid scrolled to its end).
+//
+// Every control pinned below a view the bar lies over (the trash's "Empty Trash", the inventory spreadsheet's
+// footer, the sidebar counts' "Try Again") lies above the bar while it shows, and moves with it only while the
+// pointer is elsewhere (picture: pending-actions-strips.png).
 
 #include "Views/ViewTestSupport.h"
 
@@ -19,6 +23,7 @@
 #include "ViewModels/InventoryViewModel.h"
 #include "ViewModels/PendingActionsNoticeModel.h"
 #include "ViewModels/SetDetailViewModel.h"
+#include "ViewModels/SidebarCountsViewModel.h"
 #include "ViewModels/SidebarItem.h"
 #include "ViewModels/SidebarViewModel.h"
 #include "ViewModels/TrashDetailViewModel.h"
@@ -29,6 +34,7 @@
 #include "Views/Detail/Inventory/InventoryEditor.h"
 #include "Views/Detail/Inventory/InventoryTab.h"
 #include "Views/Detail/SetDetailView.h"
+#include "Views/Inventory/InventorySpreadsheetView.h"
 #include "Views/Main/ContentView.h"
 #include "Views/Main/PendingActionsNotice.h"
 #include "Views/Main/WindowSelection.h"
@@ -37,15 +43,18 @@
 #include "Views/SetList/SetTableView.h"
 #include "Views/Sidebar/SidebarView.h"
 #include "Views/Trash/TrashDetailView.h"
+#include "Views/Trash/TrashListView.h"
 
 #include "QtPrinters.h"
 
 #include <QCursor>
+#include <QListView>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTableView>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -80,17 +89,30 @@ protected:
         return result.value_or(CatalogSetResult {});
     }
 
-    // Saved copies of `count` sets of their own ("Set 1" and on), by ID.
-    QList<ObjectID> savedCopies(int count)
+    // Saved copies of `count` sets of their own ("Set 1" and on), by ID; in the trash when `trashed`.
+    QList<ObjectID> savedCopies(int count, bool trashed = false)
     {
         QList<BrickSet *> copies;
-        for (int i = 1; i <= count; ++i)
-            copies.append(copyOf(catalogSet(QStringLiteral("900%1-1").arg(i), QStringLiteral("Set %1").arg(i))));
+        for (int i = 1; i <= count; ++i) {
+            copies.append(
+                copyOf(catalogSet(QStringLiteral("900%1-1").arg(i), QStringLiteral("Set %1").arg(i)), trashed));
+            if (trashed)
+                copies.last()->setTrashedDate(QDateTime::currentDateTimeUtc());
+        }
         save();
         QList<ObjectID> ids;
         for (const BrickSet *copy : copies)
             ids.append(copy->objectID());
         return ids;
+    }
+
+    // A saved wishlist item of the set.
+    void savedWish(const QString &number)
+    {
+        auto *wish = context().insert<WishlistItem>();
+        wish->setSetNumber(number);
+        wish->setDateAdded(QDateTime::currentDateTimeUtc());
+        save();
     }
 
     // Moves the copies to the trash as actions no view waits for; true once the store refused every one.
@@ -410,10 +432,7 @@ std::pair<QPoint, int> contentPlace(QAbstractScrollArea *area, const QWidget *ce
 TEST_F(PendingActionsNoticeTest, EveryViewUnderTheBarScrollsItsLastRowAboveIt)
 {
     const QList<ObjectID> copies = savedCopies(30);
-    auto *wish = context().insert<WishlistItem>();
-    wish->setSetNumber(QStringLiteral("6080-1"));
-    wish->setDateAdded(QDateTime::currentDateTimeUtc());
-    save();
+    savedWish(QStringLiteral("6080-1"));
     movePointer(QPoint(-1000, -1000));
     MainWindow *window = makeWindow();
     window->resize(window->minimumSize());
@@ -500,6 +519,152 @@ TEST_F(PendingActionsNoticeTest, EveryViewUnderTheBarScrollsItsLastRowAboveIt)
     ASSERT_TRUE(ScrollAreaInset::find(grid));
     EXPECT_EQ(ScrollAreaInset::find(grid)->room(), 0);
     EXPECT_EQ(contentPlace(grid, central), places[0]);
+}
+
+// The controls pinned below the views the bar lies over, each in its view as it comes into the window: the
+// trash's "Empty Trash", the inventory spreadsheet's date-range button in its footer, and the sidebar counts'
+// "Try Again" while the counts cannot be read; the bar lists one action, a removal from the wishlist. With
+// the bar shown, each control lies fully above it and is what a click at its centre hits, and the rows of the list
+// above it did not move; once the bar has gone, each is back in its place.
+TEST_F(PendingActionsNoticeTest, EveryControlPinnedBelowACoveredViewIsWithinReachAboveTheBar)
+{
+    savedCopies(3, true);
+    savedWish(QStringLiteral("6080-1"));
+    movePointer(QPoint(-1000, -1000));
+    MainWindow *window = makeWindow();
+    ContentView &view = *window->contentView();
+    QPushButton *countsRetry = view.sidebarView()->countsRetryButton();
+    execOnStoreFile(storeFilePath(), R"(ALTER TABLE "CachedPriceGuide" RENAME TO "Away")");
+    view.sidebarCounts().reload();
+    ASSERT_TRUE(waitUntil([&] { return countsRetry->isVisible(); }));
+
+    // Each case shows its view and returns the control and the list above it.
+    using Shown = std::pair<QWidget *, QAbstractScrollArea *>;
+    const auto select = [&](Kind kind) {
+        view.sidebarViewModel().setSelectedItem(SidebarItem(kind));
+        drainEvents();
+    };
+    const struct
+    {
+        const char *name;
+        std::function<Shown()> show;
+    } controls[] = {
+        { "the trash's Empty Trash",
+            [&] {
+                select(Kind::trash);
+                TrashListView *trash = view.trashList();
+                return trash ? Shown(trash->emptyButton(), trash->list()) : Shown();
+            } },
+        { "the spreadsheet's date range",
+            [&] {
+                select(Kind::inventory);
+                InventorySpreadsheetView *spreadsheet = view.inventorySpreadsheet();
+                return spreadsheet ? Shown(spreadsheet->dateButton(), spreadsheet->table()) : Shown();
+            } },
+        { "the sidebar counts' Try Again",
+            [&] {
+                select(Kind::allSets);
+                return Shown(countsRetry, view.sidebarView()->treeView());
+            } },
+    };
+    QWidget *central = window->centralWidget();
+    const auto place = [central](const QWidget *control) { return within(control, control->rect(), central); };
+    // Where each control and the rows above it lie before the bar comes.
+    QList<std::pair<QRect, std::pair<QPoint, int>>> before;
+    for (const auto &pinned : controls) {
+        SCOPED_TRACE(pinned.name);
+        const auto [control, above] = pinned.show();
+        ASSERT_TRUE(control && control->isVisible());
+        before.append({ place(control), contentPlace(above, central) });
+    }
+
+    HeldWriteLock lock(storeFilePath());
+    view.wishlistModel().removeFromWishlist(QStringLiteral("6080-1"));
+    PendingActionsNotice *notice = window->pendingActionsNotice();
+    ASSERT_TRUE(waitUntil([&] { return notice->isVisible() && !notice->isWaitingForPointer(); }));
+    const int barTop = notice->y();
+    for (int i = 0; i < int(std::size(controls)); ++i) {
+        SCOPED_TRACE(controls[i].name);
+        const auto [control, above] = controls[i].show();
+        ASSERT_TRUE(control && control->isVisible());
+        ASSERT_GT(before[i].first.bottom(), barTop) << "the bar lies over the control's place";
+        EXPECT_LT(place(control).bottom(), barTop);
+        // The window's own hit test: it does not depend on the window lying on the test's screen.
+        EXPECT_EQ(window->childAt(control->mapTo(window, control->rect().center())), control);
+        EXPECT_EQ(contentPlace(above, central), before[i].second) << "the rows above it did not move";
+    }
+    controls[0].show();
+    saveScreenshot(window, QStringLiteral("pending-actions-strips"));
+
+    lock.release();
+    notice->retryButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !notice->isVisible(); }));
+    for (int i = 0; i < int(std::size(controls)); ++i) {
+        SCOPED_TRACE(controls[i].name);
+        const auto [control, above] = controls[i].show();
+        ASSERT_TRUE(control);
+        EXPECT_EQ(place(control), before[i].first) << "back in its place";
+    }
+}
+
+// The trash's Empty Trash strip moves with the bar only while the pointer is elsewhere. With the pointer on the
+// risen Empty Trash when everything is stored, the bar stays and the button with it until the pointer leaves;
+// then the strip is back at the window's bottom edge. With the pointer on the rows where the strip rises to
+// (above the bar's own band) when another action fails, the bar waits and nothing moves; once the pointer has
+// left, both come.
+TEST_F(PendingActionsNoticeTest, AStripMovesWithTheBarOnlyWhileThePointerIsElsewhere)
+{
+    savedCopies(3, true);
+    savedWish(QStringLiteral("6080-1"));
+    savedWish(QStringLiteral("60215-1"));
+    MainWindow *window = makeWindow();
+    // Small enough to lie on the test's screen, where the pointer goes.
+    window->resize(window->minimumSize());
+    ContentView &view = *window->contentView();
+    view.sidebarViewModel().setSelectedItem(SidebarItem(Kind::trash));
+    drainEvents();
+    ASSERT_TRUE(view.trashList());
+    QPushButton *empty = view.trashList()->emptyButton();
+    const QRect emptyAt = globalGeometry(empty);
+    const QPoint elsewhere = view.sidebarView()->treeView()->mapToGlobal(QPoint(20, 20));
+    PendingActionsNotice *notice = window->pendingActionsNotice();
+    movePointer(elsewhere);
+    ASSERT_TRUE(window->underMouse());
+
+    std::optional<HeldWriteLock> lock(std::in_place, storeFilePath());
+    view.wishlistModel().removeFromWishlist(QStringLiteral("6080-1"));
+    ASSERT_TRUE(waitUntil([&] { return notice->isVisible(); }));
+    drainEvents();
+    const QRect risenAt = globalGeometry(empty);
+    ASSERT_GT(emptyAt.bottom(), globalGeometry(notice).top()) << "the bar lies over its place";
+    ASSERT_LT(risenAt.bottom(), globalGeometry(notice).top());
+
+    // Empty Trash under the pointer; the lock goes and the removal is stored.
+    movePointer(risenAt.center());
+    lock.reset();
+    notice->retryButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return m_container->pendingChanges().pendingCount() == 0; }));
+    drainEvents();
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_TRUE(notice->isWaitingForPointer());
+    EXPECT_EQ(globalGeometry(empty), risenAt);
+    movePointer(elsewhere);
+    ASSERT_TRUE(waitUntil([&] { return !notice->isVisible(); }));
+    drainEvents();
+    EXPECT_EQ(globalGeometry(empty), emptyAt);
+
+    // The pointer on the rows where Empty Trash rose to, as another removal fails.
+    movePointer(QPoint(risenAt.center().x(), risenAt.top() + 2));
+    ASSERT_FALSE(empty->underMouse());
+    lock.emplace(storeFilePath());
+    view.wishlistModel().removeFromWishlist(QStringLiteral("60215-1"));
+    ASSERT_TRUE(waitUntil([&] { return notice->isWaitingForPointer(); }));
+    EXPECT_FALSE(notice->isVisible());
+    EXPECT_EQ(globalGeometry(empty), emptyAt);
+    movePointer(elsewhere);
+    ASSERT_TRUE(waitUntil([&] { return notice->isVisible(); }));
+    drainEvents();
+    EXPECT_EQ(globalGeometry(empty), risenAt);
 }
 
 } // namespace
