@@ -59,10 +59,10 @@ void CoveredScrollAreas::release()
     }
     m_nextPass.stop();
     for (StripRoom *strip : pinnedStrips())
-        strip->setHeight(0);
+        strip->setHeight(m_cover, 0);
     for (const QPointer<QAbstractScrollArea> &area : std::exchange(m_covered, {}))
         if (ScrollAreaInset *inset = area ? ScrollAreaInset::find(area) : nullptr)
-            inset->setHeight(0);
+            inset->setHeight(m_cover, 0);
 }
 
 void CoveredScrollAreas::update()
@@ -76,7 +76,7 @@ void CoveredScrollAreas::update()
     // it shows again.
     for (StripRoom *strip : pinnedStrips())
         if (strip->strip()->isVisible())
-            strip->setHeight(reachAbove(strip->strip(), coverTop));
+            strip->setHeight(m_cover, reachAbove(strip->strip(), coverTop));
     QList<QPointer<QAbstractScrollArea>> covered;
     for (QAbstractScrollArea *area : parent->findChildren<QAbstractScrollArea *>()) {
         if (area->window() != parent->window() || m_cover->isAncestorOf(area) || isInsideAnotherArea(area))
@@ -89,7 +89,7 @@ void CoveredScrollAreas::update()
         }
         const int height = std::min(reachAbove(area, coverTop), area->height());
         if (ScrollAreaInset *inset = height > 0 ? ScrollAreaInset::of(area) : ScrollAreaInset::find(area))
-            inset->setHeight(height);
+            inset->setHeight(m_cover, height);
         if (height > 0)
             covered.append(area);
     }
@@ -104,7 +104,7 @@ QRegion CoveredScrollAreas::stripsMovedBy(const QRect &cover) const
         const QWidget *widget = strip->strip();
         if (!widget->isVisible())
             continue;
-        const int room = cover.isEmpty() ? 0 : reachAbove(widget, cover.top());
+        const int room = strip->roomWith(m_cover, cover.isEmpty() ? 0 : reachAbove(widget, cover.top()));
         if (room == strip->room())
             continue;
         for (const QRect &place : { strip->placeWith(strip->room()), strip->placeWith(room) })

@@ -76,9 +76,9 @@ ScrollAreaInset *ScrollAreaInset::find(const QAbstractScrollArea *area)
     return area->findChild<ScrollAreaInset *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-void ScrollAreaInset::setHeight(int height)
+void ScrollAreaInset::setHeight(const QObject *cover, int height)
 {
-    m_height = std::max(0, height);
+    m_height = m_heights.set(cover, height);
     if (m_height >= m_room)
         setRoom(m_height);
     else

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CoverHeights.h"
+
 #include <QMargins>
 #include <QObject>
 #include <QTimer>
@@ -31,8 +33,9 @@ public:
     // The inset of the area, or null when it never had one.
     static ScrollAreaInset *find(const QAbstractScrollArea *area);
 
-    // The height of the strip over the area's bottom edge, in pixels (0: none).
-    void setHeight(int height);
+    // The height that `cover` hides of the area's bottom edge, in pixels (0: none). Several covers may lie
+    // over the edge at once (bars stacked there): the area makes room for the highest.
+    void setHeight(const QObject *cover, int height);
     // The room the area gives now: the height set, or more while it shows room it is to give up.
     int room() const { return m_room; }
 
@@ -53,6 +56,7 @@ private:
     QWidget *m_barEnd;
     QWidget *m_horizontalBar;
     QMargins m_ownMargins;
+    CoverHeights m_heights;
     int m_height = 0;
     int m_room = 0;
     QTimer m_marginCheck;

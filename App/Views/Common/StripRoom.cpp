@@ -20,9 +20,9 @@ StripRoom *StripRoom::pin(QWidget *strip)
     return new StripRoom(strip);
 }
 
-void StripRoom::setHeight(int height)
+void StripRoom::setHeight(const QObject *cover, int height)
 {
-    const int room = std::max(0, height);
+    const int room = m_heights.set(cover, height);
     if (room == m_room)
         return;
     // Without room, every margin the strip has is its own.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CoverHeights.h"
+
 #include <QMargins>
 #include <QObject>
 #include <QRect>
@@ -27,9 +29,12 @@ public:
     static StripRoom *pin(QWidget *strip);
 
     QWidget *strip() const { return m_strip; }
-    // The height of the widget over the strip's bottom edge, in pixels (0: none).
-    void setHeight(int height);
+    // The height that `cover` hides of the strip's bottom edge, in pixels (0: none). Several covers may lie
+    // over the edge at once (bars stacked there): the strip makes room for the highest.
+    void setHeight(const QObject *cover, int height);
     int room() const { return m_room; }
+    // The room the strip would give if `cover` hid `height` of it, the other covers as they are.
+    int roomWith(const QObject *cover, int height) const { return m_heights.highestWith(cover, height); }
     // Where the strip lies in its parent with `room` below its controls, its bottom edge where it is now.
     QRect placeWith(int room) const;
 
@@ -38,6 +43,7 @@ private:
 
     QWidget *m_strip;
     QMargins m_ownMargins;
+    CoverHeights m_heights;
     int m_room = 0;
 };
 

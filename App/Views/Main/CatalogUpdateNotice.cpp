@@ -1,5 +1,6 @@
 #include "CatalogUpdateNotice.h"
 
+#include "Views/Common/CoveredScrollAreas.h"
 #include "Views/Common/EdgeBarPlacement.h"
 #include "Views/Common/PlainLabel.h"
 
@@ -37,7 +38,12 @@ CatalogUpdateNotice::CatalogUpdateNotice(CatalogUpdateNoticeModel &model, QWidge
         messageLabel()->setText(qtTrId("catalogUpdateNotice.message").arg(message));
         place(false);
     };
-    m_placement = new EdgeBarPlacement(*this, [this] { return wantedGeometry(); });
+    // The rows and scroll bars it lies over scroll up above it while it shows, and the strips pinned below views
+    // rise above it, as they do for the bar below; those strips count as part of the band the pointer holds
+    // still.
+    auto *covered = new CoveredScrollAreas(this);
+    m_placement = new EdgeBarPlacement(
+        *this, [this] { return wantedGeometry(); }, [covered](const QRect &to) { return covered->stripsMovedBy(to); });
     connect(&m_model, &CatalogUpdateNoticeModel::messageChanged, this, showMessage);
     connect(&m_model, &CatalogUpdateNoticeModel::shownChanged, this, [this] { place(false); });
     connect(m_retry, &QPushButton::clicked, &m_model, &CatalogUpdateNoticeModel::retry);

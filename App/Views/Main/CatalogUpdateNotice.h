@@ -17,6 +17,8 @@ class EdgeBarPlacement;
 // under the pointer because of it:
 // - it lies over the content's bottom edge instead of pushing the content (above the bar given as `below`
 //   while that one shows), so no control of the content ever moves for it; its buttons sit at its bottom edge;
+//   the views it lies over can scroll their last rows above it, and strips of controls pinned below them rise
+//   above it (CoveredScrollAreas);
 // - it comes, grows, shrinks or moves only while the pointer lies outside the band that the change would
 //   cover, uncover or move (the whole bar when its bottom edge moves); such a change waits until the pointer
 //   has left that band. Its own buttons take it away at once, and a change of the window's size places it at

@@ -29,7 +29,9 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QScrollArea>
 #include <QTest>
+#include <QTreeView>
 #include <QUuid>
 #include <QWidget>
 
@@ -214,7 +216,6 @@ inline QList<QLabel *> richTextLabels(QWidget *root)
     return found;
 }
 
-// Saves a picture of the widget as <name>.png in the working folder (the build tree) for reviewers.
 // Saves a picture of the widget as <name>.png in the build folder's "screenshots" (beside the folder of the
 // test binary), to be looked at after the run.
 inline void saveScreenshot(QWidget *widget, const QString &name)
@@ -225,6 +226,27 @@ inline void saveScreenshot(QWidget *widget, const QString &name)
     const QString path = folder.filePath(QStringLiteral("screenshots/") + name + QStringLiteral(".png"));
     EXPECT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath())) << qPrintable(path);
     EXPECT_TRUE(widget->grab().save(path)) << qPrintable(path);
+}
+
+// A rectangle of the widget in the coordinates of `central`.
+inline QRect within(const QWidget *widget, const QRect &rect, const QWidget *central)
+{
+    return QRect(widget->mapTo(central, rect.topLeft()), rect.size());
+}
+
+// The last row an item view shows (in a tree, the last row of the last open branch), or the content of a
+// scroll area, in its viewport.
+inline QRect lastRow(QAbstractScrollArea *area)
+{
+    if (auto *scroll = qobject_cast<QScrollArea *>(area))
+        return scroll->widget()->geometry();
+    auto *view = qobject_cast<QAbstractItemView *>(area);
+    const QAbstractItemModel *model = view->model();
+    QModelIndex last = model->index(model->rowCount() - 1, 0);
+    auto *tree = qobject_cast<QTreeView *>(view);
+    while (tree && tree->isExpanded(last) && model->rowCount(last) > 0)
+        last = model->index(model->rowCount(last) - 1, 0, last);
+    return view->visualRect(last);
 }
 
 inline void click(QAbstractItemView *view, const QModelIndex &index)

@@ -8,7 +8,9 @@
 #include "Views/Main/ContentView.h"
 #include "Views/Main/MainWindow.h"
 #include "Views/Main/PendingActionsNotice.h"
+#include "Views/SetList/SetGridView.h"
 #include "Views/SetList/SetListView.h"
+#include "Views/Sidebar/SidebarView.h"
 
 #include "QtPrinters.h"
 
@@ -19,6 +21,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QToolButton>
 
 #include <httplib.h>
 
@@ -179,6 +183,58 @@ TEST_F(CatalogUpdateNoticeTest, TheContentKeepsItsPlaceAndTheNoticeLiesAboveTheC
     notice->dismissButton()->click();
     EXPECT_FALSE(notice->isVisible());
     contentStayed("after the notice went");
+}
+
+// The views the notice lies over scroll their last rows above it, alone and stacked above the bar of changes not
+// stored yet: the grid of owned sets and the sidebar, in a window so small that both scroll.
+TEST_F(CatalogUpdateNoticeTest, TheViewsItLiesOverScrollTheirLastRowsAboveIt)
+{
+    m_source.answer("themes", [](const httplib::Request &, httplib::Response &response) { response.status = 503; });
+    BrickSet *first = nullptr;
+    for (int i = 0; i < 30; ++i) {
+        BrickSet *copy = copyOf(catalogSet(QStringLiteral("%1-1").arg(6000 + i), QStringLiteral("Set %1").arg(i)));
+        first = first ? first : copy;
+    }
+    save();
+    MainWindow *window = makeWindow();
+    window->resize(window->minimumSize());
+    drainEvents();
+    CatalogUpdateNotice *notice = window->catalogUpdateNotice();
+    PendingActionsNotice *pending = window->pendingActionsNotice();
+    QWidget *central = window->centralWidget();
+    ContentView &view = *window->contentView();
+    view.setListView()->gridButton()->click();
+    QAbstractScrollArea *const areas[] = { view.setListView()->ownedGrid(), view.sidebarView()->treeView() };
+    const auto lastRowsAbove = [&](const char *when, int top) {
+        for (QAbstractScrollArea *area : areas) {
+            QScrollBar *vertical = area->verticalScrollBar();
+            vertical->setValue(vertical->maximum());
+            drainEvents();
+            EXPECT_LT(within(area->viewport(), lastRow(area), central).bottom(), top)
+                << when << ": " << area->metaObject()->className();
+            if (vertical->isVisible()) {
+                EXPECT_LT(within(vertical, vertical->rect(), central).bottom(), top)
+                    << when << ": " << area->metaObject()->className();
+            }
+        }
+    };
+
+    failAnUpdate();
+    ASSERT_TRUE(waitUntil([&] { return notice->isVisible(); }));
+    for (QAbstractScrollArea *area : areas)
+        ASSERT_GT(within(area, area->rect(), central).bottom(), notice->y()) << "the notice lies over the view";
+    lastRowsAbove("the notice alone", notice->y());
+
+    HeldWriteLock lock(storePath());
+    InventoryEditorViewModel::moveCopyToTrash(*m_container, first->objectID(), nullptr, {});
+    ASSERT_TRUE(waitUntil([&] { return pending->isVisible() && notice->geometry().bottom() == pending->y() - 1; }));
+    lastRowsAbove("the notice above the changes not stored", notice->y());
+
+    lock.release();
+    m_container->pendingChanges().storeAll();
+    ASSERT_TRUE(waitUntil([&] { return !pending->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return notice->geometry().bottom() == central->rect().bottom(); }));
+    lastRowsAbove("the notice alone again", notice->y());
 }
 
 } // namespace

@@ -396,27 +396,6 @@ TEST_F(PendingActionsNoticeTest, NothingMovesUnderThePointerAsTheBarComesAndGoes
     EXPECT_FALSE(notice->isWaitingForPointer());
 }
 
-// A rectangle of the widget in the coordinates of `central`.
-QRect within(const QWidget *widget, const QRect &rect, const QWidget *central)
-{
-    return QRect(widget->mapTo(central, rect.topLeft()), rect.size());
-}
-
-// The last row an item view shows (in a tree, the last row of the last open branch), or the content of a
-// scroll area, in its viewport.
-QRect lastRow(QAbstractScrollArea *area)
-{
-    if (auto *scroll = qobject_cast<QScrollArea *>(area))
-        return scroll->widget()->geometry();
-    auto *view = qobject_cast<QAbstractItemView *>(area);
-    const QAbstractItemModel *model = view->model();
-    QModelIndex last = model->index(model->rowCount() - 1, 0);
-    auto *tree = qobject_cast<QTreeView *>(view);
-    while (tree && tree->isExpanded(last) && model->rowCount(last) > 0)
-        last = model->index(model->rowCount(last) - 1, 0, last);
-    return view->visualRect(last);
-}
-
 // Where a scroll area shows its content: the viewport's top left corner in `central` and the scroll position.
 // While both stay, none of its rows moves.
 std::pair<QPoint, int> contentPlace(QAbstractScrollArea *area, const QWidget *central)
