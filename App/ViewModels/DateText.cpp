@@ -1,5 +1,7 @@
 #include "DateText.h"
 
+#include "ScriptDigits.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -27,11 +29,9 @@ std::optional<QStringList> partsOf(const QString &text)
         if (!part.isEmpty())
             parts.append(std::exchange(part, QString()));
     };
-    for (const char32_t c : text.toUcs4()) {
+    for (const char32_t c : ScriptDigits::plain(text).toUcs4()) {
         const bool digit = QChar::isDigit(c);
         if (!digit && !QChar::isLetter(c)) {
-            if (QChar::category(c) == QChar::Other_Format)
-                continue;
             if (!isPartSeparator(c))
                 return std::nullopt;
             endPart();
@@ -40,10 +40,7 @@ std::optional<QStringList> partsOf(const QString &text)
         if (!part.isEmpty() && inNumber != digit)
             endPart();
         inNumber = digit;
-        if (digit)
-            part.append(QChar(u'0' + QChar::digitValue(c)));
-        else
-            part.append(QChar::fromUcs4(c));
+        part.append(QChar::fromUcs4(c));
     }
     endPart();
     return parts;

@@ -87,6 +87,11 @@ QString placeInCurrencyPattern(
     return sign + pattern;
 }
 
+QString codeOrDollar(const std::optional<QString> &currencyCode)
+{
+    return currencyCode && !currencyCode->isEmpty() ? *currencyCode : QStringLiteral("USD");
+}
+
 QString mediumDateFormat(const QLocale &locale)
 {
     static const QRegularExpression weekday(QStringLiteral("\\s*,?\\s*dddd[,.]?\\s*"));
@@ -146,15 +151,19 @@ QString formatPrice(
 {
     if (!value)
         return QStringLiteral("N/A");
-    const QString code = currencyCode && !currencyCode->isEmpty() ? *currencyCode : QStringLiteral("USD");
-    const int digits = currencyFractionDigits(code);
-    const Decimal rounded = value->rounded(digits);
-    const Decimal magnitude = rounded.isNegative() ? rounded.negated() : rounded;
+    const QString code = codeOrDollar(currencyCode);
+    const bool negative = value->rounded(currencyFractionDigits(code)).isNegative();
     const QString symbol = currencySymbol(code, locale);
     // An unknown code stands as itself: it is separated from the amount.
     const bool bareCode = !findCurrency(code) && symbol == code;
-    return placeInCurrencyPattern(
-        localizedDigits(magnitude, digits, locale), rounded.isNegative(), symbol, bareCode, locale);
+    return placeInCurrencyPattern(formatAmount(*value, code, locale), negative, symbol, bareCode, locale);
+}
+
+QString formatAmount(const Decimal &value, const std::optional<QString> &currencyCode, const QLocale &locale)
+{
+    const int digits = currencyFractionDigits(codeOrDollar(currencyCode));
+    const Decimal rounded = value.rounded(digits);
+    return localizedDigits(rounded.isNegative() ? rounded.negated() : rounded, digits, locale);
 }
 
 QString mediumDate(const QDateTime &date, const QLocale &locale)

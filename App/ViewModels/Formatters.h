@@ -38,6 +38,11 @@ QString currencySymbol(const QString &code, const QLocale &locale = QLocale());
 // point).
 QString formatPrice(const std::optional<KestrovaCore::Decimal> &value, const std::optional<QString> &currencyCode = {},
     const QLocale &locale = QLocale());
+// The amount as formatPrice shows it, without the currency and the sign: the magnitude rounded to the
+// currency's fraction digits in the locale's digits, grouping and decimal sign ("1,234.50" in US English,
+// "١٬٢٣٤٫٥٠" in Egyptian Arabic). No code means "USD".
+QString formatAmount(const KestrovaCore::Decimal &value, const std::optional<QString> &currencyCode = {},
+    const QLocale &locale = QLocale());
 
 // Dates are instants; they are shown as the calendar day in the local time zone, without a time.
 // Medium style: abbreviated month name ("Jan 5, 2024" in US English).

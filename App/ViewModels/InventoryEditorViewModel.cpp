@@ -35,16 +35,10 @@ constexpr Fields bit(Field field)
 constexpr Fields disposalFields = bit(Field::disposalType) | bit(Field::disposalDate) | bit(Field::disposalPrice)
     | bit(Field::disposalCurrency) | bit(Field::disposalNotes);
 
-// The stored amount's plain text, in a form that PriceText reads back as that amount: an amount with three
-// decimals ("1.234", from an import) is shown with a fourth ("1.2340"), since "1.234" typed reads 1234.
+// The stored amount as the price field shows it; empty when none is stored.
 QString priceText(const std::optional<Decimal> &price)
 {
-    if (!price)
-        return {};
-    QString text = QString::fromStdString(price->toString());
-    if (const auto read = PriceText::read(text); read && *read != price)
-        text += u'0';
-    return text;
+    return price ? PriceText::show(*price) : QString();
 }
 
 std::optional<QString> unlessEmpty(const QString &text)

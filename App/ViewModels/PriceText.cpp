@@ -1,8 +1,11 @@
 #include "PriceText.h"
 
-#include <QStringList>
+#include "ScriptDigits.h"
+
+#include <QList>
 
 #include <algorithm>
+#include <iterator>
 
 namespace Kestrova {
 
@@ -16,16 +19,147 @@ bool isDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
-bool isSeparator(QChar c)
+// What a character between the digits of a typed price is: "." or ",", or the locale's own decimal sign or group
+// separator where it is neither.
+enum class Mark { none, dot, comma, ownDecimal, ownGroup };
+
+// The marks of the prices typed in a locale.
+class Marks
 {
-    return c == u'.' || c == u',';
+public:
+    explicit Marks(const QLocale &locale)
+        : m_decimal(single(locale.decimalPoint()))
+        , m_group(single(locale.groupSeparator()))
+        , m_locale(locale)
+    {
+    }
+
+    Mark of(QChar c) const
+    {
+        if (c == u'.')
+            return Mark::dot;
+        if (c == u',')
+            return Mark::comma;
+        if (m_decimal && c == *m_decimal)
+            return Mark::ownDecimal;
+        if (m_group && (c == *m_group || (m_group->isSpace() && c.category() == QChar::Separator_Space)))
+            return Mark::ownGroup;
+        return Mark::none;
+    }
+
+    // The mark the locale groups digits with.
+    Mark group() const { return m_group ? of(*m_group) : Mark::none; }
+
+    const QLocale &locale() const { return m_locale; }
+
+private:
+    // The locale's sign as one character, its direction marks left out; none when it is not one.
+    static std::optional<QChar> single(const QString &sign)
+    {
+        const QString plain = ScriptDigits::plain(sign);
+        return plain.size() == 1 ? std::optional<QChar>(plain.front()) : std::nullopt;
+    }
+
+    std::optional<QChar> m_decimal;
+    std::optional<QChar> m_group;
+    QLocale m_locale;
+};
+
+bool isDotOrComma(Mark mark)
+{
+    return mark == Mark::dot || mark == Mark::comma;
 }
 
-// A lone separator that groups thousands: one to three digits, not starting with 0, then exactly three.
+// The numbers of digits between the marks of a text of digits and marks, in order.
+QList<qsizetype> groupSizes(const QString &text)
+{
+    QList<qsizetype> sizes { 0 };
+    for (const QChar c : text) {
+        if (isDigit(c))
+            ++sizes.back();
+        else
+            sizes.append(0);
+    }
+    return sizes;
+}
+
+QString digitsOf(const QString &text)
+{
+    QString digits;
+    std::copy_if(text.begin(), text.end(), std::back_inserter(digits), isDigit);
+    return digits;
+}
+
+// Groups of three: a first group of one to three digits, then groups of exactly three.
+bool inThrees(const QList<qsizetype> &sizes)
+{
+    return sizes.front() >= 1 && sizes.front() <= 3
+        && std::all_of(sizes.begin() + 1, sizes.end(), [](qsizetype size) { return size == 3; });
+}
+
+// Whether the digits of the text are grouped as the locale groups them when it writes them as a whole number.
+bool inLocaleGroups(const QString &text, const QLocale &locale)
+{
+    bool fits = false;
+    const qulonglong number = digitsOf(text).toULongLong(&fits);
+    return fits && groupSizes(ScriptDigits::plain(locale.toString(number))) == groupSizes(text);
+}
+
+// Whether the text is only digits and the locale's group separator, as the locale writes that whole number.
+bool isLocaleWholeNumber(const QString &text, const Marks &marks)
+{
+    return std::all_of(text.begin(), text.end(), [&](QChar c) { return isDigit(c) || marks.of(c) == marks.group(); })
+        && inLocaleGroups(text, marks.locale());
+}
+
+// A lone "." or "," that groups thousands: one to three digits, not starting with 0, then exactly three.
 bool isLoneThousands(const QString &text, qsizetype separatorAt)
 {
     return separatorAt >= 1 && separatorAt <= 3 && text.at(0) != u'0' && text.size() - separatorAt - 1 == 3
         && text.count(u'.') + text.count(u',') == 1;
+}
+
+// Where the decimal separator of a text of digits and marks stands; -1 when it has none. It is the locale's own
+// decimal sign (the last one, should there be two); else none in the locale's writing of a whole number; else the
+// last "." or ",", unless it stands alone before a group of three where the locale's own group separator is absent.
+qsizetype decimalSeparatorAt(const QString &text, const Marks &marks)
+{
+    qsizetype lastDotOrComma = -1;
+    qsizetype lastOwnDecimal = -1;
+    bool ownGroup = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const Mark mark = marks.of(text.at(i));
+        if (isDotOrComma(mark))
+            lastDotOrComma = i;
+        else if (mark == Mark::ownDecimal)
+            lastOwnDecimal = i;
+        else if (mark == Mark::ownGroup)
+            ownGroup = true;
+    }
+    if (lastOwnDecimal >= 0)
+        return lastOwnDecimal;
+    if (lastDotOrComma < 0 || isLocaleWholeNumber(text, marks))
+        return -1;
+    return !ownGroup && isLoneThousands(text, lastDotOrComma) ? -1 : lastDotOrComma;
+}
+
+// The digits of the part before the decimal separator; none when its groups do not hold: the marks between them
+// are all of one kind, not the decimal separator's, and the groups are threes or as the locale groups the digits.
+std::optional<QString> integerDigits(const QString &integerPart, Mark decimal, const Marks &marks)
+{
+    Mark grouping = Mark::none;
+    for (const QChar c : integerPart) {
+        if (isDigit(c))
+            continue;
+        const Mark mark = marks.of(c);
+        if (mark == decimal || (grouping != Mark::none && mark != grouping))
+            return std::nullopt;
+        grouping = mark;
+    }
+    if (grouping != Mark::none && !inThrees(groupSizes(integerPart))
+        && !(grouping == marks.group() && inLocaleGroups(integerPart, marks.locale())))
+        return std::nullopt;
+    return digitsOf(integerPart);
 }
 
 QString notAPriceText(const QString &text)
@@ -36,42 +170,37 @@ QString notAPriceText(const QString &text)
 
 } // namespace
 
-KestrovaCore::Expected<std::optional<Decimal>, QString> PriceText::read(const QString &text)
+QString PriceText::show(const Decimal &amount)
+{
+    QString text = QString::fromStdString(amount.toString());
+    const qsizetype point = text.indexOf(u'.');
+    if (point >= 0 && text.size() - point - 1 == 3)
+        text += u'0';
+    return text;
+}
+
+KestrovaCore::Expected<std::optional<Decimal>, QString> PriceText::read(const QString &text, const QLocale &locale)
 {
     if (text.isEmpty())
         return std::optional<Decimal>();
     if (text.contains(u'-'))
         //% "Prices cannot be negative: remove the \"-\"."
         return unexpected(qtTrId("detail.inventory.negativePrice"));
-    if (!std::all_of(text.begin(), text.end(), [](QChar c) { return isDigit(c) || isSeparator(c); }))
+    const Marks marks(locale);
+    const QString plain = ScriptDigits::plain(text);
+    if (!std::all_of(plain.begin(), plain.end(), [&](QChar c) { return isDigit(c) || marks.of(c) != Mark::none; }))
         return unexpected(notAPriceText(text));
 
-    // The last separator is the decimal one, unless it stands alone before a group of three; every
-    // separator before it groups thousands.
-    const qsizetype decimalAt = std::max(text.lastIndexOf(u'.'), text.lastIndexOf(u','));
-    QString integerPart = text;
-    QString fraction;
-    if (decimalAt >= 0 && isLoneThousands(text, decimalAt)) {
-        integerPart = text.left(decimalAt) + text.mid(decimalAt + 1);
-    } else if (decimalAt >= 0) {
-        integerPart = text.left(decimalAt);
-        fraction = text.mid(decimalAt + 1);
-        if (integerPart.contains(text.at(decimalAt)))
-            return unexpected(notAPriceText(text)); // two decimal separators
-        const QChar grouping = text.at(decimalAt) == u'.' ? u',' : u'.';
-        if (integerPart.contains(grouping)) {
-            const QStringList groups = integerPart.split(grouping);
-            const bool threes
-                = std::all_of(groups.begin() + 1, groups.end(), [](const QString &group) { return group.size() == 3; });
-            if (groups.front().isEmpty() || groups.front().size() > 3 || !threes)
-                return unexpected(notAPriceText(text));
-            integerPart = groups.join(QString());
-        }
-    }
-    if (integerPart.isEmpty() && fraction.isEmpty())
+    const qsizetype decimalAt = decimalSeparatorAt(plain, marks);
+    const QString fraction = decimalAt < 0 ? QString() : plain.mid(decimalAt + 1);
+    const std::optional<QString> integerPart = decimalAt < 0
+        ? integerDigits(plain, Mark::none, marks)
+        : integerDigits(plain.left(decimalAt), marks.of(plain.at(decimalAt)), marks);
+    if (!integerPart || !std::all_of(fraction.begin(), fraction.end(), isDigit)
+        || (integerPart->isEmpty() && fraction.isEmpty()))
         return unexpected(notAPriceText(text));
-    const QString plain = (integerPart.isEmpty() ? QStringLiteral("0") : integerPart) + u'.' + fraction;
-    const auto amount = Decimal::parse(plain.toStdString());
+    const QString exact = (integerPart->isEmpty() ? QStringLiteral("0") : *integerPart) + u'.' + fraction;
+    const auto amount = Decimal::parse(exact.toStdString());
     if (!amount)
         //% "The price %1 has more digits than can be stored."
         return unexpected(qtTrId("detail.inventory.priceTooLong").arg(text));

@@ -7,6 +7,7 @@
 
 #include "Services/Exchange/CSVExportImportService.h"
 #include "ViewModels/DateText.h"
+#include "ViewModels/Formatters.h"
 #include "ViewModels/PriceText.h"
 #include "Views/Common/DateField.h"
 #include "Views/Common/PlainLabel.h"
@@ -565,6 +566,52 @@ TEST_F(InventoryEditorTest, TheFormKeepsItsPlaceWhenTheUnsavedLineShows)
     ASSERT_TRUE(editor->unsavedLabel()->isVisible());
     EXPECT_EQ(placeOf(editor->acquisitionTypeBox()), type);
     EXPECT_EQ(placeOf(editor->pricePaidField()), price);
+}
+
+// In a locale that writes amounts in digits of another script, with a decimal sign or group separator of its
+// own, a price typed as the lists show prices is stored once the collector tabs out of the field.
+TEST_F(InventoryEditorTest, APriceTypedAsTheListsShowPricesIsStoredInOtherScripts)
+{
+    struct Case
+    {
+        QLocale locale;
+        const char *amount;
+    };
+    const Case cases[] = {
+        { QLocale(QLocale::Arabic, QLocale::Egypt), "12.5" }, // "١٢٫٥٠"
+        { QLocale(QLocale::Arabic, QLocale::Egypt), "1234.5" }, // "١٬٢٣٤٫٥٠"
+        { QLocale(QLocale::Persian, QLocale::Iran), "99.99" },
+        { QLocale(QLocale::French, QLocale::France), "1234.5" }, // a narrow no-break space between the groups
+        { QLocale(QLocale::English, QLocale::India), "1234567.5" }, // "12,34,567.50"
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString() + ' ' + c.amount);
+        QLocale::setDefault(c.locale);
+        m_set = catalogSet(c.locale.name() + QString::fromUtf8(c.amount), QStringLiteral("One copy"));
+        BrickSet *copy = storedCopy(1, [](BrickSet *s) {
+            s->setAcquisitionTypeValue(KestrovaCore::AcquisitionType::purchased);
+            s->setPricePaid(Decimal::parse("7"));
+            s->setPriceCurrency(QStringLiteral("USD"));
+        });
+        InventoryTab *tab = makeTab(copy);
+        activate(tab);
+        InventoryEditor *editor = tab->editor();
+        QLineEdit *field = editor->pricePaidField();
+        const Decimal amount = *Decimal::parse(c.amount);
+        const QString typed = Formatters::formatAmount(amount, QStringLiteral("USD"));
+        ASSERT_TRUE(Formatters::formatPrice(amount, QStringLiteral("USD")).contains(typed));
+        field->setFocus(Qt::TabFocusReason);
+        field->selectAll();
+        typeText(field, typed);
+        ASSERT_EQ(field->text(), typed);
+        QTest::keyClick(field, Qt::Key_Tab);
+        EXPECT_FALSE(field->hasFocus());
+        waitPastSaveDelay();
+        EXPECT_EQ(stored(copy->objectID())->pricePaid(), amount);
+        EXPECT_EQ(editor->pricePaidHintLabel()->text(), QString());
+        EXPECT_FALSE(editor->unsavedLabel()->isVisible());
+        m_tabs.clear();
+    }
 }
 
 // A stored amount with three decimals (from an import) is shown so that it reads back as that amount, not as

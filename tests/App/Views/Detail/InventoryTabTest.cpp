@@ -334,7 +334,7 @@ TEST_F(InventoryTabTest, PriceFieldsKeepWhatIsTypedAndNameWhatDoesNotRead)
         { QStringLiteral("1.2.3"), false },
         { QStringLiteral("a1b2"), false },
         { QStringLiteral("-5"), false },
-        { QStringLiteral("\u0661\u0662"), false }, // digits of another script
+        { QStringLiteral("\u0661\u0662"), true }, // digits of another script
         { QStringLiteral("\u00bd3"), false },
         { QStringLiteral(" 7 "), false },
         { QStringLiteral(".5"), true },
