@@ -16,6 +16,7 @@
 #include "Views/Common/Symbols.h"
 #include "Views/Common/ViewStyle.h"
 #include "Views/Common/ViewTexts.h"
+#include "Views/Common/WheelGuard.h"
 #include "Views/SetList/TileImageCache.h"
 
 #include <QAction>
@@ -298,6 +299,7 @@ void PartsChecklistWindow::buildControlBar(QWidget *parent, QVBoxLayout *layout)
     for (const auto mode : PartsChecklistViewModel::allSortModes())
         m_sort->addItem(PartsChecklistViewModel::rawValue(mode), int(mode));
     row->addWidget(m_sort);
+    guardWheel(bar);
     layout->addWidget(bar);
 }
 

@@ -8,6 +8,7 @@
 #include "Views/Common/PlainLabel.h"
 #include "Views/Common/SpinnerView.h"
 #include "Views/Common/ViewStyle.h"
+#include "Views/Common/WheelGuard.h"
 #include "Views/SetList/TileImageCache.h"
 
 #include <QComboBox>
@@ -83,6 +84,7 @@ PartsTab::PartsTab(std::unique_ptr<PartsTabViewModel> viewModel, ImageCacheServi
     for (const auto mode : PartsTabViewModel::allSortModes())
         m_sort->addItem(PartsTabViewModel::rawValue(mode), int(mode));
     controls->addWidget(m_sort);
+    guardWheel(header);
     layout->addWidget(header);
 
     auto *line = new QFrame(this);

@@ -2,6 +2,7 @@
 
 #include "ViewModels/DateText.h"
 #include "Views/Common/ViewStyle.h"
+#include "Views/Common/WheelGuard.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -43,6 +44,7 @@ void OptionalDatePicker::onToggled(bool checked)
         m_field->setDisplayFormat(DateText::fieldFormat());
         m_field->setFixedWidth(fieldWidth);
         m_field->setAccessibleName(m_checkBox->text());
+        guardWheel(m_field); // the wheel steps the day only once the collector focused the field
         layout()->addWidget(m_field);
         connect(m_field, &QDateEdit::dateChanged, this, &OptionalDatePicker::onFieldChanged);
     } else if (!checked && m_field) {

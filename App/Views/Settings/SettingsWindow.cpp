@@ -2,6 +2,7 @@
 
 #include "Views/Common/QuitShortcut.h"
 #include "Views/Common/Symbols.h"
+#include "Views/Common/WheelGuard.h"
 #include "Views/Settings/APIKeysSettingsTab.h"
 #include "Views/Settings/AboutSettingsTab.h"
 #include "Views/Settings/CacheSettingsTab.h"
@@ -67,9 +68,11 @@ QSize sizeWithEveryLine(QWidget *page)
 }
 
 // A tab's content in a scroll area at least as large as the content with every line shown, so that the
-// fixed frame holds it whole; a text longer than any expected stays reachable by scrolling.
+// fixed frame holds it whole; a text longer than any expected stays reachable by scrolling. The wheel over a
+// picker the collector did not focus scrolls the tab and leaves the setting as it is.
 QScrollArea *scrolling(QWidget *content)
 {
+    guardWheel(content);
     auto *area = new QScrollArea;
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);

@@ -33,7 +33,9 @@
 #include <QTest>
 #include <QTreeView>
 #include <QUuid>
+#include <QWheelEvent>
 #include <QWidget>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
 
@@ -253,6 +255,26 @@ inline void click(QAbstractItemView *view, const QModelIndex &index)
 {
     const QRect rect = view->visualRect(index);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+// Turns the mouse wheel one notch towards the collector (down a page; -1: away) with the pointer over the middle
+// of `widget`, as the platform delivers a wheel: to the deepest widget there, which gives the focus to a
+// wheel-focus widget on the way and hands the wheel up its parents until one takes it. True when one took it.
+inline bool turnWheel(QWidget *widget, int notches = 1)
+{
+    QWidget *window = widget->window();
+    const QPoint inWindow = widget->mapTo(window, widget->rect().center());
+    QWidget *under = window->childAt(inWindow);
+    if (!under)
+        under = window;
+    const QPointF at = under->mapFrom(window, inWindow);
+    QWheelEvent wheel(at, under->mapToGlobal(at), QPoint(), QPoint(0, -QWheelEvent::DefaultDeltasPerStep * notches),
+        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    // Straight to notify(), as QTest delivers its key events: sendEvent() marks the wheel as the application's
+    // own, which Qt delivers to the receiver alone.
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    qApp->notify(under, &wheel);
+    return wheel.isAccepted();
 }
 
 } // namespace KestrovaTest

@@ -8,6 +8,7 @@
 #include "Views/Common/PlainLabel.h"
 #include "Views/Common/Symbols.h"
 #include "Views/Common/ViewStyle.h"
+#include "Views/Common/WheelGuard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -238,6 +239,8 @@ InventoryEditor::InventoryEditor(InventoryEditorViewModel &viewModel, QWidget *p
     ViewStyle::setButtonTextColor(m_trash, ViewStyle::red());
     layout->addWidget(m_trash, 0, Qt::AlignLeft);
 
+    // Scrolling the form over a picker leaves the picker's value as it is.
+    guardWheel(this);
     bind();
     showForm();
     showSaveState();

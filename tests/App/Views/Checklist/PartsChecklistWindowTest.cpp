@@ -34,6 +34,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 
+#include <functional>
 #include <optional>
 #include <tuple>
 
@@ -732,6 +733,47 @@ protected:
 
     std::unique_ptr<PartsTab> m_tab;
 };
+
+// The wheel over a group or sort picker of the checklist window or the parts tab, while the search field holds
+// the focus, changes neither the grouping nor the order of the list.
+TEST_F(PartsTabTest, TheWheelOverAnUnfocusedPickerKeepsTheList)
+{
+    PartsChecklistWindow *window = open(QStringLiteral("1000-1"));
+    PartsTab *parts = tab(QStringLiteral("1000-1"));
+    PartsChecklistViewModel &checklist = *window->viewModel();
+    PartsTabViewModel &tabModel = parts->viewModel();
+    struct Picker
+    {
+        const char *name;
+        QWidget *view;
+        const char *search;
+        const char *picker;
+        std::function<int()> mode;
+    };
+    const Picker pickers[] = {
+        { "checklist group", window, "checklistSearch", "groupPicker", [&] { return int(checklist.groupBy()); } },
+        { "checklist sort", window, "checklistSearch", "sortPicker", [&] { return int(checklist.sortBy()); } },
+        { "parts tab group", parts, "partsSearch", "partsGroupPicker", [&] { return int(tabModel.groupBy()); } },
+        { "parts tab sort", parts, "partsSearch", "partsSortPicker", [&] { return int(tabModel.sortBy()); } },
+    };
+    for (const Picker &p : pickers) {
+        SCOPED_TRACE(p.name);
+        p.view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(p.view));
+        auto *search = p.view->findChild<QLineEdit *>(QString::fromLatin1(p.search));
+        auto *picker = p.view->findChild<QComboBox *>(QString::fromLatin1(p.picker));
+        ASSERT_TRUE(search && picker);
+        search->setFocus(Qt::TabFocusReason);
+        const int index = picker->currentIndex();
+        ASSERT_LT(index, picker->count() - 1);
+        const int mode = p.mode();
+
+        turnWheel(picker);
+        EXPECT_EQ(picker->currentIndex(), index);
+        EXPECT_EQ(p.mode(), mode);
+        EXPECT_TRUE(search->hasFocus());
+    }
+}
 
 TEST_F(PartsTabTest, ListsRegularLinesBySectionAndSparesApart)
 {

@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 using namespace Kestrova;
@@ -633,6 +635,91 @@ TEST_F(InventoryEditorTest, AStoredAmountWithThreeDecimalsReadsBackAsStored)
     QTest::keyClick(field, Qt::Key_Backspace);
     waitPastSaveDelay();
     EXPECT_EQ(stored(copy->objectID())->pricePaid(), Decimal::parse("1.234"));
+}
+
+// The wheel over a picker the collector did not focus (another field holds the focus) scrolls the form and
+// leaves the picker's value: nothing is stored for it. A picker the collector tabbed into takes the wheel as
+// before, and only those steps are stored.
+TEST_F(InventoryEditorTest, TheWheelOverAnUnfocusedPickerScrollsTheFormAndStoresNothing)
+{
+    struct Picker
+    {
+        const char *name;
+        QComboBox *(InventoryEditor::*box)() const;
+        void (BrickSet::*store)(const std::optional<QString> &);
+        std::optional<QString> (BrickSet::*stored)() const;
+        const char *shown;
+        const char *nextDown; // the row below it in the picker's list
+    };
+    const Picker pickers[] = {
+        { "how acquired", &InventoryEditor::acquisitionTypeBox, &BrickSet::setAcquisitionType,
+            &BrickSet::acquisitionType, "purchased", "gift" },
+        { "price currency", &InventoryEditor::priceCurrencyBox, &BrickSet::setPriceCurrency, &BrickSet::priceCurrency,
+            "EUR", "GBP" },
+        { "overall", &InventoryEditor::overallConditionBox, &BrickSet::setOverallCondition, &BrickSet::overallCondition,
+            "new", "used" },
+        { "completeness", &InventoryEditor::completenessBox, &BrickSet::setCompleteness, &BrickSet::completeness,
+            "complete", "incomplete" },
+        { "box", &InventoryEditor::boxConditionBox, &BrickSet::setBoxCondition, &BrickSet::boxCondition, "good",
+            "fair" },
+        { "instructions", &InventoryEditor::instructionsConditionBox, &BrickSet::setInstructionsCondition,
+            &BrickSet::instructionsCondition, "sealed", "good" },
+        { "built", &InventoryEditor::builtStatusBox, &BrickSet::setBuiltStatus, &BrickSet::builtStatus, "built",
+            "disassembled" },
+        { "stickers", &InventoryEditor::stickerStatusBox, &BrickSet::setStickerStatus, &BrickSet::stickerStatus,
+            "applied", "unapplied" },
+        { "sale currency", &InventoryEditor::saleCurrencyBox, &BrickSet::setDisposalCurrency,
+            &BrickSet::disposalCurrency, "USD", "EUR" },
+        // Last: "gifted" hides the sale price row.
+        { "how disposed", &InventoryEditor::disposalTypeBox, &BrickSet::setDisposalType, &BrickSet::disposalType,
+            "sold", "gifted" },
+    };
+    BrickSet *copy = storedCopy(1, [&](BrickSet *c) {
+        c->setIsDisposed(true);
+        for (const Picker &p : pickers)
+            (c->*p.store)(QString::fromLatin1(p.shown));
+    });
+    InventoryTab *tab = makeTab(copy);
+    tab->resize(900, 260); // the form scrolls
+    activate(tab);
+    InventoryEditor *editor = tab->editor();
+    auto *form = editor->findChild<QScrollArea *>();
+    ASSERT_TRUE(form);
+    QScrollBar *bar = form->verticalScrollBar();
+    // The picker at the top of the form's view, with more of the form below.
+    auto showAtTop = [&](QComboBox *box) {
+        bar->setValue(box->mapTo(form->widget(), QPoint()).y() - 4);
+        ASSERT_LT(bar->value(), bar->maximum());
+        ASSERT_TRUE(form->viewport()->rect().contains(box->mapTo(form->viewport(), box->rect().center())));
+    };
+    editor->sourceField()->setFocus(Qt::TabFocusReason);
+    for (const Picker &p : pickers) {
+        SCOPED_TRACE(p.name);
+        QComboBox *box = (editor->*p.box)();
+        ASSERT_TRUE(editor->isFieldShown(box));
+        ASSERT_NO_FATAL_FAILURE(showAtTop(box));
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused);
+        ASSERT_NE(focused, box);
+        const int index = box->currentIndex();
+        const int place = bar->value();
+
+        EXPECT_TRUE(turnWheel(box));
+        EXPECT_EQ(box->currentIndex(), index) << "the picker keeps its value";
+        EXPECT_GT(bar->value(), place) << "the form scrolls";
+        EXPECT_EQ(QApplication::focusWidget(), focused) << "the wheel focuses no picker";
+
+        box->setFocus(Qt::TabFocusReason);
+        ASSERT_NO_FATAL_FAILURE(showAtTop(box));
+        const int focusedPlace = bar->value();
+        EXPECT_TRUE(turnWheel(box));
+        EXPECT_EQ(box->currentIndex(), index + 1) << "a focused picker takes the wheel";
+        EXPECT_EQ(bar->value(), focusedPlace);
+    }
+    waitPastSaveDelay();
+    const auto s = stored(copy->objectID());
+    for (const Picker &p : pickers)
+        EXPECT_EQ((s.copy->*p.stored)(), QString::fromLatin1(p.nextDown)) << p.name;
 }
 
 } // namespace

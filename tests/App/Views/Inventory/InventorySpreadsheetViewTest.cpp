@@ -204,6 +204,32 @@ TEST_F(InventorySpreadsheetViewTest, StateStartsAnewEachTimeItIsShown)
 }
 
 // The picker on its own: a bound given at creation ticks it; a change from outside is not read.
+// The wheel over a date field of the range while the search field holds the focus leaves the range as it is.
+TEST_F(InventorySpreadsheetViewTest, TheWheelOverAnUnfocusedDateFieldKeepsTheRange)
+{
+    openInventory();
+    QTest::mouseClick(sheet().dateButton(), Qt::LeftButton);
+    drainEvents();
+    ASSERT_TRUE(sheet().fromPicker());
+    sheet().fromPicker()->checkBox()->click();
+    drainEvents();
+    QDateEdit *field = sheet().fromPicker()->dateField();
+    ASSERT_TRUE(field && field->isVisible());
+    QWidget *window = m_view->window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    sheet().searchField()->setFocus(Qt::TabFocusReason);
+    const QDate shown = field->date();
+    const std::optional<QDateTime> from = sheet().viewModel().filterDateFrom();
+    ASSERT_TRUE(from);
+
+    for (int notch = 0; notch < 3; ++notch)
+        turnWheel(field);
+    EXPECT_EQ(field->date(), shown);
+    EXPECT_EQ(sheet().viewModel().filterDateFrom(), from);
+    EXPECT_TRUE(sheet().searchField()->hasFocus());
+}
+
 TEST(OptionalDatePickerTest, BoundDateAndTicks)
 {
     const QDateTime created(QDate(2024, 2, 3), QTime(15, 30));

@@ -132,6 +132,28 @@ TEST_F(SettingsWindowTest, CurrencyPickerOffersTenCodesAndWritesTheSetting)
     EXPECT_EQ(reopened->generalTab()->currencyPicker()->currentText(), QStringLiteral("CHF"));
 }
 
+// The wheel over the currency picker while the collector has the focus elsewhere scrolls past it and writes no
+// setting; tabbed into, the picker takes the wheel and writes its choice.
+TEST_F(SettingsWindowTest, TheWheelOverTheUnfocusedCurrencyPickerWritesNoSetting)
+{
+    Settings::shared().setValue(QStringLiteral("preferredCurrency"), QStringLiteral("EUR"));
+    auto window = openSettings();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTabBar *tabBar = window->tabs()->tabBar();
+    tabBar->setFocus(Qt::TabFocusReason);
+    QComboBox *picker = window->generalTab()->currencyPicker();
+
+    turnWheel(picker);
+    EXPECT_EQ(picker->currentText(), QStringLiteral("EUR"));
+    EXPECT_EQ(Settings::shared().string(QStringLiteral("preferredCurrency")), QStringLiteral("EUR"));
+    EXPECT_TRUE(tabBar->hasFocus());
+
+    picker->setFocus(Qt::TabFocusReason);
+    turnWheel(picker);
+    EXPECT_EQ(Settings::shared().string(QStringLiteral("preferredCurrency")), QStringLiteral("GBP"));
+}
+
 TEST_F(SettingsWindowTest, ASidebarToggleChangesEveryOpenWindowAtOnce)
 {
     MainWindow *first = makeWindow();
