@@ -240,10 +240,10 @@ void PartsChecklistViewModel::load()
     m_catalogPool.start([promise, catalog, setNumber = set->setNumber(), host = m_catalogHost] {
         try {
             if (!promise->isCanceled()) {
-                auto rows = catalog->fetchInventoryParts(setNumber, host);
-                std::erase_if(rows, [](const auto &row) { return row.isSpare; });
+                auto rows = catalog->fetchInventoryLines(setNumber, host);
+                std::erase_if(rows, [](const auto &row) { return row.line.isSpare; });
                 auto lines = std::make_shared<CatalogLines>();
-                lines->items = PartLines::build(*catalog, rows);
+                lines->items = PartLines::build(rows);
                 lines->index = PartLines::indexLines(lines->items);
                 promise->addResult(std::move(lines));
             }
