@@ -194,6 +194,12 @@ void sort(QList<const PartLine *> &shown, PartSortMode mode, const std::vector<P
     }
 }
 
+QString quantityText(qint32 quantity)
+{
+    //% "×%1"
+    return qtTrId("parts.quantity.%lld").arg(quantity);
+}
+
 QString imageURL(const PartLine &line, const QString &partImageBase)
 {
     if (line.imgURL && !line.imgURL->isEmpty())

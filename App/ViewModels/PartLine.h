@@ -103,6 +103,9 @@ bool matches(const LineIndex &index, size_t position, const QString &foldedQuery
 void sort(QList<const PartLine *> &shown, PartSortMode mode, const std::vector<PartLine> &lines, const LineIndex &index,
     const std::function<double(const PartLine &)> &completion = {});
 
+// What a line needs, as a list shows it without a count: "×3".
+QString quantityText(qint32 quantity);
+
 // The picture of a line: its catalog address when it has one, else `partImageBase` (an address ending in
 // "/media/parts/") + "ldraw/" + colour id + "/" + part number + ".png"; empty when neither is known.
 QString imageURL(const PartLine &line, const QString &partImageBase);

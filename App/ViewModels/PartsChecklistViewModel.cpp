@@ -291,6 +291,7 @@ void PartsChecklistViewModel::loadEntries()
         return;
     }
     m_readRetryTimer.stop();
+    m_countsRead = true;
     setEntries(std::move(*entries));
     setReadError(QString());
 }
@@ -431,6 +432,8 @@ qint32 PartsChecklistViewModel::ownedCount(const ChecklistItem &item) const
 
 QString PartsChecklistViewModel::countText(const ChecklistItem &item) const
 {
+    if (!hasCount(item))
+        return PartLines::quantityText(item.quantity);
     //% "%1 of %2"
     const QString count = qtTrId("detail.parts.ownedOfRequired.%d.%d").arg(ownedCount(item)).arg(item.quantity);
     if (!isUnsaved(item) || m_saveError.isEmpty())

@@ -602,6 +602,17 @@ void PartsChecklistWindow::updateHeader()
 {
     const PartsChecklistViewModel &vm = *m_viewModel;
     const int required = vm.totalRequired();
+    m_unsaved->setVisible(vm.hasUnsavedCounts() && !vm.saveError().isEmpty());
+    if (!vm.hasCounts()) {
+        // No count to show: what the set needs, without a figure of completion.
+        m_ring->clearCompletion();
+        m_percentLabel->clear();
+        m_partsLabel->setText(qtTrId("detail.parts.partsCount.%lld", int(vm.items().size())));
+        //% "%1 piece(s)"
+        m_piecesLabel->setText(
+            qtTrId("detail.parts.requiredPieces.%@", required).arg(ViewTexts::groupedNumber(required)));
+        return;
+    }
     const int owned = vm.totalOwned();
     const int percent = PartsChecklistViewModel::completionPercent(owned, required);
     const double fraction = required < 1 ? 0.0 : std::min(1.0, double(owned) / double(required));
@@ -616,7 +627,6 @@ void PartsChecklistWindow::updateHeader()
     //% "%1% complete"
     m_percentLabel->setText(qtTrId("detail.parts.completionPercent.%lld").arg(percent));
     ViewStyle::setTextColor(m_percentLabel, m_ring->arcColor());
-    m_unsaved->setVisible(vm.hasUnsavedCounts() && !vm.saveError().isEmpty());
 }
 
 void PartsChecklistWindow::updateControls()
