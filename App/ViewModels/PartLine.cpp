@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
 #include <unordered_map>
 
 namespace Kestrova::PartLines {
@@ -47,59 +48,62 @@ QString lineKey(const QString &partNum, qint64 colorID)
     return partNum + QLatin1Char('-') + QString::number(colorID);
 }
 
-std::vector<PartLine> build(
-    const RebrickableCatalog &catalog, const std::vector<RebrickableCatalog::CatalogInventoryPartResult> &rows)
+std::vector<PartLine> build(const std::vector<RebrickableCatalog::CatalogInventoryLineResult> &rows)
 {
-    QHash<qint64, RebrickableCatalog::CatalogColorResult> colors;
-    QHash<QString, RebrickableCatalog::CatalogPartResult> parts;
-    QHash<qint64, QString> categories;
     std::vector<PartLine> lines;
     lines.reserve(rows.size());
     for (const auto &row : rows) {
-        auto color = colors.constFind(row.colorID);
-        if (color == colors.constEnd()) {
-            if (auto found = catalog.lookupColor(row.colorID))
-                color = colors.insert(row.colorID, *found);
-        }
-        auto part = parts.constFind(row.partNum);
-        if (part == parts.constEnd()) {
-            if (auto found = catalog.lookupPart(row.partNum))
-                part = parts.insert(row.partNum, *found);
-        }
-        const bool hasPart = part != parts.constEnd();
-        const qint64 categoryID = hasPart ? part->partCatID : 0;
-        auto category = categories.constFind(categoryID);
-        if (category == categories.constEnd())
-            category = categories.insert(categoryID, catalog.lookupCategoryName(categoryID).value_or(otherCategory));
-        const bool hasColor = color != colors.constEnd();
-
         PartLine line;
-        line.id = lineKey(row.partNum, row.colorID);
-        line.partNum = row.partNum;
-        line.partName = hasPart ? part->name : row.partNum;
-        line.colorID = row.colorID;
-        line.colorName = hasColor ? color->name : unknownColorName;
-        line.colorHex = hasColor ? color->rgb : unknownColorHex;
-        line.category = *category;
-        line.quantity = qint32(
-            std::clamp<qint64>(row.quantity, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
-        line.isSpare = row.isSpare;
-        line.imgURL = row.imgURL;
+        line.id = lineKey(row.line.partNum, row.line.colorID);
+        line.partNum = row.line.partNum;
+        line.partName = row.part ? row.part->name : row.line.partNum;
+        line.colorID = row.line.colorID;
+        line.colorName = row.color ? row.color->name : unknownColorName;
+        line.colorHex = row.color ? row.color->rgb : unknownColorHex;
+        line.category = row.categoryName.value_or(otherCategory);
+        line.quantity = qint32(std::clamp<qint64>(
+            row.line.quantity, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
+        line.isSpare = row.line.isSpare;
+        line.imgURL = row.line.imgURL;
         lines.push_back(std::move(line));
     }
     return lines;
 }
 
-QString searchFolded(const QString &text)
+namespace {
+
+// A text of ASCII characters alone with A to Z as a to z: there the Unicode lower-case mapping and case folding
+// change nothing else. None for a text with any other character. A text without capitals is shared, not copied.
+std::optional<QString> asciiLowered(const QString &text)
 {
-    // QString::toLower is the locale-independent default mapping.
-    return text.toLower();
+    const qsizetype size = text.size();
+    const auto *chars = reinterpret_cast<const char16_t *>(text.constData());
+    qsizetype firstCapital = -1;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (chars[i] >= 0x80)
+            return std::nullopt;
+        if (firstCapital < 0 && chars[i] >= u'A' && chars[i] <= u'Z')
+            firstCapital = i;
+    }
+    if (firstCapital < 0)
+        return text;
+    QString lowered(text.constData(), size);
+    QChar *out = lowered.data();
+    for (qsizetype i = firstCapital; i < size; ++i) {
+        if (chars[i] >= u'A' && chars[i] <= u'Z')
+            out[i] = QChar(char16_t(chars[i] + (u'a' - u'A')));
+    }
+    return lowered;
 }
 
-SearchFields searchFields(const PartLine &line)
+} // namespace
+
+QString searchFolded(const QString &text)
 {
-    return { searchFolded(line.partName), searchFolded(line.partNum), searchFolded(line.colorName),
-        searchFolded(line.category) };
+    // QString::toLower is the locale-independent default mapping; most names are ASCII and take the short way.
+    if (auto lowered = asciiLowered(text))
+        return *std::move(lowered);
+    return text.toLower();
 }
 
 bool matches(const SearchFields &fields, const QString &foldedQuery)
@@ -118,6 +122,8 @@ QCollator nameCollator()
 
 QCollatorSortKey nameSortKey(const QCollator &collator, const QString &name)
 {
+    if (auto folded = asciiLowered(name))
+        return collator.sortKey(*folded);
     return collator.sortKey(name.toCaseFolded());
 }
 
@@ -125,12 +131,35 @@ LineIndex indexLines(const std::vector<PartLine> &lines)
 {
     LineIndex index;
     index.searchFields.reserve(lines.size());
-    index.nameKeys.reserve(lines.size());
+    // Names, colours and categories recur from line to line (a part in several colours, a colour in many
+    // lines): each text is folded, and each name's sort key made, once.
+    QHash<QString, QString> folded;
+    auto foldedOnce = [&folded](const QString &text) {
+        auto at = folded.constFind(text);
+        if (at == folded.constEnd())
+            at = folded.insert(text, searchFolded(text));
+        return *at;
+    };
     const QCollator collator = nameCollator();
+    QHash<QString, QCollatorSortKey> keysByName;
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(lines.size());
     for (const PartLine &line : lines) {
-        index.searchFields.push_back(searchFields(line));
-        index.nameKeys.push_back(nameSortKey(collator, line.partName));
+        index.searchFields.push_back({ foldedOnce(line.partName), searchFolded(line.partNum),
+            foldedOnce(line.colorName), foldedOnce(line.category) });
+        auto key = keysByName.constFind(line.partName);
+        if (key == keysByName.constEnd())
+            key = keysByName.insert(line.partName, nameSortKey(collator, line.partName));
+        keys.push_back(*key);
     }
+    // The name order is made here, once: a sort by name then compares two numbers.
+    std::vector<qsizetype> byName(lines.size());
+    std::iota(byName.begin(), byName.end(), 0);
+    std::stable_sort(byName.begin(), byName.end(),
+        [&keys](qsizetype a, qsizetype b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
+    index.nameRanks.resize(lines.size());
+    for (size_t rank = 0; rank < byName.size(); ++rank)
+        index.nameRanks[size_t(byName[rank])] = qsizetype(rank);
     return index;
 }
 
@@ -145,8 +174,8 @@ void sort(QList<const PartLine *> &shown, PartSortMode mode, const std::vector<P
     const PartLine *base = lines.data();
     switch (mode) {
     case PartSortMode::name:
-        std::stable_sort(shown.begin(), shown.end(), [&](const PartLine *a, const PartLine *b) {
-            return index.nameKeys[size_t(a - base)].compare(index.nameKeys[size_t(b - base)]) < 0;
+        std::sort(shown.begin(), shown.end(), [&](const PartLine *a, const PartLine *b) {
+            return index.nameRanks[size_t(a - base)] < index.nameRanks[size_t(b - base)];
         });
         break;
     case PartSortMode::quantity:
@@ -163,6 +192,12 @@ void sort(QList<const PartLine *> &shown, PartSortMode mode, const std::vector<P
                 [&](const PartLine *a, const PartLine *b) { return completion(*a) < completion(*b); });
         break;
     }
+}
+
+QString quantityText(qint32 quantity)
+{
+    //% "×%1"
+    return qtTrId("parts.quantity.%lld").arg(quantity);
 }
 
 QString imageURL(const PartLine &line, const QString &partImageBase)

@@ -61,11 +61,9 @@ inline const QString otherCategory = QStringLiteral("Other");
 
 QString lineKey(const QString &partNum, qint64 colorID);
 
-// The lines of catalog inventory rows, one per row in order, each part, colour and category id looked up
-// once per call (a part or colour the catalog lacks is looked up again for each of its rows; a missing
-// category is remembered as "Other"). A quantity beyond the 32-bit range is clamped to it.
-std::vector<PartLine> build(
-    const RebrickableCatalog &catalog, const std::vector<RebrickableCatalog::CatalogInventoryPartResult> &rows);
+// The lines of catalog inventory rows, one per row in order, named by the part, colour and category each row
+// came with. A quantity beyond the 32-bit range is clamped to it.
+std::vector<PartLine> build(const std::vector<RebrickableCatalog::CatalogInventoryLineResult> &rows);
 
 // The lower-case search form of a text: the locale-independent Unicode lower-case mapping, nothing else.
 QString searchFolded(const QString &text);
@@ -78,7 +76,6 @@ struct SearchFields
     QString colorName;
     QString category;
 };
-SearchFields searchFields(const PartLine &line);
 // Whether a line matches an already lower-cased, non-empty query: one of its four fields contains it.
 bool matches(const SearchFields &fields, const QString &foldedQuery);
 
@@ -89,21 +86,25 @@ QCollator nameCollator();
 QCollatorSortKey nameSortKey(const QCollator &collator, const QString &name);
 
 // What searching and sorting read of each line of a list, made once per load: the lower-cased search
-// fields and the name sort keys, by the line's position in the list.
+// fields and the rank of the line's name among the list's names (equal names in list order), by the line's
+// position in the list.
 struct LineIndex
 {
     std::vector<SearchFields> searchFields;
-    std::vector<QCollatorSortKey> nameKeys;
+    std::vector<qsizetype> nameRanks;
 };
 LineIndex indexLines(const std::vector<PartLine> &lines);
 
 // The positions of the lines that match an already lower-cased query (every line when it is empty).
 bool matches(const LineIndex &index, size_t position, const QString &foldedQuery);
 
-// Sorts `shown` (pointers into `lines`) stably: by name (the index's keys), quantity descending, part
+// Sorts `shown` (pointers into `lines`) stably: by name (the index's ranks), quantity descending, part
 // number in code-point order, or by `completion` ascending (the completion ratio of a line).
 void sort(QList<const PartLine *> &shown, PartSortMode mode, const std::vector<PartLine> &lines, const LineIndex &index,
     const std::function<double(const PartLine &)> &completion = {});
+
+// What a line needs, as a list shows it without a count: "×3".
+QString quantityText(qint32 quantity);
 
 // The picture of a line: its catalog address when it has one, else `partImageBase` (an address ending in
 // "/media/parts/") + "ldraw/" + colour id + "/" + part number + ".png"; empty when neither is known.

@@ -240,10 +240,10 @@ void PartsChecklistViewModel::load()
     m_catalogPool.start([promise, catalog, setNumber = set->setNumber(), host = m_catalogHost] {
         try {
             if (!promise->isCanceled()) {
-                auto rows = catalog->fetchInventoryParts(setNumber, host);
-                std::erase_if(rows, [](const auto &row) { return row.isSpare; });
+                auto rows = catalog->fetchInventoryLines(setNumber, host);
+                std::erase_if(rows, [](const auto &row) { return row.line.isSpare; });
                 auto lines = std::make_shared<CatalogLines>();
-                lines->items = PartLines::build(*catalog, rows);
+                lines->items = PartLines::build(rows);
                 lines->index = PartLines::indexLines(lines->items);
                 promise->addResult(std::move(lines));
             }
@@ -291,6 +291,7 @@ void PartsChecklistViewModel::loadEntries()
         return;
     }
     m_readRetryTimer.stop();
+    m_countsRead = true;
     setEntries(std::move(*entries));
     setReadError(QString());
 }
@@ -431,6 +432,8 @@ qint32 PartsChecklistViewModel::ownedCount(const ChecklistItem &item) const
 
 QString PartsChecklistViewModel::countText(const ChecklistItem &item) const
 {
+    if (!hasCount(item))
+        return PartLines::quantityText(item.quantity);
     //% "%1 of %2"
     const QString count = qtTrId("detail.parts.ownedOfRequired.%d.%d").arg(ownedCount(item)).arg(item.quantity);
     if (!isUnsaved(item) || m_saveError.isEmpty())

@@ -50,7 +50,8 @@ class PartInventoryEntry;
 // Counts that cannot be read (the store is locked by another program, an I/O error) are never taken for
 // none: `readError` says so, the counts read before stay shown, no count change is taken (a change made
 // over counts it has not read would store over the real ones), and the counts are read again every
-// readRetryMs and at each change of the view context until they read.
+// readRetryMs and at each change of the view context until they read. Until a first read succeeds there is
+// no count to show: hasCounts() is false and a line shows only what it needs (its pending count excepted).
 //
 // GUI thread only. The copy must be an object of `viewContext`; both outlive the view model. Each view
 // model holds its own state: two checklists never share anything but the store.
@@ -121,6 +122,8 @@ public:
     const QString &readError() const { return m_readError; }
     // Whether the counts take changes: the copy is there and its counts were read.
     bool canCount() const { return !m_copyGone && m_readError.isEmpty(); }
+    // Whether there are counts to show: false only while the counts cannot be read and never were.
+    bool hasCounts() const { return m_countsRead || m_readError.isEmpty(); }
 
     const QString &searchText() const { return m_searchText; }
     void setSearchText(const QString &text);
@@ -142,8 +145,10 @@ public:
     bool hasUnsavedCounts() const;
     bool isUnsaved(const ChecklistItem &item) const;
     bool isComplete(const ChecklistItem &item) const;
+    // Whether the line's owned count is known: there are counts, or its count is pending.
+    bool hasCount(const ChecklistItem &item) const { return hasCounts() || isUnsaved(item); }
     // What a line's count reads: "owned of required" ("1 of 3"), marked "(unsaved)" while a failed save
-    // holds it.
+    // holds it; only what it needs ("×3") while its count is not known.
     QString countText(const ChecklistItem &item) const;
 
     int totalRequired() const;
@@ -250,6 +255,7 @@ private:
     QString m_saveError;
     bool m_copyGone = false;
     QString m_readError;
+    bool m_countsRead = false; // a read of the counts succeeded once
     QTimer m_readRetryTimer;
 };
 

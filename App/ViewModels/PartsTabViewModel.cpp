@@ -26,7 +26,7 @@ PartsTabViewModel::~PartsTabViewModel() = default;
 void PartsTabViewModel::loadParts()
 {
     if (const std::shared_ptr<RebrickableCatalog> catalog = m_catalog ? m_catalog() : nullptr) {
-        m_parts = PartLines::build(*catalog, catalog->fetchInventoryParts(m_setNum, m_catalogHost));
+        m_parts = PartLines::build(catalog->fetchInventoryLines(m_setNum, m_catalogHost));
         m_index = PartLines::indexLines(m_parts);
         emit partsChanged();
     }

@@ -654,6 +654,11 @@
         <extracomment>VoiceOver description for parts completion ring percentage</extracomment>
         <translation>%1 percent complete</translation>
     </message>
+    <message id="accessibility.parts.completionUnknown">
+        <source>Completion not known</source>
+        <extracomment>VoiceOver description for the parts completion ring while the part counts are not known</extracomment>
+        <translation>Completion not known</translation>
+    </message>
     <message id="detail.parts.percent.%lld">
         <source>%1%</source>
         <translation>%1%</translation>
@@ -742,6 +747,13 @@
         <translation>
             <numerusform>%1 of %2 piece</numerusform>
             <numerusform>%1 of %2 pieces</numerusform>
+        </translation>
+    </message>
+    <message id="detail.parts.requiredPieces.%@" numerus="yes">
+        <source>%1 piece(s)</source>
+        <translation>
+            <numerusform>%1 piece</numerusform>
+            <numerusform>%1 pieces</numerusform>
         </translation>
     </message>
     <message id="detail.parts.completionPercent.%lld">

@@ -3,7 +3,9 @@
 // Builds the catalog database from the shared catalogue dumps (see bench/support) into a temporary folder,
 // adds a synthetic set of 16,000 lines, and opens the parts checklist window (offscreen) of a copy of the
 // largest real inventory and of the synthetic one, over a collection store file. For each it prints:
-// - open: from making the view model and the window to the first paint of the loaded list (target 300 ms);
+// - open: from making the view model and the window to the first paint of the loaded list, the first time the
+//   set is opened (target 100 ms for the largest real inventory, 300 ms for the synthetic one; compare the
+//   medians of several runs), and the median of 8 opens of it again;
 // - + click: from a click on a row's + button to that row repainted, the count saved (target 16 ms);
 // - search: from a keystroke in the search field to the filtered list painted (target 50 ms).
 // Clicks (40) and keystrokes (30) are repeated; the median, the 90th percentile and the slowest are printed.
@@ -34,6 +36,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
+#include <QTimer>
 #include <QUuid>
 
 #include <algorithm>
@@ -49,7 +52,7 @@ namespace {
 class PaintCounter : public QObject
 {
 public:
-    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    void watch(QWidget *widget) { widget->installEventFilter(this); }
     int paints = 0;
 
 protected:
@@ -89,7 +92,30 @@ Figures figuresOf(std::vector<double> samples)
     return { samples[samples.size() / 2], samples[samples.size() * 9 / 10], samples.back() };
 }
 
-bool run(const QString &setNumber, long long lines, Container &store, ImageCacheService &images)
+// Opens the checklist window of `copy` and waits for the first paint of its loaded list; null when it never
+// came. `ms` is the time from making the view model to that paint.
+std::unique_ptr<PartsChecklistWindow> openChecklist(BrickSet &copy, Container &store,
+    const ViewModelEnvironment &environment, ImageCacheService &images, PaintCounter &paints, double &ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    auto vm = std::make_unique<PartsChecklistViewModel>(copy, store, environment);
+    PartsChecklistViewModel *model = vm.get();
+    auto window = std::make_unique<PartsChecklistWindow>(copy.objectID().uriRepresentation(), std::move(vm), images);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    paints.watch(window->listView()->viewport());
+    window->show();
+    // Waits in the event loop as the application does, instead of polling beside the catalog read; the tick
+    // wakes it to look at the clock.
+    QTimer tick;
+    tick.start(100);
+    while ((model->isLoading() || paints.paints == 0) && timer.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    ms = double(timer.nsecsElapsed()) / 1e6;
+    return model->isLoading() || paints.paints == 0 ? nullptr : std::move(window);
+}
+
+bool run(const QString &setNumber, long long lines, double openTarget, Container &store, ImageCacheService &images)
 {
     Context &context = store.viewContext();
     auto *set = context.insert<CatalogSet>();
@@ -106,38 +132,39 @@ bool run(const QString &setNumber, long long lines, Container &store, ImageCache
     const ViewModelEnvironment environment { Settings::shared(), NotificationCenter::shared(),
         [] { return RebrickableCatalog::shared(); }, catalogPool };
 
-    QElapsedTimer timer;
-    timer.start();
-    auto vm = std::make_unique<PartsChecklistViewModel>(*copy, store, environment);
-    PartsChecklistViewModel *model = vm.get();
-    PartsChecklistWindow window(copy->objectID().uriRepresentation(), std::move(vm), images);
-    window.setAttribute(Qt::WA_DeleteOnClose, false);
-    QListView *list = window.listView();
-    PaintCounter listPaints(list->viewport());
-    window.show();
-    QElapsedTimer waited;
-    waited.start();
-    while ((model->isLoading() || listPaints.paints == 0) && waited.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    const double openMs = double(timer.nsecsElapsed()) / 1e6;
-    if (model->items().empty()) {
-        std::fprintf(stderr, "checklist: %s has no lines\n", qPrintable(setNumber));
-        return false;
+    // The first open, then opens again, each window closed before the next; the last one stays for the clicks
+    // and keystrokes.
+    std::vector<double> opens;
+    std::unique_ptr<PartsChecklistWindow> window;
+    PaintCounter listPaints;
+    for (int round = 0; round < 9; ++round) {
+        window.reset();
+        listPaints.paints = 0;
+        double ms = 0;
+        window = openChecklist(*copy, store, environment, images, listPaints, ms);
+        if (!window || window->viewModel()->items().empty()) {
+            std::fprintf(stderr, "checklist: %s did not open with its lines\n", qPrintable(setNumber));
+            return false;
+        }
+        opens.push_back(ms);
     }
+    PartsChecklistViewModel *model = window->viewModel();
+    QListView *list = window->listView();
+    QElapsedTimer timer;
 
     // + clicks on 40 lines spread over the list, each scrolled into view first (not timed).
     std::vector<double> clicks;
-    const PartListModel *rows = window.listModel();
+    const PartListModel *rows = window->listModel();
     const int step = std::max(1, rows->rowCount() / 40);
     for (int row = 1; row < rows->rowCount() && clicks.size() < 40; row += step) {
         const PartLine *line = rows->line(row);
-        if (!line || !window.rowDelegate()->canIncrement(*line))
+        if (!line || !window->rowDelegate()->canIncrement(*line))
             continue;
         const QModelIndex index = rows->index(row);
         list->scrollTo(index);
         QCoreApplication::processEvents();
         const QRect rect = list->visualRect(index);
-        const QPoint plus = window.rowDelegate()->geometry(rect, index, list->font()).plus.center();
+        const QPoint plus = window->rowDelegate()->geometry(rect, index, list->font()).plus.center();
         const int before = listPaints.paints;
         const qint64 revision = model->revision();
         timer.restart();
@@ -153,7 +180,7 @@ bool run(const QString &setNumber, long long lines, Container &store, ImageCache
 
     // Keystrokes: typing narrows the list, backspace widens it again.
     std::vector<double> keys;
-    auto *search = window.findChild<QLineEdit *>(QStringLiteral("checklistSearch"));
+    auto *search = window->findChild<QLineEdit *>(QStringLiteral("checklistSearch"));
     const QString typed = QStringLiteral("brick");
     auto stroke = [&](auto press) {
         const int before = listPaints.paints;
@@ -172,11 +199,14 @@ bool run(const QString &setNumber, long long lines, Container &store, ImageCache
                 return false;
     }
 
+    const double first = opens.front();
+    const Figures again = figuresOf({ opens.begin() + 1, opens.end() });
     const Figures click = figuresOf(clicks);
     const Figures key = figuresOf(keys);
-    std::printf("%-18s %6lld %8.1f %-6s %6.2f %6.2f %6.2f %-6s %6.2f %6.2f %6.2f %-6s\n", qPrintable(setNumber), lines,
-        openMs, openMs < 300 ? "met" : "missed", click.median, click.p90, click.slowest,
-        click.p90 < 16 ? "met" : "missed", key.median, key.p90, key.slowest, key.p90 < 50 ? "met" : "missed");
+    std::printf("%-18s %6lld %7.1f %4.0f %-6s %8.1f %6.2f %6.2f %6.2f %-6s %6.2f %6.2f %6.2f %-6s\n",
+        qPrintable(setNumber), lines, first, openTarget, first <= openTarget ? "met" : "missed", again.median,
+        click.median, click.p90, click.slowest, click.p90 < 16 ? "met" : "missed", key.median, key.p90, key.slowest,
+        key.p90 < 50 ? "met" : "missed");
     return true;
 }
 
@@ -231,11 +261,12 @@ int main(int argc, char **argv)
     configuration.brickLinkImageHost = QStringLiteral("127.0.0.1:9");
     ImageCacheService images(configuration);
 
-    std::printf("\n(ms; md = median, p90 = 90th percentile; a target counts as met at the 90th percentile)\n");
-    std::printf("%-18s %6s %8s %-6s %6s %6s %6s %-6s %6s %6s %6s %-6s\n", "set", "lines", "open", "<300", "+ md",
-        "+ p90", "+ max", "<16", "key md", "p90", "max", "<50");
-    bool ok = run(largest.front().setNumber, largest.front().lines, **store, images);
-    ok = ok && run(synthetic.front().setNumber, synthetic.front().lines, **store, images);
+    std::printf("\n(ms; md = median, p90 = 90th percentile; the click and key targets count as met at the 90th "
+                "percentile)\n");
+    std::printf("%-18s %6s %7s %4s %-6s %8s %6s %6s %6s %-6s %6s %6s %6s %-6s\n", "set", "lines", "open", "<=", "",
+        "again md", "+ md", "+ p90", "+ max", "<16", "key md", "p90", "max", "<50");
+    bool ok = run(largest.front().setNumber, largest.front().lines, 100, **store, images);
+    ok = ok && run(synthetic.front().setNumber, synthetic.front().lines, 300, **store, images);
     images.shutdown();
     RebrickableCatalog::setShared(nullptr);
     return ok ? 0 : 1;

@@ -318,3 +318,50 @@ TEST_F(HandMadeCatalogTest, SearchFormsThemeTreeAndDescendants)
     const auto bad = db->searchSetsFullText("{set_num name}: st.*", {}, nullptr, 10);
     EXPECT_FALSE(bad) << "an expression FTS5 cannot parse is an error, not an empty list";
 }
+
+// The records read with a set's lines are, record for record, what a look-up of each gives: a part, colour
+// or category the catalog lacks is not among them, and a line without a part names category 0. Part numbers
+// that JSON has to escape find their parts too.
+TEST_F(HandMadeCatalogTest, InventoryRecordsAreThoseTheLookUpsFind)
+{
+    auto db = openWith(CatalogDatabaseFile::tableScript()
+        + "INSERT INTO colors VALUES (4, 'Red', 'C91A09', 0), (47, 'Trans-Clear', 'FCFCFC', 1);"
+          "INSERT INTO part_categories VALUES (0, 'Unsorted'), (11, 'Bricks'), (12, 'Plates');"
+          "INSERT INTO parts VALUES ('3001', 'Brick 2 x 4', 11, 'Plastic'), ('3003', 'Brick 2 x 2', 99, 'Plastic'),"
+          "  ('a\"b\\c', 'Quoted', 11, 'Plastic'), ('tab' || char(9) || 'é', 'Tabbed', 11, 'Plastic');"
+          "INSERT INTO inventories VALUES (1, 1, '1000-1'), (2, 2, '1000-1'), (3, 1, '2000-1');"
+          "INSERT INTO inventory_parts VALUES (1, '3001', 4, 9, 0, NULL), (2, '3003', 47, 2, 1, 'b.png'),"
+          "  (2, '3001', 4, 3, 0, NULL), (2, '3001', 5, 1, 0, NULL), (2, '9999', -1, 7, 0, 'https://x/y.png'),"
+          "  (2, '3001', 47, 2, 0, NULL), (2, 'a\"b\\c', 4, 1, 0, NULL), (2, 'tab' || char(9) || 'é', 4, 1, 0, NULL),"
+          "  (3, '3001', 4, 1, 0, NULL);");
+    ASSERT_TRUE(db);
+    for (const std::string setNum : { "1000-1", "2000-1", "3000-1" }) {
+        SCOPED_TRACE(setNum);
+        const auto records = db->inventoryRecords(setNum);
+        ASSERT_TRUE(records) << records.error().description();
+        EXPECT_EQ(records->lines, *db->inventoryPartsWithImages(setNum));
+        std::unordered_map<std::string, Part> parts;
+        std::unordered_map<std::int64_t, Color> colors;
+        std::unordered_map<std::int64_t, PartCategory> categories;
+        for (const InventoryPart &line : records->lines) {
+            const auto part = *db->part(line.partNum());
+            if (part)
+                parts.emplace(line.partNum(), *part);
+            if (const auto color = *db->color(line.colorID()))
+                colors.emplace(line.colorID(), *color);
+            if (const auto category = *db->partCategory(part ? part->partCatID() : 0))
+                categories.emplace(category->id(), *category);
+        }
+        EXPECT_EQ(records->parts, parts);
+        EXPECT_EQ(records->colors, colors);
+        EXPECT_EQ(records->categories, categories);
+    }
+    const auto records = *db->inventoryRecords("1000-1");
+    EXPECT_EQ(records.lines.size(), 7u) << "the lines of version 2";
+    EXPECT_EQ(records.parts.size(), 4u);
+    EXPECT_EQ(records.parts.count("a\"b\\c"), 1u);
+    EXPECT_EQ(records.parts.count("tab\té"), 1u);
+    EXPECT_EQ(records.colors.size(), 2u) << "neither colour 5 nor -1";
+    EXPECT_EQ(records.categories.size(), 2u) << "category 0 for 9999 and 11; 99 is not in the catalog";
+    EXPECT_TRUE(db->inventoryRecords("3000-1")->lines.empty());
+}

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QStringList>
 #include <QThread>
 
@@ -63,6 +64,27 @@ std::vector<RebrickableCatalog::CatalogSetResult> toSetResults(const std::vector
     for (const auto &set : sets)
         results.push_back(toSetResult(set));
     return results;
+}
+
+RebrickableCatalog::CatalogPartResult toPartResult(const Ostrande::Part &part)
+{
+    return { text(part.partNum()), text(part.name()), part.partCatID() };
+}
+
+RebrickableCatalog::CatalogColorResult toColorResult(const Ostrande::Color &color)
+{
+    return { color.id(), text(color.name()), text(color.rgb()), color.isTransparent() };
+}
+
+// A stored relative picture address completed with the part-image prefix; with an invalid catalog host (an empty
+// prefix) such a line has no picture.
+RebrickableCatalog::CatalogInventoryPartResult toInventoryPartResult(
+    const Ostrande::InventoryPart &part, const std::string &imagePrefix)
+{
+    std::optional<QString> image;
+    if (part.imgURL() && (!imagePrefix.empty() || part.imgURL()->starts_with("http")))
+        image = text(Ostrande::CatalogDatabaseFile::resolvedPartImageURL(*part.imgURL(), imagePrefix));
+    return { text(part.partNum()), part.colorID(), part.quantity(), part.isSpare(), image };
 }
 
 RebrickableCatalog::ThemeNode toThemeNode(const Ostrande::RebrickableDatabase::ThemeNode &node)
@@ -239,7 +261,7 @@ std::optional<RebrickableCatalog::CatalogColorResult> RebrickableCatalog::lookup
         = readOr("color", std::optional<Ostrande::Color>(), [&](const Database &db) { return db.color(id); });
     if (!color)
         return std::nullopt;
-    return CatalogColorResult { color->id(), text(color->name()), text(color->rgb()), color->isTransparent() };
+    return toColorResult(*color);
 }
 
 std::optional<RebrickableCatalog::CatalogPartResult> RebrickableCatalog::lookupPart(const QString &partNum) const
@@ -248,7 +270,7 @@ std::optional<RebrickableCatalog::CatalogPartResult> RebrickableCatalog::lookupP
         "part", std::optional<Ostrande::Part>(), [&](const Database &db) { return db.part(partNum.toStdString()); });
     if (!part)
         return std::nullopt;
-    return CatalogPartResult { text(part->partNum()), text(part->name()), part->partCatID() };
+    return toPartResult(*part);
 }
 
 std::optional<QString> RebrickableCatalog::lookupCategoryName(qint64 id) const
@@ -282,12 +304,40 @@ std::vector<RebrickableCatalog::CatalogInventoryPartResult> RebrickableCatalog::
         [&](const Database &db) { return db.inventoryPartsWithImages(setNum.toStdString()); });
     std::vector<CatalogInventoryPartResult> lines;
     lines.reserve(parts.size());
-    for (const auto &part : parts) {
-        std::optional<QString> image;
-        // A stored relative address needs the part-image prefix; with an invalid catalog host there is none.
-        if (part.imgURL() && (!prefix.empty() || part.imgURL()->starts_with("http")))
-            image = text(Ostrande::CatalogDatabaseFile::resolvedPartImageURL(*part.imgURL(), prefix));
-        lines.push_back({ text(part.partNum()), part.colorID(), part.quantity(), part.isSpare(), image });
+    for (const auto &part : parts)
+        lines.push_back(toInventoryPartResult(part, prefix));
+    return lines;
+}
+
+std::vector<RebrickableCatalog::CatalogInventoryLineResult> RebrickableCatalog::fetchInventoryLines(
+    const QString &setNum, const QString &catalogHost) const
+{
+    const std::string prefix = partImageURLPrefix(catalogHost).toStdString();
+    const auto records = readOr("inventory lines", Database::InventoryRecords(),
+        [&](const Database &db) { return db.inventoryRecords(setNum.toStdString()); });
+    // Each record is converted once; the lines that name it share its texts.
+    QHash<QString, CatalogPartResult> parts;
+    for (const auto &[partNum, part] : records.parts)
+        parts.insert(text(partNum), toPartResult(part));
+    QHash<qint64, CatalogColorResult> colors;
+    for (const auto &[id, color] : records.colors)
+        colors.insert(id, toColorResult(color));
+    QHash<qint64, QString> categories;
+    for (const auto &[id, category] : records.categories)
+        categories.insert(id, text(category.name()));
+    std::vector<CatalogInventoryLineResult> lines;
+    lines.reserve(records.lines.size());
+    for (const auto &row : records.lines) {
+        CatalogInventoryLineResult line { toInventoryPartResult(row, prefix), std::nullopt, std::nullopt,
+            std::nullopt };
+        if (const auto part = parts.constFind(line.line.partNum); part != parts.constEnd())
+            line.part = *part;
+        if (const auto color = colors.constFind(line.line.colorID); color != colors.constEnd())
+            line.color = *color;
+        if (const auto category = categories.constFind(line.part ? line.part->partCatID : 0);
+            category != categories.constEnd())
+            line.categoryName = *category;
+        lines.push_back(std::move(line));
     }
     return lines;
 }

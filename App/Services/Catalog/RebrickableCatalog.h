@@ -97,6 +97,18 @@ public:
         friend bool operator==(const CatalogColorResult &, const CatalogColorResult &) = default;
     };
 
+    // A line of a set's inventory with what lookupPart() and lookupColor() give for it, and the name that
+    // lookupCategoryName() gives for its part's category (category 0 without a part).
+    struct CatalogInventoryLineResult
+    {
+        CatalogInventoryPartResult line;
+        std::optional<CatalogPartResult> part;
+        std::optional<CatalogColorResult> color;
+        std::optional<QString> categoryName;
+
+        friend bool operator==(const CatalogInventoryLineResult &, const CatalogInventoryLineResult &) = default;
+    };
+
     struct CatalogThemeResult
     {
         qint64 id = 0;
@@ -157,6 +169,10 @@ public:
     // The lines of the set's inventory with the highest version, by part number;
     // stored part-image addresses completed with partImageURLPrefix(catalogHost).
     std::vector<CatalogInventoryPartResult> fetchInventoryParts(
+        const QString &setNum, const QString &catalogHost) const;
+    // The same lines, each with its part, colour and category: four queries in
+    // all, where a look-up of each would cost a query per part and colour.
+    std::vector<CatalogInventoryLineResult> fetchInventoryLines(
         const QString &setNum, const QString &catalogHost) const;
 
     // Root themes in name order (byte-wise), each with its children; themes with

@@ -20,11 +20,23 @@ CompletionRing::CompletionRing(int size, QWidget *parent)
 
 void CompletionRing::setCompletion(double fraction, int percent)
 {
+    m_hasCompletion = true;
     m_fraction = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0;
     m_percent = percent;
     //: VoiceOver description for parts completion ring percentage
     //% "%1 percent complete"
     setAccessibleName(qtTrId("accessibility.parts.completion.%lld").arg(percent));
+    update();
+}
+
+void CompletionRing::clearCompletion()
+{
+    m_hasCompletion = false;
+    m_fraction = 0;
+    m_percent = 0;
+    //: VoiceOver description for the parts completion ring while the part counts are not known
+    //% "Completion not known"
+    setAccessibleName(qtTrId("accessibility.parts.completionUnknown"));
     update();
 }
 
@@ -54,6 +66,8 @@ void CompletionRing::paintEvent(QPaintEvent *)
         // Qt angles are in 1/16 degree, counter-clockwise from 3 o'clock: start at 12, run clockwise.
         painter.drawArc(box, 90 * 16, -qRound(m_fraction * 360 * 16));
     }
+    if (!m_hasCompletion)
+        return;
     QFont font = ViewStyle::caption();
     font.setBold(true);
     font.setPointSizeF(font.pointSizeF() * 0.9);

@@ -57,8 +57,7 @@ void PartRowDelegate::setHiddenFields(bool hideColor, bool hideCategory)
 QString PartRowDelegate::countText(const PartLine &line) const
 {
     if (!m_checklist)
-        //% "×%1"
-        return qtTrId("parts.quantity.%lld").arg(line.quantity);
+        return PartLines::quantityText(line.quantity);
     return m_checklist->countText(line);
 }
 
@@ -76,6 +75,8 @@ QColor PartRowDelegate::countColor(const PartLine &line, const QPalette &palette
 {
     if (!m_checklist)
         return palette.color(QPalette::Text);
+    if (!m_checklist->hasCount(line))
+        return ViewStyle::secondaryText(palette);
     const qint32 owned = m_checklist->ownedCount(line);
     if (owned >= line.quantity)
         return ViewStyle::green();

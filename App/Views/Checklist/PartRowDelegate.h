@@ -18,8 +18,9 @@ struct PartLine;
 // by left out).
 //
 // With a checklist view model each line ends in a count stepper: a minus button, "owned of required"
-// (green when complete, orange when partly found, secondary when nothing is found) and a plus button, and a
-// green check mark before them when the line is complete. The buttons are drawn, not widgets: a click is
+// (green when complete, orange when partly found, secondary when nothing is found; only the quantity
+// required, secondary, while the line's count is not known) and a plus button, and a green check mark
+// before them when the line is complete. The buttons are drawn, not widgets: a click is
 // hit-tested against the row's geometry and calls the view model's increment or decrement for the line,
 // so a list of thousands of lines holds no widget per row. Without one, each line ends in its quantity. The
 // count's column has room for four digits on each side, so the buttons keep their place as counts grow.

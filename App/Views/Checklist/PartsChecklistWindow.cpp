@@ -83,6 +83,20 @@ void clearChips(QWidget *chips)
     }
 }
 
+// Puts `made` in place of a strip's chips. The strip is hidden meanwhile: each chip added to a shown strip would
+// lay out the window again when it shows, while those of a hidden strip show with it in one pass. (A strip is
+// always shown; the category bar hides the bar around its strip.)
+void replaceChips(QWidget *chips, const QList<QWidget *> &made)
+{
+    chips->hide();
+    clearChips(chips);
+    auto *row = static_cast<QHBoxLayout *>(chips->layout());
+    int at = 0;
+    for (QWidget *chip : made)
+        row->insertWidget(at++, chip);
+    chips->show();
+}
+
 QToolButton *clearButton(QWidget *parent, const QString &tip)
 {
     auto *button = new QToolButton(parent);
@@ -590,6 +604,17 @@ void PartsChecklistWindow::updateHeader()
 {
     const PartsChecklistViewModel &vm = *m_viewModel;
     const int required = vm.totalRequired();
+    m_unsaved->setVisible(vm.hasUnsavedCounts() && !vm.saveError().isEmpty());
+    if (!vm.hasCounts()) {
+        // No count to show: what the set needs, without a figure of completion.
+        m_ring->clearCompletion();
+        m_percentLabel->clear();
+        m_partsLabel->setText(qtTrId("detail.parts.partsCount.%lld", int(vm.items().size())));
+        //% "%1 piece(s)"
+        m_piecesLabel->setText(
+            qtTrId("detail.parts.requiredPieces.%@", required).arg(ViewTexts::groupedNumber(required)));
+        return;
+    }
     const int owned = vm.totalOwned();
     const int percent = PartsChecklistViewModel::completionPercent(owned, required);
     const double fraction = required < 1 ? 0.0 : std::min(1.0, double(owned) / double(required));
@@ -604,7 +629,6 @@ void PartsChecklistWindow::updateHeader()
     //% "%1% complete"
     m_percentLabel->setText(qtTrId("detail.parts.completionPercent.%lld").arg(percent));
     ViewStyle::setTextColor(m_percentLabel, m_ring->arcColor());
-    m_unsaved->setVisible(vm.hasUnsavedCounts() && !vm.saveError().isEmpty());
 }
 
 void PartsChecklistWindow::updateControls()
@@ -623,16 +647,15 @@ void PartsChecklistWindow::updateControls()
 void PartsChecklistWindow::updateColorBar()
 {
     const PartsChecklistViewModel &vm = *m_viewModel;
-    clearChips(m_colorChips);
-    auto *row = static_cast<QHBoxLayout *>(m_colorChips->layout());
-    int at = 0;
+    QList<QWidget *> chips;
     for (const auto &color : vm.availableColors()) {
         auto *chip = new ColorFilterChip(color.hexCode, color.name, vm.selectedColors().contains(color.colorID));
         chip->setProperty("colorID", color.colorID);
         connect(chip, &ColorFilterChip::clicked, m_viewModel.get(),
             [vm = m_viewModel.get(), id = color.colorID] { vm->toggleColor(id); });
-        row->insertWidget(at++, chip);
+        chips.append(chip);
     }
+    replaceChips(m_colorChips, chips);
     m_clearColors->setVisible(!vm.selectedColors().isEmpty());
 }
 
@@ -641,15 +664,14 @@ void PartsChecklistWindow::updateCategoryBar()
     const PartsChecklistViewModel &vm = *m_viewModel;
     const QStringList categories = vm.availableCategories();
     m_categoryBar->setVisible(categories.size() >= 2);
-    clearChips(m_categoryChips);
-    auto *row = static_cast<QHBoxLayout *>(m_categoryChips->layout());
-    int at = 0;
+    QList<QWidget *> chips;
     for (const QString &category : categories) {
         auto *chip = new CategoryFilterChip(category, vm.selectedCategories().contains(category));
         connect(chip, &CategoryFilterChip::clicked, m_viewModel.get(),
             [vm = m_viewModel.get(), category] { vm->toggleCategory(category); });
-        row->insertWidget(at++, chip);
+        chips.append(chip);
     }
+    replaceChips(m_categoryChips, chips);
     m_clearCategories->setVisible(!vm.selectedCategories().isEmpty());
 }
 

@@ -44,7 +44,8 @@ struct PartLine;
 // are said to be so; in both cases the rows' buttons and the actions menu are disabled. These notices and the
 // text of a failed save show in a strip below the list whose room is kept (noticeLines lines, which the
 // notices shown share; a longer text shows whole as its tool tip): the list never moves and the window keeps
-// its size as they come and go.
+// its size as they come and go. Counts never read show as none: the rows show what their lines need, the
+// header what the set needs, with neither a percent nor an arc.
 //
 // Ctrl+W closes the window; Ctrl+Q asks for the application's Quit. Without a view model (the copy did not
 // resolve) the window is empty. The view model loads when the window first comes on screen. Default size

@@ -56,6 +56,11 @@ Color readColorRow(const Statement &s)
     return Color(s.int64(0), s.string(1), s.string(2), s.boolean(3));
 }
 
+PartCategory readPartCategoryRow(const Statement &s)
+{
+    return PartCategory(s.int64(0), s.string(1));
+}
+
 Theme readThemeRow(const Statement &s)
 {
     return Theme(s.int64(0), s.string(1), s.optionalInt(2));
@@ -96,7 +101,48 @@ std::string jsonArray(const std::vector<std::int64_t> &values)
     return text + "]";
 }
 
+// A list of texts (UTF-8) as one JSON array text: each a JSON string, with the quotation mark, the backslash and
+// the control characters escaped.
+std::string jsonArray(const std::vector<std::string> &values)
+{
+    std::string text = "[";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        text += i ? ",\"" : "\"";
+        for (const char ch : values[i]) {
+            const auto c = static_cast<unsigned char>(ch);
+            if (c == '"' || c == '\\') {
+                text += '\\';
+                text += ch;
+            } else if (c < 0x20) {
+                static const char hex[] = "0123456789abcdef";
+                text += "\\u00";
+                text += hex[c >> 4];
+                text += hex[c & 0xF];
+            } else {
+                text += ch;
+            }
+        }
+        text += '"';
+    }
+    return text + "]";
+}
+
 const std::string inList = " IN (SELECT value FROM json_each(?))";
+
+// Reads the rows of `select` (a statement ending in the column to match) whose column holds one of `keys` into
+// `found`, each by its key.
+template <typename Record, typename Key, typename KeyOf>
+Result<void> readByKeys(SQLiteConnection &connection, const std::string &select, const std::vector<Key> &keys,
+    const SQLiteConnection::Mapper<Record> &read, KeyOf keyOf, std::unordered_map<Key, Record> &found)
+{
+    auto rows = connection.query<Record>(
+        select + inList, [list = jsonArray(keys)](Statement &s) { s.bindText(list); }, read);
+    if (!rows)
+        return rows.error();
+    for (Record &row : *rows)
+        found.emplace(keyOf(row), std::move(row));
+    return {};
+}
 
 // FTS5 reads a bareword as a term only when every character is an ASCII letter
 // or digit, "_", U+001A or a non-ASCII character, and the word is not one of its
@@ -236,8 +282,8 @@ Result<std::string> RebrickableDatabase::themePath(std::int64_t id) const
 
 Result<std::optional<PartCategory>> RebrickableDatabase::partCategory(std::int64_t id) const
 {
-    return m_connection->queryOne<PartCategory>("SELECT id, name FROM part_categories WHERE id = ?", bindInteger(id),
-        [](const Statement &s) { return PartCategory(s.int64(0), s.string(1)); });
+    return m_connection->queryOne<PartCategory>(
+        "SELECT id, name FROM part_categories WHERE id = ?", bindInteger(id), readPartCategoryRow);
 }
 
 Result<std::optional<Minifig>> RebrickableDatabase::minifig(const std::string &figNum) const
@@ -349,6 +395,52 @@ Result<std::vector<InventoryPart>> RebrickableDatabase::inventoryPartsWithImages
     return m_connection->query<InventoryPart>(sql, bindText(setNum, 2), [](const Statement &s) {
         return InventoryPart(s.int64(0), s.string(1), s.int64(2), s.int64(3), s.boolean(4), s.optionalString(5));
     });
+}
+
+Result<RebrickableDatabase::InventoryRecords> RebrickableDatabase::inventoryRecords(const std::string &setNum) const
+{
+    auto lines = inventoryPartsWithImages(setNum);
+    if (!lines)
+        return lines.error();
+    InventoryRecords found;
+    found.lines = std::move(*lines);
+    // Each record once, whatever the number of lines that name it: one statement per kind of record.
+    std::vector<std::string> partNums;
+    std::vector<std::int64_t> colorIDs;
+    std::unordered_set<std::string> seenParts;
+    std::unordered_set<std::int64_t> seenColors;
+    for (const InventoryPart &line : found.lines) {
+        if (seenParts.insert(line.partNum()).second)
+            partNums.push_back(line.partNum());
+        if (seenColors.insert(line.colorID()).second)
+            colorIDs.push_back(line.colorID());
+    }
+    if (auto read = readByKeys(
+            *m_connection, partColumns + " WHERE part_num", partNums, SQLiteConnection::Mapper<Part>(readPartRow),
+            [](const Part &part) { return part.partNum(); }, found.parts);
+        !read)
+        return read.error();
+    if (auto read = readByKeys(
+            *m_connection, colorColumns + " WHERE id", colorIDs, SQLiteConnection::Mapper<Color>(readColorRow),
+            [](const Color &color) { return color.id(); }, found.colors);
+        !read)
+        return read.error();
+    // The categories of the parts found, and category 0 for a line whose part the catalog lacks.
+    std::vector<std::int64_t> categoryIDs;
+    std::unordered_set<std::int64_t> seenCategories;
+    for (const std::string &partNum : partNums) {
+        const auto part = found.parts.find(partNum);
+        if (const std::int64_t id = part == found.parts.end() ? 0 : part->second.partCatID();
+            seenCategories.insert(id).second)
+            categoryIDs.push_back(id);
+    }
+    if (auto read = readByKeys(
+            *m_connection, std::string("SELECT id, name FROM part_categories WHERE id"), categoryIDs,
+            SQLiteConnection::Mapper<PartCategory>(readPartCategoryRow),
+            [](const PartCategory &category) { return category.id(); }, found.categories);
+        !read)
+        return read.error();
+    return found;
 }
 
 Result<std::vector<RebrickableDatabase::ThemeNode>> RebrickableDatabase::themeTree() const

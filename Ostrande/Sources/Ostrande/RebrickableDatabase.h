@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Ostrande {
@@ -38,8 +39,8 @@ class SQLiteConnection;
 // meaning; ASCII letters match in any case).
 //
 // Statements are prepared once per reader and kept (the connection's statement
-// cache); lists of ids and years are bound as one JSON array parameter, so a
-// statement's text does not depend on how many there are.
+// cache); lists of ids, years and part numbers are bound as one JSON array
+// parameter, so a statement's text does not depend on how many there are.
 //
 // Not thread-safe: one caller at a time per reader (separate readers on one
 // file may be used side by side).
@@ -63,6 +64,17 @@ public:
         std::int64_t setCount = 0;
         std::int64_t minYear = 0;
         std::int64_t maxYear = 0;
+    };
+
+    // The lines of a set's newest inventory (inventoryPartsWithImages()) and the catalog's records that they
+    // name: their parts, their colours and the categories of those parts (category 0 for a line whose part
+    // the catalog lacks), each record the catalog has once, by its key.
+    struct InventoryRecords
+    {
+        std::vector<InventoryPart> lines;
+        std::unordered_map<std::string, Part> parts; // by part number
+        std::unordered_map<std::int64_t, Color> colors; // by id
+        std::unordered_map<std::int64_t, PartCategory> categories; // by id
     };
 
     // One piece of a set search text (the caller splits and classifies the
@@ -120,6 +132,8 @@ public:
     // stored image text (a full address or a file name below the part-image
     // folder; no value when NULL).
     Result<std::vector<InventoryPart>> inventoryPartsWithImages(const std::string &setNum) const;
+    // The same lines with the records they name: four statements, however many lines and records there are.
+    Result<InventoryRecords> inventoryRecords(const std::string &setNum) const;
 
     // Root themes in name order (byte-wise), each with its children in name
     // order; a theme with no sets and no kept children is dropped. A cycle of

@@ -438,6 +438,22 @@ TEST_F(PartsChecklistViewModelTest, SearchLowerCasesAndMatchesAnyOfFourFields)
     }
 }
 
+// The search form and the name sort key of a text are those of the Unicode lower-case mapping and case
+// folding, for ASCII texts (read the short way) as for any other.
+TEST(PartLinesTest, SearchFormsAndNameKeysFollowTheUnicodeMappings)
+{
+    const QCollator collator = PartLines::nameCollator();
+    const QString texts[] = { QString(), QStringLiteral("3001"), QStringLiteral("Brick 2 x 4"),
+        QStringLiteral("brick 2 X 4"), QStringLiteral("TECHNIC, AXLE 3 [WITH STUD]"), QStringLiteral("@Z[a`z{"),
+        QStringLiteral("Éclair Bleu"), QStringLiteral("Straße"), QStringLiteral("ΣΊΣΥΦΟΣ"), QStringLiteral("İstanbul"),
+        QStringLiteral("Plate\u00A0ABC") };
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(PartLines::searchFolded(text), text.toLower());
+        EXPECT_EQ(PartLines::nameSortKey(collator, text).compare(collator.sortKey(text.toCaseFolded())), 0);
+    }
+}
+
 TEST_F(PartsChecklistViewModelTest, SortOrders)
 {
     auto vm = loaded(QStringLiteral("10-1"));

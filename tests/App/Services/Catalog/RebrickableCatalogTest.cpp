@@ -127,6 +127,36 @@ TEST_F(RebrickableCatalogTest, InventoryTakesTheHighestVersionAndRestoresImagePr
     EXPECT_TRUE(catalog->fetchInventoryParts("12345-1", kImageHost).empty());
 }
 
+// Each line read with its part, colour and category carries what the inventory and the look-ups give for it,
+// also for a part, colour or category the catalog lacks, and with its picture address completed (or not, for
+// a host that is not valid).
+TEST_F(RebrickableCatalogTest, InventoryLinesCarryWhatTheirLookUpsGive)
+{
+    TempDir other;
+    auto odd = RebrickableCatalog::open(qpath(makeCatalogFile(other.path(),
+        std::string(kSmallCatalogRows)
+            + "INSERT INTO parts VALUES ('3070', 'Tile 1 x 1', 12, 'Plastic');"
+              "INSERT INTO inventory_parts VALUES (101, '9999', -1, 3, 0, NULL), (101, '3070', 47, 1, 0, NULL),"
+              "  (101, '3001', 5, 1, 0, NULL);")));
+    ASSERT_TRUE(odd);
+    for (const QString &host : { kImageHost, QStringLiteral("not a host") }) {
+        for (const QString &setNum : { QStringLiteral("60246-1"), QStringLiteral("75192-1") }) {
+            SCOPED_TRACE((setNum + QLatin1Char(' ') + host).toStdString());
+            const auto parts = odd->fetchInventoryParts(setNum, host);
+            const auto lines = odd->fetchInventoryLines(setNum, host);
+            ASSERT_EQ(lines.size(), parts.size());
+            for (size_t i = 0; i < parts.size(); ++i) {
+                const auto part = odd->lookupPart(parts[i].partNum);
+                EXPECT_EQ(lines[i],
+                    (RebrickableCatalog::CatalogInventoryLineResult { parts[i], part,
+                        odd->lookupColor(parts[i].colorID), odd->lookupCategoryName(part ? part->partCatID : 0) }));
+            }
+        }
+    }
+    EXPECT_EQ(odd->fetchInventoryLines(QStringLiteral("60246-1"), kImageHost).size(), 6u);
+    EXPECT_TRUE(odd->fetchInventoryLines(QStringLiteral("12345-1"), kImageHost).empty());
+}
+
 TEST_F(RebrickableCatalogTest, ThemeTreeKeepsByteOrderAndDropsEmptyBranches)
 {
     const auto tree = catalog->fetchThemeTree();

@@ -678,6 +678,98 @@ TEST_F(UnreadableChecklistWindowTest, CountsThatCannotBeReadAreSaidSoAndTakeNoCh
     EXPECT_EQ(storedCount(), 1);
 }
 
+// Counts that were never read are not shown as none: while they cannot be read each row shows only what its
+// line needs and the header what the set needs, without a figure of completion; once read, the counts show.
+TEST_F(UnreadableChecklistWindowTest, RowsShowNoCountUntilTheCountsAreRead)
+{
+    BrickSet *copy = makeCopy(context(), QStringLiteral("1000-1"));
+    const QString blue = QStringLiteral("3001-1"); // 8 blue bricks
+    const QString plate = QStringLiteral("3020-4"); // 4 red plates
+    {
+        PartsChecklistViewModel counting(*copy, *m_container, testEnvironment());
+        ASSERT_TRUE(loadChecklist(counting));
+        for (const PartLine &line : counting.items()) {
+            for (int i = 0; i < (line.id == blue ? 5 : line.id == plate ? 4 : 0); ++i)
+                counting.increment(line);
+        }
+        ASSERT_TRUE(waitUntil([&] { return storedCount() == 2 && m_container->pendingChanges().isSettled(); }));
+    }
+
+    execOnStoreFile(storePath(), R"(ALTER TABLE "PartInventoryEntry" RENAME TO "PartInventoryEntry_away")");
+    PartsChecklistWindow *window = openFor(copy);
+    PartsChecklistViewModel *vm = window->viewModel();
+    ASSERT_FALSE(vm->readError().isEmpty());
+    EXPECT_FALSE(vm->hasCounts());
+    const PartListModel *rows = window->listModel();
+    const PartRowDelegate *delegate = window->rowDelegate();
+    const QFont font = window->listView()->font();
+    const QRect rowRect(0, 0, 800, PartRowDelegate::rowHeight);
+    ASSERT_EQ(rows->lines().size(), 7);
+    for (const PartLine *line : rows->lines()) {
+        SCOPED_TRACE(line->id.toStdString());
+        const int row = rowOf(window, line->id);
+        EXPECT_EQ(delegate->countText(*line), QStringLiteral("×%1").arg(line->quantity));
+        EXPECT_EQ(delegate->countColor(*line, window->palette()), ViewStyle::secondaryText(window->palette()));
+        EXPECT_EQ(rows->index(row).data(Qt::AccessibleTextRole).toString(),
+            line->partName + QStringLiteral(", ") + line->colorName + QStringLiteral(", ×")
+                + QString::number(line->quantity));
+        // Only a line that needs nothing is complete whatever its count.
+        EXPECT_EQ(delegate->geometry(rowRect, rows->index(row), font).checkmark.isEmpty(), line->quantity > 0);
+    }
+    EXPECT_EQ(window->partsText(), QStringLiteral("7 parts"));
+    EXPECT_EQ(window->piecesText(), QStringLiteral("22 pieces"));
+    EXPECT_EQ(window->percentText(), QString());
+    EXPECT_FALSE(window->completionRing()->hasCompletion());
+    EXPECT_EQ(window->completionRing()->accessibleName(), QStringLiteral("Completion not known"));
+    saveScreenshot(window, QStringLiteral("parts-checklist-counts-unread"));
+
+    execOnStoreFile(storePath(), R"(ALTER TABLE "PartInventoryEntry_away" RENAME TO "PartInventoryEntry")");
+    ASSERT_TRUE(waitUntil([&] { return vm->readError().isEmpty(); })) << "read again by itself";
+    drainEvents();
+    EXPECT_TRUE(vm->hasCounts());
+    const PartLine &blueLine = *rows->line(rowOf(window, blue));
+    const PartLine &plateLine = *rows->line(rowOf(window, plate));
+    EXPECT_EQ(delegate->countText(blueLine), QStringLiteral("5 of 8"));
+    EXPECT_EQ(delegate->countColor(blueLine, window->palette()), ViewStyle::orange());
+    EXPECT_EQ(delegate->countText(plateLine), QStringLiteral("4 of 4"));
+    EXPECT_FALSE(delegate->geometry(rowRect, rows->index(rowOf(window, plate)), font).checkmark.isEmpty());
+    EXPECT_EQ(window->partsText(), QStringLiteral("2 of 7 parts")) << "the plates and the line that needs none";
+    EXPECT_EQ(window->piecesText(), QStringLiteral("9 of 22 pieces"));
+    EXPECT_EQ(window->percentText(), QStringLiteral("40% complete"));
+    EXPECT_TRUE(window->completionRing()->hasCompletion());
+    EXPECT_EQ(window->completionRing()->percent(), 40);
+}
+
+// A count made before the store became unreadable, and not stored since, is known: a checklist opened meanwhile
+// shows it, marked as not stored, beside the lines it has no count of.
+TEST_F(UnreadableChecklistWindowTest, APendingCountShowsAmongLinesWithoutCounts)
+{
+    BrickSet *copy = makeCopy(context(), QStringLiteral("1000-1"));
+    const QString blue = QStringLiteral("3001-1"); // 8 blue bricks
+    PartsChecklistWindow *counting = openFor(copy);
+    execOnStoreFile(storePath(), R"(ALTER TABLE "PartInventoryEntry" RENAME TO "PartInventoryEntry_away")");
+    clickButton(counting, blue, PartRowDelegate::Hit::plus);
+    const QString key = PartsChecklistViewModel::pendingKey(copy->objectID());
+    ASSERT_TRUE(waitUntil([&] { return !m_container->pendingChanges().errorText(key).isEmpty(); }));
+
+    PartsChecklistWindow *window = openFor(copy);
+    ASSERT_FALSE(window->viewModel()->hasCounts());
+    const PartRowDelegate *delegate = window->rowDelegate();
+    const PartLine &blueLine = *window->listModel()->line(rowOf(window, blue));
+    EXPECT_EQ(delegate->countText(blueLine), QStringLiteral("1 of 8 (unsaved)"));
+    EXPECT_EQ(delegate->countColor(blueLine, window->palette()), ViewStyle::orange());
+    const PartLine &plate = *window->listModel()->line(rowOf(window, QStringLiteral("3020-4")));
+    EXPECT_EQ(delegate->countText(plate), QStringLiteral("×4"));
+    EXPECT_EQ(window->percentText(), QString());
+
+    execOnStoreFile(storePath(), R"(ALTER TABLE "PartInventoryEntry_away" RENAME TO "PartInventoryEntry")");
+    ASSERT_TRUE(waitUntil([&] { return storedCount(1) == 1 && m_container->pendingChanges().isSettled(); }));
+    ASSERT_TRUE(waitUntil([&] { return window->viewModel()->hasCounts(); }));
+    drainEvents();
+    EXPECT_EQ(delegate->countText(blueLine), QStringLiteral("1 of 8"));
+    EXPECT_EQ(delegate->countText(plate), QStringLiteral("0 of 4"));
+}
+
 TEST_F(PartsChecklistWindowTest, Screenshot)
 {
     PartsChecklistWindow *window = open(QStringLiteral("1000-1"));
