@@ -488,7 +488,7 @@ void PartsChecklistWindow::bind()
     });
     connect(vm, &PartsChecklistViewModel::itemsChanged, this, &PartsChecklistWindow::updateHeader);
     connect(vm, &PartsChecklistViewModel::revisionChanged, this, &PartsChecklistWindow::updateHeader);
-    connect(vm, &PartsChecklistViewModel::entriesByKeyChanged, this, &PartsChecklistWindow::updateHeader);
+    connect(vm, &PartsChecklistViewModel::entriesByKeyChanged, this, &PartsChecklistWindow::updateCountState);
     connect(vm, &PartsChecklistViewModel::ownedCountsChanged, this, &PartsChecklistWindow::countsChanged);
     connect(vm, &PartsChecklistViewModel::saveErrorChanged, this, &PartsChecklistWindow::updateSaveError);
     connect(vm, &PartsChecklistViewModel::saveErrorChanged, this, &PartsChecklistWindow::updateHeader);
@@ -567,7 +567,17 @@ void PartsChecklistWindow::updateCountState()
     m_actions->setEnabled(vm.canCount());
     updateHeader();
     updateRowActions();
+    // Counts read at last (or again) can change which lines the status filter lists and how they sort.
+    if (countsOrderTheList())
+        rebuildList();
     m_list->viewport()->update();
+}
+
+bool PartsChecklistWindow::countsOrderTheList() const
+{
+    const PartsChecklistViewModel &vm = *m_viewModel;
+    return vm.filterMode() != PartsChecklistViewModel::FilterMode::all
+        || vm.sortBy() == PartsChecklistViewModel::SortMode::completion;
 }
 
 void PartsChecklistWindow::showEvent(QShowEvent *event)
@@ -731,11 +741,9 @@ void PartsChecklistWindow::rebuildList()
 
 void PartsChecklistWindow::countsChanged(const QStringList &keys)
 {
-    const PartsChecklistViewModel &vm = *m_viewModel;
     // Counts change which lines are shown, and in which order, only through the status filter and the
     // completion sort; otherwise only the rows of the changed lines are drawn again.
-    if (vm.filterMode() == PartsChecklistViewModel::FilterMode::all
-        && vm.sortBy() != PartsChecklistViewModel::SortMode::completion) {
+    if (!countsOrderTheList()) {
         m_model->linesChanged(keys);
         return;
     }

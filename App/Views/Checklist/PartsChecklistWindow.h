@@ -111,6 +111,8 @@ private:
     void countsChanged(const QStringList &keys);
     void updateRowActions();
     void updateCountState();
+    // Whether the counts decide which lines are listed, or their order (the status filter, the completion sort).
+    bool countsOrderTheList() const;
     const PartLine *currentLine() const;
     void stepCurrentLine(bool up);
 

@@ -740,6 +740,43 @@ TEST_F(UnreadableChecklistWindowTest, RowsShowNoCountUntilTheCountsAreRead)
     EXPECT_EQ(window->completionRing()->percent(), 40);
 }
 
+// The lines a status filter lists follow the counts once they are read: while none was read every line that
+// needs a part is listed as incomplete; once read, the complete ones leave the list.
+TEST_F(UnreadableChecklistWindowTest, TheStatusFilterFollowsTheCountsOnceRead)
+{
+    BrickSet *copy = makeCopy(context(), QStringLiteral("1000-1"));
+    const QString plate = QStringLiteral("3020-4"); // 4 red plates
+    {
+        PartsChecklistViewModel counting(*copy, *m_container, testEnvironment());
+        ASSERT_TRUE(loadChecklist(counting));
+        for (const PartLine &line : counting.items()) {
+            for (int i = 0; i < (line.id == plate ? 4 : 0); ++i)
+                counting.increment(line);
+        }
+        ASSERT_TRUE(waitUntil([&] { return storedCount() == 1 && m_container->pendingChanges().isSettled(); }));
+    }
+
+    execOnStoreFile(storePath(), R"(ALTER TABLE "PartInventoryEntry" RENAME TO "PartInventoryEntry_away")");
+    PartsChecklistWindow *window = openFor(copy);
+    PartsChecklistViewModel *vm = window->viewModel();
+    ASSERT_FALSE(vm->hasCounts());
+    vm->setFilterMode(PartsChecklistViewModel::FilterMode::incomplete);
+    drainEvents();
+    const auto listed = [&] {
+        QStringList ids;
+        for (const PartLine *line : window->listModel()->lines())
+            ids.append(line->id);
+        return ids;
+    };
+    EXPECT_TRUE(listed().contains(plate));
+
+    execOnStoreFile(storePath(), R"(ALTER TABLE "PartInventoryEntry_away" RENAME TO "PartInventoryEntry")");
+    ASSERT_TRUE(waitUntil([&] { return vm->hasCounts(); })) << "read again by itself";
+    drainEvents();
+    EXPECT_FALSE(listed().contains(plate)) << qPrintable(listed().join(u' '));
+    EXPECT_FALSE(listed().isEmpty());
+}
+
 // A count made before the store became unreadable, and not stored since, is known: a checklist opened meanwhile
 // shows it, marked as not stored, beside the lines it has no count of.
 TEST_F(UnreadableChecklistWindowTest, APendingCountShowsAmongLinesWithoutCounts)
