@@ -81,7 +81,8 @@ protected:
         return tab->editor();
     }
 
-    // The catalog detail of a set in the window.
+    // The catalog detail of a set in the window, once its booklet look-up (to a closed port) has ended and its
+    // booklet section has its size.
     CatalogSetDetailView *showCatalogSet(MainWindow &window, const QString &number)
     {
         const auto set = RebrickableCatalog::shared()->lookupSet(number);
@@ -89,7 +90,10 @@ protected:
         ContentView &view = *window.contentView();
         view.selection().setCatalogSet(set.value_or(RebrickableCatalog::CatalogSetResult {}));
         drainEvents();
-        return view.catalogSetDetail();
+        CatalogSetDetailView *detail = view.catalogSetDetail();
+        EXPECT_TRUE(detail && waitUntil([&] { return !detail->viewModel().isLoadingInstructions(); }));
+        drainEvents();
+        return detail;
     }
 
     // Another program holds the store's write lock from now until release().
