@@ -49,6 +49,8 @@ public:
 
     // The mark the locale groups digits with.
     Mark group() const { return m_group ? of(*m_group) : Mark::none; }
+    // Whether the character is the locale's own decimal sign ("." or "," included).
+    bool isOwnDecimal(QChar c) const { return m_decimal && c == *m_decimal; }
 
     const QLocale &locale() const { return m_locale; }
 
@@ -121,7 +123,8 @@ bool isLoneThousands(const QString &text, qsizetype separatorAt)
 
 // Where the decimal separator of a text of digits and marks stands; -1 when it has none. It is the locale's own
 // decimal sign (the last one, should there be two); else none in the locale's writing of a whole number; else the
-// last "." or ",", unless it stands alone before a group of three where the locale's own group separator is absent.
+// last "." or ",", unless it stands alone before a group of three where the locale's own group separator is absent
+// and it is not the locale's decimal sign ("12.345" is twelve and a bit where "." is the decimal sign).
 qsizetype decimalSeparatorAt(const QString &text, const Marks &marks)
 {
     qsizetype lastDotOrComma = -1;
@@ -140,7 +143,9 @@ qsizetype decimalSeparatorAt(const QString &text, const Marks &marks)
         return lastOwnDecimal;
     if (lastDotOrComma < 0 || isLocaleWholeNumber(text, marks))
         return -1;
-    return !ownGroup && isLoneThousands(text, lastDotOrComma) ? -1 : lastDotOrComma;
+    const bool groupsThousands
+        = !ownGroup && !marks.isOwnDecimal(text.at(lastDotOrComma)) && isLoneThousands(text, lastDotOrComma);
+    return groupsThousands ? -1 : lastDotOrComma;
 }
 
 // The digits of the part before the decimal separator; none when its groups do not hold: the marks between them

@@ -16,12 +16,13 @@ namespace Kestrova {
 // A price is digits with at most one decimal separator, "." or ",": "12.50", "12,50", "12", ".5", "5." all read.
 // The digits may be those of any script and the invisible direction marks are passed over (ScriptDigits):
 // "١٢.٥٠" reads 12.5. A lone separator followed by exactly three digits, after a first group of one to three
-// digits that does not start with 0, groups thousands instead (no supported currency has three decimal places):
-// "1,234" and "1.234" read 1234, "1,000" reads 1000, "12.345" reads 12345; "0,125", ",125" and "1234,567" keep it
-// as the decimal one (0.125, 0.125, 1234.567). When both "." and "," appear, the last one is the decimal
-// separator and the others group thousands: they are all of the other kind, the first group holds one to three
-// digits and every later group exactly three ("1.234,56" and "1,234.56" read 1234.56, "1,234,567.5" reads
-// 1234567.5).
+// digits that does not start with 0, groups thousands instead (no supported currency has three decimal places),
+// unless it is the locale's own decimal sign: "1,000" reads 1000 and "12.345" reads 12.345 in the United States,
+// "1.000" reads 1000 and "12,345" reads 12.345 in Germany, both "1,234" and "1.234" read 1234 where the decimal
+// sign is neither; "0,125", ",125" and "1234,567" keep it as the decimal one (0.125, 0.125, 1234.567). When both "."
+// and "," appear, the last one is the decimal separator and the others group thousands: they are all of the other kind,
+// the first group holds one to three digits and every later group exactly three ("1.234,56" and "1,234.56" read
+// 1234.56, "1,234,567.5" reads 1234567.5).
 //
 // The locale's own way of writing an amount (the way the lists show prices) reads too:
 // - its decimal sign and group separator where they are neither "." nor ",": the Arabic "١٬٢٣٤٫٥٠" reads

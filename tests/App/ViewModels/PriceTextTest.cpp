@@ -43,11 +43,6 @@ TEST_F(PriceTextTest, ReadsDigitsWithOneDecimalSeparatorAndThousandsInThrees)
         { "1,234,567.5", "1234567.5" },
         { "1.234.567,5", "1234567.5" },
         { "1,234.", "1234" },
-        { "1,234", "1234" }, // a lone separator before three digits groups thousands
-        { "1.234", "1234" },
-        { "1,000", "1000" },
-        { "12.345", "12345" },
-        { "999,999", "999999" },
         { "0,125", "0.125" }, // a first group that starts with 0 is no thousand
         { "0.125", "0.125" },
         { ",125", "0.125" },
@@ -62,7 +57,7 @@ TEST_F(PriceTextTest, ReadsDigitsWithOneDecimalSeparatorAndThousandsInThrees)
         { "999,999.99", "999999.99" },
         { "\u0661\u0662", "12" }, // digits of other scripts
         { "\u0967\u0968.\u096b", "12.5" },
-        { "\U0001E951,\U0001E950\U0001E950\U0001E950", "1000" },
+        { "\U0001E951,\U0001E950\U0001E955", "1.05" },
         { "12\u200f.50", "12.5" }, // an invisible direction mark
     };
     // clang-format on
@@ -73,6 +68,39 @@ TEST_F(PriceTextTest, ReadsDigitsWithOneDecimalSeparatorAndThousandsInThrees)
             const auto read = PriceText::read(QString::fromUtf8(c.text), locale);
             ASSERT_TRUE(read) << qPrintable(read.error());
             EXPECT_EQ(*read, Decimal::parse(c.amount));
+        }
+    }
+}
+
+// A lone "." or "," before three digits groups thousands unless it is the locale's own decimal sign: the same
+// text is a thousand where it groups and a little more than one where it is the decimal sign.
+TEST_F(PriceTextTest, ALoneSeparatorBeforeThreeDigitsIsTheDecimalSignWhereTheLocaleSaysSo)
+{
+    const QLocale egypt(QLocale::Arabic, QLocale::Egypt);
+    struct Case
+    {
+        const char *text;
+        const char *whereDotIsDecimal; // C, the United States
+        const char *whereCommaIsDecimal; // Germany
+        const char *whereNeitherIs; // Egypt
+    };
+    const Case cases[] = {
+        { "1,234", "1234", "1.234", "1234" },
+        { "1.234", "1.234", "1234", "1234" },
+        { "1,000", "1000", "1.000", "1000" },
+        { "1.000", "1.000", "1000", "1000" },
+        { "12.345", "12.345", "12345", "12345" },
+        { "49.999", "49.999", "49999", "49999" },
+        { "999,999", "999999", "999.999", "999999" },
+    };
+    for (const Case &c : cases) {
+        const std::pair<QLocale, const char *> expectations[] = { { QLocale::c(), c.whereDotIsDecimal },
+            { us, c.whereDotIsDecimal }, { germany, c.whereCommaIsDecimal }, { egypt, c.whereNeitherIs } };
+        for (const auto &[locale, amount] : expectations) {
+            SCOPED_TRACE(locale.name().toStdString() + ' ' + c.text);
+            const auto read = PriceText::read(QString::fromUtf8(c.text), locale);
+            ASSERT_TRUE(read) << qPrintable(read.error());
+            EXPECT_EQ(*read, Decimal::parse(amount));
         }
     }
 }

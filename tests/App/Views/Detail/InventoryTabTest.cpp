@@ -468,7 +468,7 @@ TEST_F(InventoryTabTest, TypedPricesStoreWhatWasMeant)
         { QStringLiteral("1.2.3"), std::nullopt, true },
         { QStringLiteral("0,99"), Decimal::parse("0.99") },
         { QStringLiteral("1,000"), Decimal(1000) }, // a lone separator before three digits groups thousands
-        { QStringLiteral("1.234"), Decimal(1234) },
+        { QStringLiteral("1.234"), Decimal::parse("1.234") }, // unless it is the locale's decimal sign
         { QStringLiteral("0,125"), Decimal::parse("0.125") },
         { QStringLiteral("1,23,456"), std::nullopt, true },
         { QStringLiteral("-"), std::nullopt, true },
