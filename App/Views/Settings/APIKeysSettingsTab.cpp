@@ -1,5 +1,6 @@
 #include "APIKeysSettingsTab.h"
 
+#include "Views/Common/FixedLinesLabel.h"
 #include "Views/Common/PlainLabel.h"
 #include "Views/Common/SymbolView.h"
 #include "Views/Common/ViewStyle.h"
@@ -19,16 +20,10 @@ using KestrovaAPI::PricingCapability;
 
 namespace {
 
-// A red, wrapping line for a failure, hidden until there is one.
-QLabel *makeErrorLabel(const QString &name)
-{
-    auto *label = new PlainLabel;
-    label->setObjectName(name);
-    label->setWordWrap(true);
-    ViewStyle::setTextColor(label, ViewStyle::red());
-    label->hide();
-    return label;
-}
+// The lines a failure or a field's save state may take; they keep this room while empty, so that no field
+// moves under the caret as they come and go.
+constexpr int loadErrorLines = 2;
+constexpr int saveStateLines = 2;
 
 QString text(const QString &key)
 {
@@ -96,10 +91,11 @@ APIKeysSettingsTab::APIKeysSettingsTab(
     ViewStyle::dimText(description);
     layout->addWidget(description);
 
-    m_loadError = makeErrorLabel(QStringLiteral("loadErrorLabel"));
+    m_loadError = new FixedLinesLabel(loadErrorLines);
+    m_loadError->setObjectName(QStringLiteral("loadErrorLabel"));
+    ViewStyle::setTextColor(m_loadError, ViewStyle::red());
+    m_loadError->hide();
     layout->addWidget(m_loadError);
-    m_error = makeErrorLabel(QStringLiteral("saveErrorLabel"));
-    layout->addWidget(m_error);
 
     for (const KestrovaAPI::PricingProviderInfo &info : registry.availableProviders()) {
         const QString providerID = QString::fromStdString(info.id);
@@ -113,13 +109,11 @@ APIKeysSettingsTab::APIKeysSettingsTab(
             field->setEchoMode(credential.isSecret ? QLineEdit::Password : QLineEdit::Normal);
             connect(field, &QLineEdit::textEdited, this,
                 [this, id](const QString &typed) { m_viewModel->setCredential(id, typed); });
-            // Below the field, wrapped within the tab: whether its last edit was saved (hidden while there is
+            // Below the field, in room of its own: whether its last edit was saved (hidden while there is
             // nothing to tell).
-            auto *status = new PlainLabel;
+            auto *status = new FixedLinesLabel(saveStateLines);
             status->setObjectName(id + QStringLiteral(".status"));
             status->setFont(ViewStyle::caption());
-            status->setTextFormat(Qt::PlainText);
-            status->setWordWrap(true);
             status->hide();
             auto *row = new QVBoxLayout;
             row->setSpacing(2);
@@ -161,7 +155,6 @@ APIKeysSettingsTab::APIKeysSettingsTab(
 
     connect(
         m_viewModel.get(), &SettingsViewModel::providerCredentialsChanged, this, &APIKeysSettingsTab::showCredentials);
-    connect(m_viewModel.get(), &SettingsViewModel::saveErrorChanged, this, &APIKeysSettingsTab::showSaveError);
     connect(m_viewModel.get(), &SettingsViewModel::loadErrorChanged, this, &APIKeysSettingsTab::showLoadError);
     connect(m_viewModel.get(), &SettingsViewModel::saveStateChanged, this, &APIKeysSettingsTab::showSaveState);
 }
@@ -212,14 +205,6 @@ void APIKeysSettingsTab::showLoadError()
     //% "The saved keys could not be read: %1"
     m_loadError->setText(error.isEmpty() ? QString() : qtTrId("settings.apiKeys.loadFailed").arg(error));
     m_loadError->setVisible(!error.isEmpty());
-}
-
-void APIKeysSettingsTab::showSaveError()
-{
-    const QString error = m_viewModel->saveError();
-    //% "A key could not be saved: %1"
-    m_error->setText(error.isEmpty() ? QString() : qtTrId("settings.apiKeys.saveFailed.%@").arg(error));
-    m_error->setVisible(!error.isEmpty());
 }
 
 } // namespace Kestrova

@@ -20,7 +20,8 @@ class SettingsViewModel;
 // offers for configuration (its display name as the header), with one field per credential the provider
 // declares (masked when the credential is secret, labelled with its display name) bound to the tab's own
 // SettingsViewModel, and the provider's capability line. Every time the tab is shown, the stored
-// credentials are loaded again. A failed save is shown under the description.
+// credentials are loaded again. Whether a field's last edit was saved, or why not, is shown under the field;
+// why the stored keys could not be read, under the description. Both lines keep their room while empty.
 // GUI thread only; the keychain service and the registry must outlive the tab.
 class APIKeysSettingsTab : public QWidget
 {
@@ -48,7 +49,6 @@ public:
     QLineEdit *field(const QString &credentialID) const { return m_fields.value(credentialID); }
     // The capability line's widget of a provider id, or null.
     QWidget *capabilityLineWidget(const QString &providerID) const { return m_lines.value(providerID); }
-    QLabel *errorLabel() const { return m_error; }
     // Why the stored keys could not be read (hidden while they could).
     QLabel *loadErrorLabel() const { return m_loadError; }
     // Beside a credential's field: "Saved" once its last edit is in the keychain, or why it is not.
@@ -59,7 +59,6 @@ protected:
 
 private:
     void showCredentials();
-    void showSaveError();
     void showLoadError();
     void showSaveState(const QString &credentialID);
 
@@ -67,7 +66,6 @@ private:
     QHash<QString, QLineEdit *> m_fields;
     QHash<QString, QLabel *> m_statuses;
     QHash<QString, QWidget *> m_lines;
-    QLabel *m_error;
     QLabel *m_loadError;
 };
 

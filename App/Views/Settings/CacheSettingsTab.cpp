@@ -1,5 +1,6 @@
 #include "CacheSettingsTab.h"
 
+#include "Views/Common/FixedLinesLabel.h"
 #include "Views/Common/LinkOpener.h"
 #include "Views/Common/PlainLabel.h"
 #include "Views/Common/SymbolView.h"
@@ -9,12 +10,15 @@
 #include <Services/Images/ImageCacheService.h>
 #include <ViewModels/SettingsViewModel.h>
 
+#include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace Kestrova {
@@ -32,6 +36,18 @@ QWidget *valueRow(const QString &text, QLabel *value)
     ViewStyle::dimText(value);
     layout->addWidget(value);
     return row;
+}
+
+// The lines a build's failure and a check's notice may take; they keep this room while empty.
+constexpr int failureLines = 2;
+constexpr int noticeLines = 2;
+
+// A page of the catalog section's actions: its items top to bottom, kept at the top.
+QVBoxLayout *pageLayout(QWidget *page)
+{
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return layout;
 }
 
 QPushButton *button(const QString &text, const char *name)
@@ -63,23 +79,34 @@ CacheSettingsTab::CacheSettingsTab(std::unique_ptr<SettingsViewModel> sizeText,
     m_database->setObjectName(QStringLiteral("databaseLabel"));
     //% "Database"
     catalogLayout->addWidget(valueRow(qtTrId("settings.cache.database"), m_database));
-    m_failure = new PlainLabel;
-    m_failure->setObjectName(QStringLiteral("failureLabel"));
-    m_failure->setWordWrap(true);
-    m_failure->setFont(ViewStyle::callout());
-    ViewStyle::setTextColor(m_failure, ViewStyle::red());
-    catalogLayout->addWidget(m_failure);
+    // What a running check or build shows and what the section shows otherwise take turns in one place, as
+    // high as the higher of the two, and each line of the latter keeps its room while empty: the buttons stay
+    // where they are as a failure or a notice comes and goes.
+    m_actions = new QStackedWidget;
+    m_actions->setObjectName(QStringLiteral("catalogActions"));
+    m_working = new QWidget;
+    auto *workingLayout = pageLayout(m_working);
     m_progress = new QProgressBar;
     m_progress->setRange(0, 1000);
     m_progress->setTextVisible(false);
-    catalogLayout->addWidget(m_progress);
+    workingLayout->addWidget(m_progress);
     m_status = new PlainLabel;
     m_status->setObjectName(QStringLiteral("statusLabel"));
     m_status->setFont(ViewStyle::callout());
-    catalogLayout->addWidget(m_status);
+    workingLayout->addWidget(m_status);
     //% "Cancel"
     m_cancel = button(qtTrId("settings.cache.cancel"), "cancelButton");
-    catalogLayout->addWidget(m_cancel, 0, Qt::AlignLeading);
+    workingLayout->addWidget(m_cancel, 0, Qt::AlignLeading);
+    workingLayout->addStretch();
+    m_actions->addWidget(m_working);
+
+    m_idle = new QWidget;
+    auto *idleLayout = pageLayout(m_idle);
+    m_failure = new FixedLinesLabel(failureLines);
+    m_failure->setObjectName(QStringLiteral("failureLabel"));
+    m_failure->setFont(ViewStyle::callout());
+    ViewStyle::setTextColor(m_failure, ViewStyle::red());
+    idleLayout->addWidget(m_failure);
 
     m_upToDate = new QWidget;
     m_upToDate->setObjectName(QStringLiteral("upToDateRow"));
@@ -93,16 +120,21 @@ CacheSettingsTab::CacheSettingsTab(std::unique_ptr<SettingsViewModel> sizeText,
     ViewStyle::dimText(upToDateText);
     upToDateLayout->addWidget(upToDateText);
     upToDateLayout->addStretch();
-    catalogLayout->addWidget(m_upToDate);
-    m_notice = new PlainLabel;
+    m_notice = new FixedLinesLabel(noticeLines);
     m_notice->setObjectName(QStringLiteral("catalogNoticeLabel"));
-    m_notice->setWordWrap(true);
-    m_notice->setTextFormat(Qt::PlainText);
     ViewStyle::dimText(m_notice);
-    catalogLayout->addWidget(m_notice);
+    // The up-to-date row and a notice are never shown together: they share one place.
+    auto *report = new QGridLayout;
+    report->setContentsMargins(0, 0, 0, 0);
+    report->addWidget(m_upToDate, 0, 0, Qt::AlignTop);
+    report->addWidget(m_notice, 0, 0, Qt::AlignTop);
+    QSizePolicy kept = m_upToDate->sizePolicy();
+    kept.setRetainSizeWhenHidden(true);
+    m_upToDate->setSizePolicy(kept);
+    idleLayout->addLayout(report);
 
-    m_buttons = new QWidget;
-    auto *buttonsLayout = new QHBoxLayout(m_buttons);
+    auto *buttons = new QWidget;
+    auto *buttonsLayout = new QHBoxLayout(buttons);
     buttonsLayout->setContentsMargins(0, 0, 0, 0);
     //% "Check for Updates"
     m_check = button(qtTrId("settings.cache.checkForUpdates"), "checkButton");
@@ -111,7 +143,10 @@ CacheSettingsTab::CacheSettingsTab(std::unique_ptr<SettingsViewModel> sizeText,
     buttonsLayout->addWidget(m_check);
     buttonsLayout->addWidget(m_rebuild);
     buttonsLayout->addStretch();
-    catalogLayout->addWidget(m_buttons);
+    idleLayout->addWidget(buttons);
+    idleLayout->addStretch();
+    m_actions->addWidget(m_idle);
+    catalogLayout->addWidget(m_actions);
     layout->addWidget(catalog);
 
     // The image cache.
@@ -202,12 +237,9 @@ void CacheSettingsTab::showCatalog()
     const bool working = state.kind == Kind::working;
     m_database->setText(m_model->databaseText());
     m_failure->setVisible(state.kind == Kind::failed);
-    m_failure->setText(state.message);
-    m_progress->setVisible(working);
+    m_failure->setText(state.kind == Kind::failed ? state.message : QString());
     m_progress->setValue(qRound(qBound(0.0, state.progress, 1.0) * 1000));
-    m_status->setVisible(working);
     m_status->setText(state.status);
-    m_cancel->setVisible(working);
     const bool stopping = m_model->isStopping();
     m_cancel->setEnabled(!stopping);
     //% "Stopping…"
@@ -215,7 +247,25 @@ void CacheSettingsTab::showCatalog()
     m_upToDate->setVisible(!working && m_model->showsUpToDate());
     m_notice->setText(m_model->catalogNotice());
     m_notice->setVisible(!working && !m_model->catalogNotice().isEmpty());
-    m_buttons->setVisible(!working);
+    showActions(working ? m_working : m_idle);
+}
+
+void CacheSettingsTab::showActions(QWidget *page)
+{
+    if (m_actions->currentWidget() == page)
+        return;
+    // The keyboard focus does not pass to another action as the pressed button goes: it waits on the
+    // section while the check or build runs, and goes back to that button when the buttons come back.
+    QWidget *focused = QApplication::focusWidget();
+    const bool focusLeaves = focused && m_actions->currentWidget()->isAncestorOf(focused);
+    if (focusLeaves) {
+        m_focusBefore = focused;
+        m_actions->setFocus(Qt::OtherFocusReason);
+    }
+    const bool focusWaits = QApplication::focusWidget() == m_actions;
+    m_actions->setCurrentWidget(page);
+    if (focusWaits && !focusLeaves && m_focusBefore && page->isAncestorOf(m_focusBefore))
+        m_focusBefore->setFocus(Qt::OtherFocusReason);
 }
 
 void CacheSettingsTab::requestReset()

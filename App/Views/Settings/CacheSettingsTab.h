@@ -12,6 +12,7 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QStackedWidget;
 
 namespace Kestrova {
 
@@ -79,6 +80,9 @@ protected:
 
 private:
     void showCatalog();
+    // Shows the working or the idle page of the catalog section's actions, the keyboard focus kept off the
+    // other actions.
+    void showActions(QWidget *page);
     void requestReset();
     void exportData(bool thenConfirmReset);
     void showAlert(const QString &title, const QString &message);
@@ -93,7 +97,10 @@ private:
     QPushButton *m_cancel;
     QWidget *m_upToDate;
     QLabel *m_notice;
-    QWidget *m_buttons;
+    QStackedWidget *m_actions;
+    QWidget *m_working;
+    QWidget *m_idle;
+    QPointer<QWidget> m_focusBefore;
     QPushButton *m_check;
     QPushButton *m_rebuild;
     QLabel *m_diskUsage;

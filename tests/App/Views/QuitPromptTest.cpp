@@ -301,7 +301,7 @@ TEST_F(QuitPromptTest, AQuitCountsAKeyTheKeychainRefused)
     APIKeysSettingsTab *tab = settings->apiKeysTab();
     const QString id = QStringLiteral("pricing.brickeconomy.api_token");
     QTest::keyClicks(tab->field(id), QStringLiteral("abc"));
-    ASSERT_TRUE(waitUntil([&] { return tab->errorLabel()->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return tab->saveStatusLabel(id)->isVisible(); }));
     settings->close();
     ASSERT_TRUE(waitUntil([&] { return !settings; }));
 

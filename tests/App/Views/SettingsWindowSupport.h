@@ -4,6 +4,7 @@
 // failures a test sets, the application's price adapters, and an image cache in a folder of its own.
 // The store, sync service, catalog service and updater come from the view fixture.
 
+#include "CatalogDumps.h"
 #include "Services/Keychain/FakeSecretStore.h"
 #include "ViewTestSupport.h"
 
@@ -66,6 +67,31 @@ protected:
     }
 
     SettingsServices services;
+};
+
+// A settings fixture whose catalog host is a loopback dump server, the sets dump last modified at a fixed
+// time and nothing stored from a last build; the data folder is a temporary one.
+template <class Base> class WithCatalogSource : public Base
+{
+protected:
+    void SetUp() override
+    {
+        Base::SetUp();
+        setenv("XDG_DATA_HOME", home.path().c_str(), 1);
+        Kestrova::Settings::shared().remove(Kestrova::SettingKeys::catalogLastModifiedHeader.name);
+        source.setLastModified(std::string("Wed, 01 Apr 2026 04:10:12 GMT"));
+        source.start();
+        Kestrova::Settings::shared().setValue(
+            Kestrova::SettingKeys::catalogHost, QString::fromStdString(source.host()));
+    }
+    void TearDown() override
+    {
+        Kestrova::Settings::shared().remove(Kestrova::SettingKeys::catalogHost.name);
+        Base::TearDown();
+    }
+
+    TempDir home;
+    DumpSource source;
 };
 
 } // namespace KestrovaTest

@@ -5,6 +5,7 @@
 #include "Services/Keychain/KeychainService.h"
 #include "ViewModels/CacheSettingsViewModel.h"
 #include "ViewModels/SettingsViewModel.h"
+#include "Views/Common/FixedLinesLabel.h"
 #include "Views/Settings/APIKeysSettingsTab.h"
 #include "Views/Settings/CacheSettingsTab.h"
 
@@ -41,7 +42,9 @@ protected:
         const QRect shown(line->mapTo(area->viewport(), QPoint(0, 0)), line->size());
         EXPECT_TRUE(area->viewport()->rect().contains(shown))
             << "at " << shown.y() << " to " << shown.bottom() << " of " << area->viewport()->height();
-        if (auto *label = qobject_cast<QLabel *>(line)) {
+        if (auto *fixed = qobject_cast<FixedLinesLabel *>(line))
+            EXPECT_FALSE(fixed->isElided()) << "every line of the text";
+        else if (auto *label = qobject_cast<QLabel *>(line)) {
             if (label->wordWrap())
                 EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "every line of the text";
             else
@@ -105,7 +108,7 @@ TEST_F(SettingsWindowFitTest, WhatAnActionReportsShowsWithoutScrolling)
                 QTest::keyClicks(tab->field(QStringLiteral("pricing.brickeconomy.api_token")), QStringLiteral("abc"));
                 EXPECT_TRUE(waitUntil([&] { return saved.count() == 1; }));
                 drainEvents();
-                return tab->errorLabel();
+                return tab->saveStatusLabel(QStringLiteral("pricing.brickeconomy.api_token"));
             } },
     };
     for (const auto &c : cases) {

@@ -262,7 +262,8 @@ TEST_F(SettingsWindowTest, ALoadedKeyShowsAndTypingSavesOnceAfterThePause)
     EXPECT_EQ(saved.count(), 1);
     EXPECT_EQ(services.secrets->writes, writesBefore + 1);
     EXPECT_EQ(services.secrets->items.value({ "com.kestrova.app", "pricing.brickeconomy.api_token" }), "new-k");
-    EXPECT_FALSE(tab->errorLabel()->isVisible());
+    EXPECT_EQ(tab->saveStatusLabel(QStringLiteral("pricing.brickeconomy.api_token"))->text(),
+        qtTrId("settings.apiKeys.saved"));
 }
 
 TEST_F(SettingsWindowTest, AFailedSaveIsShownUntilASaveSucceeds)
@@ -275,16 +276,12 @@ TEST_F(SettingsWindowTest, AFailedSaveIsShownUntilASaveSucceeds)
     QSignalSpy saved(&tab->viewModel(), &SettingsViewModel::saveFinished);
     QTest::keyClicks(token, QStringLiteral("abc"));
     ASSERT_TRUE(waitUntil([&] { return saved.count() == 1; }));
-    EXPECT_TRUE(tab->errorLabel()->isVisible());
     using KeychainError = KeychainService::KeychainError;
-    EXPECT_TRUE(
-        tab->errorLabel()->text().contains(KeychainError { KeychainError::Code::saveFailed, -25293 }.userText()))
-        << qPrintable(tab->errorLabel()->text());
-    EXPECT_FALSE(tab->errorLabel()->text().contains(QStringLiteral("status"))) << "the cause in words, not a code";
     EXPECT_EQ(token->text(), QStringLiteral("abc")) << "the typed value stays";
     QLabel *status = tab->saveStatusLabel(QStringLiteral("pricing.brickeconomy.api_token"));
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->isVisible());
+    EXPECT_FALSE(status->text().contains(QStringLiteral("status"))) << "the cause in words, not a code";
     EXPECT_TRUE(status->text().startsWith(qtTrId("settings.apiKeys.notSaved").arg(QString())))
         << "at the field: " << qPrintable(status->text());
     EXPECT_TRUE(status->text().contains(KeychainError { KeychainError::Code::saveFailed, -25293 }.userText()))
@@ -301,7 +298,6 @@ TEST_F(SettingsWindowTest, AFailedSaveIsShownUntilASaveSucceeds)
     QTest::keyClicks(token, QStringLiteral("d"));
     EXPECT_EQ(status->text(), QString()) << "nothing to tell while the edit waits for its save";
     ASSERT_TRUE(waitUntil([&] { return saved.count() == 2; }));
-    EXPECT_FALSE(tab->errorLabel()->isVisible());
     EXPECT_EQ(services.secrets->items.value({ "com.kestrova.app", "pricing.brickeconomy.api_token" }), "abcd");
     EXPECT_EQ(status->text(), qtTrId("settings.apiKeys.saved"));
 
@@ -490,26 +486,8 @@ TEST_F(SettingsWindowTest, ShowDataFolderTellsWhenNothingCanOpenIt)
 }
 
 // The catalog section against a loopback dump server.
-class CacheTabCatalogTest : public SettingsWindowTest
+class CacheTabCatalogTest : public WithCatalogSource<SettingsWindowTest>
 {
-protected:
-    void SetUp() override
-    {
-        SettingsWindowTest::SetUp();
-        setenv("XDG_DATA_HOME", home.path().c_str(), 1);
-        Settings::shared().remove(SettingKeys::catalogLastModifiedHeader.name);
-        source.setLastModified(std::string("Wed, 01 Apr 2026 04:10:12 GMT"));
-        source.start();
-        Settings::shared().setValue(SettingKeys::catalogHost, QString::fromStdString(source.host()));
-    }
-    void TearDown() override
-    {
-        Settings::shared().remove(SettingKeys::catalogHost.name);
-        SettingsWindowTest::TearDown();
-    }
-
-    TempDir home;
-    DumpSource source;
 };
 
 TEST_F(CacheTabCatalogTest, ACheckShowsProgressThenTheUpToDateRow)
