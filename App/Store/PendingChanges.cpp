@@ -51,10 +51,10 @@ void PendingChanges::submit(const QString &key, const QString &label, Write writ
 }
 
 void PendingChanges::submitAction(const QString &key, const QString &label, const QString &description, Write write,
-    OutcomeReceiver receiver, Done done)
+    OutcomeReceiver receiver, Done done, std::any payload)
 {
-    enqueue(key + u'#' + QString::number(m_nextGeneration), key, label, std::move(write), Retry::untilStored, {},
-        receiver, std::move(done), description);
+    enqueue(key + u'#' + QString::number(m_nextGeneration), key, label, std::move(write), Retry::untilStored,
+        std::move(payload), receiver, std::move(done), description);
 }
 
 void PendingChanges::enqueue(const QString &entryKey, const QString &key, const QString &label, Write write,
@@ -127,10 +127,17 @@ PendingChanges::Entry *PendingChanges::find(const QString &key)
     return nullptr;
 }
 
+const PendingChanges::Entry *PendingChanges::findPending(const QString &key) const
+{
+    for (const Entry &entry : m_entries)
+        if (entry.key == key || entry.shownKey == key)
+            return &entry;
+    return nullptr;
+}
+
 bool PendingChanges::isPending(const QString &key) const
 {
-    return std::any_of(m_entries.begin(), m_entries.end(),
-        [&key](const Entry &entry) { return entry.key == key || entry.shownKey == key; });
+    return findPending(key) != nullptr;
 }
 
 QString PendingChanges::errorText(const QString &key) const

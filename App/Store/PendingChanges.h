@@ -91,9 +91,9 @@ public:
     // Queues a collector's action made once. `description` is the action in the collector's words ("Moving
     // Millennium Falcon to the trash"); `done` runs once, with the final outcome (stored, refused, or a failure
     // it is not kept for), under the same rule for `receiver` as submit(); a receiver gone before this call is
-    // a view that has moved on.
+    // a view that has moved on. `payload` is kept while the action is pending.
     void submitAction(const QString &key, const QString &label, const QString &description, Write write,
-        OutcomeReceiver receiver, Done done);
+        OutcomeReceiver receiver, Done done, std::any payload = {});
 
     // Holds a change that cannot be written as entered, with the reason for the collector and what the views
     // show meanwhile; replaces a change held under the key before.
@@ -106,10 +106,11 @@ public:
 
     // A change made under the key waits, runs, failed or is held (a change made once: any under the key).
     bool isPending(const QString &key) const;
-    // The payload of a pending change; null when none is pending or it holds no T.
+    // The payload of a pending change (a change made once: the first under the key); null when none is pending
+    // or it holds no T.
     template <typename T> const T *payload(const QString &key) const
     {
-        const Entry *entry = find(key);
+        const Entry *entry = findPending(key);
         return entry ? std::any_cast<T>(&entry->payload) : nullptr;
     }
     // The failure text of a pending change's last attempt; empty while none failed.
@@ -169,6 +170,8 @@ private:
     void enqueue(const QString &entryKey, const QString &key, const QString &label, Write write, Retry retry,
         std::any payload, OutcomeReceiver receiver, Done done, const QString &description);
     const Entry *find(const QString &key) const;
+    // The first change made under the key the caller gave (a change made once has a key of its own).
+    const Entry *findPending(const QString &key) const;
     Entry *find(const QString &key);
     void pump();
     // The end of a job's run: refused (the job's error), or failed (its save, a read, or an exception), or stored.

@@ -15,11 +15,21 @@ namespace Kestrova {
 
 using KestrovaCore::unexpected;
 
+namespace {
+
+QString restoreKey(const ObjectID &copy)
+{
+    return PendingChanges::key(QStringLiteral("restore"), copy.uriRepresentation().toString());
+}
+
+} // namespace
+
 TrashDetailViewModel::TrashDetailViewModel(
-    Container &container, const ObjectID &copy, TickingClock &clock, QObject *parent)
+    Container &container, const ObjectID &copy, TickingClock &clock, TrashListViewModel *trash, QObject *parent)
     : QObject(parent)
     , m_container(container)
     , m_clock(clock)
+    , m_trash(trash)
     , m_id(copy)
     , m_copy(std::make_unique<ObjectSelection>(container.viewContext()))
 {
@@ -34,6 +44,11 @@ TrashDetailViewModel::TrashDetailViewModel(
         const auto touches
             = [&](const QList<ObjectID> &ids) { return ids.contains(m_id) || (set && ids.contains(set->objectID())); };
         if (changes.invalidated || touches(changes.updated) || touches(changes.deleted))
+            emit changed();
+    });
+    connect(&container.pendingChanges(), &PendingChanges::changed, this, [this](const QString &key) {
+        if (key == restoreKey(m_id) || key == TrashListViewModel::deleteKey({ m_id })
+            || key == TrashListViewModel::emptyingKey())
             emit changed();
     });
 }
@@ -100,9 +115,32 @@ void TrashDetailViewModel::setError(const QString &error)
     emit errorChanged();
 }
 
+std::optional<QString> TrashDetailViewModel::waitingChange() const
+{
+    const PendingChanges &changes = m_container.pendingChanges();
+    if (changes.isPending(restoreKey(m_id))) {
+        //: The trash detail while a restore of its set waits to be stored.
+        //% "Restoring from the trash…"
+        return qtTrId("trash.detail.restoring");
+    }
+    if (changes.isPending(TrashListViewModel::deleteKey({ m_id }))) {
+        //: The trash detail while a permanent delete of its set waits to be stored.
+        //% "Deleting permanently…"
+        return qtTrId("trash.detail.deleting");
+    }
+    const auto *emptied = changes.payload<QList<ObjectID>>(TrashListViewModel::emptyingKey());
+    if (emptied && emptied->contains(m_id)) {
+        //: The trash detail while an emptying of the trash that deletes its set waits to be stored.
+        //% "Emptying the trash…"
+        return qtTrId("trash.detail.emptying");
+    }
+    return std::nullopt;
+}
+
 bool TrashDetailViewModel::beginAction()
 {
-    if (m_acting)
+    // The change that waits is the copy's one change: the view shows it meanwhile.
+    if (m_acting || waitingChange())
         return false;
     setError(QString());
     if (!isInTrash()) {
@@ -122,6 +160,26 @@ void TrashDetailViewModel::finishAction(const ActionResult &outcome, const QStri
     emit actionFinished();
 }
 
+std::function<void(const TrashDetailViewModel::ActionResult &)> TrashDetailViewModel::outcomeHandler(
+    const QString &failureText, const QString &droppedText)
+{
+    return [self = QPointer(this), trash = m_trash, failureText, droppedText, name = displayName()](
+               const ActionResult &outcome) {
+        if (self)
+            self->finishAction(outcome, failureText);
+        else if (!outcome && trash)
+            trash->showFailure(droppedText.arg(name, outcome.error()));
+    };
+}
+
+OutcomeReceiver TrashDetailViewModel::outcomeReceiver() const
+{
+    // The window's trash list outlives the detail: an outcome that comes back later is still told.
+    if (m_trash)
+        return m_trash;
+    return this;
+}
+
 void TrashDetailViewModel::restoreFromTrash()
 {
     if (!beginAction())
@@ -134,24 +192,26 @@ void TrashDetailViewModel::restoreFromTrash()
         stored->setTrashedDate(std::nullopt);
         return {};
     };
-    m_container.pendingChanges().submitAction(
-        PendingChanges::key(QStringLiteral("restore"), m_id.uriRepresentation().toString()),
-        //% "Restoring %1 from the trash"
-        QStringLiteral("the restore of a copy from the trash"), qtTrId("trash.restoreAction").arg(displayName()),
-        std::move(write), this, [this](const ActionResult &restored) {
-            //% "The set could not be restored: %1"
-            finishAction(restored, qtTrId("trash.restoreFailed"));
-        });
+    //% "Restoring %1 from the trash"
+    m_container.pendingChanges().submitAction(restoreKey(m_id), QStringLiteral("the restore of a copy from the trash"),
+        qtTrId("trash.restoreAction").arg(displayName()), std::move(write), outcomeReceiver(),
+        //% "The set could not be restored: %1"
+        outcomeHandler(qtTrId("trash.restoreFailed"),
+            //: A restore whose outcome came back after its detail went: the set's name, then why.
+            //% "%1 could not be restored: %2"
+            qtTrId("trash.restoreDropped")));
 }
 
 void TrashDetailViewModel::deletePermanently()
 {
     if (!beginAction())
         return;
-    TrashListViewModel::deleteFromTrash(m_container, { m_id }, this, [this](const ActionResult &deleted) {
+    TrashListViewModel::deleteFromTrash(m_container, { m_id }, outcomeReceiver(),
         //% "The set could not be deleted: %1"
-        finishAction(deleted, qtTrId("trash.deleteFailed"));
-    });
+        outcomeHandler(qtTrId("trash.deleteFailed"),
+            //: A permanent delete whose outcome came back after its detail went: the set's name, then why.
+            //% "%1 could not be deleted: %2"
+            qtTrId("trash.deleteDropped")));
 }
 
 } // namespace Kestrova

@@ -1,13 +1,16 @@
 #pragma once
 
 #include "Store/ObjectID.h"
+#include "Store/OutcomeReceiver.h"
 
 #include <KestrovaCore/Decimal.h>
 #include <KestrovaCore/Expected.h>
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -17,6 +20,7 @@ class BrickSet;
 class Container;
 class ObjectSelection;
 class TickingClock;
+class TrashListViewModel;
 
 // The detail of one copy in the trash, keyed by its object ID: the texts and facts the detail shows, and
 // the two actions, restore and delete permanently.
@@ -28,11 +32,15 @@ class TickingClock;
 // the copy it put back into the collection.
 //
 // Each action is handed to the container's pending changes, which store it off the GUI thread; the
-// change reaches the view context by its merge before the outcome comes back, and while one runs the
-// actions do nothing more. A save that fails changes nothing in the view context. One that another program's
-// lock holds up stays under way, listed by the window's notice of pending actions, and is tried again until
-// stored; the text of any other failure, or of a refusal (the copy left the trash meanwhile), is the error
-// property until the next action.
+// change reaches the view context by its merge before the outcome comes back. A save that fails changes
+// nothing in the view context. One that another program's lock holds up stays under way, listed by the
+// window's notice of pending actions, and is tried again until stored; the text of any other failure, or of
+// a refusal (the copy left the trash meanwhile), is the error property until the next action. An outcome
+// that comes back after the detail went is the error of the window's trash list, when one was given.
+//
+// While a change of the copy waits for the store (a restore or delete of it, made here or in another detail,
+// or an emptying of the trash that will delete it), waitingChange() names it and the actions take no other:
+// canAct() is false, so that no action is accepted that the waiting change undoes.
 //
 // The trashed date is told against the window's clock, the one its trash list reads too, and is told
 // anew at each of its ticks (trashedDateTextChanged()).
@@ -48,7 +56,9 @@ class TrashDetailViewModel : public QObject
 public:
     using ActionResult = KestrovaCore::Expected<void, QString>;
 
-    TrashDetailViewModel(Container &container, const ObjectID &copy, TickingClock &clock, QObject *parent = nullptr);
+    // `trash`, the window's trash list, tells the outcomes that come back after the detail went.
+    TrashDetailViewModel(Container &container, const ObjectID &copy, TickingClock &clock,
+        TrashListViewModel *trash = nullptr, QObject *parent = nullptr);
     ~TrashDetailViewModel() override;
 
     const ObjectID &copyID() const { return m_id; }
@@ -69,9 +79,16 @@ public:
 
     const QString &error() const { return m_error; }
 
-    // isTrashed false and no trashed date, stored. The window's selection stays.
+    // The change of the copy that waits for the store, in the collector's words; none while none waits.
+    std::optional<QString> waitingChange() const;
+    // The copy is in the trash and no change of it waits.
+    bool canAct() const { return isInTrash() && !waitingChange(); }
+
+    // isTrashed false and no trashed date, stored. The window's selection stays. Nothing while a change of
+    // the copy waits (waitingChange()).
     void restoreFromTrash();
-    // The copy deleted and stored. The window's selection empties itself once the copy is gone.
+    // The copy deleted and stored. The window's selection empties itself once the copy is gone. Nothing while
+    // a change of the copy waits.
     void deletePermanently();
     // An action was handed in and its outcome has not come back yet.
     bool isActing() const { return m_acting; }
@@ -86,12 +103,18 @@ signals:
 
 private:
     void setError(const QString &error);
-    // Starts an action on a copy still in the trash; false (the error says why) when none can start.
+    // Starts an action on a copy still in the trash; false (the error or the waiting change says why) when
+    // none can start.
     bool beginAction();
     void finishAction(const ActionResult &outcome, const QString &failureText);
+    // Whom an action's outcome is handed to: this detail while it lives, else the window's trash list (the
+    // failure told in `droppedText`, whose %1 is the set's name and %2 why).
+    std::function<void(const ActionResult &)> outcomeHandler(const QString &failureText, const QString &droppedText);
+    OutcomeReceiver outcomeReceiver() const;
 
     Container &m_container;
     TickingClock &m_clock;
+    QPointer<TrashListViewModel> m_trash;
     ObjectID m_id;
     std::unique_ptr<ObjectSelection> m_copy;
     QString m_error;

@@ -45,6 +45,18 @@ QString TrashListViewModel::noLongerInTrashText()
     return qtTrId("trash.detail.copyGone");
 }
 
+QString TrashListViewModel::deleteKey(const QList<ObjectID> &copies)
+{
+    return copies.size() == 1
+        ? PendingChanges::key(QStringLiteral("delete"), copies.first().uriRepresentation().toString())
+        : emptyingKey();
+}
+
+QString TrashListViewModel::emptyingKey()
+{
+    return PendingChanges::key(QStringLiteral("delete"), QStringLiteral("all"));
+}
+
 void TrashListViewModel::deleteFromTrash(Container &container, const QList<ObjectID> &copies, OutcomeReceiver receiver,
     std::function<void(const DeleteResult &)> done)
 {
@@ -65,15 +77,14 @@ void TrashListViewModel::deleteFromTrash(Container &container, const QList<Objec
     const QString label = copies.size() == 1
         ? QStringLiteral("the deletion of a copy from the trash")
         : QStringLiteral("the deletion of %1 copies from the trash").arg(copies.size());
-    const QString key = copies.size() == 1 ? copies.first().uriRepresentation().toString() : QStringLiteral("all");
     const QString description = copies.size() == 1
         //% "Deleting %1 permanently"
         ? qtTrId("trash.deleteAction")
               .arg(Formatters::copyDisplayName(container.viewContext().existingObject<BrickSet>(copies.first())))
         //% "Emptying the trash"
         : qtTrId("trash.emptyAction");
-    container.pendingChanges().submitAction(PendingChanges::key(QStringLiteral("delete"), key), label, description,
-        std::move(write), receiver, std::move(done));
+    container.pendingChanges().submitAction(
+        deleteKey(copies), label, description, std::move(write), receiver, std::move(done), copies);
 }
 
 void TrashListViewModel::emptyTrash()

@@ -51,8 +51,17 @@ public:
     // The outcome comes back through the event loop: emptied(), or the error property.
     void emptyTrash();
 
+    // An action of the trash's detail whose outcome came back after the detail went failed: the text is the
+    // error property until the next action.
+    void showFailure(const QString &error) { setError(error); }
+
     // What an action on copies that are no longer in the trash says.
     static QString noLongerInTrashText();
+    // The key of the pending deletion of these copies (deleteFromTrash()); one of an emptying of the trash
+    // (several copies) holds the IDs of the copies as its payload (QList<ObjectID>).
+    static QString deleteKey(const QList<ObjectID> &copies);
+    // The key of a pending emptying of the trash.
+    static QString emptyingKey();
     // Hands the deletion of the copies of these IDs that are still in the trash to the pending changes
     // (one save, off the GUI thread, a collector's action of the pending changes). `done` gets, on the GUI
     // thread while `receiver` lives, the failure's text (nothing deleted; noLongerInTrashText() when none was

@@ -480,6 +480,31 @@
         <source>The set could not be restored: %1</source>
         <translation>The set could not be restored: %1</translation>
     </message>
+    <message id="trash.restoreDropped">
+        <source>%1 could not be restored: %2</source>
+        <extracomment>A restore whose outcome came back after its detail went: the set&apos;s name, then why.</extracomment>
+        <translation>%1 could not be restored: %2</translation>
+    </message>
+    <message id="trash.deleteDropped">
+        <source>%1 could not be deleted: %2</source>
+        <extracomment>A permanent delete whose outcome came back after its detail went: the set&apos;s name, then why.</extracomment>
+        <translation>%1 could not be deleted: %2</translation>
+    </message>
+    <message id="trash.detail.restoring">
+        <source>Restoring from the trash…</source>
+        <extracomment>The trash detail while a restore of its set waits to be stored.</extracomment>
+        <translation>Restoring from the trash…</translation>
+    </message>
+    <message id="trash.detail.deleting">
+        <source>Deleting permanently…</source>
+        <extracomment>The trash detail while a permanent delete of its set waits to be stored.</extracomment>
+        <translation>Deleting permanently…</translation>
+    </message>
+    <message id="trash.detail.emptying">
+        <source>Emptying the trash…</source>
+        <extracomment>The trash detail while an emptying of the trash that deletes its set waits to be stored.</extracomment>
+        <translation>Emptying the trash…</translation>
+    </message>
     <message id="trash.deleteFailed">
         <source>The set could not be deleted: %1</source>
         <translation>The set could not be deleted: %1</translation>

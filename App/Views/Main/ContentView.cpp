@@ -276,7 +276,8 @@ void ContentView::updateDetail()
         const bool sameCopy = m_trashDetail && m_trashDetail->viewModel().copyID() == copy->objectID();
         removeDetailViews(sameCopy ? m_trashDetail : nullptr);
         if (!m_trashDetail) {
-            m_trashDetail = new TrashDetailView(m_models.makeTrashDetail(copy->objectID()), m_images, m_detail);
+            TrashListViewModel *trash = m_trashList ? &m_trashList->viewModel() : nullptr;
+            m_trashDetail = new TrashDetailView(m_models.makeTrashDetail(copy->objectID(), trash), m_images, m_detail);
             m_detail->addWidget(m_trashDetail);
         }
         m_detail->setCurrentWidget(m_trashDetail);

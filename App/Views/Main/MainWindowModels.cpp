@@ -52,9 +52,10 @@ std::unique_ptr<TrashListViewModel> MainWindowModels::makeTrashList() const
     return std::make_unique<TrashListViewModel>(m_services.container, m_selection->ownedCopy(), *m_clock);
 }
 
-std::unique_ptr<TrashDetailViewModel> MainWindowModels::makeTrashDetail(const ObjectID &copy) const
+std::unique_ptr<TrashDetailViewModel> MainWindowModels::makeTrashDetail(
+    const ObjectID &copy, TrashListViewModel *trash) const
 {
-    return std::make_unique<TrashDetailViewModel>(m_services.container, copy, *m_clock);
+    return std::make_unique<TrashDetailViewModel>(m_services.container, copy, *m_clock, trash);
 }
 
 std::unique_ptr<InventorySpreadsheetViewModel> MainWindowModels::makeInventorySpreadsheet() const

@@ -90,7 +90,8 @@ public:
 
     // The trash list selects into the window's owned-copy selection.
     std::unique_ptr<TrashListViewModel> makeTrashList() const;
-    std::unique_ptr<TrashDetailViewModel> makeTrashDetail(const ObjectID &copy) const;
+    // `trash`: the window's trash list, which tells the outcomes that come back after the detail went.
+    std::unique_ptr<TrashDetailViewModel> makeTrashDetail(const ObjectID &copy, TrashListViewModel *trash) const;
     std::unique_ptr<InventorySpreadsheetViewModel> makeInventorySpreadsheet() const;
     std::unique_ptr<SetDetailViewModel> makeSetDetail(const ObjectID &copy) const;
     // The inventory tab of a copy's detail; the parts tab of a catalog set (an empty number for none).

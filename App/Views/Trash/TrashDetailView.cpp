@@ -1,6 +1,7 @@
 #include "TrashDetailView.h"
 
 #include "Views/Common/ConditionBadge.h"
+#include "Views/Common/FixedLinesLabel.h"
 #include "Views/Common/PlainLabel.h"
 #include "Views/Common/PriceLabel.h"
 #include "Views/Common/Symbols.h"
@@ -39,6 +40,7 @@ TrashDetailView::TrashDetailView(
     , m_facts(new QWidget(this))
     , m_restore(new QPushButton(this))
     , m_delete(new QPushButton(this))
+    , m_waiting(new FixedLinesLabel(1, this))
     , m_error(new PlainLabel(this))
 {
     setObjectName(QStringLiteral("trashDetail"));
@@ -84,6 +86,11 @@ TrashDetailView::TrashDetailView(
     m_delete->setFlat(true);
     ViewStyle::setButtonTextColor(m_delete, ViewStyle::red());
 
+    m_waiting->setObjectName(QStringLiteral("trashDetailWaiting"));
+    m_waiting->setFont(ViewStyle::caption());
+    m_waiting->setAlignment(Qt::AlignCenter);
+    ViewStyle::setTextColor(m_waiting, ViewStyle::secondaryText(palette()));
+
     m_error->setObjectName(QStringLiteral("trashDetailError"));
     m_error->setWordWrap(true);
     m_error->setAlignment(Qt::AlignCenter);
@@ -102,6 +109,7 @@ TrashDetailView::TrashDetailView(
     layout->addWidget(divider, 0, Qt::AlignHCenter);
     layout->addWidget(m_restore, 0, Qt::AlignHCenter);
     layout->addWidget(m_delete, 0, Qt::AlignHCenter);
+    layout->addWidget(m_waiting);
     layout->addWidget(m_error);
     layout->addStretch(1);
 
@@ -153,8 +161,12 @@ void TrashDetailView::updateContent()
     }
     m_facts->setVisible(m_badge || m_price);
 
-    m_restore->setEnabled(vm.isInTrash());
-    m_delete->setEnabled(vm.isInTrash());
+    // A change that waits is the copy's one change: the buttons take no other meanwhile and the line names it.
+    const std::optional<QString> waiting = vm.waitingChange();
+    m_restore->setEnabled(vm.canAct());
+    m_delete->setEnabled(vm.canAct());
+    m_waiting->setText(waiting.value_or(QString()));
+    m_waiting->setVisible(waiting.has_value());
     m_error->setText(vm.error());
     m_error->setVisible(!vm.error().isEmpty());
 }

@@ -8,6 +8,7 @@ class QPushButton;
 
 namespace Kestrova {
 
+class FixedLinesLabel;
 class HeroImageView;
 class ImageCacheService;
 class PlainLabel;
@@ -16,7 +17,8 @@ class TrashDetailViewModel;
 // The detail of one copy in the trash: its picture (only when its set has one), name, set number, when it
 // was trashed, its condition badge and price paid, then "Restore" and "Delete Permanently" (at once, without
 // asking). Redrawn whenever its view model says the copy changed; the buttons are off once the copy has
-// left the trash or is gone. A failed action's text shows under the buttons. Binds to its view model,
+// left the trash or is gone, and while a change of it waits for the store, which a line under them names
+// (its room kept while none waits). A failed action's text shows under the buttons. Binds to its view model,
 // which it owns. GUI thread only; the image cache must outlive the view.
 class TrashDetailView : public QWidget
 {
@@ -37,6 +39,7 @@ public:
     QWidget *priceLabel() const { return m_price; }
     QPushButton *restoreButton() const { return m_restore; }
     QPushButton *deleteButton() const { return m_delete; }
+    FixedLinesLabel *waitingLabel() const { return m_waiting; }
     PlainLabel *errorLabel() const { return m_error; }
 
 private:
@@ -53,6 +56,7 @@ private:
     QWidget *m_price = nullptr;
     QPushButton *m_restore;
     QPushButton *m_delete;
+    FixedLinesLabel *m_waiting;
     PlainLabel *m_error;
 };
 

@@ -201,7 +201,7 @@ TEST_F(PendingActionsNoticeTest, AnActionFailingAfterItsViewMovedOnIsShownInItsW
                     [](const BrickSet *stored) { return stored == nullptr; });
             },
             [&](MainWindow &window) {
-                std::unique_ptr<TrashDetailViewModel> detail = window.models().makeTrashDetail(*copyID);
+                std::unique_ptr<TrashDetailViewModel> detail = window.models().makeTrashDetail(*copyID, nullptr);
                 detail->deletePermanently();
             } },
         { "add to the collection",

@@ -1,5 +1,8 @@
 #include "Views/ViewTestSupport.h"
 
+#include "QtPrinters.h"
+#include "Store/PendingChanges.h"
+#include "ViewModels/Formatters.h"
 #include "ViewModels/ObjectSelection.h"
 #include "ViewModels/SidebarViewModel.h"
 #include "ViewModels/TrashDetailViewModel.h"
@@ -7,6 +10,7 @@
 #include "ViewModels/TrashListViewModel.h"
 #include "Views/Common/ConditionBadge.h"
 #include "Views/Common/EmptyStateView.h"
+#include "Views/Common/FixedLinesLabel.h"
 #include "Views/Common/PlainLabel.h"
 #include "Views/Detail/HeroImageView.h"
 #include "Views/Main/ContentView.h"
@@ -231,6 +235,111 @@ TEST_F(TrashViewTest, DeletingACopyAlreadyGoneSaysSo)
     }
     ASSERT_TRUE(waitUntil([&] { return view.selection().ownedCopy().isEmpty(); }));
     EXPECT_EQ(view.detailKind(), ContentView::DetailKind::trashPlaceholder);
+}
+
+// The trash on a store file that another program can lock: a change the lock holds up waits in the pending
+// changes and is tried again until stored.
+class TrashLockedStoreTest : public TrashViewTest
+{
+protected:
+    void SetUp() override
+    {
+        TrashViewTest::SetUp();
+        useStoreFile();
+    }
+
+    PendingChanges &changes() { return m_container->pendingChanges(); }
+
+    // Waits until the change just made failed under the lock and waits for its retry.
+    bool waitForHeldUp(int actions)
+    {
+        const bool held = waitUntil([&] { return changes().failedActions().size() == actions; });
+        drainEvents();
+        return held;
+    }
+
+    // The detail's buttons take no action and its line names the change that waits.
+    void expectWaiting(const QString &change)
+    {
+        TrashDetailView *detail = m_view->trashDetail();
+        ASSERT_TRUE(detail);
+        EXPECT_FALSE(detail->restoreButton()->isEnabled());
+        EXPECT_FALSE(detail->deleteButton()->isEnabled());
+        EXPECT_TRUE(detail->waitingLabel()->isVisible());
+        EXPECT_EQ(detail->waitingLabel()->text(), change);
+    }
+};
+
+// While an emptying of the trash waits for the store, the sets it deletes take no restore (which it would undo
+// in silence) nor delete; once stored, every one is gone and nothing else was asked for.
+TEST_F(TrashLockedStoreTest, AnEmptyingThatWaitsTakesNoRestoreOfItsSets)
+{
+    ContentView &view = openTrash();
+    HeldWriteLock lock(storeFilePath());
+    QTest::mouseClick(list().emptyButton(), Qt::LeftButton);
+    ASSERT_TRUE(list().confirmation());
+    QTest::mouseClick(list().confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitForHeldUp(1));
+    ASSERT_EQ(list().list()->model()->rowCount(), 3) << "nothing deleted yet";
+
+    clickRow(0);
+    ASSERT_TRUE(view.trashDetail());
+    EXPECT_EQ(view.trashDetail()->viewModel().copyID(), m_castle->objectID());
+    expectWaiting(qtTrId("trash.detail.emptying"));
+    view.trashDetail()->viewModel().restoreFromTrash();
+    view.trashDetail()->viewModel().deletePermanently();
+    drainEvents();
+    EXPECT_EQ(changes().pendingCount(), 1) << "only the emptying waits";
+
+    lock.release();
+    changes().storeAll();
+    ASSERT_TRUE(waitUntil([&] { return changes().pendingCount() == 0; }));
+    drainEvents();
+    EXPECT_EQ(list().list()->model()->rowCount(), 0);
+    EXPECT_EQ(storeCount(*m_container->newBackgroundContext(), BrickSet::fetchRequest()), 1);
+    EXPECT_TRUE(list().viewModel().error().isEmpty()) << qPrintable(list().viewModel().error());
+}
+
+// A restore that waits shows in the detail, whose buttons take no second action meanwhile; when the copy left the
+// trash before the restore was stored, the trash says so, also after the detail went.
+TEST_F(TrashLockedStoreTest, ARestoreThatWaitsShowsAndItsRefusalIsTold)
+{
+    ContentView &view = openTrash();
+    clickRow(0);
+    ASSERT_TRUE(view.trashDetail());
+    const ObjectID castle = m_castle->objectID();
+    const QString name = Formatters::copyDisplayName(m_castle);
+    HeldWriteLock lock(storeFilePath());
+    view.trashDetail()->restoreButton()->click();
+    ASSERT_TRUE(waitForHeldUp(1));
+    expectWaiting(qtTrId("trash.detail.restoring"));
+    view.trashDetail()->deleteButton()->click();
+    drainEvents();
+    EXPECT_EQ(changes().pendingCount(), 1) << "no delete behind the restore";
+
+    // Another detail of the copy shows the same waiting change.
+    clickRow(1);
+    clickRow(0);
+    expectWaiting(qtTrId("trash.detail.restoring"));
+
+    // The copy is deleted elsewhere while the restore waits, and the detail has gone.
+    clickRow(1);
+    ASSERT_NE(view.trashDetail()->viewModel().copyID(), castle);
+    // The window's event loop deletes the details it let go.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(waitUntil([&] { return changes().isSettled(); }));
+    lock.release();
+    auto other = m_container->newBackgroundContext();
+    other->deleteObject(other->existingObject<BrickSet>(castle));
+    ASSERT_TRUE(other->save().has_value());
+
+    changes().storeAll();
+    ASSERT_TRUE(waitUntil([&] { return changes().pendingCount() == 0; }));
+    drainEvents();
+    EXPECT_EQ(list().viewModel().error(),
+        qtTrId("trash.restoreDropped").arg(name, TrashListViewModel::noLongerInTrashText()));
+    EXPECT_TRUE(view.trashDetail()->restoreButton()->isEnabled()) << "the other copy takes actions";
+    EXPECT_FALSE(view.trashDetail()->waitingLabel()->isVisible());
 }
 
 } // namespace
