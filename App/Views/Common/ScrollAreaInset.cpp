@@ -78,22 +78,23 @@ ScrollAreaInset *ScrollAreaInset::find(const QAbstractScrollArea *area)
 
 void ScrollAreaInset::setHeight(const QObject *cover, int height)
 {
-    m_height = m_heights.set(cover, height);
-    if (m_height >= m_room)
-        setRoom(m_height);
+    const int highest = m_heights.set(cover, height);
+    if (highest >= m_room)
+        setRoom(highest);
     else
         giveUpUnusedRoom();
 }
 
 void ScrollAreaInset::giveUpUnusedRoom()
 {
-    if (m_room <= m_height)
+    const int height = m_heights.highest();
+    if (m_room <= height)
         return;
     // Content moves when the scroll position lies beyond the new end; from the start it cannot.
     const QScrollBar *bar = m_area->verticalScrollBar();
     const int toEnd = (bar->maximum() - bar->value()) * pixelsPerStep(m_area);
     const int shown = bar->value() <= bar->minimum() ? 0 : m_room - toEnd;
-    setRoom(std::max(m_height, shown));
+    setRoom(std::max(height, shown));
 }
 
 void ScrollAreaInset::setRoom(int room)

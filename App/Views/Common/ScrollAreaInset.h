@@ -57,7 +57,6 @@ private:
     QWidget *m_horizontalBar;
     QMargins m_ownMargins;
     CoverHeights m_heights;
-    int m_height = 0;
     int m_room = 0;
     QTimer m_marginCheck;
 };
