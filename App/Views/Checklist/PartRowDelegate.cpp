@@ -343,8 +343,10 @@ bool PartRowDelegate::editorEvent(
     const PartLine *line = m_model.line(index.row());
     if (hit == Hit::none || !line || mouse->button() != Qt::LeftButton)
         return QStyledItemDelegate::editorEvent(event, model, option, index);
-    // A press on a button is the button's: the row is not selected by it.
-    if (event->type() != QEvent::MouseButtonRelease)
+    // A press on a button is the button's: the row is not selected by it. A click counts when it is released,
+    // but the second click of a double click counts at its double-click event: the view hands the release that
+    // ends a double click to no delegate, and each click counts once however quickly they follow.
+    if (event->type() == QEvent::MouseButtonPress)
         return true;
     // A copy: the view model may rebuild the list (and with it the line) while it handles the click.
     const PartLine clicked = *line;

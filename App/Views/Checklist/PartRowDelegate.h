@@ -22,8 +22,9 @@ struct PartLine;
 // required, secondary, while the line's count is not known) and a plus button, and a green check mark
 // before them when the line is complete. The buttons are drawn, not widgets: a click is
 // hit-tested against the row's geometry and calls the view model's increment or decrement for the line,
-// so a list of thousands of lines holds no widget per row. Without one, each line ends in its quantity. The
-// count's column has room for four digits on each side, so the buttons keep their place as counts grow.
+// so a list of thousands of lines holds no widget per row; every click counts once, also each of a double
+// click. Without one, each line ends in its quantity. The count's column has room for four digits on each
+// side, so the buttons keep their place as counts grow.
 // The current row shows the keyboard focus (an accent ring) while the list has it. Hovering a button shows
 // its name. While the copy is gone (deleted meanwhile) or its counts cannot be read, both buttons are
 // disabled.

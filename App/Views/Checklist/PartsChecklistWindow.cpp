@@ -184,7 +184,10 @@ PartsChecklistWindow::PartsChecklistWindow(
 
 PartsChecklistWindow::~PartsChecklistWindow()
 {
-    // The list and its delegate go before the view model and the pictures they read.
+    // The list and its delegate go before the view model and the pictures they read; the pointer leaving the
+    // list as it goes lists nothing again.
+    if (m_list)
+        m_list->removeEventFilter(this);
     delete m_list;
     m_list = nullptr;
 }
@@ -538,6 +541,8 @@ void PartsChecklistWindow::stepCurrentLine(bool up)
 
 bool PartsChecklistWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_list && event->type() == QEvent::Leave)
+        showHeldOrder();
     if (watched == m_list && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         const bool plain = !(key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
@@ -568,8 +573,7 @@ void PartsChecklistWindow::updateCountState()
     updateHeader();
     updateRowActions();
     // Counts read at last (or again) can change which lines the status filter lists and how they sort.
-    if (countsOrderTheList())
-        rebuildList();
+    relistForCounts();
     m_list->viewport()->update();
 }
 
@@ -578,6 +582,13 @@ bool PartsChecklistWindow::countsOrderTheList() const
     const PartsChecklistViewModel &vm = *m_viewModel;
     return vm.filterMode() != PartsChecklistViewModel::FilterMode::all
         || vm.sortBy() == PartsChecklistViewModel::SortMode::completion;
+}
+
+void PartsChecklistWindow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        showHeldOrder();
 }
 
 void PartsChecklistWindow::showEvent(QShowEvent *event)
@@ -708,6 +719,7 @@ void PartsChecklistWindow::updateSaveError()
 
 void PartsChecklistWindow::rebuildList()
 {
+    m_relistHeld = false;
     const PartsChecklistViewModel &vm = *m_viewModel;
     const QString key = vm.listKey();
     const bool fromTop = key != m_listKey;
@@ -741,13 +753,30 @@ void PartsChecklistWindow::rebuildList()
 
 void PartsChecklistWindow::countsChanged(const QStringList &keys)
 {
-    // Counts change which lines are shown, and in which order, only through the status filter and the
-    // completion sort; otherwise only the rows of the changed lines are drawn again.
-    if (!countsOrderTheList()) {
+    // Unless the list is rebuilt, only the rows of the changed lines are drawn again.
+    if (!relistForCounts())
         m_model->linesChanged(keys);
-        return;
+}
+
+bool PartsChecklistWindow::relistForCounts()
+{
+    // Counts change which lines are shown, and in which order, only through the status filter and the
+    // completion sort.
+    if (!countsOrderTheList())
+        return false;
+    // The next click at the pointer goes to the row it is on: that row keeps its line until the pointer leaves.
+    if (m_list->underMouse()) {
+        m_relistHeld = true;
+        return false;
     }
     rebuildList();
+    return true;
+}
+
+void PartsChecklistWindow::showHeldOrder()
+{
+    if (m_relistHeld)
+        rebuildList();
 }
 
 } // namespace Kestrova

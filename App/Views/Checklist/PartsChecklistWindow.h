@@ -39,7 +39,11 @@ struct PartLine;
 // window draws again from it. A change of the search text, the status filter or a colour or category
 // selection (the list key) rebuilds the list from the top; a change of the grouping or sort order rebuilds
 // it where it was scrolled to; a count change repaints the rows of that line only, unless the status
-// filter or the completion sort make it change which lines are shown. The focused line's count steps with
+// filter or the completion sort make it change which lines are shown, or in which order. Such a change waits
+// while the pointer is over the list, so that no row moves under it between two clicks: the rows stay where
+// they are, each showing its line's count and stepping its own line, and the list shows the lines the counts
+// order once the pointer leaves it, the window is deactivated, or the search, a filter, the grouping or the
+// sort order changes. The focused line's count steps with
 // the keys + and - (Space for +). A copy deleted meanwhile is said to be gone, and counts that cannot be read
 // are said to be so; in both cases the rows' buttons and the actions menu are disabled. These notices and the
 // text of a failed save show in a strip below the list whose room is kept (noticeLines lines, which the
@@ -91,6 +95,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -109,6 +114,10 @@ private:
     void updateSaveError();
     void rebuildList();
     void countsChanged(const QStringList &keys);
+    // Lists the lines as the counts order them, or, while the pointer is over the list, keeps the rows shown
+    // until it leaves (showHeldOrder()); false when the list was not rebuilt.
+    bool relistForCounts();
+    void showHeldOrder();
     void updateRowActions();
     void updateCountState();
     // Whether the counts decide which lines are listed, or their order (the status filter, the completion sort).
@@ -150,6 +159,8 @@ private:
     PartListModel *m_model = nullptr;
     PartRowDelegate *m_delegate = nullptr;
     bool m_loadStarted = false;
+    // The rows shown were held under the pointer while the counts changed which lines are listed, or their order.
+    bool m_relistHeld = false;
 };
 
 } // namespace Kestrova

@@ -25,6 +25,7 @@
 
 #include <QAccessible>
 #include <QComboBox>
+#include <QCursor>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -33,6 +34,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <QWindow>
 
 #include <functional>
 #include <optional>
@@ -82,18 +84,26 @@ protected:
         images.catalogHost = QStringLiteral("127.0.0.1:9");
         images.brickLinkImageHost = QStringLiteral("127.0.0.1:9");
         m_images = std::make_unique<ImageCacheService>(images);
+        parkPointer();
     }
 
     void TearDown() override
     {
         m_windows.clear();
-        drainEvents();
+        parkPointer();
         m_images->shutdown();
         m_catalog.reset();
         clearAllSettings();
     }
 
     Context &context() { return m_container->viewContext(); }
+
+    // The pointer where no window is: a window opens without it over its list (which would hold its rows).
+    static void parkPointer()
+    {
+        QCursor::setPos(QPoint(-1000, -1000));
+        drainEvents();
+    }
 
     PartsChecklistWindow *open(const QString &setNumber, QSize size = PartsChecklistWindow::defaultSize)
     {
@@ -125,8 +135,9 @@ protected:
         return -1;
     }
 
-    // Clicks the plus or minus button drawn in the row of a line.
-    static void clickButton(PartsChecklistWindow *window, const QString &key, PartRowDelegate::Hit which)
+    // The centre of the plus or minus button drawn in the row of a line, in the list's viewport, the row
+    // scrolled into view.
+    static void findButton(PartsChecklistWindow *window, const QString &key, PartRowDelegate::Hit which, QPoint *center)
     {
         QListView *list = window->listView();
         const QModelIndex index = window->listModel()->index(rowOf(window, key));
@@ -136,7 +147,47 @@ protected:
         const auto geometry = window->rowDelegate()->geometry(rect, index, list->font());
         const QRect button = which == PartRowDelegate::Hit::plus ? geometry.plus : geometry.minus;
         ASSERT_EQ(window->rowDelegate()->hitTest(rect, index, list->font(), button.center()), which);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, button.center());
+        *center = button.center();
+    }
+
+    // Clicks the plus or minus button drawn in the row of a line.
+    static void clickButton(PartsChecklistWindow *window, const QString &key, PartRowDelegate::Hit which)
+    {
+        QPoint center;
+        ASSERT_NO_FATAL_FAILURE(findButton(window, key, which, &center));
+        QTest::mouseClick(window->listView()->viewport(), Qt::LeftButton, {}, center);
+    }
+
+    // The line of the row at a point of the list's viewport; null on a header or below the rows.
+    static const PartLine *lineAt(PartsChecklistWindow *window, QPoint point)
+    {
+        return window->listModel()->line(window->listView()->indexAt(point).row());
+    }
+
+    // The keys of the lines listed, in row order.
+    static QStringList listedKeys(PartsChecklistWindow *window)
+    {
+        QStringList keys;
+        for (const PartLine *line : window->listModel()->lines())
+            keys.append(line->id);
+        return keys;
+    }
+
+    // The owned count of every line that has one, by line key.
+    static QMap<QString, int> countedLines(PartsChecklistWindow *window)
+    {
+        QMap<QString, int> counts;
+        for (const PartLine &line : window->viewModel()->items())
+            if (const int owned = window->viewModel()->ownedCount(line))
+                counts.insert(line.id, owned);
+        return counts;
+    }
+
+    // Waits until the counts handed on are stored and the checklists have read them back.
+    void waitForStoredCounts()
+    {
+        ASSERT_TRUE(waitUntil([&] { return m_container->pendingChanges().isSettled(); }));
+        drainEvents();
     }
 
     int storedCount(int owned = -1)
@@ -581,6 +632,163 @@ TEST_F(PartsChecklistWindowTest, ButtonsKeepTheirPlaceAsCountsGrow)
     saveScreenshot(window, QStringLiteral("parts-checklist-four-digit-count"));
 }
 
+// Clicks at one place go to the row there for as long as the pointer stays on the list, also when a count
+// takes the line out of the status filter's list or moves it in the completion order: the row keeps its line,
+// shows its count and steps it, and a + on the line once complete counts nothing. The rows are repainted, not
+// rebuilt.
+TEST_F(PartsChecklistWindowTest, ClicksAtOnePlaceStayOnTheirLine)
+{
+    using FilterMode = PartsChecklistViewModel::FilterMode;
+    using SortMode = PartsChecklistViewModel::SortMode;
+    struct Case
+    {
+        const char *name;
+        FilterMode filter;
+        SortMode sort;
+    };
+    const Case cases[] = {
+        { "missing lines", FilterMode::incomplete, SortMode::name },
+        { "sorted by completion", FilterMode::all, SortMode::completion },
+    };
+    // 2 red bricks; the red plate follows them in the Red section.
+    const QString bricks = QStringLiteral("3001-4");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_windows.clear();
+        PartsChecklistWindow *window = open(QStringLiteral("1000-1"));
+        window->viewModel()->setFilterMode(c.filter);
+        window->viewModel()->setSortBy(c.sort);
+        drainEvents();
+        QListView *list = window->listView();
+        QPoint plus;
+        ASSERT_NO_FATAL_FAILURE(findButton(window, bricks, PartRowDelegate::Hit::plus, &plus));
+        QTest::mouseMove(list->viewport(), plus);
+        ASSERT_TRUE(list->underMouse());
+        QSignalSpy resets(window->listModel(), &QAbstractItemModel::modelReset);
+        // The store holds the counts of the copies of the cases before.
+        const int stored = storedCount();
+        const int storedComplete = storedCount(2);
+
+        for (int click = 1; click <= 3; ++click) {
+            SCOPED_TRACE(click);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, plus);
+            // The next click comes once the count is stored, as a collector's does.
+            ASSERT_NO_FATAL_FAILURE(waitForStoredCounts());
+            const PartLine *held = lineAt(window, plus);
+            ASSERT_TRUE(held);
+            EXPECT_EQ(held->id, bricks);
+            EXPECT_EQ(window->rowDelegate()->countText(*held), QStringLiteral("%1 of 2").arg(std::min(click, 2)));
+        }
+        EXPECT_EQ(countedLines(window), (QMap<QString, int> { { bricks, 2 } }));
+        EXPECT_EQ(storedCount(), stored + 1);
+        EXPECT_EQ(storedCount(2), storedComplete + 1);
+        EXPECT_FALSE(window->rowDelegate()->canIncrement(*lineAt(window, plus)));
+        EXPECT_EQ(window->partsText(), QStringLiteral("2 of 7 parts")) << "the header follows at once";
+        EXPECT_EQ(resets.count(), 0);
+    }
+}
+
+// The rows held under the pointer are listed as the counts order them once the pointer leaves the list, the
+// window is deactivated, or the collector changes the search, the status filter, the grouping or the sort order
+// (from the keyboard, the pointer resting on the list).
+TEST_F(PartsChecklistWindowTest, HeldRowsAreListedAgainOnceThePointerLetsThem)
+{
+    const auto keyOn = [](const char *name, Qt::Key key) {
+        return [name, key](PartsChecklistWindow *window) {
+            auto *control = window->findChild<QWidget *>(QString::fromLatin1(name));
+            control->setFocus();
+            QTest::keyClick(control, key);
+        };
+    };
+    QWidget other;
+    struct Case
+    {
+        const char *name;
+        std::function<void(PartsChecklistWindow *)> act;
+    };
+    const Case cases[] = {
+        { "the pointer leaves the list",
+            [](PartsChecklistWindow *window) {
+                QTest::mouseMove(window->findChild<QLineEdit *>(QStringLiteral("checklistSearch")));
+            } },
+        { "the window is deactivated",
+            [&](PartsChecklistWindow *window) {
+                other.show();
+                other.activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+                ASSERT_FALSE(window->isActiveWindow());
+            } },
+        { "a search",
+            [](PartsChecklistWindow *window) {
+                QTest::keyClicks(
+                    window->findChild<QLineEdit *>(QStringLiteral("checklistSearch")), QStringLiteral("b"));
+            } },
+        { "the status filter", keyOn("statusComplete", Qt::Key_Space) },
+        { "the grouping", keyOn("groupPicker", Qt::Key_Down) },
+        { "the sort order", keyOn("sortPicker", Qt::Key_Down) },
+    };
+    // 2 red bricks, followed by the red plate.
+    const QString bricks = QStringLiteral("3001-4");
+    const auto shouldList = [](PartsChecklistWindow *window) {
+        QSet<QString> keys;
+        for (const PartLine *line : window->viewModel()->filteredItems())
+            keys.insert(line->id);
+        return keys;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_windows.clear();
+        other.hide();
+        PartsChecklistWindow *window = open(QStringLiteral("1000-1"));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        window->viewModel()->setFilterMode(PartsChecklistViewModel::FilterMode::incomplete);
+        drainEvents();
+        QListView *list = window->listView();
+        QPoint plus;
+        ASSERT_NO_FATAL_FAILURE(findButton(window, bricks, PartRowDelegate::Hit::plus, &plus));
+        QTest::mouseMove(list->viewport(), plus);
+        for (int click = 0; click < 2; ++click) {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, plus);
+            ASSERT_NO_FATAL_FAILURE(waitForStoredCounts());
+        }
+        ASSERT_FALSE(shouldList(window).contains(bricks));
+        ASSERT_TRUE(listedKeys(window).contains(bricks)) << "held while the pointer is on the list";
+
+        c.act(window);
+        drainEvents();
+        const QStringList listed = listedKeys(window);
+        EXPECT_EQ(QSet<QString>(listed.begin(), listed.end()), shouldList(window)) << qPrintable(listed.join(u' '));
+    }
+}
+
+// Quick clicks on + or − count once each, also the ones the platform makes a double click of.
+TEST_F(PartsChecklistWindowTest, EveryQuickClickCountsOnce)
+{
+    PartsChecklistWindow *window = open(QStringLiteral("1000-1"));
+    QListView *list = window->listView();
+    QWindow *handle = window->windowHandle();
+    QSignalSpy doubleClicks(list, &QAbstractItemView::doubleClicked);
+    const QString bricks = QStringLiteral("3001-1"); // 8 blue bricks
+    // Two clicks in quick succession at a button: press, release, double click, release.
+    const auto doubleClick = [&](PartRowDelegate::Hit which) {
+        QPoint at;
+        ASSERT_NO_FATAL_FAILURE(findButton(window, bricks, which, &at));
+        QTest::mouseMove(list->viewport(), at);
+        QTest::mouseDClick(handle, Qt::LeftButton, {}, handle->mapFromGlobal(list->viewport()->mapToGlobal(at)));
+    };
+    const PartLine &line = *window->listModel()->line(rowOf(window, bricks));
+
+    ASSERT_NO_FATAL_FAILURE(doubleClick(PartRowDelegate::Hit::plus));
+    ASSERT_NO_FATAL_FAILURE(doubleClick(PartRowDelegate::Hit::plus));
+    ASSERT_EQ(doubleClicks.count(), 2) << "the platform made double clicks of them";
+    EXPECT_EQ(window->viewModel()->ownedCount(line), 4);
+    ASSERT_NO_FATAL_FAILURE(doubleClick(PartRowDelegate::Hit::minus));
+    EXPECT_EQ(window->viewModel()->ownedCount(line), 2);
+    ASSERT_NO_FATAL_FAILURE(waitForStoredCounts());
+    EXPECT_EQ(storedCount(2), 1);
+    EXPECT_EQ(storedCount(), 1);
+}
+
 // The copy is deleted while its checklist is open (the trash emptied): the window says so, its rows are
 // disabled, and a + stores nothing.
 TEST_F(PartsChecklistWindowTest, ACopyDeletedMeanwhileCountsNothing)
@@ -762,12 +970,7 @@ TEST_F(UnreadableChecklistWindowTest, TheStatusFilterFollowsTheCountsOnceRead)
     ASSERT_FALSE(vm->hasCounts());
     vm->setFilterMode(PartsChecklistViewModel::FilterMode::incomplete);
     drainEvents();
-    const auto listed = [&] {
-        QStringList ids;
-        for (const PartLine *line : window->listModel()->lines())
-            ids.append(line->id);
-        return ids;
-    };
+    const auto listed = [&] { return listedKeys(window); };
     EXPECT_TRUE(listed().contains(plate));
 
     execOnStoreFile(storePath(), R"(ALTER TABLE "PartInventoryEntry_away" RENAME TO "PartInventoryEntry")");
