@@ -126,8 +126,19 @@ TEST_F(MergeTest, BatchDeleteReportsIDsAndOtherContextsDropThoseObjects)
     EXPECT_TRUE(deleted.contains(entryID)) << "cascaded rows are reported too";
     EXPECT_EQ(deleted.size(), 2);
 
-    ASSERT_TRUE(waitUntil([&] { return goneCopy->isDeleted(); }));
-    EXPECT_TRUE(entry->isDeleted());
+    // The view context announces the merged deletions; the deleted objects are readable while that is
+    // announced and freed once the event loop has come round, so they are looked at in the announcement.
+    bool announced = false;
+    QObject listener;
+    QObject::connect(&view(), &Context::objectsDidChange, &listener, [&](const ObjectChanges &changes) {
+        if (!changes.deleted.contains(goneCopyID))
+            return;
+        announced = true;
+        EXPECT_TRUE(changes.deleted.contains(entryID));
+        EXPECT_TRUE(goneCopy->isDeleted());
+        EXPECT_TRUE(entry->isDeleted());
+    });
+    ASSERT_TRUE(waitUntil([&] { return announced; }));
     EXPECT_FALSE(keptCopy->isDeleted());
     EXPECT_EQ(view().existingObject(goneCopyID), nullptr);
     EXPECT_TRUE(gone->brickSets().isEmpty());
