@@ -23,6 +23,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace Kestrova {
 
 using namespace KestrovaCore;
@@ -280,8 +282,10 @@ void InventoryEditor::bind()
         connect(box, &QComboBox::currentIndexChanged, this, [this, box, setter](int index) {
             if (index < 0 || box->itemData(index, extraRowRole).toBool())
                 return; // what the form holds already
+            // std::invoke rather than .*: GCC 12's vptr check miscomputes `this` for a member call made
+            // through a pointer to member inside a lambda.
             if (const auto value = vocabularyValue<E>(box->currentData().toString()))
-                (m_viewModel.*setter)(*value);
+                std::invoke(setter, m_viewModel, *value);
         });
     };
     onCase(m_acquisitionType, &InventoryEditorViewModel::setAcquisitionType);
@@ -296,7 +300,7 @@ void InventoryEditor::bind()
     auto onCurrency = [this](QComboBox *box, void (InventoryEditorViewModel::*setter)(const QString &)) {
         connect(box, &QComboBox::currentIndexChanged, this, [this, box, setter](int index) {
             if (index >= 0)
-                (m_viewModel.*setter)(box->currentText());
+                std::invoke(setter, m_viewModel, box->currentText());
         });
     };
     onCurrency(m_priceCurrency, &InventoryEditorViewModel::setPriceCurrency);
