@@ -90,10 +90,13 @@ void ScrollAreaInset::giveUpUnusedRoom()
     const int height = m_heights.highest();
     if (m_room <= height)
         return;
-    // Content moves when the scroll position lies beyond the new end; from the start it cannot.
+    // Content moves when the scroll position lies beyond the new end; from the start it cannot. A bar tells of
+    // a new range before it brings its position within it (the content got shorter): a position beyond the
+    // end is at the end, where the area shows all its room and no more.
     const QScrollBar *bar = m_area->verticalScrollBar();
-    const int toEnd = (bar->maximum() - bar->value()) * pixelsPerStep(m_area);
-    const int shown = bar->value() <= bar->minimum() ? 0 : m_room - toEnd;
+    const int position = std::min(bar->value(), bar->maximum());
+    const int toEnd = (bar->maximum() - position) * pixelsPerStep(m_area);
+    const int shown = position <= bar->minimum() ? 0 : m_room - toEnd;
     setRoom(std::max(height, shown));
 }
 
