@@ -43,6 +43,7 @@ int pixelsPerStep(const QAbstractScrollArea *area)
 ScrollAreaInset::ScrollAreaInset(QAbstractScrollArea *area)
     : QObject(area)
     , m_area(area)
+    , m_viewport(area->viewport())
     , m_barEnd(new QWidget)
     , m_horizontalBar(area->horizontalScrollBar()->parentWidget())
 {
@@ -56,7 +57,7 @@ ScrollAreaInset::ScrollAreaInset(QAbstractScrollArea *area)
     m_marginCheck.setSingleShot(true);
     m_marginCheck.setInterval(0);
     connect(&m_marginCheck, &QTimer::timeout, this, &ScrollAreaInset::keepRoomUnderOwnMargins);
-    area->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
     if (m_horizontalBar != area)
         m_horizontalBar->installEventFilter(this);
     const QScrollBar *vertical = area->verticalScrollBar();
@@ -78,6 +79,8 @@ ScrollAreaInset *ScrollAreaInset::find(const QAbstractScrollArea *area)
 
 void ScrollAreaInset::setHeight(const QObject *cover, int height)
 {
+    if (!m_area)
+        return;
     const int highest = m_heights.set(cover, height);
     if (highest >= m_room)
         setRoom(highest);
@@ -88,12 +91,15 @@ void ScrollAreaInset::setHeight(const QObject *cover, int height)
 void ScrollAreaInset::giveUpUnusedRoom()
 {
     const int height = m_heights.highest();
-    if (m_room <= height)
+    if (!m_area || m_room <= height)
         return;
-    // Content moves when the scroll position lies beyond the new end; from the start it cannot.
+    // Content moves when the scroll position lies beyond the new end; from the start it cannot. A bar tells of
+    // a new range before it brings its position within it (the content got shorter): a position beyond the
+    // end is at the end, where the area shows all its room and no more.
     const QScrollBar *bar = m_area->verticalScrollBar();
-    const int toEnd = (bar->maximum() - bar->value()) * pixelsPerStep(m_area);
-    const int shown = bar->value() <= bar->minimum() ? 0 : m_room - toEnd;
+    const int position = std::min(bar->value(), bar->maximum());
+    const int toEnd = (bar->maximum() - position) * pixelsPerStep(m_area);
+    const int shown = position <= bar->minimum() ? 0 : m_room - toEnd;
     setRoom(std::max(height, shown));
 }
 
@@ -113,6 +119,8 @@ void ScrollAreaInset::setRoom(int room)
 
 void ScrollAreaInset::keepRoomUnderOwnMargins()
 {
+    if (!m_area)
+        return;
     const QMargins current = ViewportMargins::of(m_area);
     if (m_room == 0 || current == m_ownMargins + QMargins(0, 0, 0, m_room))
         return;
@@ -139,7 +147,14 @@ void ScrollAreaInset::liftHorizontalBar()
 bool ScrollAreaInset::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (watched == m_area->viewport() && (type == QEvent::Resize || type == QEvent::Show) && m_room > 0) {
+    if (!m_area)
+        return QObject::eventFilter(watched, event);
+    if (type == QEvent::Destroy) {
+        // The area destroys the widgets watched only as it is destroyed itself (no view here replaces its
+        // viewport), once it is no scroll area any more.
+        m_area = nullptr;
+        m_marginCheck.stop();
+    } else if (watched == m_viewport && (type == QEvent::Resize || type == QEvent::Show) && m_room > 0) {
         keepRoomUnderOwnMargins();
         m_marginCheck.start();
     } else if (watched == m_horizontalBar && (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show)) {

@@ -22,7 +22,8 @@ namespace Kestrova {
 //
 // Margins the area sets itself (a table's or a tree's headers, a grid's own margins) stay under the room.
 //
-// One per area, made by of() and owned by the area. GUI thread only.
+// One per area, made by of() and owned by the area. The area destroys its viewport and scroll bars after its
+// own destructor has run: from the first of them that goes, the inset does nothing. GUI thread only.
 class ScrollAreaInset : public QObject
 {
     Q_OBJECT
@@ -52,7 +53,11 @@ private:
     void keepRoomUnderOwnMargins();
     void liftHorizontalBar();
 
+    // Null once the area is being destroyed: nothing of it is asked or changed from then on.
     QAbstractScrollArea *m_area;
+    // The widgets the inset watches are known by address: they send events while the area destroys them, when
+    // it is no scroll area to ask for them any more.
+    QWidget *m_viewport;
     QWidget *m_barEnd;
     QWidget *m_horizontalBar;
     QMargins m_ownMargins;

@@ -9,7 +9,8 @@
 // pending-actions-seven.png in the build folder's screenshots).
 //
 // Every view the bar lies over scrolls its last row and its scroll bars fully above the bar while it shows, and
-// nothing above the bar moves for it (picture: pending-actions-grid-end.png, the grid scrolled to its end).
+// nothing above the bar moves for it (picture: pending-actions-grid-end.png, the grid scrolled to its end). A
+// search typed after the bar went, while a view still gave the room it was scrolled into, shows what it finds.
 //
 // Every control pinned below a view the bar lies over (the trash's "Empty Trash", the inventory spreadsheet's
 // footer, the sidebar counts' "Try Again") lies above the bar while it shows, and moves with it only while the
@@ -48,6 +49,7 @@
 #include "QtPrinters.h"
 
 #include <QCursor>
+#include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QPointer>
@@ -498,6 +500,95 @@ TEST_F(PendingActionsNoticeTest, EveryViewUnderTheBarScrollsItsLastRowAboveIt)
     ASSERT_TRUE(ScrollAreaInset::find(grid));
     EXPECT_EQ(ScrollAreaInset::find(grid)->room(), 0);
     EXPECT_EQ(contentPlace(grid, central), places[0]);
+}
+
+// The rows an item view shows whole where it is scrolled now.
+QList<int> rowsShownWhole(const QAbstractItemView *view)
+{
+    QList<int> rows;
+    const QAbstractItemModel *model = view->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (view->viewport()->rect().contains(view->visualRect(model->index(row, 0))))
+            rows.append(row);
+    return rows;
+}
+
+// The owned grid and table, each scrolled to its end under the bar, which lists a removal from the wishlist, in
+// a window so small that they scroll; the bar goes while the view is at its end, and a search is typed: the view
+// shows what the search finds where it is. Cleared, the search shows every set again where the view is, and the
+// first and last sets whole as the view is scrolled to its start and its end.
+TEST_F(PendingActionsNoticeTest, ASearchTypedAfterTheBarWentShowsWhatItFinds)
+{
+    savedCopies(30);
+    const QString wishes[] = { QStringLiteral("6080-1"), QStringLiteral("60215-1") };
+    for (const QString &wish : wishes)
+        savedWish(wish);
+    movePointer(QPoint(-1000, -1000));
+    MainWindow *window = makeWindow();
+    window->resize(window->minimumSize());
+    ContentView &view = *window->contentView();
+    SetListView &list = *view.setListView();
+    PendingActionsNotice *notice = window->pendingActionsNotice();
+    QLineEdit *search = list.searchField();
+    const struct
+    {
+        const char *name;
+        SetListView::Page page;
+        std::function<QAbstractItemView *()> show;
+    } views[] = {
+        { "the owned grid", SetListView::Page::collectionGrid,
+            [&]() -> QAbstractItemView * {
+                list.gridButton()->click();
+                return list.ownedGrid();
+            } },
+        { "the owned table", SetListView::Page::collectionTable,
+            [&]() -> QAbstractItemView * {
+                list.listButton()->click();
+                return list.ownedTable();
+            } },
+    };
+
+    for (int i = 0; i < int(std::size(views)); ++i) {
+        SCOPED_TRACE(views[i].name);
+        QAbstractItemView *area = views[i].show();
+        drainEvents();
+        HeldWriteLock lock(storeFilePath());
+        view.wishlistModel().removeFromWishlist(wishes[i]);
+        ASSERT_TRUE(waitUntil([&] { return notice->isVisible() && !notice->isWaitingForPointer(); }));
+        drainEvents();
+        QScrollBar *vertical = area->verticalScrollBar();
+        vertical->setValue(vertical->maximum());
+        drainEvents();
+        lock.release();
+        notice->retryButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return !notice->isVisible(); }));
+        drainEvents();
+        ASSERT_TRUE(ScrollAreaInset::find(area));
+        ASSERT_GT(ScrollAreaInset::find(area)->room(), 0) << "the view at its end keeps the room it shows";
+
+        QTest::mouseMove(search);
+        QTest::mouseClick(search, Qt::LeftButton);
+        QTest::keyClicks(search, QStringLiteral("Set 7"));
+        drainEvents();
+        EXPECT_EQ(list.page(), views[i].page) << "not an empty state";
+        // "Set 7", "Set 17" and "Set 27".
+        ASSERT_EQ(area->model()->rowCount(), 3);
+        EXPECT_FALSE(rowsShownWhole(area).isEmpty()) << "the search's sets";
+
+        QTest::keyClick(search, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(search, Qt::Key_Backspace);
+        ASSERT_TRUE(search->text().isEmpty());
+        drainEvents();
+        EXPECT_EQ(list.page(), views[i].page);
+        ASSERT_EQ(area->model()->rowCount(), 30);
+        EXPECT_FALSE(rowsShownWhole(area).isEmpty()) << "every set";
+        vertical->setValue(vertical->minimum());
+        drainEvents();
+        EXPECT_TRUE(rowsShownWhole(area).contains(0)) << "at the start";
+        vertical->setValue(vertical->maximum());
+        drainEvents();
+        EXPECT_TRUE(rowsShownWhole(area).contains(29)) << "at the end";
+    }
 }
 
 // The controls pinned below the views the bar lies over, each in its view as it comes into the window: the
