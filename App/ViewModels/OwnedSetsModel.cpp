@@ -541,6 +541,21 @@ int OwnedSetsModel::rowOf(const ObjectID &id) const
     return -1;
 }
 
+int OwnedSetsModel::rowOfSet(const ObjectID &id) const
+{
+    if (const int row = rowOf(id); row >= 0)
+        return row;
+    const BrickSet *copy = m_context.existingObject<BrickSet>(id);
+    const CatalogSet *set = copy && !copy->isDeleted() ? copy->catalogSet() : nullptr;
+    if (!set)
+        return -1; // a copy without a set is listed only by its own row
+    const QString number = set->setNumber();
+    for (int row = 0; row < m_rows.size(); ++row)
+        if (m_rows[row]->set && textOf((*m_rows[row]->set)[setNumberValue]) == number)
+            return row;
+    return -1;
+}
+
 int OwnedSetsModel::fetchedCount() const
 {
     const auto selected = m_context.count(m_request);

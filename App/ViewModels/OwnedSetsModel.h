@@ -53,6 +53,10 @@ public:
     BrickSet *brickSetAt(int row) const;
     // The row of a copy, or -1 (a copy that does not represent its set has no row).
     int rowOf(const ObjectID &id) const;
+    // The row that shows a copy's set: the copy's own row, else the row of the set number the copy belongs to
+    // (another copy represents it; this one may have left the list, as a copy moved to the trash does); -1
+    // when the set is not listed or the copy no longer exists.
+    int rowOfSet(const ObjectID &id) const;
     // How many copies the list's request selects, before de-duplication (a count in the store).
     int fetchedCount() const;
 

@@ -137,12 +137,12 @@ void SetListView::makeGrids()
     m_ownedGrid = new SetGridView(&ViewTexts::ownedPieceCount, m_images, m_stack);
     m_ownedGrid->setObjectName(QStringLiteral("ownedGrid"));
     m_ownedGrid->setModel(m_ownedModel);
+    // The tile of the selected copy's set, also while another copy of the set represents it.
     m_ownedGrid->setSelectionTest([this](const QModelIndex &index) {
         const auto &selected = m_selection.ownedCopy().objectID();
-        return selected && objectIDAt(index) == *selected;
+        return selected && (objectIDAt(index) == *selected || index.row() == m_ownedModel->rowOfSet(*selected));
     });
-    connect(m_ownedGrid, &SetGridView::tileClicked, this,
-        [this](const QModelIndex &index) { m_selection.ownedCopy().setObjectID(objectIDAt(index)); });
+    connect(m_ownedGrid, &SetGridView::tileClicked, this, &SetListView::selectOwnedEntry);
     m_ownedGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_ownedGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         if (QMenu *menu = ownedContextMenu(m_ownedGrid->indexAt(at)))
@@ -174,24 +174,27 @@ void SetListView::makeTables()
             menu->popup(m_ownedTable->viewport()->mapToGlobal(at));
     });
     // Rows that leave the list (a search, a copy moved to the trash) take their highlight with them, and the
-    // table does not move the highlight to a neighbour: the highlight is the table's own pick, put back on
-    // its copy's row after the removal (none when that row left). A selected copy whose row left is no
-    // longer selected, so that the detail never shows a copy the list does not. The guard is connected
-    // before the table sees the removal, the highlight's repair after.
+    // table does not move the highlight to a neighbour: the highlight is the table's own pick, put back on the
+    // row of its copy's set after the removal (none when the set left). A row also leaves when another copy of
+    // its set comes to represent it (an edit of the sorted column, a copy added): the set stays listed, and so do
+    // the highlight and the window's selection, whose detail the collector may be editing. Both are settled
+    // again at the end of the change, when the rows that take the place of the removed ones are in: a selected
+    // copy whose set left is no longer selected, so that the detail never shows a set the list does not. The
+    // guard is connected before the table sees a removal, the repairs after.
     connect(m_ownedModel, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] {
         m_removingRows = true;
+        if (m_rowsLeft)
+            return; // a later run of the same change: the highlight was taken before the first
+        m_rowsLeft = true;
         const QModelIndexList rows = m_ownedTable->selectionModel()->selectedRows();
         m_highlightBeforeRemoval = rows.isEmpty() ? std::nullopt : std::optional(objectIDAt(rows.first()));
     });
     m_ownedTable->setModel(m_ownedModel);
     connect(m_ownedModel, &QAbstractItemModel::rowsRemoved, this, [this] {
         m_removingRows = false;
-        selectOwnedRow(m_highlightBeforeRemoval ? m_ownedModel->rowOf(*m_highlightBeforeRemoval) : -1);
-        // Only while this list is what the window shows: other content (the trash) selects copies of its own.
-        const auto &selected = m_selection.ownedCopy().objectID();
-        if (!isHidden() && !m_viewModel.isCatalogMode() && selected && m_ownedModel->rowOf(*selected) < 0)
-            m_selection.ownedCopy().clear();
+        selectOwnedRow(m_highlightBeforeRemoval ? m_ownedModel->rowOfSet(*m_highlightBeforeRemoval) : -1);
     });
+    connect(m_ownedModel, &OwnedSetsModel::resultsChanged, this, &SetListView::followRowsLeft);
     connect(m_ownedTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         &SetListView::onOwnedTableRowSelected);
     connect(
@@ -317,7 +320,15 @@ void SetListView::onOwnedTableRowSelected()
     if (rows.isEmpty())
         m_selection.ownedCopy().clear();
     else
-        m_selection.ownedCopy().setObjectID(objectIDAt(rows.first()));
+        selectOwnedEntry(rows.first()); // the table tells of its highlight again when rows come in around it
+}
+
+void SetListView::selectOwnedEntry(const QModelIndex &index)
+{
+    const auto &selected = m_selection.ownedCopy().objectID();
+    if (selected && index.row() == m_ownedModel->rowOfSet(*selected))
+        return;
+    m_selection.ownedCopy().setObjectID(objectIDAt(index));
 }
 
 void SetListView::onCatalogTableRowSelected()
@@ -334,7 +345,19 @@ void SetListView::followOwnedSelection()
     if (m_syncingTable || m_stack->currentWidget() != m_ownedTable)
         return;
     const auto &selected = m_selection.ownedCopy().objectID();
-    selectOwnedRow(selected ? m_ownedModel->rowOf(*selected) : -1);
+    selectOwnedRow(selected ? m_ownedModel->rowOfSet(*selected) : -1);
+}
+
+void SetListView::followRowsLeft()
+{
+    if (!m_rowsLeft)
+        return;
+    m_rowsLeft = false;
+    selectOwnedRow(m_highlightBeforeRemoval ? m_ownedModel->rowOfSet(*m_highlightBeforeRemoval) : -1);
+    // Only while this list is what the window shows: other content (the trash) selects copies of its own.
+    const auto &selected = m_selection.ownedCopy().objectID();
+    if (!isHidden() && !m_viewModel.isCatalogMode() && selected && m_ownedModel->rowOfSet(*selected) < 0)
+        m_selection.ownedCopy().clear();
 }
 
 void SetListView::selectOwnedRow(int row)

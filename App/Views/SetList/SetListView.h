@@ -80,8 +80,15 @@ private:
     void updateModeTexts();
     void onSearchTextChanged();
     void onOwnedTableRowSelected();
+    // Selects the copy that represents an owned entry, unless the entry shows the selected copy's set: that
+    // copy stays selected while another copy of its set represents the entry (an edit of the sorted column, a
+    // copy added), so that its detail stays.
+    void selectOwnedEntry(const QModelIndex &index);
     void onCatalogTableRowSelected();
     void followOwnedSelection();
+    // After a change of the owned rows that removed some: the table's highlight and the window's selection
+    // follow the sets that stay.
+    void followRowsLeft();
     void selectOwnedRow(int row);
     void clearTableHighlights();
 
@@ -104,6 +111,8 @@ private:
     std::optional<ObjectID> m_highlightBeforeRemoval;
     bool m_syncingTable = false;
     bool m_removingRows = false;
+    // Rows were removed in the change of the owned rows under way; followRowsLeft() runs at its end.
+    bool m_rowsLeft = false;
     bool m_shownInCatalogMode = false;
 };
 
