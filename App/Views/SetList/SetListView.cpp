@@ -25,6 +25,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace Kestrova {
 
 namespace {
@@ -99,6 +101,7 @@ SetListView::SetListView(OwnedSetsModel &ownedSets, SetListViewModel &viewModel,
     connect(
         &m_selection, &WindowSelection::catalogSetChanged, m_catalogGrid->viewport(), qOverload<>(&QWidget::update));
 
+    noteSelectedOwnedRow();
     updateModeTexts();
     updatePage();
 }
@@ -138,10 +141,7 @@ void SetListView::makeGrids()
     m_ownedGrid->setObjectName(QStringLiteral("ownedGrid"));
     m_ownedGrid->setModel(m_ownedModel);
     // The tile of the selected copy's set, also while another copy of the set represents it.
-    m_ownedGrid->setSelectionTest([this](const QModelIndex &index) {
-        const auto &selected = m_selection.ownedCopy().objectID();
-        return selected && (objectIDAt(index) == *selected || index.row() == m_ownedModel->rowOfSet(*selected));
-    });
+    m_ownedGrid->setSelectionTest([this](const QModelIndex &index) { return index.row() == m_selectedOwnedRow; });
     connect(m_ownedGrid, &SetGridView::tileClicked, this, &SetListView::selectOwnedEntry);
     m_ownedGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_ownedGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
@@ -179,8 +179,9 @@ void SetListView::makeTables()
     // its set comes to represent it (an edit of the sorted column, a copy added): the set stays listed, and so do
     // the highlight and the window's selection, whose detail the collector may be editing. Both are settled
     // again at the end of the change, when the rows that take the place of the removed ones are in: a selected
-    // copy whose set left is no longer selected, so that the detail never shows a set the list does not. The
-    // guard is connected before the table sees a removal, the repairs after.
+    // copy that left the list itself (moved to the trash, deleted, no longer matching the list), or whose set
+    // left, is no longer selected, so that the detail never shows a copy the list does not. The guard is
+    // connected before the table sees a removal, the repairs after.
     connect(m_ownedModel, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] {
         m_removingRows = true;
         if (m_rowsLeft)
@@ -194,7 +195,7 @@ void SetListView::makeTables()
         m_removingRows = false;
         selectOwnedRow(m_highlightBeforeRemoval ? m_ownedModel->rowOfSet(*m_highlightBeforeRemoval) : -1);
     });
-    connect(m_ownedModel, &OwnedSetsModel::resultsChanged, this, &SetListView::followRowsLeft);
+    connect(m_ownedModel, &OwnedSetsModel::resultsChanged, this, &SetListView::followOwnedRows);
     connect(m_ownedTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         &SetListView::onOwnedTableRowSelected);
     connect(
@@ -340,24 +341,31 @@ void SetListView::onCatalogTableRowSelected()
 
 void SetListView::followOwnedSelection()
 {
+    noteSelectedOwnedRow();
     m_ownedGrid->viewport()->update();
     // A hidden table keeps no highlight: it starts empty when it is shown.
     if (m_syncingTable || m_stack->currentWidget() != m_ownedTable)
         return;
-    const auto &selected = m_selection.ownedCopy().objectID();
-    selectOwnedRow(selected ? m_ownedModel->rowOfSet(*selected) : -1);
+    selectOwnedRow(m_selectedOwnedRow);
 }
 
-void SetListView::followRowsLeft()
+void SetListView::followOwnedRows()
 {
-    if (!m_rowsLeft)
-        return;
-    m_rowsLeft = false;
-    selectOwnedRow(m_highlightBeforeRemoval ? m_ownedModel->rowOfSet(*m_highlightBeforeRemoval) : -1);
+    if (std::exchange(m_rowsLeft, false))
+        selectOwnedRow(m_highlightBeforeRemoval ? m_ownedModel->rowOfSet(*m_highlightBeforeRemoval) : -1);
     // Only while this list is what the window shows: other content (the trash) selects copies of its own.
     const auto &selected = m_selection.ownedCopy().objectID();
-    if (!isHidden() && !m_viewModel.isCatalogMode() && selected && m_ownedModel->rowOfSet(*selected) < 0)
-        m_selection.ownedCopy().clear();
+    if (!isHidden() && !m_viewModel.isCatalogMode() && selected && !m_ownedModel->listsCopy(*selected)) {
+        m_selection.ownedCopy().clear(); // followOwnedSelection() then settles the rest
+        return;
+    }
+    noteSelectedOwnedRow();
+}
+
+void SetListView::noteSelectedOwnedRow()
+{
+    const auto &selected = m_selection.ownedCopy().objectID();
+    m_selectedOwnedRow = selected ? m_ownedModel->rowOfSet(*selected) : -1;
 }
 
 void SetListView::selectOwnedRow(int row)

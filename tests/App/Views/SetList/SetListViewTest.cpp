@@ -534,40 +534,59 @@ TEST_F(SetListViewTest, TableSelectionStaysWhileRowsChange)
 }
 
 // With the table sorted so that an edit or an added copy puts another copy of a set first, that copy comes to
-// represent the set's row. The set stays listed, so the window keeps the copy the collector chose: the detail
-// and its inventory tab stay, with the editor on the copy being edited, or on the copy just added.
-TEST_F(SetListViewTest, TheDetailStaysWhenAnotherCopyComesToRepresentItsRow)
+// represent the set's row. The chosen copy is still listed, so the window keeps it: the detail and its inventory
+// tab stay, with the editor on the copy being edited, or on the copy just added. A chosen copy that leaves the
+// list itself (moved to the trash here or elsewhere, or edited out of a smart list) is no longer selected, though
+// another copy of its set stays listed: the detail goes, so that it never shows a copy the list does not.
+TEST_F(SetListViewTest, TheDetailStaysWhileTheChosenCopyStaysInTheList)
 {
     using SortColumn = SetListViewModel::SortColumn;
-    enum class Change { usedCondition, addCopy };
+    enum class Change { usedCondition, addCopy, trashInTab, trashElsewhere };
     struct Case
     {
         const char *name;
+        Kind list;
         SortColumn column;
         bool ascending;
-        Change change;
+        std::vector<Change> changes;
+        bool stays;
     };
     const Case cases[] = {
-        { "by condition: the chosen copy's condition edited to that of the other", SortColumn::condition, true,
-            Change::usedCondition },
-        { "by condition: a copy added (no condition comes first)", SortColumn::condition, true, Change::addCopy },
-        { "by date added, newest first: a copy added", SortColumn::dateAdded, false, Change::addCopy },
+        { "by condition: the chosen copy's condition edited to that of the other", Kind::allSets, SortColumn::condition,
+            true, { Change::usedCondition }, true },
+        { "by condition: a copy added (no condition comes first)", Kind::allSets, SortColumn::condition, true,
+            { Change::addCopy }, true },
+        { "by date added, newest first: a copy added", Kind::allSets, SortColumn::dateAdded, false, { Change::addCopy },
+            true },
+        { "by condition: the chosen copy moved to the trash by its editor", Kind::allSets, SortColumn::condition, true,
+            { Change::trashInTab }, false },
+        { "by date added, newest first: the chosen copy moved to the trash in another context", Kind::allSets,
+            SortColumn::dateAdded, false, { Change::trashElsewhere }, false },
+        { "by condition: the chosen copy, no longer representing its set, moved to the trash elsewhere", Kind::allSets,
+            SortColumn::condition, true, { Change::usedCondition, Change::trashElsewhere }, false },
+        { "unknown condition, newest first: the chosen copy's condition edited out of the list", Kind::unknownCondition,
+            SortColumn::dateAdded, false, { Change::usedCondition }, false },
     };
     int number = 7420;
     // A case that fails stops there; the next one goes on in a window of its own.
     const auto check = [&](const Case &c) {
-        // The other copy is stored first, so that it comes first among equals; the chosen one is newer and new.
+        // The other copy is stored first, so that it comes first among equals; the chosen one is newer and new
+        // (both of unknown condition in that list).
+        const bool conditions = c.list != Kind::unknownCondition;
         CatalogSet *airplane = catalogSet(QStringLiteral("%1-1").arg(++number), QStringLiteral("Airplane"));
         BrickSet *other = copyOf(airplane);
         other->setDateAdded(QDateTime::currentDateTimeUtc().addDays(-5));
-        other->setOverallConditionValue(KestrovaCore::OverallCondition::used);
         BrickSet *chosen = copyOf(airplane);
         chosen->setDateAdded(QDateTime::currentDateTimeUtc().addDays(-3));
-        chosen->setOverallConditionValue(KestrovaCore::OverallCondition::new_);
-        copyOf(catalogSet(QStringLiteral("%1-1").arg(++number), QStringLiteral("Fire Station")))
-            ->setOverallConditionValue(KestrovaCore::OverallCondition::used);
+        BrickSet *fireStation
+            = copyOf(catalogSet(QStringLiteral("%1-1").arg(++number), QStringLiteral("Fire Station")));
+        if (conditions) {
+            other->setOverallConditionValue(KestrovaCore::OverallCondition::used);
+            chosen->setOverallConditionValue(KestrovaCore::OverallCondition::new_);
+            fireStation->setOverallConditionValue(KestrovaCore::OverallCondition::used);
+        }
         save();
-        open(SidebarItem(Kind::allSets));
+        open(SidebarItem(c.list));
         m_window->resize(1400, 900);
         viewModel().setCollectionSortColumn(c.column);
         viewModel().setCollectionSortAscending(c.ascending);
@@ -596,25 +615,49 @@ TEST_F(SetListViewTest, TheDetailStaysWhenAnotherCopyComesToRepresentItsRow)
         ASSERT_EQ(inventory->editor()->viewModel().copyID(), std::optional<ObjectID>(chosen->objectID()));
 
         std::optional<ObjectID> edited = chosen->objectID();
-        if (c.change == Change::usedCondition) {
-            QComboBox *condition = inventory->editor()->overallConditionBox();
-            QTest::mouseMove(condition);
-            condition->setCurrentIndex(condition->findData(QStringLiteral("used")));
-            ASSERT_TRUE(waitUntil([&] { return rows->rowOf(other->objectID()) >= 0; }));
-        } else {
-            QPushButton *add = inventory->addButton();
-            QTest::mouseMove(add);
-            QTest::mouseClick(add, Qt::LeftButton);
-            ASSERT_TRUE(waitUntil([&] { return rows->rowOf(chosen->objectID()) < 0; }));
-            ASSERT_TRUE(inventory) << "the inventory tab went with its detail";
-            ASSERT_TRUE(waitUntil([&] { return inventory && inventory->viewModel().count() == 3; }));
-            ASSERT_TRUE(inventory);
-            edited = inventory->viewModel().copies().objectAt(2)->objectID();
-            EXPECT_GE(rows->rowOf(*edited), 0) << "the added copy represents the set";
+        for (const Change change : c.changes) {
+            if (change == Change::usedCondition) {
+                ASSERT_TRUE(inventory);
+                QComboBox *condition = inventory->editor()->overallConditionBox();
+                QTest::mouseMove(condition);
+                condition->setCurrentIndex(condition->findData(QStringLiteral("used")));
+                ASSERT_TRUE(waitUntil([&] { return rows->rowOf(other->objectID()) >= 0; }));
+            } else if (change == Change::addCopy) {
+                QPushButton *add = inventory->addButton();
+                QTest::mouseMove(add);
+                QTest::mouseClick(add, Qt::LeftButton);
+                ASSERT_TRUE(waitUntil([&] { return rows->rowOf(chosen->objectID()) < 0; }));
+                ASSERT_TRUE(inventory) << "the inventory tab went with its detail";
+                ASSERT_TRUE(waitUntil([&] { return inventory && inventory->viewModel().count() == 3; }));
+                ASSERT_TRUE(inventory);
+                edited = inventory->viewModel().copies().objectAt(2)->objectID();
+                EXPECT_GE(rows->rowOf(*edited), 0) << "the added copy represents the set";
+            } else if (change == Change::trashInTab) {
+                ASSERT_TRUE(inventory);
+                QPushButton *trash = inventory->editor()->trashButton();
+                QTest::mouseMove(trash);
+                QTest::mouseClick(trash, Qt::LeftButton);
+                ASSERT_TRUE(waitUntil([&] { return chosen->isTrashed(); }));
+            } else {
+                auto elsewhere = m_container->newBackgroundContext();
+                auto *copy = elsewhere->existingObject<BrickSet>(chosen->objectID());
+                ASSERT_TRUE(copy);
+                copy->setIsTrashed(true);
+                copy->setTrashedDate(QDateTime::currentDateTimeUtc());
+                ASSERT_TRUE(elsewhere->save().has_value());
+                ASSERT_TRUE(waitUntil([&] { return chosen->isTrashed(); }));
+            }
+            ASSERT_TRUE(waitUntil([this] { return m_container->pendingChanges().isSettled(); }));
+            drainEvents();
         }
-        ASSERT_TRUE(waitUntil([this] { return m_container->pendingChanges().isSettled(); }));
-        drainEvents();
 
+        if (!c.stays) {
+            EXPECT_GE(rows->rowOf(other->objectID()), 0) << "the other copy represents the set";
+            EXPECT_FALSE(selection().ownedCopy().objectID().has_value());
+            EXPECT_EQ(content().detailKind(), ContentView::DetailKind::placeholder);
+            EXPECT_TRUE(table->selectionModel()->selectedRows().isEmpty()) << "no row stays highlighted";
+            return;
+        }
         EXPECT_EQ(selection().ownedCopy().objectID(), std::optional<ObjectID>(chosen->objectID()));
         EXPECT_EQ(content().detailKind(), ContentView::DetailKind::ownedSetDetail);
         EXPECT_EQ(content().setDetail(), detail.data()) << "the same detail, not a new one";
