@@ -665,12 +665,9 @@ void InventoryEditorViewModel::moveToTrash()
 {
     if (!m_copyID)
         return;
-    // The edit is handed in first: it stays pending until stored, whatever the move does.
-    flush();
-    moveCopyToTrash(m_container, *m_copyID, this, [this](const ActionResult &moved) {
-        if (!moved)
-            setError(moved.error());
-    });
+    // A copy of the ID: the move hands the form no copy while the signal runs.
+    const ObjectID copyID = *m_copyID;
+    emit trashRequested(copyID);
 }
 
 void InventoryEditorViewModel::moveCopyToTrash(Container &container, const ObjectID &copyID, OutcomeReceiver receiver,

@@ -184,7 +184,7 @@ public:
     bool isSavePending() const { return m_saveTimer.isActive(); }
     // The form holds edits that are not stored (waiting, being saved, their save failed, or held).
     bool hasUnsavedChanges() const { return m_unsaved; }
-    // The text of the last failed save or trash move; empty after a success.
+    // The text of the last failed save; empty after a success.
     const QString &error() const { return m_error; }
     // Why the price text the collector typed does not read (PriceText::read); empty while it reads or was
     // not typed here.
@@ -198,7 +198,9 @@ public:
     void save();
     // Hands a waiting edit in now; nothing when none waits.
     void flush();
-    // Hands a waiting edit in, then moves the copy to the trash (flagged, dated now); a failure is error().
+    // The collector asks to move the shown copy to the trash: trashRequested() hands the request to the owner
+    // of the selection (InventoryViewModel), which moves the copy and hands the form no copy, so that the form
+    // takes no further edit or click meant for the trashed copy. Nothing while no copy is shown.
     void moveToTrash();
 
     // Flags the copy trashed (dated now) and stores it off the GUI thread (a collector's action of the pending
@@ -219,6 +221,8 @@ signals:
     void saveStateChanged();
     // A save stored the form.
     void saved();
+    // The collector asked to move the shown copy to the trash (moveToTrash()).
+    void trashRequested(const Kestrova::ObjectID &copyID);
 
 private:
     template <typename T> void edit(Field field, T &member, const T &value);

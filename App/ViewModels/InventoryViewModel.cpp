@@ -112,6 +112,7 @@ InventoryViewModel::InventoryViewModel(
     m_copies = std::make_unique<InventoryCopiesModel>(container.viewContext(), m_setNumber);
     m_lastCount = m_copies->rowCount();
     connect(m_copies.get(), &FetchedResultsModel::resultsChanged, this, &InventoryViewModel::listChanged);
+    connect(m_editor.get(), &InventoryEditorViewModel::trashRequested, this, &InventoryViewModel::moveToTrash);
     connect(&container.pendingChanges(), &PendingChanges::changed, this, [this](const QString &key) {
         if (key.startsWith(PartsChecklistViewModel::pendingKindPrefix()))
             emit rowsChanged();

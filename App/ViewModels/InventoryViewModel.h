@@ -77,13 +77,15 @@ protected:
 //   once stored;
 //   nothing happens for a copy without a catalog set.
 // - moveToTrash(copy): the copy is flagged trashed (dated now) and stored off the GUI thread; its
-//   selection is cleared at once.
+//   selection is cleared at once, which hands the editor's waiting edit in first. The editor's trash button
+//   asks for this move of the copy it shows.
 // - openChecklist(): asks the host (checklistRequested) to open the selected copy's parts checklist.
 // Changes are stored in contexts of their own; the list follows the view context's automatic merge.
 //
 // The selected copy is the selected ID while the list holds it: a copy moved to the trash elsewhere
-// leaves no selected copy. The editor is handed the selected copy whenever it changes, which first hands
-// its waiting edit to the pending changes: it stays pending (and is retried) until stored.
+// leaves no selected copy, and no other copy becomes selected in its place. The editor is handed the
+// selected copy whenever it changes, which first hands its waiting edit to the pending changes: it stays
+// pending (and is retried) until stored.
 //
 // GUI thread only; the container and the settings must outlive the model.
 class InventoryViewModel : public QObject

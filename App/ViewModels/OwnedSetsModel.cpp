@@ -252,11 +252,8 @@ bool OwnedSetsModel::followCopies(const ObjectChanges &changes)
         const auto index = m_setIndex.find(key);
         if (index == m_setIndex.end())
             return false;
-        FetchRequest request = m_request;
-        request.setPredicate(m_request.predicate()
-            && Kestrova::key(QStringLiteral("catalogSet"))
-                == ObjectID(&CatalogSet::entity(), key, m_context.storeIdentifier()));
-        auto members = m_context.fetchValues(request, m_copyColumns);
+        auto members = m_context.fetchValues(
+            requestForSet(ObjectID(&CatalogSet::entity(), key, m_context.storeIdentifier())), m_copyColumns);
         if (!members)
             return false; // the whole read reports it
         Placed entry { &m_sets[size_t(index->second)], std::nullopt };
@@ -539,6 +536,51 @@ int OwnedSetsModel::rowOf(const ObjectID &id) const
         if (m_rows[row]->id == id)
             return row;
     return -1;
+}
+
+int OwnedSetsModel::rowOfSet(const ObjectID &id) const
+{
+    if (const int row = rowOf(id); row >= 0)
+        return row;
+    const BrickSet *copy = existingCopy(id);
+    const CatalogSet *set = copy ? copy->catalogSet() : nullptr;
+    return set ? rowOfNumber(set->setNumber()) : -1; // a copy without a set is listed only by its own row
+}
+
+bool OwnedSetsModel::listsCopy(const ObjectID &id) const
+{
+    if (rowOf(id) >= 0)
+        return true;
+    const BrickSet *copy = existingCopy(id);
+    const CatalogSet *set = copy ? copy->catalogSet() : nullptr;
+    if (!set || rowOfNumber(set->setNumber()) < 0)
+        return false;
+    const auto members = m_context.fetchValues(requestForSet(set->objectID()), {});
+    // By the ID the copy has now (a temporary one until it is saved), as the read gives it.
+    return members && std::any_of(members->begin(), members->end(), [copy](const Context::ValueRow &member) {
+        return member.id == copy->objectID();
+    });
+}
+
+const BrickSet *OwnedSetsModel::existingCopy(const ObjectID &id) const
+{
+    const BrickSet *copy = m_context.existingObject<BrickSet>(id);
+    return copy && !copy->isDeleted() ? copy : nullptr;
+}
+
+int OwnedSetsModel::rowOfNumber(const QString &number) const
+{
+    for (int row = 0; row < m_rows.size(); ++row)
+        if (m_rows[row]->set && textOf((*m_rows[row]->set)[setNumberValue]) == number)
+            return row;
+    return -1;
+}
+
+FetchRequest OwnedSetsModel::requestForSet(const ObjectID &set) const
+{
+    FetchRequest request = m_request;
+    request.setPredicate(m_request.predicate() && Kestrova::key(QStringLiteral("catalogSet")) == set);
+    return request;
 }
 
 int OwnedSetsModel::fetchedCount() const

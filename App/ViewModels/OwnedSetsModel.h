@@ -53,6 +53,14 @@ public:
     BrickSet *brickSetAt(int row) const;
     // The row of a copy, or -1 (a copy that does not represent its set has no row).
     int rowOf(const ObjectID &id) const;
+    // The row that shows a copy's set: the copy's own row, else the row of the set number the copy belongs to
+    // (another copy represents it; this one may have left the list, as a copy moved to the trash does); -1
+    // when the set is not listed or the copy no longer exists.
+    int rowOfSet(const ObjectID &id) const;
+    // Whether the list stands for a copy: the copy represents its row, or the list's request still selects it
+    // (not trashed, not deleted, matching the list and its search; unsaved changes count as in a fetch) and its
+    // set's row is listed. A copy without a row of its own costs a read of its set's copies in the store.
+    bool listsCopy(const ObjectID &id) const;
     // How many copies the list's request selects, before de-duplication (a count in the store).
     int fetchedCount() const;
 
@@ -106,6 +114,12 @@ private:
     const StoredValue &setValue(const CopyRow &row, int column) const;
     std::optional<qint64> setKeyOf(const CopyRow &row) const;
     CatalogSet *catalogSetOf(const CopyRow &row) const;
+    // The copy of an ID while it exists (not deleted), or null.
+    const BrickSet *existingCopy(const ObjectID &id) const;
+    // The row of a set number, or -1.
+    int rowOfNumber(const QString &number) const;
+    // The list's request narrowed to the copies of one catalog set.
+    FetchRequest requestForSet(const ObjectID &set) const;
 
     // What the last fetch was made for: the list (no item reads as All Sets), the search text and the order.
     struct Scope

@@ -25,6 +25,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace Kestrova {
 
 namespace {
@@ -99,6 +101,7 @@ SetListView::SetListView(OwnedSetsModel &ownedSets, SetListViewModel &viewModel,
     connect(
         &m_selection, &WindowSelection::catalogSetChanged, m_catalogGrid->viewport(), qOverload<>(&QWidget::update));
 
+    noteSelectedOwnedRow();
     updateModeTexts();
     updatePage();
 }
@@ -137,12 +140,9 @@ void SetListView::makeGrids()
     m_ownedGrid = new SetGridView(&ViewTexts::ownedPieceCount, m_images, m_stack);
     m_ownedGrid->setObjectName(QStringLiteral("ownedGrid"));
     m_ownedGrid->setModel(m_ownedModel);
-    m_ownedGrid->setSelectionTest([this](const QModelIndex &index) {
-        const auto &selected = m_selection.ownedCopy().objectID();
-        return selected && objectIDAt(index) == *selected;
-    });
-    connect(m_ownedGrid, &SetGridView::tileClicked, this,
-        [this](const QModelIndex &index) { m_selection.ownedCopy().setObjectID(objectIDAt(index)); });
+    // The tile of the selected copy's set, also while another copy of the set represents it.
+    m_ownedGrid->setSelectionTest([this](const QModelIndex &index) { return index.row() == m_selectedOwnedRow; });
+    connect(m_ownedGrid, &SetGridView::tileClicked, this, &SetListView::selectOwnedEntry);
     m_ownedGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_ownedGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         if (QMenu *menu = ownedContextMenu(m_ownedGrid->indexAt(at)))
@@ -174,24 +174,28 @@ void SetListView::makeTables()
             menu->popup(m_ownedTable->viewport()->mapToGlobal(at));
     });
     // Rows that leave the list (a search, a copy moved to the trash) take their highlight with them, and the
-    // table does not move the highlight to a neighbour: the highlight is the table's own pick, put back on
-    // its copy's row after the removal (none when that row left). A selected copy whose row left is no
-    // longer selected, so that the detail never shows a copy the list does not. The guard is connected
-    // before the table sees the removal, the highlight's repair after.
+    // table does not move the highlight to a neighbour: the highlight is the table's own pick, put back on the
+    // row of its copy's set after the removal (none when the set left). A row also leaves when another copy of
+    // its set comes to represent it (an edit of the sorted column, a copy added): the set stays listed, and so do
+    // the highlight and the window's selection, whose detail the collector may be editing. Both are settled
+    // again at the end of the change, when the rows that take the place of the removed ones are in: a selected
+    // copy that left the list itself (moved to the trash, deleted, no longer matching the list), or whose set
+    // left, is no longer selected, so that the detail never shows a copy the list does not. The guard is
+    // connected before the table sees a removal, the repairs after.
     connect(m_ownedModel, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] {
         m_removingRows = true;
+        if (m_rowsLeft)
+            return; // a later run of the same change: the highlight was taken before the first
+        m_rowsLeft = true;
         const QModelIndexList rows = m_ownedTable->selectionModel()->selectedRows();
         m_highlightBeforeRemoval = rows.isEmpty() ? std::nullopt : std::optional(objectIDAt(rows.first()));
     });
     m_ownedTable->setModel(m_ownedModel);
     connect(m_ownedModel, &QAbstractItemModel::rowsRemoved, this, [this] {
         m_removingRows = false;
-        selectOwnedRow(m_highlightBeforeRemoval ? m_ownedModel->rowOf(*m_highlightBeforeRemoval) : -1);
-        // Only while this list is what the window shows: other content (the trash) selects copies of its own.
-        const auto &selected = m_selection.ownedCopy().objectID();
-        if (!isHidden() && !m_viewModel.isCatalogMode() && selected && m_ownedModel->rowOf(*selected) < 0)
-            m_selection.ownedCopy().clear();
+        selectOwnedRow(m_highlightBeforeRemoval ? m_ownedModel->rowOfSet(*m_highlightBeforeRemoval) : -1);
     });
+    connect(m_ownedModel, &OwnedSetsModel::resultsChanged, this, &SetListView::followOwnedRows);
     connect(m_ownedTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         &SetListView::onOwnedTableRowSelected);
     connect(
@@ -317,7 +321,15 @@ void SetListView::onOwnedTableRowSelected()
     if (rows.isEmpty())
         m_selection.ownedCopy().clear();
     else
-        m_selection.ownedCopy().setObjectID(objectIDAt(rows.first()));
+        selectOwnedEntry(rows.first()); // the table tells of its highlight again when rows come in around it
+}
+
+void SetListView::selectOwnedEntry(const QModelIndex &index)
+{
+    const auto &selected = m_selection.ownedCopy().objectID();
+    if (selected && index.row() == m_ownedModel->rowOfSet(*selected))
+        return;
+    m_selection.ownedCopy().setObjectID(objectIDAt(index));
 }
 
 void SetListView::onCatalogTableRowSelected()
@@ -329,12 +341,31 @@ void SetListView::onCatalogTableRowSelected()
 
 void SetListView::followOwnedSelection()
 {
+    noteSelectedOwnedRow();
     m_ownedGrid->viewport()->update();
     // A hidden table keeps no highlight: it starts empty when it is shown.
     if (m_syncingTable || m_stack->currentWidget() != m_ownedTable)
         return;
+    selectOwnedRow(m_selectedOwnedRow);
+}
+
+void SetListView::followOwnedRows()
+{
+    if (std::exchange(m_rowsLeft, false))
+        selectOwnedRow(m_highlightBeforeRemoval ? m_ownedModel->rowOfSet(*m_highlightBeforeRemoval) : -1);
+    // Only while this list is what the window shows: other content (the trash) selects copies of its own.
     const auto &selected = m_selection.ownedCopy().objectID();
-    selectOwnedRow(selected ? m_ownedModel->rowOf(*selected) : -1);
+    if (!isHidden() && !m_viewModel.isCatalogMode() && selected && !m_ownedModel->listsCopy(*selected)) {
+        m_selection.ownedCopy().clear(); // followOwnedSelection() then settles the rest
+        return;
+    }
+    noteSelectedOwnedRow();
+}
+
+void SetListView::noteSelectedOwnedRow()
+{
+    const auto &selected = m_selection.ownedCopy().objectID();
+    m_selectedOwnedRow = selected ? m_ownedModel->rowOfSet(*selected) : -1;
 }
 
 void SetListView::selectOwnedRow(int row)

@@ -80,8 +80,16 @@ private:
     void updateModeTexts();
     void onSearchTextChanged();
     void onOwnedTableRowSelected();
+    // Selects the copy that represents an owned entry, unless the entry shows the selected copy's set: that
+    // copy stays selected while another copy of its set represents the entry (an edit of the sorted column, a
+    // copy added), so that its detail stays.
+    void selectOwnedEntry(const QModelIndex &index);
     void onCatalogTableRowSelected();
     void followOwnedSelection();
+    // After every change of the owned rows: the table's highlight follows the sets that stay, and the window's
+    // selection stays only while the list stands for its copy (OwnedSetsModel::listsCopy, asked once here).
+    void followOwnedRows();
+    void noteSelectedOwnedRow();
     void selectOwnedRow(int row);
     void clearTableHighlights();
 
@@ -104,7 +112,12 @@ private:
     std::optional<ObjectID> m_highlightBeforeRemoval;
     bool m_syncingTable = false;
     bool m_removingRows = false;
+    // Rows were removed in the change of the owned rows under way; followOwnedRows() runs at its end.
+    bool m_rowsLeft = false;
     bool m_shownInCatalogMode = false;
+    // The row of the selected copy's set (OwnedSetsModel::rowOfSet), or -1: settled after each change of the
+    // selection or of the owned rows, so that the grid's tiles ask no more than this.
+    int m_selectedOwnedRow = -1;
 };
 
 } // namespace Kestrova

@@ -109,7 +109,17 @@ InventoryTab::InventoryTab(std::unique_ptr<InventoryViewModel> viewModel, QWidge
     split->setChildrenCollapsible(false);
     m_list = new QListView(split);
     m_list->setObjectName(QStringLiteral("inventoryList"));
-    m_list->setModel(&m_viewModel->copies());
+    // Rows that come, go or move are not the collector's pick: before a selected row goes, the list makes a
+    // neighbour current and selects it. The hold is connected before the list sees the change, its release
+    // (below) after: the selection stays the view model's, and none when its copy went.
+    InventoryCopiesModel &model = m_viewModel->copies();
+    const auto hold = [this] { m_rowsChanging = true; };
+    connect(&model, &QAbstractItemModel::rowsAboutToBeRemoved, this, hold);
+    connect(&model, &QAbstractItemModel::rowsAboutToBeInserted, this, hold);
+    connect(&model, &QAbstractItemModel::rowsAboutToBeMoved, this, hold);
+    connect(&model, &QAbstractItemModel::layoutAboutToBeChanged, this, hold);
+    connect(&model, &QAbstractItemModel::modelAboutToBeReset, this, hold);
+    m_list->setModel(&model);
     m_list->setItemDelegate(new RowDelegate(m_list));
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setAlternatingRowColors(false);
@@ -159,10 +169,18 @@ InventoryTab::InventoryTab(std::unique_ptr<InventoryViewModel> viewModel, QWidge
         showEditorSide();
     });
 
-    InventoryCopiesModel &model = m_viewModel->copies();
     connect(&model, &QAbstractItemModel::rowsInserted, this,
         [this](const QModelIndex &, int first, int last) { makeRows(first, last); });
     connect(&model, &QAbstractItemModel::modelReset, this, [this] { makeRows(0, m_viewModel->count() - 1); });
+    const auto release = [this] {
+        m_rowsChanging = false;
+        showSelection();
+    };
+    connect(&model, &QAbstractItemModel::rowsRemoved, this, release);
+    connect(&model, &QAbstractItemModel::rowsInserted, this, release);
+    connect(&model, &QAbstractItemModel::rowsMoved, this, release);
+    connect(&model, &QAbstractItemModel::layoutChanged, this, release);
+    connect(&model, &QAbstractItemModel::modelReset, this, release);
     connect(&model, &QAbstractItemModel::dataChanged, this,
         [this](const QModelIndex &from, const QModelIndex &to) { updateRows(from.row(), to.row()); });
     connect(m_viewModel.get(), &InventoryViewModel::rowsChanged, this,
@@ -278,6 +296,8 @@ void InventoryTab::showEditorSide()
 
 void InventoryTab::listSelectionChanged()
 {
+    if (m_rowsChanging)
+        return;
     const QModelIndexList rows = m_list->selectionModel()->selectedRows();
     std::optional<ObjectID> id;
     if (!rows.isEmpty())

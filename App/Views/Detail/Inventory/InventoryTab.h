@@ -27,8 +27,10 @@ class PlainLabel;
 // move-to-trash context menu) and the editor of the selected copy under its parts-checklist button.
 //
 // The first time the tab shows, the oldest copy is selected; the editor side shows a progress indicator
-// for its first 0.05 s, then the editor, or a prompt while no copy is selected. "Open the parts
-// checklist" is a request to the host (checklistRequested with the copy's object ID).
+// for its first 0.05 s, then the editor, or a prompt while no copy is selected. A selected copy that leaves
+// the list (moved to the trash by the editor's button, its row's menu or another window) leaves the prompt:
+// the list never moves the selection to a neighbour of a row that goes. "Open the parts checklist" is a
+// request to the host (checklistRequested with the copy's object ID).
 //
 // GUI thread only; it owns its view model, whose container and settings must outlive the tab.
 class InventoryTab : public QWidget
@@ -99,6 +101,8 @@ private:
     QTimer *m_readyTimer = nullptr;
     QPointer<QMenu> m_menu;
     bool m_editorReady = false;
+    // The model's rows come, go, move or are reset: a change of the list's selection then is not the collector's.
+    bool m_rowsChanging = false;
 };
 
 } // namespace Kestrova

@@ -21,6 +21,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QHelpEvent>
 #include <QLineEdit>
@@ -30,6 +31,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QToolTip>
+#include <QWindow>
 
 #include <sqlite3.h>
 
@@ -705,6 +707,107 @@ TEST_F(InventoryTabTest, TheEditorsTrashButtonStoresTheEditAndLeavesThePrompt)
     const auto s = stored(copy->objectID());
     EXPECT_TRUE(s->isTrashed());
     EXPECT_EQ(s->notes(), QStringLiteral("last words"));
+}
+
+// Moving the selected copy to the trash, however it is asked for, trashes that copy alone and leaves no copy
+// selected and the prompt shown: the list does not hand the selection to a neighbour when the row goes, so
+// that the collector's next edit or click (the second click of a double-click) reaches no other copy.
+TEST_F(InventoryTabTest, TrashingTheSelectedCopyLeavesNoCopySelected)
+{
+    // The pointer moves onto the point of the tab's window, then clicks there: the widget under it takes it.
+    const auto clickAt = [](InventoryTab *tab, const QPoint &at) {
+        QWindow *window = tab->window()->windowHandle();
+        QTest::mouseMove(window, at);
+        QTest::mouseClick(window, Qt::LeftButton, {}, at);
+    };
+    const auto trashButtonPoint = [](InventoryTab *tab) {
+        QPushButton *button = tab->editor()->trashButton();
+        return button->mapTo(tab->window(), button->rect().center());
+    };
+    const auto rowsLeft
+        = [](InventoryTab *tab, int count) { return waitUntil([&] { return tab->viewModel().count() == count; }); };
+    struct Case
+    {
+        const char *way;
+        std::function<void(InventoryTab *, const ObjectID &)> trash;
+    };
+    const Case cases[] = {
+        { "the editor's button",
+            [&](InventoryTab *tab, const ObjectID &) {
+                clickAt(tab, trashButtonPoint(tab));
+                ASSERT_TRUE(rowsLeft(tab, 2));
+            } },
+        { "the row's menu",
+            [&](InventoryTab *tab, const ObjectID &) {
+                QWidget *viewport = tab->listView()->viewport();
+                const QPoint onRow = tab->listView()->visualRect(tab->viewModel().copies().index(1, 0)).center();
+                QTest::mouseMove(viewport, onRow);
+                QContextMenuEvent asked(QContextMenuEvent::Mouse, onRow, viewport->mapToGlobal(onRow));
+                QApplication::sendEvent(viewport, &asked);
+                QMenu *menu = tab->contextMenu();
+                ASSERT_TRUE(menu);
+                ASSERT_EQ(menu->actions().size(), 1);
+                const QPoint onAction = menu->actionGeometry(menu->actions().front()).center();
+                QTest::mouseMove(menu, onAction);
+                QTest::mouseClick(menu, Qt::LeftButton, {}, onAction);
+                ASSERT_TRUE(rowsLeft(tab, 2));
+            } },
+        { "a double-click on the editor's button, its second click after the row went",
+            [&](InventoryTab *tab, const ObjectID &) {
+                const QPoint at = trashButtonPoint(tab);
+                clickAt(tab, at);
+                ASSERT_TRUE(rowsLeft(tab, 2));
+                drainEvents();
+                // The second press of the double-click, to what is under the pointer now.
+                QWidget *under = tab->window()->childAt(at);
+                ASSERT_TRUE(under);
+                const QPoint inUnder = under->mapFrom(tab->window(), at);
+                QTest::mouseDClick(under, Qt::LeftButton, {}, inUnder);
+                QTest::mouseRelease(under, Qt::LeftButton, {}, inUnder);
+            } },
+        { "another window, whose context stores it",
+            [&](InventoryTab *tab, const ObjectID &id) {
+                auto other = m_container->newBackgroundContext();
+                auto *copy = other->existingObject<BrickSet>(id);
+                ASSERT_TRUE(copy);
+                copy->setIsTrashed(true);
+                copy->setTrashedDate(QDateTime::currentDateTimeUtc());
+                ASSERT_TRUE(other->save().has_value());
+                ASSERT_TRUE(rowsLeft(tab, 2));
+            } },
+    };
+    int number = 70000;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.way);
+        // Three copies of a set of their own, the middle one selected.
+        m_set = catalogSet(QStringLiteral("%1-1").arg(++number), QStringLiteral("Airplane"));
+        std::vector<ObjectID> copies;
+        for (const int daysAgo : { 3, 2, 1 })
+            copies.push_back(storedCopy(daysAgo)->objectID());
+        InventoryTab *tab = makeTab(context().existingObject<BrickSet>(copies.front()));
+        QListView *list = tab->listView();
+        const QPoint onSecond = list->visualRect(tab->viewModel().copies().index(1, 0)).center();
+        QTest::mouseMove(list->viewport(), onSecond);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, onSecond);
+        ASSERT_EQ(tab->viewModel().selectedCopy(), copies[1]);
+        ASSERT_TRUE(tab->isEditorShown());
+
+        c.trash(tab, copies[1]);
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(waitUntil([this] { return m_container->pendingChanges().isSettled(); }));
+        drainEvents();
+
+        for (size_t i = 0; i < copies.size(); ++i)
+            EXPECT_EQ(stored(copies[i])->isTrashed(), i == 1) << "copy " << i;
+        EXPECT_EQ(tab->viewModel().count(), 2);
+        EXPECT_FALSE(tab->viewModel().selectedCopy().has_value());
+        EXPECT_TRUE(list->selectionModel()->selectedRows().isEmpty());
+        EXPECT_FALSE(tab->editor()->viewModel().copyID().has_value()) << "the editor holds no copy to edit";
+        EXPECT_FALSE(tab->isEditorShown());
+        EXPECT_TRUE(tab->selectPrompt()->isVisible());
+        tab->hide();
+    }
 }
 
 TEST_F(InventoryTabTest, TheChecklistButtonAsksForTheSelectedCopy)

@@ -1,12 +1,18 @@
 #include "Views/ViewTestSupport.h"
 
+#include "Store/PendingChanges.h"
 #include "ViewModels/CatalogResultsModel.h"
+#include "ViewModels/InventoryEditorViewModel.h"
+#include "ViewModels/InventoryViewModel.h"
 #include "ViewModels/OwnedSetsModel.h"
 #include "ViewModels/SetListViewModel.h"
 #include "ViewModels/SidebarViewModel.h"
 #include "Views/Common/EmptyStateView.h"
 #include "Views/Common/Symbols.h"
 #include "Views/Detail/CatalogSetDetailView.h"
+#include "Views/Detail/Inventory/InventoryEditor.h"
+#include "Views/Detail/Inventory/InventoryTab.h"
+#include "Views/Detail/SetDetailView.h"
 #include "Views/Main/ContentView.h"
 #include "Views/Main/WindowSelection.h"
 #include "Views/SetList/SetGridView.h"
@@ -17,10 +23,13 @@
 
 #include <QAction>
 #include <QCollator>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProxyStyle>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStyleOptionViewItem>
@@ -522,6 +531,158 @@ TEST_F(SetListViewTest, TableSelectionStaysWhileRowsChange)
     // Filtered out of the list, the copy is no longer selected: the detail never shows a copy the list does not.
     EXPECT_TRUE(selection().ownedCopy().isEmpty());
     EXPECT_EQ(resets.count(), 0);
+}
+
+// With the table sorted so that an edit or an added copy puts another copy of a set first, that copy comes to
+// represent the set's row. The chosen copy is still listed, so the window keeps it: the detail and its inventory
+// tab stay, with the editor on the copy being edited, or on the copy just added. A chosen copy that leaves the
+// list itself (moved to the trash here or elsewhere, or edited out of a smart list) is no longer selected, though
+// another copy of its set stays listed: the detail goes, so that it never shows a copy the list does not.
+TEST_F(SetListViewTest, TheDetailStaysWhileTheChosenCopyStaysInTheList)
+{
+    using SortColumn = SetListViewModel::SortColumn;
+    enum class Change { usedCondition, addCopy, trashInTab, trashElsewhere };
+    struct Case
+    {
+        const char *name;
+        Kind list;
+        SortColumn column;
+        bool ascending;
+        std::vector<Change> changes;
+        bool stays;
+    };
+    const Case cases[] = {
+        { "by condition: the chosen copy's condition edited to that of the other", Kind::allSets, SortColumn::condition,
+            true, { Change::usedCondition }, true },
+        { "by condition: a copy added (no condition comes first)", Kind::allSets, SortColumn::condition, true,
+            { Change::addCopy }, true },
+        { "by date added, newest first: a copy added", Kind::allSets, SortColumn::dateAdded, false, { Change::addCopy },
+            true },
+        { "by condition: the chosen copy moved to the trash by its editor", Kind::allSets, SortColumn::condition, true,
+            { Change::trashInTab }, false },
+        { "by date added, newest first: the chosen copy moved to the trash in another context", Kind::allSets,
+            SortColumn::dateAdded, false, { Change::trashElsewhere }, false },
+        { "by condition: the chosen copy, no longer representing its set, moved to the trash elsewhere", Kind::allSets,
+            SortColumn::condition, true, { Change::usedCondition, Change::trashElsewhere }, false },
+        { "unknown condition, newest first: the chosen copy's condition edited out of the list", Kind::unknownCondition,
+            SortColumn::dateAdded, false, { Change::usedCondition }, false },
+    };
+    int number = 7420;
+    // A case that fails stops there; the next one goes on in a window of its own.
+    const auto check = [&](const Case &c) {
+        // The other copy is stored first, so that it comes first among equals; the chosen one is newer and new
+        // (both of unknown condition in that list).
+        const bool conditions = c.list != Kind::unknownCondition;
+        CatalogSet *airplane = catalogSet(QStringLiteral("%1-1").arg(++number), QStringLiteral("Airplane"));
+        BrickSet *other = copyOf(airplane);
+        other->setDateAdded(QDateTime::currentDateTimeUtc().addDays(-5));
+        BrickSet *chosen = copyOf(airplane);
+        chosen->setDateAdded(QDateTime::currentDateTimeUtc().addDays(-3));
+        BrickSet *fireStation
+            = copyOf(catalogSet(QStringLiteral("%1-1").arg(++number), QStringLiteral("Fire Station")));
+        if (conditions) {
+            other->setOverallConditionValue(KestrovaCore::OverallCondition::used);
+            chosen->setOverallConditionValue(KestrovaCore::OverallCondition::new_);
+            fireStation->setOverallConditionValue(KestrovaCore::OverallCondition::used);
+        }
+        save();
+        open(SidebarItem(c.list));
+        m_window->resize(1400, 900);
+        viewModel().setCollectionSortColumn(c.column);
+        viewModel().setCollectionSortAscending(c.ascending);
+        list().listButton()->click();
+        drainEvents();
+        OwnedSetsModel *rows = list().ownedModel();
+        SetTableView *table = list().ownedTable();
+        ASSERT_GE(rows->rowOf(chosen->objectID()), 0) << "the chosen copy represents its set";
+        ASSERT_LT(rows->rowOf(other->objectID()), 0);
+        const QPoint onRow
+            = table->visualRect(rows->index(rows->rowOf(chosen->objectID()), OwnedSetsModel::nameColumn)).center();
+        QTest::mouseMove(table->viewport(), onRow);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, onRow);
+        ASSERT_EQ(selection().ownedCopy().objectID(), std::optional<ObjectID>(chosen->objectID()));
+        const QPointer<SetDetailView> detail = content().setDetail();
+        ASSERT_TRUE(detail);
+        detail->tabs()->setCurrentIndex(1);
+        drainEvents();
+        const QPointer<InventoryTab> inventory = detail->tabs()->widget(1)->findChild<InventoryTab *>();
+        ASSERT_TRUE(inventory);
+        ASSERT_TRUE(waitUntil([&] { return inventory->isEditorShown(); }));
+        ASSERT_EQ(inventory->viewModel().copies().objectAt(1), chosen);
+        const QPoint onChosen = inventory->listView()->visualRect(inventory->viewModel().copies().index(1, 0)).center();
+        QTest::mouseMove(inventory->listView()->viewport(), onChosen);
+        QTest::mouseClick(inventory->listView()->viewport(), Qt::LeftButton, {}, onChosen);
+        ASSERT_EQ(inventory->editor()->viewModel().copyID(), std::optional<ObjectID>(chosen->objectID()));
+
+        std::optional<ObjectID> edited = chosen->objectID();
+        for (const Change change : c.changes) {
+            if (change == Change::usedCondition) {
+                ASSERT_TRUE(inventory);
+                QComboBox *condition = inventory->editor()->overallConditionBox();
+                QTest::mouseMove(condition);
+                condition->setCurrentIndex(condition->findData(QStringLiteral("used")));
+                ASSERT_TRUE(waitUntil([&] { return rows->rowOf(other->objectID()) >= 0; }));
+            } else if (change == Change::addCopy) {
+                QPushButton *add = inventory->addButton();
+                QTest::mouseMove(add);
+                QTest::mouseClick(add, Qt::LeftButton);
+                ASSERT_TRUE(waitUntil([&] { return rows->rowOf(chosen->objectID()) < 0; }));
+                ASSERT_TRUE(inventory) << "the inventory tab went with its detail";
+                ASSERT_TRUE(waitUntil([&] { return inventory && inventory->viewModel().count() == 3; }));
+                ASSERT_TRUE(inventory);
+                edited = inventory->viewModel().copies().objectAt(2)->objectID();
+                EXPECT_GE(rows->rowOf(*edited), 0) << "the added copy represents the set";
+            } else if (change == Change::trashInTab) {
+                ASSERT_TRUE(inventory);
+                QPushButton *trash = inventory->editor()->trashButton();
+                QTest::mouseMove(trash);
+                QTest::mouseClick(trash, Qt::LeftButton);
+                ASSERT_TRUE(waitUntil([&] { return chosen->isTrashed(); }));
+            } else {
+                auto elsewhere = m_container->newBackgroundContext();
+                auto *copy = elsewhere->existingObject<BrickSet>(chosen->objectID());
+                ASSERT_TRUE(copy);
+                copy->setIsTrashed(true);
+                copy->setTrashedDate(QDateTime::currentDateTimeUtc());
+                ASSERT_TRUE(elsewhere->save().has_value());
+                ASSERT_TRUE(waitUntil([&] { return chosen->isTrashed(); }));
+            }
+            ASSERT_TRUE(waitUntil([this] { return m_container->pendingChanges().isSettled(); }));
+            drainEvents();
+        }
+
+        if (!c.stays) {
+            EXPECT_GE(rows->rowOf(other->objectID()), 0) << "the other copy represents the set";
+            EXPECT_FALSE(selection().ownedCopy().objectID().has_value());
+            EXPECT_EQ(content().detailKind(), ContentView::DetailKind::placeholder);
+            EXPECT_TRUE(table->selectionModel()->selectedRows().isEmpty()) << "no row stays highlighted";
+            return;
+        }
+        EXPECT_EQ(selection().ownedCopy().objectID(), std::optional<ObjectID>(chosen->objectID()));
+        EXPECT_EQ(content().detailKind(), ContentView::DetailKind::ownedSetDetail);
+        EXPECT_EQ(content().setDetail(), detail.data()) << "the same detail, not a new one";
+        ASSERT_TRUE(inventory);
+        EXPECT_TRUE(inventory->isVisible());
+        EXPECT_TRUE(inventory->isEditorShown());
+        EXPECT_EQ(inventory->editor()->viewModel().copyID(), edited);
+        const QModelIndexList highlighted = table->selectionModel()->selectedRows();
+        ASSERT_EQ(highlighted.size(), 1) << "the set's row stays highlighted";
+        EXPECT_EQ(highlighted.front().data(OwnedSetsModel::SetNumberRole).toString(), airplane->setNumber());
+        // Rows that come and go around the set's row afterwards leave the selection on the chosen copy.
+        BrickSet *coming = copyOf(catalogSet(QStringLiteral("%1-1").arg(++number), QStringLiteral("Aircraft")));
+        save();
+        drainEvents();
+        coming->setIsTrashed(true);
+        save();
+        drainEvents();
+        EXPECT_EQ(selection().ownedCopy().objectID(), std::optional<ObjectID>(chosen->objectID()));
+        EXPECT_EQ(content().setDetail(), detail.data());
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        check(c);
+        m_window->close();
+    }
 }
 
 } // namespace
