@@ -143,8 +143,10 @@ TEST(SettingsTest, TheSoleWriterDoesNotWaitForALockAKilledWriteLeft)
         settings.setValue(QStringLiteral("kept"), 1);
         if (c.flushed)
             EXPECT_TRUE(settings.flush()) << c.by;
-        else
-            EXPECT_TRUE(waitUntil([&] { return holds(file, "kept=1"); }, 120000)) << c.by;
+        else // the writer thread's own lock is held until just after the file is in place
+            EXPECT_TRUE(
+                waitUntil([&] { return holds(file, "kept=1") && !fs::exists(dir.file("settings.ini.lock")); }, 120000))
+                << c.by;
         EXPECT_LT(secondsSince(made), staleLockSeconds) << c.by << ": the write waited for the lock to turn stale";
         EXPECT_TRUE(holds(file, "kept=1")) << c.by;
         EXPECT_FALSE(fs::exists(dir.file("settings.ini.lock"))) << c.by;
