@@ -282,17 +282,29 @@ void SetListViewModel::setGridView(bool grid)
 
 void SetListViewModel::setCollectionSortOrder(const QList<SortDescriptor> &order)
 {
-    if (!sameOrder(order, m_collectionSortOrder)) {
-        m_collectionSortOrder = order;
-        emit collectionSortOrderChanged();
+    // The column and direction follow the order before anyone hears of the change: a header that shows
+    // them on collectionSortOrderChanged must not read the previous sort.
+    const bool orderChanged = !sameOrder(order, m_collectionSortOrder);
+    m_collectionSortOrder = order;
+    if (!order.isEmpty()) {
+        const auto [column, ascending] = columnOfFirstComparator(order, kCollectionKeyPaths);
+        // Both are taken before either is announced: a listener never sees the new column with the old
+        // direction.
+        const bool columnChanged = column != m_collectionSortColumn;
+        const bool ascendingChanged = ascending != m_collectionSortAscending;
+        m_collectionSortColumn = column;
+        m_collectionSortAscending = ascending;
+        if (columnChanged || ascendingChanged) {
+            m_environment.settings.setValue(SettingKeys::collectionSortColumn.name, rawValue(column));
+            m_environment.settings.setValue(SettingKeys::collectionSortAscending.name, ascending);
+        }
+        if (columnChanged)
+            emit collectionSortColumnChanged();
+        if (ascendingChanged)
+            emit collectionSortAscendingChanged();
     }
-    if (order.isEmpty())
-        return;
-    const auto [column, ascending] = columnOfFirstComparator(order, kCollectionKeyPaths);
-    if (column == m_collectionSortColumn && ascending == m_collectionSortAscending)
-        return;
-    setCollectionSortColumn(column);
-    setCollectionSortAscending(ascending);
+    if (orderChanged)
+        emit collectionSortOrderChanged();
 }
 
 QList<SortDescriptor> SetListViewModel::makeCollectionSortOrder() const

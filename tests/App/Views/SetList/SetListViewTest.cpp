@@ -268,6 +268,77 @@ TEST_F(SetListViewTest, CatalogHeaderClicksSortAndMoveTheArrowTogether)
     }
 }
 
+// Every click on a sortable header of the collection table sorts as the arrow then shows: the arrow goes to
+// that column at once, each further click flips the direction, and the stored sort and the rows follow it.
+// The sort survives a restart.
+TEST_F(SetListViewTest, CollectionHeaderClicksFlipTheSortEveryTime)
+{
+    Settings::shared().setValue(SettingKeys::collectionIsGridView.name, false);
+    const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-3);
+    // Three sets that differ in every sortable column, each first under another column or direction.
+    auto add = [&](const char *number, const char *name, int year, int pieces, const char *condition, int day) {
+        BrickSet *copy = copyOf(catalogSet(QLatin1String(number), QLatin1String(name), year, pieces));
+        if (condition)
+            copy->setOverallCondition(QLatin1String(condition));
+        copy->setDateAdded(start.addDays(day));
+    };
+    add("10001-1", "Alpha", 1990, 300, "used", 2);
+    add("20002-1", "Bravo", 2000, 100, nullptr, 0);
+    add("30003-1", "Charlie", 2010, 200, "new", 1);
+    save();
+    open(SidebarItem(Kind::allSets));
+    m_window->resize(1600, 1000);
+    drainEvents();
+    ASSERT_EQ(list().page(), Page::collectionTable);
+
+    auto header = [&] { return list().ownedTable()->horizontalHeader(); };
+    auto firstName = [&] { return list().ownedModel()->index(0, OwnedSetsModel::nameColumn).data().toString(); };
+    struct Column
+    {
+        int column;
+        const char *stored;
+        const char *firstAscending;
+        const char *firstDescending;
+    };
+    const Column columns[] = {
+        { OwnedSetsModel::conditionColumn, "condition", "Bravo", "Alpha" },
+        { OwnedSetsModel::nameColumn, "name", "Alpha", "Charlie" },
+        { OwnedSetsModel::addedColumn, "dateAdded", "Bravo", "Alpha" },
+        { OwnedSetsModel::setNumberColumn, "setNumber", "Alpha", "Charlie" },
+        { OwnedSetsModel::piecesColumn, "pieces", "Bravo", "Alpha" },
+        { OwnedSetsModel::yearColumn, "year", "Alpha", "Charlie" },
+    };
+    for (const Column &column : columns) {
+        std::optional<Qt::SortOrder> previous;
+        for (int click = 1; click <= 5; ++click) {
+            SCOPED_TRACE(testing::Message() << column.stored << ", click " << click);
+            QHeaderView *shown = header();
+            const int x = shown->sectionViewportPosition(column.column) + 10;
+            ASSERT_LT(x, shown->viewport()->width());
+            QTest::mouseClick(shown->viewport(), Qt::LeftButton, {}, QPoint(x, shown->height() / 2));
+            drainEvents();
+            shown = header();
+            const bool ascending = Settings::shared().value(SettingKeys::collectionSortAscending.name).toBool();
+            EXPECT_EQ(Settings::shared().string(SettingKeys::collectionSortColumn.name), QLatin1String(column.stored));
+            EXPECT_EQ(viewModel().collectionSortAscending(), ascending);
+            EXPECT_EQ(shown->sortIndicatorSection(), column.column);
+            EXPECT_EQ(shown->sortIndicatorOrder(), ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+            if (previous) {
+                EXPECT_NE(shown->sortIndicatorOrder(), *previous);
+            }
+            previous = shown->sortIndicatorOrder();
+            EXPECT_EQ(firstName(), QLatin1String(ascending ? column.firstAscending : column.firstDescending));
+        }
+    }
+
+    // A new window (as after a restart) shows the last sort and lists the rows in it.
+    const bool ascending = Settings::shared().value(SettingKeys::collectionSortAscending.name).toBool();
+    open(SidebarItem(Kind::allSets));
+    EXPECT_EQ(header()->sortIndicatorSection(), int(OwnedSetsModel::yearColumn));
+    EXPECT_EQ(header()->sortIndicatorOrder(), ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    EXPECT_EQ(firstName(), QLatin1String(ascending ? "Alpha" : "Charlie"));
+}
+
 // Records every item-view cell the style draws with a text, by the cell's rectangle.
 class CellTextRecorder : public QProxyStyle
 {
