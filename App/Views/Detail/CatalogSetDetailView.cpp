@@ -321,14 +321,19 @@ void CatalogSetDetailView::toggleWishlist()
     m_viewModel->toggleWishlist();
 }
 
+ImagePreview *CatalogSetDetailView::imagePreview() const
+{
+    return m_preview;
+}
+
 void CatalogSetDetailView::showImagePreview()
 {
     if (!m_viewModel->catalogSet().imgURL || m_preview)
         return;
-    auto *preview = new ImagePreview(m_hero->imageCache(), *m_viewModel->catalogSet().imgURL, this);
-    m_preview = preview;
-    connect(preview, &QObject::destroyed, this, [this] { m_preview = nullptr; });
-    preview->showBeside(m_hero);
+    // Guarded, not cleared from the preview's destruction: a preview open as the view goes is destroyed
+    // by QWidget's destructor, after this view's own members are gone.
+    m_preview = new ImagePreview(m_hero->imageCache(), *m_viewModel->catalogSet().imgURL, this);
+    m_preview->showBeside(m_hero);
 }
 
 } // namespace Kestrova

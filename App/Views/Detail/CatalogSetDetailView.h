@@ -4,6 +4,7 @@
 #include <Store/ObjectID.h>
 #include <ViewModels/CatalogSetDetailViewModel.h>
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -71,7 +72,7 @@ public:
     PlainLabel *errorLabel() const { return m_errorLabel; }
     InstructionsSection *instructionsSection() const { return m_instructions; }
     // The open picture preview, or null.
-    ImagePreview *imagePreview() const { return m_preview; }
+    ImagePreview *imagePreview() const;
 
 signals:
     void viewInCollectionRequested(const Kestrova::ObjectID &copy);
@@ -97,7 +98,7 @@ private:
     QPushButton *m_wishlistButton = nullptr;
     QWidget *m_addingBox = nullptr;
     PlainLabel *m_errorLabel = nullptr;
-    ImagePreview *m_preview = nullptr;
+    QPointer<ImagePreview> m_preview;
     InstructionsSection *m_instructions = nullptr;
 };
 

@@ -238,6 +238,15 @@ TEST_F(CatalogSetDetailViewTest, OnlyAPictureOpensThePreview)
     withPicture->imagePreview()->close();
     drainEvents();
     EXPECT_FALSE(withPicture->imagePreview());
+
+    // A detail that goes while its preview is open takes the preview with it (a sanitizer build reports
+    // the view touched after its own destructor).
+    QTest::mouseClick(withPicture->hero(), Qt::LeftButton);
+    const QPointer<ImagePreview> open = withPicture->imagePreview();
+    ASSERT_TRUE(open);
+    withPicture.reset();
+    drainEvents();
+    EXPECT_FALSE(open);
 }
 
 // Saves refused by the store file, as root as well: a trigger on the store that RAISEs on the write.
