@@ -427,6 +427,7 @@ void PartsChecklistWindow::buildContent(QWidget *parent, QVBoxLayout *layout)
     m_list->setModel(m_model);
     m_list->setItemDelegate(m_delegate);
     m_list->installEventFilter(this);
+    m_list->viewport()->installEventFilter(this);
     m_increment = new QAction(m_list);
     m_increment->setObjectName(QStringLiteral("incrementLine"));
     //: VoiceOver label for increment part count button
@@ -541,9 +542,20 @@ void PartsChecklistWindow::stepCurrentLine(bool up)
 
 bool PartsChecklistWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_list && event->type() == QEvent::Leave)
+    // Rows held for the pointer are listed again once it leaves, unless the keyboard still works on them, and
+    // the other way round. A popup of the list's own (its menu of actions) does not take the rows from it.
+    if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonPress)
+        m_keysOnRows = false;
+    if (watched == m_list && event->type() == QEvent::Leave && !listHasKeyboard())
+        showHeldOrder();
+    if (watched == m_list && event->type() == QEvent::FocusIn
+        && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
+        m_keysOnRows = false;
+    if (watched == m_list && event->type() == QEvent::FocusOut
+        && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason && !m_list->underMouse())
         showHeldOrder();
     if (watched == m_list && event->type() == QEvent::KeyPress) {
+        m_keysOnRows = true;
         const auto *key = static_cast<QKeyEvent *>(event);
         const bool plain = !(key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
         if (plain && currentLine()) {
@@ -764,13 +776,25 @@ bool PartsChecklistWindow::relistForCounts()
     // completion sort.
     if (!countsOrderTheList())
         return false;
-    // The next click at the pointer goes to the row it is on: that row keeps its line until the pointer leaves.
-    if (m_list->underMouse()) {
+    // The next click at the pointer, or key on the focused row, goes to the row it is on: that row keeps its
+    // line until the pointer and the focus leave.
+    if (rowsInUse()) {
         m_relistHeld = true;
         return false;
     }
     rebuildList();
     return true;
+}
+
+bool PartsChecklistWindow::listHasKeyboard() const
+{
+    // The window's focus widget outlasts a popup (the list's menu of actions), not a deactivation.
+    return m_keysOnRows && isActiveWindow() && window()->focusWidget() == m_list;
+}
+
+bool PartsChecklistWindow::rowsInUse() const
+{
+    return m_list->underMouse() || listHasKeyboard();
 }
 
 void PartsChecklistWindow::showHeldOrder()

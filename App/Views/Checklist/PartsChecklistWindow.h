@@ -114,10 +114,14 @@ private:
     void updateSaveError();
     void rebuildList();
     void countsChanged(const QStringList &keys);
-    // Lists the lines as the counts order them, or, while the pointer is over the list, keeps the rows shown
-    // until it leaves (showHeldOrder()); false when the list was not rebuilt.
+    // Lists the lines as the counts order them, or, while the collector acts on the rows (rowsInUse()), keeps
+    // the rows shown until the pointer and the keyboard's focus have left them (showHeldOrder()); false when the
+    // list was not rebuilt.
     bool relistForCounts();
     void showHeldOrder();
+    // The pointer is over the list, or the keyboard works on it in the active window.
+    bool rowsInUse() const;
+    bool listHasKeyboard() const;
     void updateRowActions();
     void updateCountState();
     // Whether the counts decide which lines are listed, or their order (the status filter, the completion sort).
@@ -159,8 +163,12 @@ private:
     PartListModel *m_model = nullptr;
     PartRowDelegate *m_delegate = nullptr;
     bool m_loadStarted = false;
-    // The rows shown were held under the pointer while the counts changed which lines are listed, or their order.
+    // The rows shown were held under the pointer or the keyboard's focus while the counts changed which lines
+    // are listed, or their order.
     bool m_relistHeld = false;
+    // The collector works on the rows from the keyboard: a key went to the list since it last took the focus or
+    // a press of a mouse button.
+    bool m_keysOnRows = false;
 };
 
 } // namespace Kestrova

@@ -761,6 +761,72 @@ TEST_F(PartsChecklistWindowTest, HeldRowsAreListedAgainOnceThePointerLetsThem)
     }
 }
 
+// Keys on the focused line count for it alone, press after press, while the keyboard stays on the list and
+// the pointer is away from it: a count that takes the line out of the status filter's list or moves it in the
+// completion order leaves the rows as they are, and the line focused, until the focus leaves the list.
+TEST_F(PartsChecklistWindowTest, KeysStepTheFocusedLineWhileTheFocusStaysOnTheList)
+{
+    using FilterMode = PartsChecklistViewModel::FilterMode;
+    using SortMode = PartsChecklistViewModel::SortMode;
+    struct Case
+    {
+        const char *name;
+        FilterMode filter;
+        SortMode sort;
+        Qt::Key key;
+        const char *line;
+        int need;
+    };
+    const Case cases[] = {
+        { "missing lines, +", FilterMode::incomplete, SortMode::name, Qt::Key_Plus, "3001-4", 2 },
+        { "missing lines, Space", FilterMode::incomplete, SortMode::name, Qt::Key_Space, "3001-1", 8 },
+        { "sorted by completion, +", FilterMode::all, SortMode::completion, Qt::Key_Plus, "3001-1", 8 },
+        { "sorted by completion, Space", FilterMode::all, SortMode::completion, Qt::Key_Space, "3001-4", 2 },
+    };
+    const auto shouldList = [](PartsChecklistWindow *window) {
+        QStringList keys;
+        for (const PartLine *line : window->viewModel()->filteredItems())
+            keys.append(line->id);
+        return keys;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_windows.clear();
+        PartsChecklistWindow *window = open(QStringLiteral("1000-1"));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        window->viewModel()->setFilterMode(c.filter);
+        window->viewModel()->setSortBy(c.sort);
+        window->viewModel()->setGroupBy(PartsChecklistViewModel::GroupMode::none); // rows in the lines' order
+        drainEvents();
+        QListView *list = window->listView();
+        ASSERT_FALSE(list->underMouse());
+        const QString key = QLatin1String(c.line);
+        list->setFocus(Qt::TabFocusReason);
+        list->setCurrentIndex(window->listModel()->index(rowOf(window, key)));
+        ASSERT_TRUE(list->hasFocus());
+
+        for (int press = 1; press <= c.need + 1; ++press) {
+            SCOPED_TRACE(press);
+            QTest::keyClick(list, c.key);
+            // The next press comes once the count is stored and read back, as a collector's does.
+            ASSERT_NO_FATAL_FAILURE(waitForStoredCounts());
+            EXPECT_TRUE(list->hasFocus());
+            const PartLine *focused = window->listModel()->line(list->currentIndex().row());
+            ASSERT_TRUE(focused) << "the focused line stays";
+            EXPECT_EQ(focused->id, key);
+            EXPECT_EQ(countedLines(window), (QMap<QString, int> { { key, std::min(press, c.need) } }));
+        }
+        EXPECT_TRUE(window->incrementAction()->isVisible());
+        EXPECT_FALSE(window->incrementAction()->isEnabled()) << "complete";
+        EXPECT_TRUE(window->decrementAction()->isEnabled());
+
+        // The focus leaves: the lines are listed as the counts order them.
+        window->findChild<QLineEdit *>(QStringLiteral("checklistSearch"))->setFocus(Qt::TabFocusReason);
+        drainEvents();
+        EXPECT_EQ(listedKeys(window), shouldList(window));
+    }
+}
+
 // Quick clicks on + or − count once each, also the ones the platform makes a double click of.
 TEST_F(PartsChecklistWindowTest, EveryQuickClickCountsOnce)
 {
