@@ -31,9 +31,12 @@
 #include "QtPrinters.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QListView>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -423,6 +426,92 @@ TEST_F(MainWindowTest, PanesFollowTheData)
     view.trashDetail()->viewModel().deletePermanently();
     ASSERT_TRUE(waitUntil([&] { return view.detailKind() == ContentView::DetailKind::trashPlaceholder; }));
     EXPECT_TRUE(view.selection().ownedCopy().isEmpty());
+}
+
+// A copy moved to the trash from the inventory tab with the keyboard, by the editor's button or by its row's
+// menu, leaves the keyboard in the tab, on its list of copies: the next arrow key moves in that list, not in
+// the sidebar, and the detail stays.
+TEST_F(MainWindowTest, MovingACopyToTheTrashKeepsTheKeyboardOnTheListOfCopies)
+{
+    struct Case
+    {
+        const char *way;
+        std::function<void(InventoryTab *)> trash;
+    };
+    const Case cases[] = {
+        { "the editor's button",
+            [](InventoryTab *tab) {
+                QPushButton *button = tab->editor()->trashButton();
+                button->setFocus(Qt::TabFocusReason);
+                ASSERT_TRUE(button->hasFocus());
+                QTest::keyClick(button, Qt::Key_Space);
+            } },
+        { "the row's menu",
+            [](InventoryTab *tab) {
+                QListView *list = tab->listView();
+                list->setFocus(Qt::TabFocusReason);
+                ASSERT_TRUE(list->hasFocus());
+                const QPoint onRow = list->visualRect(list->currentIndex()).center();
+                QContextMenuEvent asked(
+                    QContextMenuEvent::Keyboard, onRow, list->viewport()->mapToGlobal(onRow), Qt::NoModifier);
+                QApplication::sendEvent(list->viewport(), &asked);
+                QMenu *menu = tab->contextMenu();
+                ASSERT_TRUE(menu);
+                ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+                QTest::keyClick(menu, Qt::Key_Down);
+                QTest::keyClick(menu, Qt::Key_Return);
+            } },
+    };
+    int number = 70000;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.way);
+        // Two copies of a set; the window shows the older, the tab edits the newer.
+        CatalogSet *set = catalogSet(QStringLiteral("%1-1").arg(++number), QStringLiteral("Airplane"));
+        BrickSet *shown = copyOf(set);
+        shown->setDateAdded(QDateTime::currentDateTimeUtc().addDays(-2));
+        BrickSet *trashed = copyOf(set);
+        save();
+        MainWindow *window = makeWindow();
+        ContentView &view = content(window);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        // The collector came from the sidebar's All Sets.
+        select(window, SidebarItem(Kind::allSets));
+        QTreeView *sidebar = view.sidebarView()->treeView();
+        const QModelIndexList sidebarRows = sidebar->selectionModel()->selectedRows();
+        ASSERT_EQ(sidebarRows.size(), 1);
+        click(sidebar, sidebarRows.front());
+        ASSERT_EQ(view.sidebarViewModel().selectedItem(), SidebarItem(Kind::allSets));
+        view.selection().ownedCopy().setObject(shown);
+        ASSERT_TRUE(view.setDetail());
+        view.setDetail()->tabs()->setCurrentIndex(1);
+        auto *tab = view.setDetail()->tabs()->widget(1)->findChild<InventoryTab *>();
+        ASSERT_TRUE(tab);
+        ASSERT_TRUE(waitUntil([&] { return tab->isEditorShown(); }));
+        click(tab->listView(), tab->viewModel().copies().index(1, 0));
+        ASSERT_EQ(tab->viewModel().selectedCopy(), trashed->objectID());
+
+        c.trash(tab);
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(waitUntil([&] { return tab->viewModel().count() == 1; }));
+        drainEvents();
+        ASSERT_EQ(view.detailKind(), ContentView::DetailKind::ownedSetDetail);
+        // The window active again, as the window manager leaves it once a menu closed (the offscreen
+        // platform leaves none active).
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        EXPECT_EQ(QApplication::focusWidget(), tab->listView());
+
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused);
+        QTest::keyClick(focused, Qt::Key_Down);
+        drainEvents();
+        EXPECT_EQ(view.sidebarViewModel().selectedItem(), SidebarItem(Kind::allSets));
+        EXPECT_EQ(view.detailKind(), ContentView::DetailKind::ownedSetDetail);
+        EXPECT_EQ(view.selection().ownedCopy().objectID(), std::optional<ObjectID>(shown->objectID()));
+        window->close();
+    }
 }
 
 TEST_F(MainWindowTest, FindCommandFocusesTheSearchFieldOfTheSetListOnly)
