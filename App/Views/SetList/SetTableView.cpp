@@ -231,6 +231,9 @@ SetTableView::SetTableView(ImageCacheService &images, QWidget *parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab and Shift+Tab go to the next and the previous control, as out of any other list: a table of
+    // QTableView's kind would move them from cell to cell and pick each row on the way.
+    setTabKeyNavigation(false);
     setAlternatingRowColors(true);
     setShowGrid(false);
     setWordWrap(false);

@@ -15,7 +15,9 @@ class TileImageCache;
 // model (SetTableModel), read through its columns and roles: 40 x 30 thumbnails in the thumbnail column
 // through the image cache's thumbnail path, the set number in a fixed-width font followed by the
 // in-collection check (IsOwnedRole), the name followed by the favourite star (IsFavoriteRole), and the
-// condition column as a condition badge (ConditionRole). Texts are drawn as plain text.
+// condition column as a condition badge (ConditionRole). Texts are drawn as plain text. The arrow keys move
+// between rows; Tab and Shift+Tab leave the table for the next and the previous control, the selection as it
+// was.
 //
 // Sorting is the view model's: the header shows the sort the model reports (sortIndicatorColumn/Order),
 // also when sorting is switched on, which therefore never overwrites the stored sort; a click on a sortable

@@ -65,6 +65,8 @@ ThemeBrowserView::ThemeBrowserView(ThemeBrowserViewModel &viewModel, QWidget *pa
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab and Shift+Tab leave the table: moving from cell to cell they would pick a theme at the first step.
+    m_table->setTabKeyNavigation(false);
     m_table->setSortingEnabled(false);
     m_table->setAlternatingRowColors(true);
     m_table->setShowGrid(false);

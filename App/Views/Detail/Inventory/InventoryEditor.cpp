@@ -401,7 +401,8 @@ bool InventoryEditor::isFieldShown(QWidget *field) const
 
 void InventoryEditor::moveToTrash()
 {
-    // A failure is shown by the error label.
+    // The owner of the selection moves the copy: a failure shows on the inventory tab's error line, not on
+    // this form's.
     m_viewModel.moveToTrash();
 }
 

@@ -150,6 +150,10 @@ InventoryTab::InventoryTab(std::unique_ptr<InventoryViewModel> viewModel, QWidge
     Symbols::tag(m_checklist, QStringLiteral("checklist"));
     checklistRow->addWidget(m_checklist);
     editorLayout->addLayout(checklistRow);
+    // The keyboard stays in the tab when the editor's copy goes. Connected before the editor is made, so that
+    // it runs before the editor shows its emptied form: the form's trash button is then disabled, and a
+    // disabled focus widget hands the keyboard to whatever follows it in the window's focus chain.
+    connect(&m_viewModel->editor(), &InventoryEditorViewModel::formChanged, this, &InventoryTab::keepKeyboard);
     m_editor = new InventoryEditor(m_viewModel->editor(), m_editorPage);
     editorLayout->addWidget(m_editor, 1);
     m_side->addWidget(m_waiting);
@@ -292,6 +296,16 @@ void InventoryTab::showEditorSide()
         m_side->setCurrentWidget(m_editorPage);
     else
         m_side->setCurrentWidget(m_prompt);
+}
+
+void InventoryTab::keepKeyboard()
+{
+    if (m_viewModel->editor().copyID())
+        return;
+    // The window's focus widget, also while another window is active: it has the keyboard when this one is.
+    const QWidget *focused = window()->focusWidget();
+    if (focused && m_editorPage->isAncestorOf(focused))
+        m_list->setFocus(Qt::OtherFocusReason);
 }
 
 void InventoryTab::listSelectionChanged()

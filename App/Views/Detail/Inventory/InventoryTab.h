@@ -29,8 +29,9 @@ class PlainLabel;
 // The first time the tab shows, the oldest copy is selected; the editor side shows a progress indicator
 // for its first 0.05 s, then the editor, or a prompt while no copy is selected. A selected copy that leaves
 // the list (moved to the trash by the editor's button, its row's menu or another window) leaves the prompt:
-// the list never moves the selection to a neighbour of a row that goes. "Open the parts checklist" is a
-// request to the host (checklistRequested with the copy's object ID).
+// the list never moves the selection to a neighbour of a row that goes, and the keyboard, when it was on
+// the editor's side, moves to the list: it stays in the tab. "Open the parts checklist" is a request to the
+// host (checklistRequested with the copy's object ID).
 //
 // GUI thread only; it owns its view model, whose container and settings must outlive the tab.
 class InventoryTab : public QWidget
@@ -82,6 +83,8 @@ private:
     void showCount();
     void showSelection();
     void showEditorSide();
+    // The editor's copy went while the keyboard was on the editor's side: the keyboard goes to the list.
+    void keepKeyboard();
     void listSelectionChanged();
     void addCopy();
     void fitSplit();

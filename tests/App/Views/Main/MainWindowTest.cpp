@@ -25,15 +25,19 @@
 #include "Views/SettingsWindowSupport.h"
 #include "Views/Setup/CatalogSetupView.h"
 #include "Views/Sidebar/SidebarView.h"
+#include "Views/ThemeBrowser/ThemeBrowserView.h"
 #include "Views/Trash/TrashDetailView.h"
 #include "Views/Wishlist/WishlistListView.h"
 
 #include "QtPrinters.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QListView>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -423,6 +427,176 @@ TEST_F(MainWindowTest, PanesFollowTheData)
     view.trashDetail()->viewModel().deletePermanently();
     ASSERT_TRUE(waitUntil([&] { return view.detailKind() == ContentView::DetailKind::trashPlaceholder; }));
     EXPECT_TRUE(view.selection().ownedCopy().isEmpty());
+}
+
+// A copy moved to the trash from the inventory tab with the keyboard, by the editor's button or by its row's
+// menu, leaves the keyboard in the tab, on its list of copies: the next arrow key moves in that list, not in
+// the sidebar, and the detail stays.
+TEST_F(MainWindowTest, MovingACopyToTheTrashKeepsTheKeyboardOnTheListOfCopies)
+{
+    struct Case
+    {
+        const char *way;
+        std::function<void(InventoryTab *)> trash;
+    };
+    const Case cases[] = {
+        { "the editor's button",
+            [](InventoryTab *tab) {
+                QPushButton *button = tab->editor()->trashButton();
+                button->setFocus(Qt::TabFocusReason);
+                ASSERT_TRUE(button->hasFocus());
+                QTest::keyClick(button, Qt::Key_Space);
+            } },
+        { "the row's menu",
+            [](InventoryTab *tab) {
+                QListView *list = tab->listView();
+                list->setFocus(Qt::TabFocusReason);
+                ASSERT_TRUE(list->hasFocus());
+                const QPoint onRow = list->visualRect(list->currentIndex()).center();
+                QContextMenuEvent asked(
+                    QContextMenuEvent::Keyboard, onRow, list->viewport()->mapToGlobal(onRow), Qt::NoModifier);
+                QApplication::sendEvent(list->viewport(), &asked);
+                QMenu *menu = tab->contextMenu();
+                ASSERT_TRUE(menu);
+                ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+                QTest::keyClick(menu, Qt::Key_Down);
+                QTest::keyClick(menu, Qt::Key_Return);
+            } },
+    };
+    int number = 70000;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.way);
+        // Two copies of a set; the window shows the older, the tab edits the newer.
+        CatalogSet *set = catalogSet(QStringLiteral("%1-1").arg(++number), QStringLiteral("Airplane"));
+        BrickSet *shown = copyOf(set);
+        shown->setDateAdded(QDateTime::currentDateTimeUtc().addDays(-2));
+        BrickSet *trashed = copyOf(set);
+        save();
+        MainWindow *window = makeWindow();
+        ContentView &view = content(window);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        // The collector came from the sidebar's All Sets.
+        select(window, SidebarItem(Kind::allSets));
+        QTreeView *sidebar = view.sidebarView()->treeView();
+        const QModelIndexList sidebarRows = sidebar->selectionModel()->selectedRows();
+        ASSERT_EQ(sidebarRows.size(), 1);
+        click(sidebar, sidebarRows.front());
+        ASSERT_EQ(view.sidebarViewModel().selectedItem(), SidebarItem(Kind::allSets));
+        view.selection().ownedCopy().setObject(shown);
+        ASSERT_TRUE(view.setDetail());
+        view.setDetail()->tabs()->setCurrentIndex(1);
+        auto *tab = view.setDetail()->tabs()->widget(1)->findChild<InventoryTab *>();
+        ASSERT_TRUE(tab);
+        ASSERT_TRUE(waitUntil([&] { return tab->isEditorShown(); }));
+        click(tab->listView(), tab->viewModel().copies().index(1, 0));
+        ASSERT_EQ(tab->viewModel().selectedCopy(), trashed->objectID());
+
+        c.trash(tab);
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(waitUntil([&] { return tab->viewModel().count() == 1; }));
+        drainEvents();
+        ASSERT_EQ(view.detailKind(), ContentView::DetailKind::ownedSetDetail);
+        // The window active again, as the window manager leaves it once a menu closed (the offscreen
+        // platform leaves none active).
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        EXPECT_EQ(QApplication::focusWidget(), tab->listView());
+
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused);
+        QTest::keyClick(focused, Qt::Key_Down);
+        drainEvents();
+        EXPECT_EQ(view.sidebarViewModel().selectedItem(), SidebarItem(Kind::allSets));
+        EXPECT_EQ(view.detailKind(), ContentView::DetailKind::ownedSetDetail);
+        EXPECT_EQ(view.selection().ownedCopy().objectID(), std::optional<ObjectID>(shown->objectID()));
+        window->close();
+    }
+}
+
+// In list view, Tab and Shift+Tab leave a table for the next and the previous control of the window, and what
+// was picked stays: the selected set, its row and its detail, the sidebar's item (the theme browser picks no
+// theme on the way). Ctrl+Tab picks nothing; the arrow keys still move between rows.
+TEST_F(MainWindowTest, TabAndShiftTabLeaveATableAndWhatWasPickedStays)
+{
+    for (const char *number : { "60246-1", "60215-1", "6080-1" }) {
+        const auto found = RebrickableCatalog::shared()->lookupSet(QString::fromLatin1(number));
+        ASSERT_TRUE(found.has_value());
+        copyOf(catalogSet(found->setNum, found->name));
+        auto *wished = context().insert<WishlistItem>();
+        wished->setSetNumber(found->setNum);
+        wished->setSetName(found->name);
+        wished->setDateAdded(QDateTime::currentDateTimeUtc());
+    }
+    save();
+    MainWindow *window = makeWindow();
+    window->resize(MainWindow::defaultSize);
+    ContentView &view = content(window);
+    view.listViewModel().setGridView(false);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+
+    struct Case
+    {
+        const char *table;
+        SidebarItem item;
+        std::function<QTableView *()> view;
+        // A row is clicked first; the theme browser's row would replace it by the theme's sets.
+        bool picks = true;
+    };
+    const Case cases[] = {
+        { "the collection table", SidebarItem(Kind::allSets), [&] { return view.setListView()->ownedTable(); } },
+        { "the catalog table", SidebarItem(Kind::catalogAll), [&] { return view.setListView()->catalogTable(); } },
+        { "the wishlist table", SidebarItem(Kind::wishlist), [&] { return view.wishlistView()->table(); } },
+        { "the theme browser", SidebarItem(Kind::catalogAllThemes), [&] { return view.themeBrowserView()->table(); },
+            false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.table);
+        select(window, c.item);
+        QTableView *table = c.view();
+        ASSERT_TRUE(waitUntil([&] { return table->isVisible() && table->model()->rowCount() >= 2; }));
+        drainEvents();
+        // What the collector picked and sees, as one text.
+        const auto picked = [&] {
+            QStringList rows;
+            for (const QModelIndex &row : table->selectionModel()->selectedRows())
+                rows << QString::number(row.row());
+            const std::optional<ObjectID> copy = view.selection().ownedCopy().objectID();
+            const auto &set = view.selection().catalogSet();
+            return QStringLiteral("sidebar %1, copy %2, set %3, rows %4, detail %5")
+                .arg(view.sidebarViewModel().selectedItem()->id(),
+                    copy ? copy->uriRepresentation().toString() : QString(), set ? set->setNum : QString(),
+                    rows.join(u','), QString::number(int(view.detailKind())));
+        };
+        const auto inTable = [&] {
+            QWidget *focused = QApplication::focusWidget();
+            return focused && (focused == table || table->isAncestorOf(focused));
+        };
+        if (c.picks)
+            click(table, table->model()->index(0, 1));
+        table->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(inTable());
+        const QString before = picked();
+
+        QTest::keyClick(table, Qt::Key_Tab);
+        EXPECT_FALSE(inTable()) << "Tab leaves the table";
+        EXPECT_EQ(picked(), before);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        EXPECT_TRUE(inTable()) << "the table is the control before the next one";
+
+        QTest::keyClick(table, Qt::Key_Tab, Qt::ShiftModifier);
+        EXPECT_FALSE(inTable()) << "Shift+Tab leaves the table";
+        EXPECT_EQ(picked(), before);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_TRUE(inTable()) << "the table is the control after the previous one";
+
+        QTest::keyClick(table, Qt::Key_Tab, Qt::ControlModifier);
+        EXPECT_EQ(picked(), before) << "Ctrl+Tab";
+        QTest::keyClick(table, Qt::Key_Down);
+        EXPECT_NE(picked(), before) << "Down picks the next row";
+    }
 }
 
 TEST_F(MainWindowTest, FindCommandFocusesTheSearchFieldOfTheSetListOnly)
