@@ -26,6 +26,7 @@
 #include <ViewModels/SettingsViewModel.h>
 #include <ViewModels/ViewModelEnvironment.h>
 #include <Views/Checklist/PartsChecklistWindow.h>
+#include <Views/Common/FocusRingStyle.h>
 #include <Views/Common/ViewStyle.h>
 #include <Views/Main/MainWindow.h>
 #include <Views/Settings/APIKeysSettingsTab.h>
@@ -53,6 +54,7 @@ KestrovaApp::KestrovaApp(std::unique_ptr<SecretStore> secrets)
     , m_notifications(NotificationCenter::shared())
 {
     installTranslations();
+    installStyle();
     // Every window of the application shows Kestrova's own icon.
     QApplication::setWindowIcon(ViewStyle::applicationIcon());
     // The order is fixed: nothing goes on without the store.
@@ -130,6 +132,14 @@ void KestrovaApp::installTranslations()
         QCoreApplication::installTranslator(local);
     else
         delete local;
+}
+
+void KestrovaApp::installStyle()
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())
+        || qobject_cast<FocusRingStyle *>(QApplication::style()))
+        return;
+    QApplication::setStyle(new FocusRingStyle);
 }
 
 QString KestrovaApp::preferredCurrency(const QLocale &locale)

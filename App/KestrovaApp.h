@@ -76,6 +76,9 @@ public:
     // when one is embedded). Safe to call more than once.
     static void installTranslations();
 
+    // Sets the application's style (FocusRingStyle over the platform's). Safe to call more than once.
+    static void installStyle();
+
     // At the first launch (no "hasRegisteredDefaults" true): stores the locale's currency under
     // "preferredCurrency" when it is one of the accepted ones, else "USD"; then "hasRegisteredDefaults".
     static void registerDefaults(Settings &settings, const QLocale &locale = QLocale());

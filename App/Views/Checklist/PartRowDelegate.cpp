@@ -189,14 +189,7 @@ void PartRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         paintHeader(painter, option, index);
     painter->restore();
     // Keyboard focus: an accent ring inside the current row (a line or a section header) while the list has it.
-    if (option.state & QStyle::State_HasFocus) {
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(QPen(ViewStyle::accent(option.palette), 2));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRoundedRect(QRectF(option.rect).adjusted(1, 1, -1, -1), 3, 3);
-        painter->restore();
-    }
+    ViewStyle::paintRowFocus(painter, option);
 }
 
 void PartRowDelegate::paintHeader(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

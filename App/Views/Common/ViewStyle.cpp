@@ -5,8 +5,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFontDatabase>
+#include <QPainter>
 #include <QPalette>
 #include <QPushButton>
+#include <QStyleOptionViewItem>
 
 namespace Kestrova::ViewStyle {
 
@@ -168,6 +170,27 @@ void makeLarge(QPushButton *button)
 {
     button->setMinimumHeight(qMax(button->sizeHint().height(), 34));
     button->setMinimumWidth(qMax(button->sizeHint().width() + 24, 140));
+}
+
+void paintFocusRing(QPainter *painter, const QRectF &rect, qreal radius, const QPalette &palette, const QColor &color)
+{
+    constexpr qreal width = 2;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(color.isValid() ? color : accent(palette), width));
+    painter->setBrush(Qt::NoBrush);
+    const qreal inset = width / 2;
+    painter->drawRoundedRect(rect.adjusted(inset, inset, -inset, -inset), radius, radius);
+    painter->restore();
+}
+
+void paintRowFocus(QPainter *painter, const QStyleOptionViewItem &option)
+{
+    if (!(option.state & QStyle::State_HasFocus))
+        return;
+    const bool selected = option.state & QStyle::State_Selected;
+    paintFocusRing(painter, QRectF(option.rect), 3, option.palette,
+        selected ? option.palette.color(QPalette::HighlightedText) : accent(option.palette));
 }
 
 QIcon applicationIcon()

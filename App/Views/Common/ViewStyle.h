@@ -5,8 +5,11 @@
 #include <QIcon>
 
 class QAbstractButton;
+class QPainter;
 class QPalette;
 class QPushButton;
+class QRectF;
+class QStyleOptionViewItem;
 class QString;
 class QWidget;
 
@@ -56,6 +59,14 @@ PlainLabel *styledLabel(const QString &text, const QFont &font, const QColor &co
 // Button looks: prominent (filled with the accent colour) and large (taller, wider padding).
 void makeProminent(QPushButton *button);
 void makeLarge(QPushButton *button);
+
+// The keyboard focus of what a view draws itself (a tile, a row, a picture): a ring two points wide along the
+// inside of `rect`, its corners rounded by `radius`, in `color` (the accent colour unless given).
+void paintFocusRing(
+    QPainter *painter, const QRectF &rect, qreal radius, const QPalette &palette, const QColor &color = QColor());
+// The keyboard focus of a list's row, when `option` has it: the ring inside the row, in the highlighted-text
+// colour on a selected row (whose fill is the accent colour).
+void paintRowFocus(QPainter *painter, const QStyleOptionViewItem &option);
 
 // Kestrova's own icon in every size it is drawn in (16 to 512 pixels).
 QIcon applicationIcon();

@@ -81,6 +81,9 @@ void HeroImageView::paintEvent(QPaintEvent *)
                 QSizeF(kSymbolSize, kSymbolSize)),
             QStringLiteral("photo"), ViewStyle::secondaryText(palette()));
     }
+    // The ring lies in the margin around the picture.
+    if (hasFocus())
+        ViewStyle::paintFocusRing(&painter, QRectF(rect()), kRadius, palette());
 }
 
 void HeroImageView::mouseReleaseEvent(QMouseEvent *event)

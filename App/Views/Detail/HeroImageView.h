@@ -14,7 +14,8 @@ class ImageCacheService;
 // its column, the picture scaled to fit 280 points tall inside a 10-point margin, a turning indicator while
 // it loads, and the "photo" symbol when there is no address or the picture cannot be had. The picture comes
 // through CachedAsyncImage (a picture in the cache's memory shows in the first frame). With an address the
-// block is a button (clicked()) with a pointing-hand cursor.
+// block is a button (clicked(), also by Space or Enter) with a pointing-hand cursor, a Tab stop that shows
+// its focus by a ring along its edge.
 class HeroImageView : public QWidget
 {
     Q_OBJECT

@@ -167,6 +167,9 @@ OverviewTab::OverviewTab(SetDetailViewModel &viewModel, ImageCacheService &image
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Not a Tab stop of its own: Tab reaches the controls inside, which show their focus, and the area
+    // scrolls each into view.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidget(content);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -4,6 +4,7 @@
 
 #include <ViewModels/SetTableModel.h>
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QResizeEvent>
@@ -109,10 +110,7 @@ void SetGridView::keyPressEvent(QKeyEvent *event)
     if (!tiles || tiles->rowCount() == 0)
         return;
     // Start from the selected tile; with none, the first key selects the first tile.
-    QModelIndex from;
-    for (int row = 0; m_isSelected && row < tiles->rowCount() && !from.isValid(); ++row)
-        if (m_isSelected(tiles->index(row, 0)))
-            from = tiles->index(row, 0);
+    const QModelIndex from = selectedTile();
     QModelIndex to = tiles->index(0, 0);
     if (from.isValid()) {
         setCurrentIndex(from);
@@ -123,6 +121,25 @@ void SetGridView::keyPressEvent(QKeyEvent *event)
     setCurrentIndex(to);
     scrollTo(to);
     emit tileClicked(to);
+}
+
+void SetGridView::focusInEvent(QFocusEvent *event)
+{
+    QListView::focusInEvent(event);
+    // A click makes its own tile current.
+    if (event->reason() == Qt::MouseFocusReason || !model() || model()->rowCount() == 0)
+        return;
+    const QModelIndex selected = selectedTile();
+    setCurrentIndex(selected.isValid() ? selected : model()->index(0, 0));
+}
+
+QModelIndex SetGridView::selectedTile() const
+{
+    const QAbstractItemModel *tiles = model();
+    for (int row = 0; m_isSelected && tiles && row < tiles->rowCount(); ++row)
+        if (m_isSelected(tiles->index(row, 0)))
+            return tiles->index(row, 0);
+    return {};
 }
 
 int SetGridView::columnCountForWidth(int width) const

@@ -16,7 +16,9 @@ class TileImageCache;
 // The grid keeps no selection of its own: the window's selection is drawn through the selection test,
 // and a click (or Enter) on a tile is reported by tileClicked(). The arrow keys (and Home, End, Page Up,
 // Page Down) move from the selected tile to its neighbour and report that one as clicked, as a table's
-// keys move its row selection. Each tile reads to a screen reader as SetTileDelegate::accessibleText().
+// keys move its row selection. The grid shows the keyboard focus on the tile the keys move from: when it
+// gets the focus other than by a click, the selected tile (the first with none) becomes its current one,
+// which selects nothing. Each tile reads to a screen reader as SetTileDelegate::accessibleText().
 // A SetTableModel shown here answers Qt::AccessibleTextRole with these texts.
 class SetGridView : public QListView
 {
@@ -40,9 +42,12 @@ signals:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     void updateCellSize();
+    // The tile of the window's selection; invalid with none shown.
+    QModelIndex selectedTile() const;
 
     TileImageCache *m_images;
     SetTileDelegate *m_delegate;

@@ -22,6 +22,8 @@ constexpr qreal kImageInset = 8;
 constexpr qreal kBlockSpacing = 8;
 constexpr qreal kTextSpacing = 4;
 constexpr qreal kMarkMargin = 6;
+// Between a tile's edge and its focus ring (within the spacing around the tile).
+constexpr qreal kFocusRingGap = 4;
 
 using Role = SetTableModel::Role;
 
@@ -150,6 +152,11 @@ void SetTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
             inner.bottom() - block.bottom() - kBlockSpacing),
         index, palette);
     painter->restore();
+    // Keyboard focus: a ring around the tile, clear of the selected tile's outline.
+    if (option.state & QStyle::State_HasFocus) {
+        constexpr qreal gap = kFocusRingGap;
+        ViewStyle::paintFocusRing(painter, tile.adjusted(-gap, -gap, gap, gap), kTileRadius + gap, palette);
+    }
 }
 
 QRectF SetTileDelegate::paintImageBlock(

@@ -11,7 +11,8 @@ class TileImageCache;
 // Draws the tile of one set in a grid: a 4:3 picture block (the set's picture, a turning indicator while
 // it loads, the "photo" symbol without one) with a mark in its top-trailing corner, then the name (at most
 // two lines) and a detail line: number · year · pieces, and for an owned copy the favourite star. A
-// selected tile has an accent background and outline.
+// selected tile has an accent background and outline; the grid's current tile, while the grid has the
+// keyboard focus, a ring around it.
 //
 // The values come from the set-list roles of SetTableModel; a role the model does not answer shows
 // nothing. The tile kinds differ in their mark: an owned copy shows how many copies of the set are owned

@@ -76,6 +76,9 @@ QScrollArea *scrolling(QWidget *content)
     auto *area = new QScrollArea;
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
+    // Not a Tab stop of its own: Tab reaches the controls inside, which show their focus, and the area
+    // scrolls each into view.
+    area->setFocusPolicy(Qt::NoFocus);
     area->setMinimumSize(sizeWithEveryLine(content));
     area->setWidget(content);
     return area;

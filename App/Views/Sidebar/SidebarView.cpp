@@ -10,6 +10,7 @@
 #include <ViewModels/SidebarViewModel.h>
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QLocale>
 #include <QPainter>
@@ -111,7 +112,8 @@ bool hasBadge(Kind kind)
 }
 
 // Rows a little taller than a plain list's; section headers in small dimmed capitals-free bold text; a
-// count badge (a dimmed capsule with the number) at the right end of a row with a count.
+// count badge (a dimmed capsule with the number) at the right end of a row with a count; the keyboard focus
+// a ring around the current row while the list has it.
 class SidebarDelegate : public QStyledItemDelegate
 {
 public:
@@ -131,6 +133,15 @@ public:
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem row(option);
+        row.state &= ~QStyle::State_HasFocus; // shown by the ring alone
+        paintRow(painter, row, index);
+        ViewStyle::paintRowFocus(painter, option);
+    }
+
+private:
+    void paintRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
     {
         if (!index.data(kSectionRole).toBool()) {
             QStyleOptionViewItem rowOption(option);
@@ -264,6 +275,7 @@ SidebarView::SidebarView(
     });
 
     connect(m_tree->selectionModel(), &QItemSelectionModel::selectionChanged, this, &SidebarView::userSelected);
+    m_tree->installEventFilter(this);
     connect(&m_viewModel, &SidebarViewModel::selectedItemChanged, this, &SidebarView::followSelection);
     connect(&m_viewModel, &SidebarViewModel::themeTreeChanged, this, &SidebarView::rebuildCatalogSection);
     connect(&m_counts, &SidebarCountsViewModel::countsChanged, this, &SidebarView::updateCounts);
@@ -353,6 +365,19 @@ bool SidebarView::isRowVisible(const QModelIndex &index) const
         if (!m_tree->isExpanded(parent))
             return false;
     return true;
+}
+
+bool SidebarView::eventFilter(QObject *watched, QEvent *event)
+{
+    // Reached by the keyboard, the list shows its focus on the selected row, where the arrow keys start; a
+    // click makes its own row current.
+    if (watched == m_tree && event->type() == QEvent::FocusIn
+        && static_cast<QFocusEvent *>(event)->reason() != Qt::MouseFocusReason) {
+        const QModelIndexList rows = m_tree->selectionModel()->selectedRows();
+        if (!rows.isEmpty())
+            m_tree->selectionModel()->setCurrentIndex(rows.first(), QItemSelectionModel::NoUpdate);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SidebarView::followSelection()

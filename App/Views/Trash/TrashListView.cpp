@@ -87,6 +87,7 @@ public:
                 metrics.elidedText(date.toString(), Qt::ElideRight, area.right() - x));
         }
         painter->restore();
+        ViewStyle::paintRowFocus(painter, option);
     }
 };
 

@@ -91,13 +91,14 @@ inline Kestrova::ImageCacheService::Configuration imageConfiguration(const TempD
     return configuration;
 }
 
-// A fresh store, catalog and settings for each test; the translations loaded.
+// A fresh store, catalog and settings for each test; the translations and the application's style installed.
 class ViewFixture : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         Kestrova::KestrovaApp::installTranslations();
+        Kestrova::KestrovaApp::installStyle();
         clearAllSettings();
         Kestrova::Settings::shared().setValue(QStringLiteral("images.bricklinkHost"), QStringLiteral("127.0.0.1:9"));
         m_container = openMemoryStore();

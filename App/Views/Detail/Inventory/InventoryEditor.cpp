@@ -138,6 +138,9 @@ InventoryEditor::InventoryEditor(InventoryEditorViewModel &viewModel, QWidget *p
     auto *scroll = m_scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Not a Tab stop of its own: Tab reaches the controls inside, which show their focus, and the area
+    // scrolls each into view.
+    scroll->setFocusPolicy(Qt::NoFocus);
     outer->addWidget(scroll);
     auto *content = new QWidget(scroll);
     scroll->setWidget(content);
@@ -231,6 +234,8 @@ InventoryEditor::InventoryEditor(InventoryEditorViewModel &viewModel, QWidget *p
     auto *notesLayout = new QVBoxLayout(notes);
     m_notes = new QPlainTextEdit(notes);
     m_notes->setFixedHeight(80);
+    // Tab goes on to the next control (the buttons below), as in the form's other fields.
+    m_notes->setTabChangesFocus(true);
     notesLayout->addWidget(m_notes);
     layout->addWidget(notes);
 

@@ -39,7 +39,7 @@ namespace Kestrova {
 namespace {
 
 // Rows are drawn by their InventoryRow widgets: the delegate gives their height and paints only the
-// selection behind them.
+// selection behind them, and the keyboard focus around the current row while the list has it.
 class RowDelegate : public QStyledItemDelegate
 {
 public:
@@ -53,6 +53,7 @@ public:
         const QWidget *widget = option.widget;
         QStyle *style = widget ? widget->style() : QApplication::style();
         style->drawPrimitive(QStyle::PE_PanelItemViewItem, &background, painter, widget);
+        ViewStyle::paintRowFocus(painter, option);
     }
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
