@@ -321,9 +321,20 @@ QGroupBox *OverviewTab::makePriceGuideGroup()
 void OverviewTab::updateSyncState()
 {
     const bool syncing = m_viewModel.isSyncing();
-    m_refreshButton->setEnabled(!syncing);
-    m_refreshButton->setVisible(!syncing);
-    m_refreshSpinner->setVisible(syncing);
+    // The spinner stands in for the button while the prices are fetched. The keyboard focus of a Refresh
+    // pressed from the keyboard waits on the spinner and comes back to the button with it: it never passes on
+    // to the next control (a second Space would act there).
+    QWidget *coming = syncing ? static_cast<QWidget *>(m_refreshSpinner) : m_refreshButton;
+    QWidget *going = syncing ? static_cast<QWidget *>(m_refreshButton) : m_refreshSpinner;
+    const bool focusMoves = going->isVisible() && window()->focusWidget() == going;
+    coming->setVisible(true);
+    if (!syncing)
+        m_refreshButton->setEnabled(true);
+    if (focusMoves)
+        coming->setFocus(Qt::OtherFocusReason);
+    if (syncing)
+        m_refreshButton->setEnabled(false);
+    going->setVisible(false);
     // A failed catalog sync, else the reason the prices were not fetched.
     const std::optional<QString> error = m_viewModel.syncError() ? m_viewModel.syncError() : m_viewModel.priceError();
     m_syncError->setText(error.value_or(QString()));

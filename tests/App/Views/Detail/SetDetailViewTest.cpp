@@ -162,6 +162,30 @@ TEST_F(SetDetailViewTest, SyncRunsOnceAtATimeAndTellsAFailureUntilTheNextStart)
     EXPECT_EQ(known->catalogSet()->themeName(), std::optional<QString>(QStringLiteral("Police")));
 }
 
+// Refresh pressed from the keyboard keeps the keyboard: it waits on the spinner while the prices are fetched,
+// never on the next control, and is back on Refresh when it returns.
+TEST_F(SetDetailViewTest, TheKeyboardWaitsOnARefreshAndComesBackToIt)
+{
+    BrickSet *known = copyOf(catalogSet(QStringLiteral("60246-1"), QStringLiteral("Police Station")));
+    save();
+    SetDetailView *view = makeView(known);
+    SetDetailViewModel &model = view->viewModel();
+    QPushButton *refresh = view->overview()->refreshButton();
+    refresh->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(view->window()->focusWidget(), refresh);
+
+    QTest::keyClick(refresh, Qt::Key_Space);
+    ASSERT_TRUE(model.isSyncing());
+    QWidget *waiting = view->window()->focusWidget();
+    ASSERT_TRUE(waiting);
+    EXPECT_FALSE(qobject_cast<QAbstractButton *>(waiting)) << qPrintable(waiting->objectName());
+    EXPECT_TRUE(view->overview()->findChild<QWidget *>(QStringLiteral("priceGuideGroup"))->isAncestorOf(waiting));
+
+    ASSERT_TRUE(waitUntil([&] { return !model.isSyncing(); }));
+    drainEvents();
+    EXPECT_EQ(view->window()->focusWidget(), refresh);
+}
+
 TEST_F(SetDetailViewTest, TheOverviewCountsCopiesAndShowsThePrices)
 {
     CatalogSet *set = catalogSet(QStringLiteral("10276-1"), QStringLiteral("Colosseum"), 2020, 7541);
