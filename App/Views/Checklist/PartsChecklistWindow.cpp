@@ -9,6 +9,7 @@
 #include "ViewModels/PartsChecklistViewModel.h"
 #include "Views/Common/EmptyStateView.h"
 #include "Views/Common/FixedLinesLabel.h"
+#include "Views/Common/FocusIntoView.h"
 #include "Views/Common/PlainLabel.h"
 #include "Views/Common/QuitShortcut.h"
 #include "Views/Common/SpinnerView.h"
@@ -57,8 +58,7 @@ QScrollArea *chipStrip(QWidget *parent, QWidget **chips)
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
     scroll->setFixedHeight(28);
-    // Not a tab stop of its own: the keyboard reaches the chips, which show their focus.
-    scroll->setFocusPolicy(Qt::NoFocus);
+    passFocusThrough(scroll);
     *chips = new QWidget(scroll);
     auto *row = new QHBoxLayout(*chips);
     row->setContentsMargins(0, 0, 0, 0);

@@ -4,6 +4,7 @@
 #include "ImagePreview.h"
 #include "InstructionsSection.h"
 #include "Views/Common/FixedLinesLabel.h"
+#include "Views/Common/FocusIntoView.h"
 #include "Views/Common/PlainLabel.h"
 #include "Views/Common/SpinnerView.h"
 #include "Views/Common/SymbolView.h"
@@ -105,9 +106,7 @@ CatalogSetDetailView::CatalogSetDetailView(
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Not a Tab stop of its own: Tab reaches the controls inside, which show their focus, and the area
-    // scrolls each into view.
-    scroll->setFocusPolicy(Qt::NoFocus);
+    passFocusThrough(scroll);
     scroll->setWidget(content);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

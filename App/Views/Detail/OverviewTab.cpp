@@ -4,6 +4,7 @@
 #include "ImagePreview.h"
 #include "InstructionsSection.h"
 #include "PriceGuideView.h"
+#include "Views/Common/FocusIntoView.h"
 #include "Views/Common/PlainLabel.h"
 #include "Views/Common/PriceLabel.h"
 #include "Views/Common/SpinnerView.h"
@@ -167,9 +168,7 @@ OverviewTab::OverviewTab(SetDetailViewModel &viewModel, ImageCacheService &image
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    // Not a Tab stop of its own: Tab reaches the controls inside, which show their focus, and the area
-    // scrolls each into view.
-    m_scroll->setFocusPolicy(Qt::NoFocus);
+    passFocusThrough(m_scroll);
     m_scroll->setWidget(content);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

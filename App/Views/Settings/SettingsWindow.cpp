@@ -1,5 +1,6 @@
 #include "SettingsWindow.h"
 
+#include "Views/Common/FocusIntoView.h"
 #include "Views/Common/QuitShortcut.h"
 #include "Views/Common/Symbols.h"
 #include "Views/Common/WheelGuard.h"
@@ -76,9 +77,7 @@ QScrollArea *scrolling(QWidget *content)
     auto *area = new QScrollArea;
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
-    // Not a Tab stop of its own: Tab reaches the controls inside, which show their focus, and the area
-    // scrolls each into view.
-    area->setFocusPolicy(Qt::NoFocus);
+    passFocusThrough(area);
     area->setMinimumSize(sizeWithEveryLine(content));
     area->setWidget(content);
     return area;

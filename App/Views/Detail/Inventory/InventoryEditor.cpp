@@ -5,6 +5,7 @@
 #include "ViewModels/InventoryEditorViewModel.h"
 #include "Views/Common/DateField.h"
 #include "Views/Common/FixedLinesLabel.h"
+#include "Views/Common/FocusIntoView.h"
 #include "Views/Common/PlainLabel.h"
 #include "Views/Common/Symbols.h"
 #include "Views/Common/ViewStyle.h"
@@ -138,9 +139,7 @@ InventoryEditor::InventoryEditor(InventoryEditorViewModel &viewModel, QWidget *p
     auto *scroll = m_scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    // Not a Tab stop of its own: Tab reaches the controls inside, which show their focus, and the area
-    // scrolls each into view.
-    scroll->setFocusPolicy(Qt::NoFocus);
+    passFocusThrough(scroll);
     outer->addWidget(scroll);
     auto *content = new QWidget(scroll);
     scroll->setWidget(content);

@@ -29,6 +29,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolTip>
 #include <QWindow>
@@ -936,6 +938,55 @@ TEST_F(InventoryTabTest, FailedAddAndTrashAreShown)
     drainEvents();
     EXPECT_EQ(tab->viewModel().count(), 1);
     EXPECT_FALSE(stored(copy->objectID())->isTrashed());
+}
+
+// Tab and Shift+Tab into the form from outside it bring the control that takes the focus into view, wherever
+// the form was scrolled.
+TEST_F(InventoryTabTest, TheKeyboardEnteringTheFormFromOutsideScrollsItsControlIntoView)
+{
+    InventoryTab *tab = makeTab(storedCopy(1));
+    tab->resize(900, 420);
+    tab->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(tab));
+    drainEvents();
+    InventoryEditor *editor = tab->editor();
+    auto *area = editor->findChild<QScrollArea *>();
+    ASSERT_TRUE(area);
+    QScrollBar *bar = area->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the form scrolls";
+    const auto inView = [&](QWidget *control) {
+        const QRect shown(control->mapTo(area->viewport(), QPoint(0, 0)), control->size());
+        return area->viewport()->rect().contains(shown);
+    };
+    // The control after the form in the focus chain.
+    editor->trashButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(editor->trashButton(), Qt::Key_Tab);
+    QWidget *after = QApplication::focusWidget();
+    ASSERT_TRUE(after);
+    ASSERT_FALSE(area->isAncestorOf(after));
+
+    struct Case
+    {
+        const char *name;
+        QWidget *from;
+        Qt::Key key;
+        int scrolledTo;
+        QWidget *reached;
+    };
+    const Case cases[] = {
+        { "Tab, scrolled to the end", tab->checklistButton(), Qt::Key_Tab, bar->maximum(),
+            editor->acquisitionTypeBox() },
+        { "Shift+Tab, scrolled to the top", after, Qt::Key_Backtab, 0, editor->trashButton() },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.from->setFocus(Qt::TabFocusReason);
+        bar->setValue(c.scrolledTo);
+        ASSERT_FALSE(inView(c.reached));
+        QTest::keyClick(c.from, c.key);
+        ASSERT_EQ(QApplication::focusWidget(), c.reached);
+        EXPECT_TRUE(inView(c.reached));
+    }
 }
 
 TEST_F(InventoryTabTest, Screenshot)
