@@ -10,6 +10,7 @@
 #include <ViewModels/SetTableModel.h>
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QPainter>
 #include <QScopedValueRollback>
@@ -375,6 +376,54 @@ void SetTableView::fitColumns()
                                           : double(room - leastSum) / double(idealSum - leastSum);
     for (int i = 0; i < count; ++i)
         header->resizeSection(i + 1, widths[i].least + int((widths[i].ideal - widths[i].least) * share));
+}
+
+void SetTableView::paintEvent(QPaintEvent *event)
+{
+    QTableView::paintEvent(event);
+    const QModelIndex current = currentIndex();
+    if (!hasFocus() || !current.isValid())
+        return;
+    QPainter painter(viewport());
+    QStyleOptionViewItem row;
+    initViewItemOption(&row);
+    row.rect = rowRect(current);
+    row.state |= QStyle::State_HasFocus;
+    if (selectionModel() && selectionModel()->isRowSelected(current.row(), current.parent()))
+        row.state |= QStyle::State_Selected;
+    ViewStyle::paintRowFocus(&painter, row);
+}
+
+void SetTableView::focusInEvent(QFocusEvent *event)
+{
+    QTableView::focusInEvent(event);
+    // A click makes its own row current.
+    if (event->reason() != Qt::MouseFocusReason && selectionModel())
+        if (const QModelIndexList rows = selectionModel()->selectedRows(); !rows.isEmpty())
+            selectionModel()->setCurrentIndex(rows.first(), QItemSelectionModel::NoUpdate);
+    viewport()->update(rowRect(currentIndex()));
+}
+
+void SetTableView::focusOutEvent(QFocusEvent *event)
+{
+    QTableView::focusOutEvent(event);
+    viewport()->update(rowRect(currentIndex()));
+}
+
+void SetTableView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    // The view repaints the cells; the ring goes round the row.
+    viewport()->update(rowRect(previous));
+    viewport()->update(rowRect(current));
+}
+
+QRect SetTableView::rowRect(const QModelIndex &index) const
+{
+    if (!index.isValid() || !model())
+        return {};
+    const int columns = model()->columnCount(index.parent());
+    return visualRect(index.siblingAtColumn(0)).united(visualRect(index.siblingAtColumn(columns - 1)));
 }
 
 SetTableModel *SetTableView::setListModel() const

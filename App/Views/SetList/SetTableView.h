@@ -17,7 +17,8 @@ class TileImageCache;
 // in-collection check (IsOwnedRole), the name followed by the favourite star (IsFavoriteRole), and the
 // condition column as a condition badge (ConditionRole). Texts are drawn as plain text. The arrow keys move
 // between rows; Tab and Shift+Tab leave the table for the next and the previous control, the selection as it
-// was.
+// was. While the table has the keyboard focus, a ring lies around its current row; reached by the keyboard,
+// the table makes its selected row the current one, where the arrow keys start (which selects nothing).
 //
 // Sorting is the view model's: the header shows the sort the model reports (sortIndicatorColumn/Order),
 // also when sorting is switched on, which therefore never overwrites the stored sort; a click on a sortable
@@ -42,6 +43,10 @@ protected:
     bool viewportEvent(QEvent *event) override;
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
     // The columns at their ideal widths when the table is wide enough; narrower, each column gives up the
@@ -56,6 +61,8 @@ private:
     // language change.
     void measureColumns();
     int cellsWidth(int column) const;
+    // The row of `index` across every column, in the viewport; empty for an invalid index.
+    QRect rowRect(const QModelIndex &index) const;
     void onSortIndicatorChanged(int column, Qt::SortOrder order);
     SetTableModel *setListModel() const;
 

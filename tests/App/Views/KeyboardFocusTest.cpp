@@ -229,6 +229,38 @@ TEST_F(KeyboardFocusTest, TheWishlistAndTheInventory)
     }
 }
 
+// The lists in the list presentation: the collection's, the catalog's and the wishlist's tables, a row of each
+// selected.
+TEST_F(KeyboardFocusTest, TheSetTables)
+{
+    Settings::shared().setValue(SettingKeys::collectionIsGridView.name, false);
+    BrickSet *copy = copyOf(setWithPicture(QStringLiteral("60246-1"), QStringLiteral("Police Station")));
+    copyOf(setWithPicture(QStringLiteral("10497-1"), QStringLiteral("Galaxy Explorer")));
+    auto *wish = context().insert<WishlistItem>();
+    wish->setSetNumber(QStringLiteral("42115-1"));
+    wish->setDateAdded(QDateTime::currentDateTimeUtc());
+    save();
+    MainWindow *window = openWindow();
+    ContentView &view = *window->contentView();
+    view.selection().ownedCopy().setObject(copy);
+    drainEvents();
+    {
+        SCOPED_TRACE("the collection");
+        expectEveryStopShowsFocus(sidebarList(window));
+    }
+    for (const Kind kind : { Kind::catalogAll, Kind::wishlist }) {
+        SCOPED_TRACE(int(kind));
+        view.sidebarViewModel().setSelectedItem(SidebarItem(kind));
+        drainEvents();
+        if (kind == Kind::catalogAll) {
+            ASSERT_TRUE(waitUntil([&] { return !view.listViewModel().catalogResults().empty(); }));
+            view.selection().setCatalogSet(view.listViewModel().catalogResults().front());
+            drainEvents();
+        }
+        expectEveryStopShowsFocus(sidebarList(window));
+    }
+}
+
 // The parts checklist of a copy, its lines listed.
 TEST_F(KeyboardFocusTest, ThePartsChecklistWindow)
 {
