@@ -188,8 +188,11 @@ void PartRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     else
         paintHeader(painter, option, index);
     painter->restore();
-    // Keyboard focus: an accent ring inside the current row (a line or a section header) while the list has it.
-    ViewStyle::paintRowFocus(painter, option);
+    // Keyboard focus: an accent ring inside the current row (a line or a section header) while the list has it;
+    // a selected line's light fill leaves it in the accent colour.
+    QStyleOptionViewItem ring(option);
+    ring.state &= ~QStyle::State_Selected;
+    ViewStyle::paintRowFocus(painter, ring);
 }
 
 void PartRowDelegate::paintHeader(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -188,8 +188,10 @@ void paintRowFocus(QPainter *painter, const QStyleOptionViewItem &option)
 {
     if (!(option.state & QStyle::State_HasFocus))
         return;
+    // A selected row's accent fill runs to its edges: its ring lies a little inside, where it shows.
     const bool selected = option.state & QStyle::State_Selected;
-    paintFocusRing(painter, QRectF(option.rect), 3, option.palette,
+    const qreal inset = selected ? 2 : 0;
+    paintFocusRing(painter, QRectF(option.rect).adjusted(inset, inset, -inset, -inset), 3, option.palette,
         selected ? option.palette.color(QPalette::HighlightedText) : accent(option.palette));
 }
 

@@ -65,7 +65,7 @@ void makeLarge(QPushButton *button);
 void paintFocusRing(
     QPainter *painter, const QRectF &rect, qreal radius, const QPalette &palette, const QColor &color = QColor());
 // The keyboard focus of a list's row, when `option` has it: the ring inside the row, in the highlighted-text
-// colour on a selected row (whose fill is the accent colour).
+// colour and a little further in on a selected row (whose fill is the accent colour).
 void paintRowFocus(QPainter *painter, const QStyleOptionViewItem &option);
 
 // Kestrova's own icon in every size it is drawn in (16 to 512 pixels).

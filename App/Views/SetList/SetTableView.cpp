@@ -387,7 +387,8 @@ void SetTableView::paintEvent(QPaintEvent *event)
     QPainter painter(viewport());
     QStyleOptionViewItem row;
     initViewItemOption(&row);
-    row.rect = rowRect(current);
+    // Within the view's edges: the row runs on under a scrolled-off column.
+    row.rect = rowRect(current).intersected(viewport()->rect());
     row.state |= QStyle::State_HasFocus;
     if (selectionModel() && selectionModel()->isRowSelected(current.row(), current.parent()))
         row.state |= QStyle::State_Selected;
@@ -416,6 +417,14 @@ void SetTableView::currentChanged(const QModelIndex &current, const QModelIndex 
     // The view repaints the cells; the ring goes round the row.
     viewport()->update(rowRect(previous));
     viewport()->update(rowRect(current));
+}
+
+void SetTableView::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    // The ring's sides at the view's edges were moved with the rows: it is drawn again where it now goes.
+    if (hasFocus())
+        viewport()->update(rowRect(currentIndex()));
 }
 
 QRect SetTableView::rowRect(const QModelIndex &index) const
