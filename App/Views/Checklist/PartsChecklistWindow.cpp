@@ -186,8 +186,10 @@ PartsChecklistWindow::~PartsChecklistWindow()
 {
     // The list and its delegate go before the view model and the pictures they read; the pointer leaving the
     // list as it goes lists nothing again.
-    if (m_list)
+    if (m_list) {
         m_list->removeEventFilter(this);
+        m_list->viewport()->removeEventFilter(this);
+    }
     delete m_list;
     m_list = nullptr;
 }
