@@ -14,11 +14,6 @@ constexpr qreal kFilledInset = 3;
 
 } // namespace
 
-FocusRingStyle::FocusRingStyle()
-    : QProxyStyle()
-{
-}
-
 void FocusRingStyle::drawControl(
     ControlElement element, const QStyleOption *option, QPainter *painter, const QWidget *widget) const
 {

@@ -14,8 +14,6 @@ class FocusRingStyle : public QProxyStyle
     Q_OBJECT
 
 public:
-    FocusRingStyle();
-
     void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
         const QWidget *widget = nullptr) const override;
 };
