@@ -301,6 +301,7 @@ QGroupBox *OverviewTab::makePriceGuideGroup()
     m_refreshSpinner = new SpinnerView(14, group);
     m_refreshSpinner->hide();
     header->addWidget(m_refreshSpinner);
+    m_refreshKeyboard = KeyboardHandOff(m_refreshSpinner);
     //% "Refresh"
     m_refreshButton
         = new QPushButton(Symbols::icon(QStringLiteral("arrow.clockwise")), qtTrId("detail.overview.refresh"), group);
@@ -320,20 +321,20 @@ QGroupBox *OverviewTab::makePriceGuideGroup()
 void OverviewTab::updateSyncState()
 {
     const bool syncing = m_viewModel.isSyncing();
-    // The spinner stands in for the button while the prices are fetched. The keyboard focus of a Refresh
-    // pressed from the keyboard waits on the spinner and comes back to the button with it: it never passes on
-    // to the next control (a second Space would act there).
-    QWidget *coming = syncing ? static_cast<QWidget *>(m_refreshSpinner) : m_refreshButton;
-    QWidget *going = syncing ? static_cast<QWidget *>(m_refreshButton) : m_refreshSpinner;
-    const bool focusMoves = going->isVisible() && window()->focusWidget() == going;
-    coming->setVisible(true);
-    if (!syncing)
-        m_refreshButton->setEnabled(true);
-    if (focusMoves)
-        coming->setFocus(Qt::OtherFocusReason);
-    if (syncing)
+    // The spinner stands in for the button while the prices are fetched. The keyboard of a Refresh pressed
+    // from the keyboard waits on the spinner and comes back to the button with it: it never passes on to the
+    // next control (a second Space would act there).
+    if (syncing) {
+        m_refreshSpinner->setVisible(true);
+        m_refreshKeyboard.wait(m_refreshButton);
         m_refreshButton->setEnabled(false);
-    going->setVisible(false);
+        m_refreshButton->setVisible(false);
+    } else {
+        m_refreshButton->setVisible(true);
+        m_refreshButton->setEnabled(true);
+        m_refreshKeyboard.resume();
+        m_refreshSpinner->setVisible(false);
+    }
     // A failed catalog sync, else the reason the prices were not fetched.
     const std::optional<QString> error = m_viewModel.syncError() ? m_viewModel.syncError() : m_viewModel.priceError();
     m_syncError->setText(error.value_or(QString()));

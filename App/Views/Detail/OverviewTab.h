@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Views/Common/KeyboardHandOff.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -89,6 +91,7 @@ private:
     QWidget *m_priceGuide = nullptr;
     QPushButton *m_refreshButton;
     SpinnerView *m_refreshSpinner;
+    KeyboardHandOff m_refreshKeyboard { nullptr }; // waits on the spinner
     PlainLabel *m_syncError;
     InstructionsSection *m_instructions;
     QGroupBox *m_notesGroup;

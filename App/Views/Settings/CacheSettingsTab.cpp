@@ -83,6 +83,7 @@ CacheSettingsTab::CacheSettingsTab(std::unique_ptr<SettingsViewModel> sizeText,
     // high as the higher of the two, and each line of the latter keeps its room while empty: the buttons stay
     // where they are as a failure or a notice comes and goes.
     m_actions = new QStackedWidget;
+    m_actionsKeyboard = KeyboardHandOff(m_actions);
     m_actions->setObjectName(QStringLiteral("catalogActions"));
     m_working = new QWidget;
     auto *workingLayout = pageLayout(m_working);
@@ -254,18 +255,12 @@ void CacheSettingsTab::showActions(QWidget *page)
 {
     if (m_actions->currentWidget() == page)
         return;
-    // The keyboard focus does not pass to another action as the pressed button goes: it waits on the
-    // section while the check or build runs, and goes back to that button when the buttons come back.
-    QWidget *focused = QApplication::focusWidget();
-    const bool focusLeaves = focused && m_actions->currentWidget()->isAncestorOf(focused);
-    if (focusLeaves) {
-        m_focusBefore = focused;
-        m_actions->setFocus(Qt::OtherFocusReason);
-    }
-    const bool focusWaits = QApplication::focusWidget() == m_actions;
+    // The keyboard does not pass to another action as the pressed button goes: it waits on the section while
+    // the check or build runs, and goes back to that button when the buttons come back.
+    const bool left = m_actionsKeyboard.wait(m_actions->currentWidget());
     m_actions->setCurrentWidget(page);
-    if (focusWaits && !focusLeaves && m_focusBefore && page->isAncestorOf(m_focusBefore))
-        m_focusBefore->setFocus(Qt::OtherFocusReason);
+    if (!left)
+        m_actionsKeyboard.resume();
 }
 
 void CacheSettingsTab::requestReset()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Views/Common/KeyboardHandOff.h"
+
 #include <ViewModels/CacheSettingsViewModel.h>
 
 #include <QFileDialog>
@@ -100,7 +102,7 @@ private:
     QStackedWidget *m_actions;
     QWidget *m_working;
     QWidget *m_idle;
-    QPointer<QWidget> m_focusBefore;
+    KeyboardHandOff m_actionsKeyboard { nullptr }; // waits on the actions
     QPushButton *m_check;
     QPushButton *m_rebuild;
     QLabel *m_diskUsage;

@@ -9,6 +9,7 @@
 #include "Views/Common/ConditionBadge.h"
 #include "Views/Common/EmptyStateView.h"
 #include "Views/Common/FixedLinesLabel.h"
+#include "Views/Common/KeyboardHandOff.h"
 #include "Views/Common/PlainLabel.h"
 #include "Views/Common/SpinnerView.h"
 #include "Views/Common/Symbols.h"
@@ -303,10 +304,7 @@ void InventoryTab::keepKeyboard()
 {
     if (m_viewModel->editor().copyID())
         return;
-    // The window's focus widget, also while another window is active: it has the keyboard when this one is.
-    const QWidget *focused = window()->focusWidget();
-    if (focused && m_editorPage->isAncestorOf(focused))
-        m_list->setFocus(Qt::OtherFocusReason);
+    KeyboardHandOff::handOver(m_editorPage, m_list);
 }
 
 void InventoryTab::listSelectionChanged()
