@@ -5,6 +5,7 @@
 #include "InstructionsSection.h"
 #include "Views/Common/FixedLinesLabel.h"
 #include "Views/Common/FocusIntoView.h"
+#include "Views/Common/KeyboardHandOff.h"
 #include "Views/Common/PlainLabel.h"
 #include "Views/Common/SpinnerView.h"
 #include "Views/Common/SymbolView.h"
@@ -238,6 +239,7 @@ QWidget *CatalogSetDetailView::makeStatusLine(QWidget *parent)
     addingLayout->addWidget(new PlainLabel(qtTrId("catalog.detail.addingSet"), m_addingBox));
     addingLayout->addStretch(1);
     m_addingBox->hide();
+    m_addKeyboard = KeyboardHandOff(m_addingBox);
     column->addWidget(m_addingBox);
 
     auto *error = new FixedLinesLabel(errorLines, line);
@@ -257,11 +259,28 @@ QWidget *CatalogSetDetailView::makeStatusLine(QWidget *parent)
 void CatalogSetDetailView::updateActions()
 {
     const bool owned = isOwned();
+    const bool adding = m_viewModel->isAdding();
+    const bool offersWishlist = m_viewModel->offersWishlistToggle();
+    // The keyboard of a pressed add waits on "Adding set…" while the add runs and then goes on to "View in
+    // Collection", which takes the add button's place, or back to the add button after a failure. A set that
+    // becomes owned otherwise hands it over at once. What takes the keyboard is shown before what gives it up
+    // goes.
+    if (adding) {
+        m_addingBox->setVisible(true);
+        m_addKeyboard.wait(m_addButton);
+    }
     m_ownedBox->setVisible(owned);
+    if (owned) {
+        KeyboardHandOff::handOver(m_notOwnedBox, m_viewButton);
+        if (!offersWishlist)
+            KeyboardHandOff::handOver(m_wishlistButton, m_viewButton);
+    }
+    m_addButton->setEnabled(!adding);
+    if (!adding)
+        m_addKeyboard.resume(owned ? m_viewButton : m_addButton);
     m_notOwnedBox->setVisible(!owned);
-    m_addButton->setEnabled(!m_viewModel->isAdding());
-    m_addingBox->setVisible(m_viewModel->isAdding());
-    m_wishlistButton->setVisible(m_viewModel->offersWishlistToggle());
+    m_addingBox->setVisible(adding);
+    m_wishlistButton->setVisible(offersWishlist);
     const bool wished = isWished();
     // A change that waits for the store is the opposite of the stored state; the button shows it and takes
     // no second one until it is stored.
@@ -285,7 +304,7 @@ void CatalogSetDetailView::updateActions()
                       //% "Add to Wishlist"
             qtTrId("catalog.detail.addToWishlist");
     m_wishlistButton->setText(text);
-    m_wishlistButton->setEnabled(!waiting);
+    // It keeps the keyboard while it waits (a disabled button would hand it on): its press is refused then.
     m_wishlistButton->setIcon(Symbols::icon(symbol));
     Symbols::tag(m_wishlistButton, symbol);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Views/Common/KeyboardHandOff.h"
+
 #include <Services/Catalog/RebrickableCatalog.h>
 #include <Store/ObjectID.h>
 #include <ViewModels/CatalogSetDetailViewModel.h>
@@ -97,6 +99,7 @@ private:
     QPushButton *m_addButton = nullptr;
     QPushButton *m_wishlistButton = nullptr;
     QWidget *m_addingBox = nullptr;
+    KeyboardHandOff m_addKeyboard { nullptr }; // waits on "Adding set…"
     PlainLabel *m_errorLabel = nullptr;
     QPointer<ImagePreview> m_preview;
     InstructionsSection *m_instructions = nullptr;

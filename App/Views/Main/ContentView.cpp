@@ -2,11 +2,14 @@
 
 #include "Views/Checklist/PartsTab.h"
 #include "Views/Common/EmptyStateView.h"
+#include "Views/Common/KeyboardHandOff.h"
 #include "Views/Detail/CatalogSetDetailView.h"
 #include "Views/Detail/Inventory/InventoryTab.h"
 #include "Views/Detail/SetDetailView.h"
 #include "Views/Inventory/InventorySpreadsheetView.h"
+#include "Views/SetList/SetGridView.h"
 #include "Views/SetList/SetListView.h"
+#include "Views/SetList/SetTableView.h"
 #include "Views/Sidebar/InventoryFilterView.h"
 #include "Views/Sidebar/SidebarView.h"
 #include "Views/ThemeBrowser/ThemeBrowserView.h"
@@ -28,7 +31,11 @@
 #include <ViewModels/TrashListViewModel.h>
 
 #include <QHBoxLayout>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
 #include <QSplitter>
+#include <QTableView>
 
 #include <QStackedWidget>
 #include <utility>
@@ -214,12 +221,70 @@ void ContentView::showDetailPlaceholder(
 {
     m_detailKind = kind;
     m_detailPlaceholder->setContent(symbol, title, description);
-    m_detail->setCurrentWidget(m_detailPlaceholder);
+    showInDetailColumn(m_detailPlaceholder);
     removeDetailViews(nullptr);
+}
+
+QWidget *ContentView::contentList() const
+{
+    switch (m_contentKind) {
+    case ContentKind::setList:
+        switch (m_setList->page()) {
+        case SetListView::Page::collectionGrid:
+            return m_setList->ownedGrid();
+        case SetListView::Page::collectionTable:
+            return m_setList->ownedTable();
+        case SetListView::Page::catalogGrid:
+            return m_setList->catalogGrid();
+        case SetListView::Page::catalogTable:
+            return m_setList->catalogTable();
+        case SetListView::Page::collectionEmpty:
+        case SetListView::Page::catalogEmpty:
+            return m_setList->searchField();
+        }
+        break;
+    case ContentKind::wishlist:
+        switch (m_wishlist->page()) {
+        case WishlistListView::Page::grid:
+            return m_wishlist->grid();
+        case WishlistListView::Page::table:
+            return m_wishlist->table();
+        case WishlistListView::Page::empty:
+            break;
+        }
+        break;
+    case ContentKind::trashList:
+        return m_trashList ? m_trashList->list() : nullptr;
+    case ContentKind::themeBrowser:
+        return m_themeBrowser->table();
+    case ContentKind::inventoryFilter:
+        return m_inventoryFilter->list();
+    }
+    return nullptr;
+}
+
+void ContentView::keepKeyboardFrom(QWidget *going)
+{
+    // Qt hands the keyboard of a control that goes to the next one of the window, the sidebar first, where the
+    // next arrow key would change the smart list. It goes to the content column instead: to its list, where the
+    // collector chose what the detail showed, or to the column itself while it shows no list.
+    if (going && !KeyboardHandOff::handOver(going, contentList()))
+        KeyboardHandOff::handOver(going, m_content);
+}
+
+void ContentView::showInDetailColumn(QWidget *view)
+{
+    if (m_detail->currentWidget() != view)
+        keepKeyboardFrom(m_detail->currentWidget());
+    m_detail->setCurrentWidget(view);
 }
 
 void ContentView::removeDetailViews(QWidget *keep)
 {
+    for (QWidget *view :
+        std::initializer_list<QWidget *> { m_catalogDetail, m_setDetail, m_trashDetail, m_spreadsheet })
+        if (view != keep)
+            keepKeyboardFrom(view);
     if (m_catalogDetail != keep)
         discard(m_detail, m_catalogDetail);
     if (m_setDetail != keep)
@@ -234,7 +299,7 @@ void ContentView::showSetDetail(const ObjectID &copy)
 {
     m_detailKind = DetailKind::ownedSetDetail;
     if (m_setDetail && m_setDetail->viewModel().brickSetID() == copy) {
-        m_detail->setCurrentWidget(m_setDetail);
+        showInDetailColumn(m_setDetail);
         return;
     }
     removeDetailViews(nullptr);
@@ -253,7 +318,7 @@ void ContentView::showSetDetail(const ObjectID &copy)
     m_setDetail = new SetDetailView(std::move(viewModel), m_images, inventoryTab, partsTab, m_detail);
     connect(m_setDetail, &SetDetailView::titleChanged, this, [this] { emit titleChanged(title()); });
     m_detail->addWidget(m_setDetail);
-    m_detail->setCurrentWidget(m_setDetail);
+    showInDetailColumn(m_setDetail);
 }
 
 void ContentView::updateDetail()
@@ -269,7 +334,7 @@ void ContentView::updateDetail()
             m_spreadsheet = new InventorySpreadsheetView(m_models.makeInventorySpreadsheet(), m_detail);
             m_detail->addWidget(m_spreadsheet);
         }
-        m_detail->setCurrentWidget(m_spreadsheet);
+        showInDetailColumn(m_spreadsheet);
     } else if (isKind(item, Kind::trash) && copy) {
         // A detail for each copy: another copy gets a fresh one.
         m_detailKind = DetailKind::trashDetail;
@@ -280,7 +345,7 @@ void ContentView::updateDetail()
             m_trashDetail = new TrashDetailView(m_models.makeTrashDetail(copy->objectID(), trash), m_images, m_detail);
             m_detail->addWidget(m_trashDetail);
         }
-        m_detail->setCurrentWidget(m_trashDetail);
+        showInDetailColumn(m_trashDetail);
     } else if (isKind(item, Kind::trash)) {
         showDetailPlaceholder(DetailKind::trashPlaceholder, QStringLiteral("trash"),
             //% "No Set Selected"
@@ -299,7 +364,7 @@ void ContentView::updateDetail()
             &ContentView::showCopyInCollection);
         connect(m_catalogDetail, &CatalogSetDetailView::dismissRequested, this, &ContentView::dismissCatalogDetail);
         m_detail->addWidget(m_catalogDetail);
-        m_detail->setCurrentWidget(m_catalogDetail);
+        showInDetailColumn(m_catalogDetail);
     } else if (isKind(item, Kind::catalogAllThemes)) {
         showDetailPlaceholder(DetailKind::selectThemePlaceholder, QStringLiteral("folder"),
             //% "Select a Theme"

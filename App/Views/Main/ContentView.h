@@ -108,6 +108,13 @@ private:
     void fitColumns(bool inventory);
     void showSetDetail(const ObjectID &copy);
     void removeDetailViews(QWidget *keep);
+    // Shows a view of the detail column; the keyboard on the view it hides moves to the content column.
+    void showInDetailColumn(QWidget *view);
+    // The list of the content column shown (a grid, a table, the trash's or the filter's list), its search
+    // field while it shows no set, or null.
+    QWidget *contentList() const;
+    // The keyboard on `going`, or inside it, moves to the content column before `going` is hidden or removed.
+    void keepKeyboardFrom(QWidget *going);
     void showDetailPlaceholder(
         DetailKind kind, const QString &symbol, const QString &title, const QString &description);
 

@@ -366,6 +366,13 @@ void SetListView::noteSelectedOwnedRow()
 {
     const auto &selected = m_selection.ownedCopy().objectID();
     m_selectedOwnedRow = selected ? m_ownedModel->rowOfSet(*selected) : -1;
+    // While the grid has the keyboard, its current tile is the selected copy's, where the arrow keys start, also
+    // when the copy's tile comes in after the grid took the keyboard (a copy shown from the catalog).
+    if (m_selectedOwnedRow >= 0 && m_ownedGrid->hasFocus()) {
+        const QModelIndex tile = m_ownedModel->index(m_selectedOwnedRow, 0);
+        if (m_ownedGrid->currentIndex() != tile)
+            m_ownedGrid->setCurrentIndex(tile);
+    }
 }
 
 void SetListView::selectOwnedRow(int row)

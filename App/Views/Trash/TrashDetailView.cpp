@@ -42,6 +42,7 @@ TrashDetailView::TrashDetailView(
     , m_delete(new QPushButton(this))
     , m_waiting(new FixedLinesLabel(1, this))
     , m_error(new PlainLabel(this))
+    , m_keyboard(this)
 {
     setObjectName(QStringLiteral("trashDetail"));
     //% "Trashed Set"
@@ -163,8 +164,16 @@ void TrashDetailView::updateContent()
 
     // A change that waits is the copy's one change: the buttons take no other meanwhile and the line names it.
     const std::optional<QString> waiting = vm.waitingChange();
-    m_restore->setEnabled(vm.canAct());
-    m_delete->setEnabled(vm.canAct());
+    // The keyboard of a pressed Restore or Delete Permanently waits on the detail while the change is stored
+    // (a disabled button would hand it on to the next control): the detail then goes with its copy, and the
+    // window hands the keyboard to the trash list, or the button takes it back after a failure.
+    const bool canAct = vm.canAct();
+    if (!canAct && !m_keyboard.wait(m_restore))
+        m_keyboard.wait(m_delete);
+    m_restore->setEnabled(canAct);
+    m_delete->setEnabled(canAct);
+    if (canAct)
+        m_keyboard.resume();
     m_waiting->setText(waiting.value_or(QString()));
     m_waiting->setVisible(waiting.has_value());
     m_error->setText(vm.error());

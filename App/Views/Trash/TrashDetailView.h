@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Views/Common/KeyboardHandOff.h"
+
 #include <QWidget>
 
 #include <memory>
@@ -58,6 +60,7 @@ private:
     QPushButton *m_delete;
     FixedLinesLabel *m_waiting;
     PlainLabel *m_error;
+    KeyboardHandOff m_keyboard; // waits on the detail
 };
 
 } // namespace Kestrova

@@ -2,14 +2,25 @@
 
 #include "KestrovaApp.h"
 #include "Store/KeyPath.h"
+#include "Store/PendingChanges.h"
+#include "ViewModels/SetListViewModel.h"
+#include "ViewModels/SetTableModel.h"
+#include "ViewModels/SidebarViewModel.h"
+#include "Views/Common/LinkOpener.h"
 #include "Views/Common/PlainLabel.h"
 #include "Views/Common/Symbols.h"
 #include "Views/Detail/CatalogSetDetailView.h"
 #include "Views/Detail/HeroImageView.h"
 #include "Views/Detail/ImagePreview.h"
+#include "Views/Main/ContentView.h"
+#include "Views/Main/WindowSelection.h"
+#include "Views/SetList/SetGridView.h"
+#include "Views/SetList/SetListView.h"
+#include "Views/Wishlist/WishlistListView.h"
 
 #include "QtPrinters.h"
 
+#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -208,6 +219,150 @@ TEST_F(CatalogSetDetailViewTest, AnOwnedSetOnTheWishlistCanLeaveIt)
     EXPECT_EQ(other->wishlistButton()->text(), qtTrId("catalog.detail.removeFromWishlist"));
 }
 
+// Add to Collection pressed from the keyboard keeps the keyboard: it waits on the add while the add runs, so a
+// second Space presses nothing (the wishlist toggle that follows the disabled button least of all), and then goes
+// to View in Collection, which takes the add button's place; a Space there opens the copy in the collection. No
+// page of the booklets' section is opened on the way.
+TEST_F(CatalogSetDetailViewTest, AnAddPressedFromTheKeyboardGoesOnToViewInCollection)
+{
+    QList<QUrl> opened;
+    const LinkOpener::Handler previous = LinkOpener::setHandler([&](const QUrl &url) {
+        opened << url;
+        return true;
+    });
+    const struct
+    {
+        const char *name;
+        QString number;
+        bool wished;
+    } cases[] = {
+        { "a set not on the wishlist", QStringLiteral("75192-1"), false },
+        { "a set on the wishlist", QStringLiteral("60246-1"), true },
+    };
+    // A copy of another set is in the collection already, its tile before the new copy's.
+    BrickSet *earlier = copyOf(catalogSet(QStringLiteral("10497-1"), QStringLiteral("Aardvark Express")));
+    earlier->setDateAdded(QDateTime::currentDateTimeUtc().addDays(-30));
+    save();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.wished) {
+            auto *wish = context().insert<WishlistItem>();
+            wish->setSetNumber(c.number);
+            wish->setDateAdded(QDateTime::currentDateTimeUtc());
+            save();
+        }
+        MainWindow *window = makeWindow();
+        ContentView &view = *window->contentView();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        view.sidebarViewModel().setSelectedItem(SidebarItem(SidebarItem::Kind::catalogAll));
+        ASSERT_TRUE(waitUntil([&] { return !view.listViewModel().catalogResults().empty(); }));
+        view.selection().setCatalogSet(RebrickableCatalog::shared()->lookupSet(c.number));
+        drainEvents();
+        CatalogSetDetailView *detail = view.catalogSetDetail();
+        ASSERT_TRUE(detail);
+        ASSERT_EQ(detail->isWished(), c.wished);
+
+        detail->addButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(detail->addButton(), Qt::Key_Space);
+        ASSERT_TRUE(detail->isAdding());
+        QWidget *waiting = QApplication::focusWidget();
+        ASSERT_TRUE(waiting);
+        EXPECT_TRUE(detail->isAncestorOf(waiting)) << "the keyboard waits in the detail";
+        EXPECT_EQ(qobject_cast<QPushButton *>(waiting), nullptr) << "the keyboard waits on no button";
+        QTest::keyClick(waiting, Qt::Key_Space);
+        EXPECT_FALSE(detail->viewModel().isWishlistChangeWaiting()) << "the second Space changed the wishlist";
+        ASSERT_TRUE(waitUntil([&] { return !detail->isAdding(); }));
+        drainEvents();
+        EXPECT_EQ(QApplication::focusWidget(), detail->viewInCollectionButton());
+        ASSERT_TRUE(waitUntil([&] { return m_container->pendingChanges().pendingCount() == 0; }));
+        EXPECT_EQ(copies().size(), 2);
+        EXPECT_EQ(wishlist().size(), c.wished ? 1 : 0) << "the wishlist entry stays";
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        drainEvents();
+        EXPECT_EQ(view.detailKind(), ContentView::DetailKind::ownedSetDetail);
+        EXPECT_EQ(view.sidebarViewModel().selectedItem(), SidebarItem(SidebarItem::Kind::allSets));
+        SetGridView *grid = view.setListView()->ownedGrid();
+        EXPECT_EQ(QApplication::focusWidget(), grid) << "the keyboard goes to the list that shows the copy";
+        EXPECT_EQ(grid->currentIndex().data(SetTableModel::SetNumberRole).toString(), c.number)
+            << "the arrow keys start from the copy's tile";
+        EXPECT_TRUE(opened.isEmpty());
+        window->close();
+        // The next case starts from a collection without the copy.
+        for (BrickSet *copy : copies())
+            if (copy != earlier)
+                context().deleteObject(copy);
+        save();
+    }
+    LinkOpener::setHandler(previous);
+}
+
+// The wishlist toggle keeps the keyboard while its change is stored: a second Space there changes nothing. Its
+// removal closes the detail, and the keyboard goes to the list the detail was opened from, not to the sidebar.
+TEST_F(CatalogSetDetailViewTest, TheWishlistToggleKeepsTheKeyboardAndItsRemovalHandsItToTheList)
+{
+    using Kind = SidebarItem::Kind;
+    const struct
+    {
+        const char *name;
+        Kind from;
+        std::function<QWidget *(ContentView &)> list;
+    } cases[] = {
+        { "the catalog", Kind::catalogAll, [](ContentView &view) { return view.setListView()->catalogGrid(); } },
+        { "the wishlist", Kind::wishlist, [](ContentView &view) { return view.wishlistView()->grid(); } },
+    };
+    // Another set stays on the wishlist, so that the wishlist still lists one.
+    auto *other = context().insert<WishlistItem>();
+    other->setSetNumber(QStringLiteral("42115-1"));
+    other->setDateAdded(QDateTime::currentDateTimeUtc());
+    save();
+    const QString number = QStringLiteral("75192-1");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        MainWindow *window = makeWindow();
+        ContentView &view = *window->contentView();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        view.sidebarViewModel().setSelectedItem(SidebarItem(Kind::catalogAll));
+        ASSERT_TRUE(waitUntil([&] { return !view.listViewModel().catalogResults().empty(); }));
+        view.selection().setCatalogSet(RebrickableCatalog::shared()->lookupSet(number));
+        drainEvents();
+        CatalogSetDetailView *detail = view.catalogSetDetail();
+        ASSERT_TRUE(detail);
+        QPushButton *toggle = detail->wishlistButton();
+        toggle->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(toggle, Qt::Key_Space);
+        ASSERT_TRUE(detail->viewModel().isWishlistChangeWaiting());
+        EXPECT_EQ(QApplication::focusWidget(), toggle);
+        QTest::keyClick(toggle, Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return m_container->pendingChanges().pendingCount() == 0; }));
+        drainEvents();
+        EXPECT_EQ(wishlist().size(), 2) << "one change, the first Space's";
+        EXPECT_EQ(QApplication::focusWidget(), toggle);
+        EXPECT_EQ(toggle->text(), qtTrId("catalog.detail.removeFromWishlist"));
+
+        if (c.from != Kind::catalogAll) {
+            view.sidebarViewModel().setSelectedItem(SidebarItem(c.from));
+            view.selection().setCatalogSet(RebrickableCatalog::shared()->lookupSet(number));
+            drainEvents();
+            detail = view.catalogSetDetail();
+            ASSERT_TRUE(detail);
+            toggle = detail->wishlistButton();
+            toggle->setFocus(Qt::TabFocusReason);
+        }
+        QTest::keyClick(toggle, Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return !view.catalogSetDetail(); }));
+        drainEvents();
+        EXPECT_EQ(wishlist().size(), 1);
+        EXPECT_EQ(QApplication::focusWidget(), c.list(view));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        drainEvents();
+        EXPECT_EQ(view.sidebarViewModel().selectedItem(), SidebarItem(c.from));
+        window->close();
+    }
+}
+
 TEST_F(CatalogSetDetailViewTest, FactsShowNumberWithoutDefaultVariantAndThemePath)
 {
     auto detail = makeDetail(QStringLiteral("60246-1"));
@@ -333,9 +488,13 @@ TEST_F(CatalogSetDetailSaveFailureTest, AFailedCopySaveIsShownAndLeavesNothingPe
     execOnStore(R"(CREATE TRIGGER refuse BEFORE INSERT ON "BrickSet" BEGIN SELECT RAISE(ABORT, 'disk full'); END)");
     auto detail = makeDetail(QStringLiteral("60246-1"));
     QSignalSpy finished(&detail->viewModel(), &CatalogSetDetailViewModel::addFinished);
-    detail->addButton()->click();
+    detail->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(detail.get()));
+    detail->addButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(detail->addButton(), Qt::Key_Space);
     ASSERT_TRUE(waitUntil([&] { return !detail->isAdding(); }));
     drainEvents();
+    EXPECT_EQ(QApplication::focusWidget(), detail->addButton()) << "the keyboard comes back to the add button";
     ASSERT_EQ(finished.count(), 1);
     EXPECT_FALSE(finished.front().front().toBool());
     EXPECT_EQ(storedCount(BrickSet::fetchRequest()), 0);

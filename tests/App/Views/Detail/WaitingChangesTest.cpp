@@ -238,7 +238,9 @@ TEST_F(WaitingChangesTest, AWishlistChangeWaitingForTheStoreShowsOnItsButton)
             ASSERT_TRUE(detail);
             EXPECT_TRUE(detail->viewModel().isWishlistChangeWaiting());
             EXPECT_EQ(detail->wishlistButton()->text(), change.waiting);
-            EXPECT_FALSE(detail->wishlistButton()->isEnabled());
+            // It stays enabled, keeping the keyboard of its press, and takes no second change.
+            detail->wishlistButton()->click();
+            EXPECT_EQ(detail->wishlistButton()->text(), change.waiting);
             EXPECT_FALSE(detail->viewModel().toggleWishlist()) << "the change that waits is the one change";
             reselect(view, falcon);
         }

@@ -18,6 +18,7 @@
 #include "Views/Trash/TrashDetailView.h"
 #include "Views/Trash/TrashListView.h"
 
+#include <QApplication>
 #include <QListView>
 #include <QMessageBox>
 #include <QPointer>
@@ -138,6 +139,46 @@ TEST_F(TrashViewTest, RestoreAndDeletePermanently)
     EXPECT_EQ(view.detailKind(), ContentView::DetailKind::trashPlaceholder);
     EXPECT_FALSE(view.trashDetail());
     EXPECT_FALSE(m_container->newBackgroundContext()->existingObject(station));
+}
+
+// Restore and Delete Permanently pressed from the keyboard keep the keyboard in the trash: it waits on the detail
+// while the change is stored and then goes to the trash's list as the detail goes, also when the last copy left
+// and the list is empty. The next arrow key moves in the list, never in the sidebar.
+TEST_F(TrashViewTest, AKeyPressedRestoreOrDeleteLeavesTheKeyboardOnTheTrashList)
+{
+    ContentView &view = openTrash();
+    QWidget *window = view.window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const struct
+    {
+        const char *name;
+        QPushButton *(TrashDetailView::*button)() const;
+        int left; // copies left in the trash
+    } presses[] = {
+        { "Restore", &TrashDetailView::restoreButton, 2 },
+        { "Delete Permanently", &TrashDetailView::deleteButton, 1 },
+        { "Restore of the last", &TrashDetailView::restoreButton, 0 },
+    };
+    for (const auto &press : presses) {
+        SCOPED_TRACE(press.name);
+        clickRow(0);
+        ASSERT_TRUE(view.trashDetail());
+        QPushButton *button = (view.trashDetail()->*press.button)();
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, Qt::Key_Space);
+        EXPECT_FALSE(button->isEnabled()) << "the change waits";
+        EXPECT_EQ(QApplication::focusWidget(), view.trashDetail()) << "the keyboard waits on the detail";
+        ASSERT_TRUE(waitUntil([&] { return list().list()->model()->rowCount() == press.left; }));
+        drainEvents();
+        EXPECT_FALSE(view.trashDetail());
+        EXPECT_EQ(QApplication::focusWidget(), list().list());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        drainEvents();
+        EXPECT_EQ(view.sidebarViewModel().selectedItem(), SidebarItem(Kind::trash));
+        EXPECT_EQ(view.contentKind(), ContentView::ContentKind::trashList);
+    }
+    EXPECT_TRUE(list().emptyState()->isVisible());
 }
 
 TEST_F(TrashViewTest, EmptyTrashAsksFirst)
