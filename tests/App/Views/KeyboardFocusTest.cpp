@@ -1,6 +1,7 @@
 #include "Views/SettingsWindowSupport.h"
 #include "Views/ViewTestSupport.h"
 
+#include "Store/PendingChanges.h"
 #include "ViewModels/ChecklistFixture.h"
 #include "ViewModels/PartsChecklistViewModel.h"
 #include "ViewModels/SetListViewModel.h"
@@ -8,6 +9,7 @@
 #include "ViewModels/SidebarViewModel.h"
 #include "Views/Checklist/PartsChecklistWindow.h"
 #include "Views/Common/CachedAsyncImage.h"
+#include "Views/Common/LinkOpener.h"
 #include "Views/Common/SpinnerView.h"
 #include "Views/Detail/SetDetailView.h"
 #include "Views/Main/ContentView.h"
@@ -24,6 +26,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -135,12 +138,171 @@ void expectEveryStopShowsFocus(QWidget *start)
     }
 }
 
+// A push button of a state, found again in the state made afresh: its description and which of the buttons so
+// described it is, in the order the window holds them.
+struct ButtonName
+{
+    QString description;
+    int occurrence = 0;
+};
+
+// The push buttons a collector can press in the window: shown and enabled.
+QList<QPushButton *> pressableButtons(QWidget *window)
+{
+    QList<QPushButton *> found;
+    for (QPushButton *button : window->findChildren<QPushButton *>())
+        if (button->isVisible() && button->isEnabled())
+            found.append(button);
+    return found;
+}
+
+QList<ButtonName> namesOf(const QList<QPushButton *> &buttons)
+{
+    QList<ButtonName> names;
+    QHash<QString, int> seen;
+    for (const QPushButton *button : buttons) {
+        const QString description = describe(button);
+        names.append({ description, seen[description]++ });
+    }
+    return names;
+}
+
+QPushButton *findButton(QWidget *window, const ButtonName &name)
+{
+    int occurrence = 0;
+    for (QPushButton *button : pressableButtons(window))
+        if (describe(button) == name.description && occurrence++ == name.occurrence)
+            return button;
+    return nullptr;
+}
+
+// Closes what a press opened over or beside `window`: a menu, a dialog, another window.
+void closeOpenedWindows(QWidget *window)
+{
+    while (QWidget *popup = QApplication::activePopupWidget())
+        popup->close();
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top != window && top->isVisible() && top->window() == top)
+            top->close();
+    drainEvents();
+}
+
+// Links and folders that a press opens are only noted, for as long as it lives.
+struct NotedLinks
+{
+    NotedLinks()
+        : previous(LinkOpener::setHandler([this](const QUrl &url) {
+            opened.append(url);
+            return true;
+        }))
+    {
+    }
+    ~NotedLinks() { LinkOpener::setHandler(previous); }
+
+    QList<QUrl> opened;
+    LinkOpener::Handler previous;
+};
+
+// What a state of a window shows, made afresh for each press: a widget of the window.
+using MakeState = std::function<QWidget *()>;
+// Until what a press started has ended.
+using Settled = std::function<bool()>;
+
+// Makes the state once to learn its push buttons, then for each, in the state made afresh, gives it the keyboard
+// and presses Space. Once what the press started has ended, the keyboard must be where the collector can go on:
+// on the button itself, in a window or menu that the press opened, or on a control that is no button (a list the
+// detail was opened from, the place where the keyboard waits). Never on the sidebar, and never on another button,
+// where the next Space would act, unless `takesPlaceOf` names it as the one that takes the pressed button's place.
+void expectEveryPressKeepsTheKeyboard(
+    const MakeState &makeState, const Settled &settledDown, const QHash<QString, QString> &takesPlaceOf = {})
+{
+    // The state's window, active and settled.
+    const auto open = [&]() -> QWidget * {
+        QWidget *start = makeState();
+        if (!start)
+            return nullptr;
+        QWidget *window = start->window();
+        window->activateWindow();
+        const bool ready = waitUntil([&] { return QApplication::activeWindow() == window; })
+            && waitUntil([&] { return settled(window) && settledDown(); });
+        return ready ? window : nullptr;
+    };
+    QList<ButtonName> names;
+    {
+        QWidget *window = open();
+        ASSERT_TRUE(window);
+        names = namesOf(pressableButtons(window));
+    }
+    for (const ButtonName &name : names) {
+        SCOPED_TRACE(name.description.toStdString());
+        QWidget *window = open();
+        ASSERT_TRUE(window);
+        QPointer<QPushButton> button = findButton(window, name);
+        ASSERT_TRUE(button) << "not shown again";
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(button->hasFocus());
+        QTest::keyClick(button, Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return settledDown() && (!window->isVisible() || settled(window)); }));
+        drainEvents();
+        const QWidget *elsewhere = QApplication::activePopupWidget();
+        if (!elsewhere && QApplication::activeWindow() != window)
+            elsewhere = QApplication::activeWindow();
+        if (!elsewhere && window->isVisible()) {
+            QWidget *focused = window->focusWidget();
+            ASSERT_TRUE(focused) << "the keyboard is nowhere";
+            EXPECT_TRUE(focused->isVisible() && focused->isEnabled()) << describe(focused).toStdString();
+            const auto *sidebar = window->findChild<SidebarView *>();
+            EXPECT_FALSE(sidebar && sidebar->isAncestorOf(focused)) << "the keyboard went to the sidebar";
+            if (focused != button && qobject_cast<QAbstractButton *>(focused)) {
+                EXPECT_EQ(takesPlaceOf.value(name.description), describe(focused))
+                    << "the keyboard went to " << describe(focused).toStdString();
+            }
+        }
+        closeOpenedWindows(window);
+    }
+}
+
 class KeyboardFocusTest : public ViewFixture
 {
 protected:
     static QWidget *sidebarList(MainWindow *window)
     {
         return window->contentView()->sidebarView()->findChild<QTreeView *>();
+    }
+
+    void TearDown() override
+    {
+        m_checklist.reset();
+        ViewFixture::TearDown();
+    }
+
+    // From an empty store and the first settings again, with no window open.
+    void restart()
+    {
+        m_checklist.reset();
+        m_windows.clear();
+        drainEvents();
+        m_sync.reset();
+        m_container = openMemoryStore();
+        makeSync();
+        clearAllSettings();
+        Settings::shared().setValue(QStringLiteral("images.bricklinkHost"), QStringLiteral("127.0.0.1:9"));
+    }
+
+    // Nothing that a press started still runs: no change waits for the store and no catalog is built.
+    Settled nothingRuns()
+    {
+        return [this] {
+            return m_container->pendingChanges().pendingCount() == 0 && !m_catalogDatabase.state().isWorking()
+                && !m_catalogDatabase.isUpdateRunning();
+        };
+    }
+
+    // The add button of a catalog set's detail gives its place to View in Collection.
+    static QHash<QString, QString> takesPlaceOf()
+    {
+        return { { QStringLiteral("QPushButton \"%1\" in QWidget").arg(qtTrId("catalog.detail.addToCollection")),
+            QStringLiteral("QPushButton \"%1\" in QWidget").arg(qtTrId("catalog.detail.viewInCollection")) } };
     }
 
     MainWindow *openWindow()
@@ -157,18 +319,130 @@ protected:
         set->setImageURL(QStringLiteral("https://127.0.0.1:9/sets/") + number + QStringLiteral(".jpg"));
         return set;
     }
+
+    void wish(const QString &number)
+    {
+        auto *item = context().insert<WishlistItem>();
+        item->setSetNumber(number);
+        item->setDateAdded(QDateTime::currentDateTimeUtc());
+    }
+
+    // The detail of an owned copy on one of its tabs, beside the grid of the collection.
+    MainWindow *ownedSetsDetail(int tab)
+    {
+        restart();
+        BrickSet *copy = copyOf(setWithPicture(QStringLiteral("60246-1"), QStringLiteral("Police Station")));
+        copyOf(setWithPicture(QStringLiteral("10497-1"), QStringLiteral("Galaxy Explorer")));
+        save();
+        MainWindow *window = openWindow();
+        ContentView &view = *window->contentView();
+        view.selection().ownedCopy().setObject(copy);
+        EXPECT_TRUE(view.setDetail());
+        if (view.setDetail())
+            view.setDetail()->tabs()->setCurrentIndex(tab);
+        drainEvents();
+        return window;
+    }
+
+    // The detail of the catalog's first set beside the catalog's grid.
+    MainWindow *catalogSetsDetail()
+    {
+        restart();
+        MainWindow *window = openWindow();
+        ContentView &view = *window->contentView();
+        view.sidebarViewModel().setSelectedItem(SidebarItem(Kind::catalogAll));
+        EXPECT_TRUE(waitUntil([&] { return !view.listViewModel().catalogResults().empty(); }));
+        if (!view.listViewModel().catalogResults().empty())
+            view.selection().setCatalogSet(view.listViewModel().catalogResults().front());
+        drainEvents();
+        return window;
+    }
+
+    // The trash with a copy selected: its picture, Restore and Delete Permanently.
+    MainWindow *trashWithACopySelected()
+    {
+        restart();
+        BrickSet *trashed = copyOf(setWithPicture(QStringLiteral("6080-1"), QStringLiteral("King's Castle")), true);
+        trashed->setTrashedDate(QDateTime::currentDateTimeUtc().addDays(-1));
+        save();
+        MainWindow *window = openWindow();
+        ContentView &view = *window->contentView();
+        view.sidebarViewModel().setSelectedItem(SidebarItem(Kind::trash));
+        drainEvents();
+        QListView *list = view.trashList()->list();
+        click(list, list->model()->index(0, 0));
+        drainEvents();
+        EXPECT_TRUE(view.trashDetail());
+        return window;
+    }
+
+    // The smart list `kind` of a collection of one copy and one wished-for set.
+    MainWindow *collectionWithAWish(Kind kind)
+    {
+        restart();
+        copyOf(setWithPicture(QStringLiteral("60246-1"), QStringLiteral("Police Station")));
+        wish(QStringLiteral("42115-1"));
+        save();
+        MainWindow *window = openWindow();
+        window->contentView()->sidebarViewModel().setSelectedItem(SidebarItem(kind));
+        drainEvents();
+        return window;
+    }
+
+    // The lists in the list presentation, a row selected: the collection's (kind allSets), the catalog's or the
+    // wishlist's table.
+    MainWindow *setTable(Kind kind)
+    {
+        restart();
+        Settings::shared().setValue(SettingKeys::collectionIsGridView.name, false);
+        BrickSet *copy = copyOf(setWithPicture(QStringLiteral("60246-1"), QStringLiteral("Police Station")));
+        copyOf(setWithPicture(QStringLiteral("10497-1"), QStringLiteral("Galaxy Explorer")));
+        wish(QStringLiteral("42115-1"));
+        save();
+        MainWindow *window = openWindow();
+        ContentView &view = *window->contentView();
+        view.selection().ownedCopy().setObject(copy);
+        drainEvents();
+        if (kind == Kind::allSets)
+            return window;
+        view.sidebarViewModel().setSelectedItem(SidebarItem(kind));
+        drainEvents();
+        if (kind == Kind::catalogAll) {
+            EXPECT_TRUE(waitUntil([&] { return !view.listViewModel().catalogResults().empty(); }));
+            if (!view.listViewModel().catalogResults().empty())
+                view.selection().setCatalogSet(view.listViewModel().catalogResults().front());
+            drainEvents();
+        }
+        return window;
+    }
+
+    // The parts checklist of a copy, its lines listed.
+    PartsChecklistWindow *checklistWindow()
+    {
+        restart();
+        m_catalog.reset();
+        m_catalog = std::make_unique<SharedCatalog>(kChecklistCatalogRows);
+        BrickSet *copy = makeCopy(context(), QStringLiteral("1000-1"));
+        auto checklist = std::make_unique<PartsChecklistViewModel>(*copy, *m_container, testEnvironment());
+        m_checklist = std::make_unique<PartsChecklistWindow>(
+            copy->objectID().uriRepresentation(), std::move(checklist), m_imageCache);
+        m_checklist->resize(PartsChecklistWindow::defaultSize);
+        m_checklist->show();
+        EXPECT_TRUE(waitUntil([&] { return !m_checklist->viewModel()->isLoading(); }));
+        drainEvents();
+        return m_checklist.get();
+    }
+
+    std::unique_ptr<PartsChecklistWindow> m_checklist;
+    NotedLinks m_links;
 };
 
-// The detail of an owned copy, on each of its tabs, beside the grid of the collection.
 TEST_F(KeyboardFocusTest, TheOwnedSetsDetailOnEachTab)
 {
-    BrickSet *copy = copyOf(setWithPicture(QStringLiteral("60246-1"), QStringLiteral("Police Station")));
-    copyOf(setWithPicture(QStringLiteral("10497-1"), QStringLiteral("Galaxy Explorer")));
-    save();
-    MainWindow *window = openWindow();
+    MainWindow *window = ownedSetsDetail(0);
     ContentView &view = *window->contentView();
-    view.selection().ownedCopy().setObject(copy);
     ASSERT_TRUE(view.setDetail());
+    const ObjectID copy = *view.selection().ownedCopy().objectID();
     QTabWidget *tabs = view.setDetail()->tabs();
     for (int tab = 0; tab < tabs->count(); ++tab) {
         SCOPED_TRACE(tabs->tabText(tab).toStdString());
@@ -181,99 +455,75 @@ TEST_F(KeyboardFocusTest, TheOwnedSetsDetailOnEachTab)
     grid->setFocus(Qt::TabFocusReason);
     drainEvents();
     EXPECT_EQ(grid->currentIndex().data(SetTableModel::SetNumberRole).toString(), QStringLiteral("60246-1"));
-    EXPECT_EQ(view.selection().ownedCopy().objectID(), copy->objectID());
+    EXPECT_EQ(view.selection().ownedCopy().objectID(), copy);
 }
 
-// A catalog set's detail beside the catalog's grid.
 TEST_F(KeyboardFocusTest, TheCatalogSetsDetail)
 {
-    MainWindow *window = openWindow();
-    ContentView &view = *window->contentView();
-    view.sidebarViewModel().setSelectedItem(SidebarItem(Kind::catalogAll));
-    ASSERT_TRUE(waitUntil([&] { return !view.listViewModel().catalogResults().empty(); }));
-    view.selection().setCatalogSet(view.listViewModel().catalogResults().front());
-    drainEvents();
-    expectEveryStopShowsFocus(sidebarList(window));
+    expectEveryStopShowsFocus(sidebarList(catalogSetsDetail()));
 }
 
-// The trash with a copy selected: its picture, Restore and Delete Permanently.
 TEST_F(KeyboardFocusTest, TheTrashWithACopySelected)
 {
-    BrickSet *trashed = copyOf(setWithPicture(QStringLiteral("6080-1"), QStringLiteral("King's Castle")), true);
-    trashed->setTrashedDate(QDateTime::currentDateTimeUtc().addDays(-1));
-    save();
-    MainWindow *window = openWindow();
-    ContentView &view = *window->contentView();
-    view.sidebarViewModel().setSelectedItem(SidebarItem(Kind::trash));
-    drainEvents();
-    QListView *list = view.trashList()->list();
-    click(list, list->model()->index(0, 0));
-    drainEvents();
-    ASSERT_TRUE(view.trashDetail());
-    expectEveryStopShowsFocus(sidebarList(window));
+    expectEveryStopShowsFocus(sidebarList(trashWithACopySelected()));
 }
 
 // The wishlist's grid and the inventory spreadsheet.
 TEST_F(KeyboardFocusTest, TheWishlistAndTheInventory)
 {
-    copyOf(setWithPicture(QStringLiteral("60246-1"), QStringLiteral("Police Station")));
-    auto *wish = context().insert<WishlistItem>();
-    wish->setSetNumber(QStringLiteral("42115-1"));
-    wish->setDateAdded(QDateTime::currentDateTimeUtc());
-    save();
-    MainWindow *window = openWindow();
     for (const Kind kind : { Kind::wishlist, Kind::inventory }) {
-        window->contentView()->sidebarViewModel().setSelectedItem(SidebarItem(kind));
-        drainEvents();
-        expectEveryStopShowsFocus(sidebarList(window));
+        SCOPED_TRACE(int(kind));
+        expectEveryStopShowsFocus(sidebarList(collectionWithAWish(kind)));
     }
 }
 
-// The lists in the list presentation: the collection's, the catalog's and the wishlist's tables, a row of each
-// selected.
 TEST_F(KeyboardFocusTest, TheSetTables)
 {
-    Settings::shared().setValue(SettingKeys::collectionIsGridView.name, false);
-    BrickSet *copy = copyOf(setWithPicture(QStringLiteral("60246-1"), QStringLiteral("Police Station")));
-    copyOf(setWithPicture(QStringLiteral("10497-1"), QStringLiteral("Galaxy Explorer")));
-    auto *wish = context().insert<WishlistItem>();
-    wish->setSetNumber(QStringLiteral("42115-1"));
-    wish->setDateAdded(QDateTime::currentDateTimeUtc());
-    save();
-    MainWindow *window = openWindow();
-    ContentView &view = *window->contentView();
-    view.selection().ownedCopy().setObject(copy);
-    drainEvents();
-    {
-        SCOPED_TRACE("the collection");
-        expectEveryStopShowsFocus(sidebarList(window));
-    }
-    for (const Kind kind : { Kind::catalogAll, Kind::wishlist }) {
+    for (const Kind kind : { Kind::allSets, Kind::catalogAll, Kind::wishlist }) {
         SCOPED_TRACE(int(kind));
-        view.sidebarViewModel().setSelectedItem(SidebarItem(kind));
-        drainEvents();
-        if (kind == Kind::catalogAll) {
-            ASSERT_TRUE(waitUntil([&] { return !view.listViewModel().catalogResults().empty(); }));
-            view.selection().setCatalogSet(view.listViewModel().catalogResults().front());
-            drainEvents();
-        }
-        expectEveryStopShowsFocus(sidebarList(window));
+        expectEveryStopShowsFocus(sidebarList(setTable(kind)));
     }
 }
 
-// The parts checklist of a copy, its lines listed.
 TEST_F(KeyboardFocusTest, ThePartsChecklistWindow)
 {
-    m_catalog.reset();
-    m_catalog = std::make_unique<SharedCatalog>(kChecklistCatalogRows);
-    BrickSet *copy = makeCopy(context(), QStringLiteral("1000-1"));
-    auto checklist = std::make_unique<PartsChecklistViewModel>(*copy, *m_container, testEnvironment());
-    PartsChecklistWindow window(copy->objectID().uriRepresentation(), std::move(checklist), m_imageCache);
-    window.resize(PartsChecklistWindow::defaultSize);
-    window.show();
-    ASSERT_TRUE(waitUntil([&] { return !window.viewModel()->isLoading(); }));
-    drainEvents();
-    expectEveryStopShowsFocus(window.listView());
+    expectEveryStopShowsFocus(checklistWindow()->listView());
+}
+
+// Every push button of the same states pressed from the keyboard.
+TEST_F(KeyboardFocusTest, EachPressInTheOwnedSetsDetailKeepsTheKeyboard)
+{
+    for (int tab = 0; tab < 3; ++tab) {
+        SCOPED_TRACE(tab);
+        expectEveryPressKeepsTheKeyboard([&] { return ownedSetsDetail(tab); }, nothingRuns());
+    }
+}
+
+TEST_F(KeyboardFocusTest, EachPressInTheCatalogSetsDetailKeepsTheKeyboard)
+{
+    expectEveryPressKeepsTheKeyboard([&] { return catalogSetsDetail(); }, nothingRuns(), takesPlaceOf());
+}
+
+TEST_F(KeyboardFocusTest, EachPressInTheTrashKeepsTheKeyboard)
+{
+    expectEveryPressKeepsTheKeyboard([&] { return trashWithACopySelected(); }, nothingRuns());
+}
+
+TEST_F(KeyboardFocusTest, EachPressInTheListsKeepsTheKeyboard)
+{
+    for (const Kind kind : { Kind::wishlist, Kind::inventory }) {
+        SCOPED_TRACE(int(kind));
+        expectEveryPressKeepsTheKeyboard([&] { return collectionWithAWish(kind); }, nothingRuns());
+    }
+    for (const Kind kind : { Kind::allSets, Kind::catalogAll, Kind::wishlist }) {
+        SCOPED_TRACE(int(kind));
+        expectEveryPressKeepsTheKeyboard([&] { return setTable(kind); }, nothingRuns(), takesPlaceOf());
+    }
+}
+
+TEST_F(KeyboardFocusTest, EachPressInThePartsChecklistWindowKeepsTheKeyboard)
+{
+    expectEveryPressKeepsTheKeyboard([&] { return checklistWindow(); }, nothingRuns());
 }
 
 class KeyboardFocusSettingsTest : public SettingsWindowFixture
@@ -289,6 +539,44 @@ TEST_F(KeyboardFocusSettingsTest, EachTabOfTheSettingsWindow)
         tabs->setCurrentIndex(tab);
         drainEvents();
         expectEveryStopShowsFocus(tabs->tabBar());
+    }
+}
+
+// Every push button of each settings tab pressed from the keyboard, the catalog's dumps served on loopback.
+class KeyboardPressSettingsTest : public WithCatalogSource<SettingsWindowFixture>
+{
+protected:
+    void TearDown() override
+    {
+        m_window.reset();
+        if (m_catalogDatabase.isUpdateRunning()) {
+            m_catalogDatabase.cancelUpdate();
+            waitUntil([&] { return !m_catalogDatabase.isUpdateRunning(); });
+        }
+        WithCatalogSource<SettingsWindowFixture>::TearDown();
+    }
+
+    std::unique_ptr<SettingsWindow> m_window;
+    NotedLinks m_links;
+};
+
+TEST_F(KeyboardPressSettingsTest, EachPressOnEachTabKeepsTheKeyboard)
+{
+    const int count = openSettings()->tabs()->count();
+    const Settled nothingRuns = [this] {
+        return m_container->pendingChanges().pendingCount() == 0 && !m_catalogDatabase.state().isWorking()
+            && !m_catalogDatabase.isUpdateRunning();
+    };
+    for (int tab = 0; tab < count; ++tab) {
+        SCOPED_TRACE(tab);
+        expectEveryPressKeepsTheKeyboard(
+            [&]() -> QWidget * {
+                m_window = openSettings();
+                m_window->tabs()->setCurrentIndex(tab);
+                drainEvents();
+                return m_window->tabs()->currentWidget();
+            },
+            nothingRuns);
     }
 }
 
