@@ -1,5 +1,6 @@
 #include "NoticeBar.h"
 
+#include "KeyboardHandOff.h"
 #include "PlainLabel.h"
 #include "SymbolView.h"
 #include "ViewStyle.h"
@@ -31,6 +32,18 @@ QPushButton *NoticeBar::addButton(const QString &text, const QString &objectName
     button->setObjectName(objectName);
     m_layout->addWidget(button);
     return button;
+}
+
+bool NoticeBar::keepKeyboard()
+{
+    return m_keyboardHome && KeyboardHandOff::holds(this) && KeyboardHandOff::handOver(this, m_keyboardHome());
+}
+
+void NoticeBar::hideEvent(QHideEvent *event)
+{
+    // Sent before Qt moves the keyboard off a hidden bar, which would hand it to the next control.
+    keepKeyboard();
+    QFrame::hideEvent(event);
 }
 
 } // namespace Kestrova

@@ -263,13 +263,19 @@ QWidget *ContentView::contentList() const
     return nullptr;
 }
 
+QWidget *ContentView::keyboardHome() const
+{
+    QWidget *list = contentList();
+    return list && list->isVisible() && list->isEnabled() ? list : m_content;
+}
+
 void ContentView::keepKeyboardFrom(QWidget *going)
 {
     // Qt hands the keyboard of a control that goes to the next one of the window, the sidebar first, where the
     // next arrow key would change the smart list. It goes to the content column instead: to its list, where the
     // collector chose what the detail showed, or to the column itself while it shows no list.
-    if (going && !KeyboardHandOff::handOver(going, contentList()))
-        KeyboardHandOff::handOver(going, m_content);
+    if (going)
+        KeyboardHandOff::handOver(going, keyboardHome());
 }
 
 void ContentView::showInDetailColumn(QWidget *view)

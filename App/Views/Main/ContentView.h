@@ -87,6 +87,10 @@ public:
     // The empty state shown in the detail column, or null.
     EmptyStateView *detailPlaceholder() const;
 
+    // Where the keyboard goes when what it was on goes: the list of the content column, or the column itself
+    // while it shows no list.
+    QWidget *keyboardHome() const;
+
     // The window's title for what the content column shows.
     QString title() const;
 

@@ -16,6 +16,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QShowEvent>
 #include <QSplitter>
@@ -41,6 +42,10 @@ MainWindow::MainWindow(const Services &services, QWidget *parent)
     // Over the content's bottom edge, not in the layout: the content never moves for them.
     m_pendingNotice = new PendingActionsNotice(m_models->pendingActionsNotice(), central);
     m_updateNotice = new CatalogUpdateNotice(m_models->catalogUpdateNotice(), central, m_pendingNotice);
+    // A notice that goes with the keyboard on it hands it to the list the collector works in.
+    for (NoticeBar *notice : std::initializer_list<NoticeBar *> { m_pendingNotice, m_updateNotice })
+        notice->setKeyboardHome(
+            [content = QPointer(m_content)] { return content ? content->keyboardHome() : nullptr; });
     resize(defaultSize);
     setMinimumSize(900, 560);
     restoreFrame();

@@ -1,6 +1,7 @@
 #include "PendingActionsNotice.h"
 
 #include "Views/Common/CoveredScrollAreas.h"
+#include "Views/Common/KeyboardHandOff.h"
 #include "Views/Common/PlainLabel.h"
 
 #include <ViewModels/PendingActionsNoticeModel.h>
@@ -75,7 +76,14 @@ void PendingActionsNotice::follow()
     const bool shown = m_model.isShown();
     // What a bar that waits for the pointer to leave says once everything is stored.
     messageLabel()->setText(shown ? m_model.shownLines().join(u'\n') + u'\n' + retryingText() : allStoredText());
+    // Everything stored: the bar only waits for the pointer to leave, and the keyboard of its press goes home.
+    if (!shown)
+        keepKeyboard();
     m_retry->setEnabled(shown);
+    // Show All goes once every line shows: its keyboard goes to Try Again, or home.
+    if (m_model.hiddenCount() == 0 && KeyboardHandOff::holds(m_showAll)
+        && !KeyboardHandOff::handOver(m_showAll, m_retry))
+        keepKeyboard();
     m_showAll->setVisible(m_model.hiddenCount() > 0);
     updateAllChanges();
     place(false);

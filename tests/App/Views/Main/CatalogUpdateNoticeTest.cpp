@@ -128,7 +128,17 @@ TEST_F(CatalogUpdateNoticeTest, DismissHidesItUntilTheNextFailure)
         EXPECT_TRUE(notice->isVisible()) << round;
         EXPECT_EQ(notice->messageLabel()->text(),
             qtTrId("catalogUpdateNotice.message").arg(QStringLiteral("Failed to download themes.csv.gz: HTTP 503")));
-        notice->dismissButton()->click();
+        if (round == 0) {
+            notice->dismissButton()->click();
+        } else {
+            // From the keyboard: the keyboard goes to the content column's list, not on to the sidebar.
+            window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+            notice->dismissButton()->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(notice->dismissButton(), Qt::Key_Space);
+            EXPECT_EQ(QApplication::focusWidget(), window->contentView()->keyboardHome());
+            EXPECT_FALSE(window->contentView()->sidebarView()->isAncestorOf(QApplication::focusWidget()));
+        }
         EXPECT_FALSE(notice->isVisible()) << round;
     }
 }

@@ -398,6 +398,44 @@ TEST_F(PendingActionsNoticeTest, NothingMovesUnderThePointerAsTheBarComesAndGoes
     EXPECT_FALSE(notice->isWaitingForPointer());
 }
 
+// Try Again pressed from the keyboard, with every action then stored and the lines all shown (Show All goes) or
+// not: the keyboard goes to the content column's list as the buttons go, never on to the sidebar, where the next
+// arrow key would change the smart list.
+TEST_F(PendingActionsNoticeTest, TryAgainFromTheKeyboardLeavesTheKeyboardOnTheList)
+{
+    for (const int actions : { 1, 7 }) {
+        SCOPED_TRACE(actions);
+        copyOf(catalogSet(QStringLiteral("6080-1"), QStringLiteral("King's Castle")));
+        save();
+        const QList<ObjectID> copies = savedCopies(actions);
+        MainWindow *window = makeWindow();
+        ContentView &view = *window->contentView();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        movePointer(QPoint(-1000, -1000));
+        PendingActionsNotice *notice = window->pendingActionsNotice();
+        HeldWriteLock lock(storeFilePath());
+        ASSERT_TRUE(trashUnderTheLock(copies));
+        ASSERT_TRUE(waitUntil([&] { return notice->isVisible(); }));
+        QPushButton *retry = notice->retryButton();
+        retry->setFocus(Qt::TabFocusReason);
+        lock.release();
+        QTest::keyClick(retry, Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return m_container->pendingChanges().pendingCount() == 0; }));
+        ASSERT_TRUE(waitUntil([&] { return !notice->isVisible(); }));
+        drainEvents();
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused);
+        EXPECT_EQ(focused, view.keyboardHome());
+        EXPECT_FALSE(view.sidebarView()->isAncestorOf(focused));
+        const auto item = view.sidebarViewModel().selectedItem();
+        QTest::keyClick(focused, Qt::Key_Down);
+        drainEvents();
+        EXPECT_EQ(view.sidebarViewModel().selectedItem(), item);
+        window->close();
+    }
+}
+
 // Where a scroll area shows its content: the viewport's top left corner in `central` and the scroll position.
 // While both stay, none of its rows moves.
 std::pair<QPoint, int> contentPlace(QAbstractScrollArea *area, const QWidget *central)
