@@ -195,6 +195,40 @@ private:
     }
 };
 
+bool isSection(const QModelIndex &index)
+{
+    return index.data(kSectionRole).toBool();
+}
+
+// The cursor keys pass over the section headers, which take no selection, to the next row in their
+// direction; where none lies beyond a header (Home, Up from the first row), to the nearest row the other way.
+// A step to a parent that is a header (Left from a section's row) leaves the cursor where it is.
+class SidebarTree : public QTreeView
+{
+public:
+    using QTreeView::QTreeView;
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
+    {
+        const QModelIndex moved = QTreeView::moveCursor(action, modifiers);
+        if (!isSection(moved))
+            return moved;
+        const bool down = action == MoveDown || action == MovePageDown || action == MoveEnd || action == MoveNext;
+        const bool up = action == MoveUp || action == MovePageUp || action == MoveHome || action == MovePrevious;
+        if (!down && !up)
+            return currentIndex();
+        for (const bool below : { down, !down }) {
+            QModelIndex row = moved;
+            while (isSection(row))
+                row = below ? indexBelow(row) : indexAbove(row);
+            if (row.isValid())
+                return row;
+        }
+        return currentIndex();
+    }
+};
+
 } // namespace
 
 SidebarView::SidebarView(
@@ -203,7 +237,7 @@ SidebarView::SidebarView(
     , m_viewModel(viewModel)
     , m_counts(counts)
     , m_settings(settings)
-    , m_tree(new QTreeView(this))
+    , m_tree(new SidebarTree(this))
     , m_model(new QStandardItemModel(this))
 {
     setObjectName(QStringLiteral("sidebar"));

@@ -136,6 +136,8 @@ TrashListView::TrashListView(std::unique_ptr<TrashListViewModel> viewModel, QWid
     m_emptyState = new EmptyStateView(QStringLiteral("trash"), qtTrId("trash.empty"), QString(), m_list);
     m_emptyState->setObjectName(QStringLiteral("trashEmptyState"));
     m_emptyState->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_emptyState->setGeometry(m_list->viewport()->geometry());
+    m_list->viewport()->installEventFilter(this);
 
     m_bottomBar->setObjectName(QStringLiteral("trashBottomBar"));
     m_bottomBar->setAutoFillBackground(true);
@@ -194,16 +196,18 @@ TrashListView::TrashListView(std::unique_ptr<TrashListViewModel> viewModel, QWid
 
 TrashListView::~TrashListView() = default;
 
-void TrashListView::resizeEvent(QResizeEvent *event)
+bool TrashListView::eventFilter(QObject *watched, QEvent *event)
 {
-    QWidget::resizeEvent(event);
-    m_emptyState->setGeometry(m_list->viewport()->geometry());
+    // The empty state covers the list's viewport wherever the list lays it out. The list does so on its own
+    // resize, which a hidden list receives only when shown: after this view's resize, and with none of its own.
+    if (watched == m_list->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        m_emptyState->setGeometry(m_list->viewport()->geometry());
+    return QWidget::eventFilter(watched, event);
 }
 
 void TrashListView::updateState()
 {
     const int count = m_viewModel->count();
-    m_emptyState->setGeometry(m_list->viewport()->geometry());
     m_emptyState->setVisible(count == 0);
     m_bottomBar->setVisible(count > 0);
     m_error->setText(m_viewModel->error());

@@ -39,6 +39,14 @@ protected:
         return sidebar;
     }
 
+    // The item of a row, or the title of a section header.
+    static std::string rowName(const QModelIndex &index)
+    {
+        const QVariant item = index.data(SidebarView::itemRole);
+        return (item.isValid() ? item.value<SidebarItem>().id() : QStringLiteral("header ") + index.data().toString())
+            .toStdString();
+    }
+
     static std::vector<Kind> kinds(const QList<SidebarItem> &items)
     {
         std::vector<Kind> result;
@@ -202,6 +210,58 @@ TEST_F(SidebarViewTest, ACtrlClickThatClearsTheHighlightClearsTheSelection)
     EXPECT_TRUE(tree->selectionModel()->selectedRows().isEmpty());
     EXPECT_FALSE(m_viewModel->selectedItem().has_value());
     EXPECT_EQ(Settings::shared().string(SettingKeys::sidebarLastSelectedItem.name), QStringLiteral("favorites"));
+}
+
+// The cursor keys pass over the two section headers to the next row in their direction, and the selection
+// follows; where no row lies beyond a header they stop on the row next to it (Up from the first row stays),
+// and Left from a section's row, whose parent is the header, stays. The list is made just tall enough that a
+// page down from the collection's All Sets lands on the "Catalog" header, and a page up from Trash on
+// "My Collection".
+TEST_F(SidebarViewTest, CursorKeysPassOverTheSectionHeaders)
+{
+    auto sidebar = makeSidebar();
+    QTreeView *tree = sidebar->treeView();
+    const QModelIndex catalogHeader = sidebar->indexOf(SidebarItem(Kind::catalogAll)).parent();
+    ASSERT_TRUE(catalogHeader.isValid());
+    const int page = tree->visualRect(catalogHeader).center().y()
+        - tree->visualRect(sidebar->indexOf(SidebarItem(Kind::allSets))).top();
+    sidebar->resize(sidebar->width(), sidebar->height() - (tree->viewport()->height() - page));
+    drainEvents();
+    ASSERT_EQ(tree->viewport()->height(), page);
+    sidebar->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == sidebar.get(); }));
+    tree->setFocus(Qt::OtherFocusReason);
+
+    const SidebarItem lastTheme = SidebarItem::catalogTheme(2, QStringLiteral("city"));
+    const struct
+    {
+        const char *name;
+        SidebarItem from;
+        Qt::Key key;
+        SidebarItem to;
+    } cases[] = {
+        { "Down from Trash", SidebarItem(Kind::trash), Qt::Key_Down, SidebarItem(Kind::catalogAll) },
+        { "Up from the catalog's All Sets", SidebarItem(Kind::catalogAll), Qt::Key_Up, SidebarItem(Kind::trash) },
+        { "Up from the first row", SidebarItem(Kind::allSets), Qt::Key_Up, SidebarItem(Kind::allSets) },
+        { "Left from Trash", SidebarItem(Kind::trash), Qt::Key_Left, SidebarItem(Kind::trash) },
+        { "Home", SidebarItem(Kind::trash), Qt::Key_Home, SidebarItem(Kind::allSets) },
+        { "PageUp", SidebarItem(Kind::trash), Qt::Key_PageUp, SidebarItem(Kind::allSets) },
+        { "PageDown", SidebarItem(Kind::allSets), Qt::Key_PageDown, SidebarItem(Kind::catalogAll) },
+        { "End", SidebarItem(Kind::allSets), Qt::Key_End, lastTheme },
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.name);
+        tree->scrollToTop();
+        m_viewModel->setSelectedItem(test.from);
+        tree->setCurrentIndex(sidebar->indexOf(test.from));
+        QTest::keyClick(tree, test.key);
+        const std::string expected = test.to.id().toStdString();
+        const auto &selected = m_viewModel->selectedItem();
+        EXPECT_EQ(selected ? selected->id().toStdString() : "none", expected);
+        EXPECT_EQ(rowName(tree->currentIndex()), expected);
+        const QModelIndexList highlighted = tree->selectionModel()->selectedRows();
+        EXPECT_EQ(highlighted.size() == 1 ? rowName(highlighted.first()) : "none", expected);
+    }
 }
 
 } // namespace

@@ -216,6 +216,29 @@ TEST_F(TrashViewTest, EmptyTrashAsksFirst)
     EXPECT_FALSE(m_kept->isDeleted());
 }
 
+// A window that opens on the trash, restored from the last session, shows an empty trash's empty state over
+// the whole list, and keeps it there as the window changes size.
+TEST_F(TrashViewTest, AnEmptyTrashOpenedAtStartShowsItsEmptyState)
+{
+    Settings::shared().setValue(SettingKeys::sidebarLastSelectedItem, SidebarItem(Kind::trash).id());
+    MainWindow *window = makeWindow();
+    ContentView &view = *window->contentView();
+    ASSERT_EQ(view.contentKind(), ContentView::ContentKind::trashList);
+    TrashListView &trash = *view.trashList();
+    const auto expectCovered = [&](const char *when) {
+        SCOPED_TRACE(when);
+        EXPECT_TRUE(trash.emptyState()->isVisible());
+        EXPECT_EQ(trash.emptyState()->geometry(), trash.list()->viewport()->geometry());
+    };
+    expectCovered("at start");
+    window->resize(window->width() + 200, window->height() + 120);
+    drainEvents();
+    expectCovered("larger");
+    window->resize(window->width() - 300, window->height() - 200);
+    drainEvents();
+    expectCovered("smaller");
+}
+
 // "Trashed N ago" goes on counting while the trash is shown, and the row and the detail read the same.
 TEST_F(TrashViewTest, TrashedDatesAdvanceTogether)
 {
