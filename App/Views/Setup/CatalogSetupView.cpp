@@ -1,5 +1,6 @@
 #include "CatalogSetupView.h"
 
+#include "Views/Common/KeyboardHandOff.h"
 #include "Views/Common/PlainLabel.h"
 #include "Views/Common/QuitShortcut.h"
 #include "Views/Common/SymbolView.h"
@@ -13,6 +14,7 @@
 #include <QKeyEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -198,13 +200,52 @@ void CatalogSetupView::onStateChanged(const CatalogDatabaseService::State &state
         QTimer::singleShot(dismissDelayMs, this, &CatalogSetupView::dismiss);
 }
 
+QWidget *CatalogSetupView::pageOf(CatalogDatabaseService::State::Kind kind) const
+{
+    using Kind = CatalogDatabaseService::State::Kind;
+    switch (kind) {
+    case Kind::idle:
+        return m_idlePage;
+    case Kind::working:
+        return m_workingPage;
+    case Kind::completed:
+        return m_completedPage;
+    case Kind::failed:
+        return m_failedPage;
+    }
+    return m_idlePage;
+}
+
+QWidget *CatalogSetupView::keyboardPlaceOf(CatalogDatabaseService::State::Kind kind) const
+{
+    using Kind = CatalogDatabaseService::State::Kind;
+    switch (kind) {
+    case Kind::idle:
+        return m_startButton;
+    case Kind::working:
+        return m_cancelButton;
+    case Kind::failed:
+        return m_retryButton;
+    case Kind::completed:
+        break;
+    }
+    // Nothing to press while the sheet closes: keys pressed on the page go to the sheet, which ignores them.
+    return m_completedPage;
+}
+
 void CatalogSetupView::showState(const CatalogDatabaseService::State &state)
 {
     using Kind = CatalogDatabaseService::State::Kind;
-    m_idlePage->setVisible(state.kind == Kind::idle);
-    m_workingPage->setVisible(state.kind == Kind::working);
-    m_completedPage->setVisible(state.kind == Kind::completed);
-    m_failedPage->setVisible(state.kind == Kind::failed);
+    // The new page is shown first, so that the keyboard on a page that goes can move to it; hidden with the
+    // keyboard on it, the page would pass the keyboard on to the next control, Quit.
+    QWidget *page = pageOf(state.kind);
+    page->setVisible(true);
+    for (QWidget *other : { m_idlePage, m_workingPage, m_completedPage, m_failedPage }) {
+        if (other == page || other->isHidden())
+            continue;
+        KeyboardHandOff::handOver(other, keyboardPlaceOf(state.kind));
+        other->setVisible(false);
+    }
     switch (state.kind) {
     case Kind::idle:
         if (catalogFileExists()) {
@@ -221,6 +262,8 @@ void CatalogSetupView::showState(const CatalogDatabaseService::State &state)
             m_startButton->setText(qtTrId("catalogSetup.download.button"));
         }
         ViewStyle::makeLarge(m_startButton);
+        // Return presses the offer shown, also with the keyboard on Quit, which is never the default.
+        m_startButton->setDefault(true);
         break;
     case Kind::working:
         m_progress->setValue(qRound(qBound(0.0, state.progress, 1.0) * kProgressSteps));
@@ -228,6 +271,7 @@ void CatalogSetupView::showState(const CatalogDatabaseService::State &state)
         break;
     case Kind::failed:
         m_failureMessage->setText(state.message);
+        m_retryButton->setDefault(true);
         break;
     case Kind::completed:
         break;
@@ -254,6 +298,18 @@ void CatalogSetupView::keyPressEvent(QKeyEvent *event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void CatalogSetupView::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    // The sheet opens with the keyboard on its offer, and the offer shows it at once: no Tab is needed first
+    // to show where Space and Return act. The window takes the focus widget when it becomes active, whatever
+    // the reason given here, so the window is marked as after a keyboard focus change.
+    keyboardPlaceOf(m_service.state().kind)->setFocus(Qt::OtherFocusReason);
+    setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 void CatalogSetupView::reject()

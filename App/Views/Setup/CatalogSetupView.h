@@ -20,6 +20,11 @@ class SymbolView;
 // after the service reaches `completed` (dismissed() is emitted then). Quitting the application stays
 // possible from the sheet (its Quit button and Ctrl+Q), since the window it covers takes no input.
 //
+// The keyboard is on what the sheet offers: the start button (which Return presses too) when it opens, or
+// Cancel or Try Again when it opens on a running or a failed build. When the page holding the keyboard gives
+// way to the next state's, the keyboard moves to what that page offers, never on to Quit, which acts only when
+// the user moves to it.
+//
 // GUI thread only; the service must outlive the sheet.
 class CatalogSetupView : public QDialog
 {
@@ -52,6 +57,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 public slots:
     void reject() override;
@@ -59,6 +65,9 @@ public slots:
 private:
     void showState(const CatalogDatabaseService::State &state);
     void onStateChanged(const CatalogDatabaseService::State &state);
+    QWidget *pageOf(CatalogDatabaseService::State::Kind kind) const;
+    // What takes the keyboard while the state's page is shown: its button, or the page with none.
+    QWidget *keyboardPlaceOf(CatalogDatabaseService::State::Kind kind) const;
     QWidget *makeIdlePage();
     QWidget *makeWorkingPage();
     QWidget *makeCompletedPage();

@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -66,11 +67,74 @@ protected:
         return *m_sheet;
     }
 
+    // The sheet shown and its window active, so that it has the keyboard.
+    CatalogSetupView &makeActiveSheet()
+    {
+        CatalogSetupView &sheet = makeSheet();
+        sheet.activateWindow();
+        EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &sheet; }));
+        return sheet;
+    }
+
     template <typename T> T *child(const char *name) { return m_sheet->findChild<T *>(QLatin1String(name)); }
+
+    // The download of the sets is held until m_release, then answered: the sets when m_heldSucceeds, an error
+    // otherwise. m_requests counts the requests.
+    void holdTheDownload()
+    {
+        m_source.answer("sets", [this](const httplib::Request &, httplib::Response &response) {
+            ++m_requests;
+            for (int i = 0; i < 1000 && !m_release; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (m_heldSucceeds)
+                response.set_content(m_sets, "application/gzip");
+            else
+                response.status = 500;
+        });
+    }
+
+    bool waitForTheHeldDownload(int requests = 1)
+    {
+        return waitUntil(
+            [&] { return m_requests.load() >= requests && m_sheet->shownState() == QStringLiteral("working"); }, 60000);
+    }
+
+    // Presses a key where the keyboard is: on the sheet's focus widget.
+    void press(Qt::Key key)
+    {
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused);
+        QTest::keyClick(focused, key);
+        drainEvents();
+    }
+
+    // The object name of the widget with the keyboard focus.
+    std::string keyboardOn() const
+    {
+        const QWidget *focused = QApplication::focusWidget();
+        return focused ? focused->objectName().toStdString() : std::string();
+    }
+
+    // The keyboard is on the button named `name` and shows there: with the focus taken away the button looks
+    // different.
+    void expectKeyboardShownOn(const char *name)
+    {
+        ASSERT_EQ(keyboardOn(), name);
+        auto *button = child<QPushButton>(name);
+        const QImage focused = button->grab().toImage();
+        button->clearFocus();
+        drainEvents();
+        EXPECT_NE(button->grab().toImage(), focused) << name << " does not show the keyboard focus";
+        button->setFocus(Qt::OtherFocusReason);
+        drainEvents();
+    }
 
     DumpSource m_source;
     std::unique_ptr<CatalogSetupView> m_sheet;
     std::atomic<bool> m_release = false;
+    std::atomic<bool> m_heldSucceeds = false;
+    std::atomic<int> m_requests = 0;
+    const std::string m_sets = gzip(dumpCSV("sets", defaultDumps().at("sets")));
 };
 
 TEST_F(CatalogSetupViewTest, IdleOfferFollowsTheCatalogFile)
@@ -87,6 +151,145 @@ TEST_F(CatalogSetupViewTest, IdleOfferFollowsTheCatalogFile)
     EXPECT_TRUE(again.catalogFileExists());
     EXPECT_EQ(child<QLabel>("idleDescription")->text(), qtTrId("catalogSetup.rebuild.description"));
     EXPECT_EQ(child<QPushButton>("startButton")->text(), qtTrId("catalogSetup.rebuild.button"));
+}
+
+// The keyboard starts on the offer, the start button, which shows the focus.
+TEST_F(CatalogSetupViewTest, OpensWithTheKeyboardOnTheOffer)
+{
+    const struct
+    {
+        bool catalogFile;
+        const char *offer;
+    } cases[] = {
+        { false, "catalogSetup.download.button" },
+        { true, "catalogSetup.rebuild.button" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.offer);
+        if (c.catalogFile)
+            writeFile(livePath().toStdString(), "not a catalog");
+        makeActiveSheet();
+        ASSERT_EQ(child<QPushButton>("startButton")->text(), qtTrId(c.offer));
+        expectKeyboardShownOn("startButton");
+    }
+}
+
+// Return presses the offer, the sheet's default button, also with the keyboard moved on to Quit, which is none.
+TEST_F(CatalogSetupViewTest, ReturnStartsTheDownload)
+{
+    const struct
+    {
+        int tabs;
+        const char *keyboardOn;
+    } cases[] = {
+        { 0, "startButton" },
+        { 1, "quitButton" },
+    };
+    holdTheDownload();
+    int requests = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.keyboardOn);
+        CatalogSetupView &sheet = makeActiveSheet();
+        QSignalSpy quit(&sheet, &CatalogSetupView::quitRequested);
+        for (int i = 0; i < c.tabs; ++i)
+            press(Qt::Key_Tab);
+        expectKeyboardShownOn(c.keyboardOn);
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitForTheHeldDownload(++requests));
+        EXPECT_EQ(m_catalogDatabase.state().kind, Kind::working);
+        EXPECT_EQ(quit.count(), 0);
+        sheet.cancelBuild();
+        ASSERT_TRUE(waitUntil([&] { return !m_catalogDatabase.isUpdateRunning(); }, 60000));
+    }
+}
+
+// Opened on a build that runs, the sheet offers Cancel; opened on a failed one, Try Again.
+TEST_F(CatalogSetupViewTest, OpensWithTheKeyboardOnCancelOrRetryAfterAStartedBuild)
+{
+    holdTheDownload();
+    m_catalogDatabase.startUpdate();
+    ASSERT_TRUE(waitUntil([&] { return m_requests.load() == 1; }, 60000));
+    makeActiveSheet();
+    expectKeyboardShownOn("cancelButton");
+
+    m_sheet.reset();
+    m_release = true;
+    ASSERT_TRUE(waitUntil([&] { return m_catalogDatabase.state().kind == Kind::failed; }, 60000));
+    makeActiveSheet();
+    expectKeyboardShownOn("retryButton");
+    EXPECT_TRUE(child<QPushButton>("retryButton")->isDefault());
+}
+
+// The start button hides for the build: the keyboard moves to Cancel, not on to Quit, and comes back to the
+// offer when the build is cancelled.
+TEST_F(CatalogSetupViewTest, SpaceTwiceCancelsTheBuildInsteadOfQuitting)
+{
+    holdTheDownload();
+    CatalogSetupView &sheet = makeActiveSheet();
+    QSignalSpy quit(&sheet, &CatalogSetupView::quitRequested);
+    press(Qt::Key_Space);
+    ASSERT_EQ(quit.count(), 0);
+    ASSERT_TRUE(waitForTheHeldDownload());
+    expectKeyboardShownOn("cancelButton");
+
+    press(Qt::Key_Space);
+    EXPECT_EQ(quit.count(), 0);
+    ASSERT_TRUE(waitUntil([&] { return !m_catalogDatabase.isUpdateRunning(); }, 60000));
+    EXPECT_EQ(sheet.shownState(), QStringLiteral("idle"));
+    expectKeyboardShownOn("startButton");
+    EXPECT_TRUE(child<QPushButton>("startButton")->isDefault());
+    EXPECT_EQ(quit.count(), 0);
+}
+
+// A build that fails with the keyboard on Cancel leaves it on Try Again, which Return presses: the keyboard
+// goes back to Cancel for the new attempt.
+TEST_F(CatalogSetupViewTest, RetryTakesTheKeyboardWhenTheBuildFails)
+{
+    holdTheDownload();
+    CatalogSetupView &sheet = makeActiveSheet();
+    press(Qt::Key_Space);
+    ASSERT_TRUE(waitForTheHeldDownload());
+    ASSERT_EQ(keyboardOn(), "cancelButton");
+
+    m_release = true;
+    ASSERT_TRUE(waitUntil([&] { return m_catalogDatabase.state().kind == Kind::failed; }, 60000));
+    EXPECT_EQ(sheet.shownState(), QStringLiteral("failed"));
+    expectKeyboardShownOn("retryButton");
+
+    m_release = false;
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitForTheHeldDownload(2));
+    expectKeyboardShownOn("cancelButton");
+}
+
+// Completed, the sheet shows nothing to press until it closes: the keyboard that was on Cancel does not pass
+// on to Quit meanwhile.
+TEST_F(CatalogSetupViewTest, ACompletedBuildLeavesTheKeyboardOffQuit)
+{
+    holdTheDownload();
+    m_heldSucceeds = true;
+    CatalogSetupView &sheet = makeActiveSheet();
+    QSignalSpy quit(&sheet, &CatalogSetupView::quitRequested);
+    QSignalSpy dismissed(&sheet, &CatalogSetupView::dismissed);
+    press(Qt::Key_Space);
+    ASSERT_TRUE(waitForTheHeldDownload());
+    ASSERT_EQ(keyboardOn(), "cancelButton");
+
+    // The keys are pressed as the sheet shows the completion, before it closes.
+    std::string keyboardOnCompletion;
+    QObject::connect(&m_catalogDatabase, &CatalogDatabaseService::stateChanged, &sheet,
+        [&](const CatalogDatabaseService::State &state) {
+            if (state.kind != Kind::completed)
+                return;
+            keyboardOnCompletion = keyboardOn();
+            press(Qt::Key_Space);
+            press(Qt::Key_Return);
+        });
+    m_release = true;
+    ASSERT_TRUE(waitUntil([&] { return dismissed.count() == 1; }, 60000));
+    EXPECT_FALSE(keyboardOnCompletion.empty());
+    EXPECT_NE(keyboardOnCompletion, "quitButton");
+    EXPECT_EQ(quit.count(), 0);
 }
 
 TEST_F(CatalogSetupViewTest, EscapeAndCloseDoNotDismissIt)
