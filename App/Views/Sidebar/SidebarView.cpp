@@ -1,5 +1,6 @@
 #include "SidebarView.h"
 
+#include "Views/Common/KeyboardHandOff.h"
 #include "Views/Common/PlainLabel.h"
 #include "Views/Common/StripRoom.h"
 #include "Views/Common/Symbols.h"
@@ -227,6 +228,24 @@ protected:
         }
         return currentIndex();
     }
+
+    // A key that moves the cursor brings its row into view; the list scrolls by itself for nothing else.
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const QModelIndex before = currentIndex();
+        QTreeView::keyPressEvent(event);
+        if (currentIndex() != before && currentIndex().isValid())
+            scrollTo(currentIndex());
+    }
+
+    // Typing finds a section header too, by its title: it becomes current and the selection stays, since a header
+    // takes none. A click on a header is left to the list.
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index, const QEvent *event) const override
+    {
+        if (isSection(index) && (!event || event->type() == QEvent::KeyPress))
+            return QItemSelectionModel::NoUpdate;
+        return QTreeView::selectionCommand(index, event);
+    }
 };
 
 } // namespace
@@ -445,6 +464,9 @@ void SidebarView::showCountsError()
     const QString error = m_counts.errorText();
     //% "The counts could not be read: %1"
     m_countsErrorLabel->setText(error.isEmpty() ? QString() : qtTrId("sidebar.counts.failed").arg(error));
+    // Read again from the keyboard: the keyboard stays in the sidebar, on its list, as the row goes.
+    if (error.isEmpty())
+        KeyboardHandOff::handOver(m_countsError, m_tree);
     m_countsError->setVisible(!error.isEmpty());
 }
 

@@ -9,7 +9,9 @@
 
 #include "QtPrinters.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStandardItemModel>
@@ -279,9 +281,14 @@ TEST_F(SidebarViewTest, AFailedReadOfTheCountsIsShownWithAWayToTryAgain)
     std::unique_ptr<Container> container = std::move(*opened);
     SidebarViewModel viewModel(&context(), testEnvironment());
     SidebarCountsViewModel counts(container->viewContext());
-    SidebarView sidebar(viewModel, counts, Kestrova::Settings::shared());
-    sidebar.resize(260, 700);
-    sidebar.show();
+    // Beside a field, as the sidebar stands before the window's other columns.
+    QWidget window;
+    auto *columns = new QHBoxLayout(&window);
+    SidebarView &sidebar = *new SidebarView(viewModel, counts, Kestrova::Settings::shared(), &window);
+    columns->addWidget(&sidebar);
+    columns->addWidget(new QLineEdit(&window));
+    window.resize(520, 700);
+    window.show();
     drainEvents();
     EXPECT_FALSE(sidebar.countsErrorRow()->isVisible());
 
@@ -292,9 +299,42 @@ TEST_F(SidebarViewTest, AFailedReadOfTheCountsIsShownWithAWayToTryAgain)
     EXPECT_EQ(sidebar.countsErrorLabel()->text(), qtTrId("sidebar.counts.failed").arg(counts.errorText()));
 
     execOnStoreFile(path, R"(ALTER TABLE "Away" RENAME TO "CatalogSet")");
-    sidebar.countsRetryButton()->click();
+    // Pressed from the keyboard: the keyboard stays in the sidebar, on its list, as the row goes.
+    window.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &window; }));
+    sidebar.countsRetryButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(sidebar.countsRetryButton(), Qt::Key_Space);
     EXPECT_TRUE(counts.errorText().isEmpty());
     EXPECT_FALSE(sidebar.countsErrorRow()->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), sidebar.treeView());
+}
+
+// Typing finds rows by their titles: one that matches a section header ("c", the "Catalog" after Trash) moves
+// the cursor there and leaves the selection alone. A key that moves the cursor out of the list's view scrolls its
+// row into view.
+TEST_F(SidebarViewTest, TypingAndCursorKeysKeepTheSelectionAndTheCursorInView)
+{
+    auto sidebar = makeSidebar();
+    QTreeView *tree = sidebar->treeView();
+    sidebar->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == sidebar.get(); }));
+    tree->setFocus(Qt::OtherFocusReason);
+    m_viewModel->setSelectedItem(SidebarItem(Kind::trash));
+    tree->setCurrentIndex(sidebar->indexOf(SidebarItem(Kind::trash)));
+    QTest::keyClicks(tree, QStringLiteral("c"));
+    EXPECT_EQ(m_viewModel->selectedItem(), SidebarItem(Kind::trash));
+    EXPECT_EQ(tree->selectionModel()->selectedRows(), QModelIndexList { sidebar->indexOf(SidebarItem(Kind::trash)) });
+
+    sidebar->resize(sidebar->width(), 200);
+    drainEvents();
+    tree->scrollToTop();
+    m_viewModel->setSelectedItem(SidebarItem(Kind::allSets));
+    tree->setCurrentIndex(sidebar->indexOf(SidebarItem(Kind::allSets)));
+    for (int step = 0; step < 12; ++step) {
+        QTest::keyClick(tree, Qt::Key_Down);
+        EXPECT_TRUE(tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex())))
+            << "step " << step << ": " << tree->currentIndex().data().toString().toStdString();
+    }
 }
 
 } // namespace
