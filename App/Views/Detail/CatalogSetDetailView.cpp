@@ -261,24 +261,28 @@ void CatalogSetDetailView::updateActions()
     const bool owned = isOwned();
     const bool adding = m_viewModel->isAdding();
     const bool offersWishlist = m_viewModel->offersWishlistToggle();
-    // The keyboard of a pressed add waits on "Adding set…" while the add runs and then goes on to "View in
-    // Collection", which takes the add button's place, or back to the add button after a failure. A set that
-    // becomes owned otherwise hands it over at once. What takes the keyboard is shown before what gives it up
-    // goes.
-    if (adding) {
+    // The button in front: View in Collection for an owned set (it takes the add button's place), else Add.
+    QPushButton *front = owned ? m_viewButton : m_addButton;
+    QWidget *shownBox = owned ? m_ownedBox : m_notOwnedBox;
+    QWidget *hiddenBox = owned ? m_notOwnedBox : m_ownedBox;
+    // What comes is shown before what goes goes, so that the keyboard on a control that goes moves on to it
+    // (Qt would hand it to the next control): while an add runs it waits on "Adding set…", and when the add
+    // ends it goes to the button in front; otherwise it goes there at once. That is also so when the set's
+    // ownership or wish changes elsewhere.
+    shownBox->setVisible(true);
+    if (adding)
         m_addingBox->setVisible(true);
-        m_addKeyboard.wait(m_addButton);
-    }
-    m_ownedBox->setVisible(owned);
-    if (owned) {
-        KeyboardHandOff::handOver(m_notOwnedBox, m_viewButton);
-        if (!offersWishlist)
-            KeyboardHandOff::handOver(m_wishlistButton, m_viewButton);
+    for (QWidget *going : std::initializer_list<QWidget *> {
+             hiddenBox, adding ? m_addButton : nullptr, offersWishlist ? nullptr : m_wishlistButton }) {
+        if (going && adding)
+            m_addKeyboard.wait(going);
+        else if (going)
+            KeyboardHandOff::handOver(going, front);
     }
     m_addButton->setEnabled(!adding);
     if (!adding)
-        m_addKeyboard.resume(owned ? m_viewButton : m_addButton);
-    m_notOwnedBox->setVisible(!owned);
+        m_addKeyboard.resume(front);
+    hiddenBox->setVisible(false);
     m_addingBox->setVisible(adding);
     m_wishlistButton->setVisible(offersWishlist);
     const bool wished = isWished();

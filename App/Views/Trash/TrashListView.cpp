@@ -1,6 +1,7 @@
 #include "TrashListView.h"
 
 #include "Views/Common/EmptyStateView.h"
+#include "Views/Common/KeyboardHandOff.h"
 #include "Views/Common/PlainLabel.h"
 #include "Views/Common/StripRoom.h"
 #include "Views/Common/ViewStyle.h"
@@ -209,6 +210,9 @@ void TrashListView::updateState()
 {
     const int count = m_viewModel->count();
     m_emptyState->setVisible(count == 0);
+    // The bar goes with the last copy: the keyboard of its Empty Trash stays in the trash, on the list.
+    if (count == 0)
+        KeyboardHandOff::handOver(m_bottomBar, m_list);
     m_bottomBar->setVisible(count > 0);
     m_error->setText(m_viewModel->error());
     m_error->setVisible(!m_viewModel->error().isEmpty());

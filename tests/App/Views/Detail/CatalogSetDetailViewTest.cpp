@@ -151,6 +151,64 @@ TEST_F(CatalogSetDetailViewTest, OwnershipFollowsCopiesOutsideTheTrash)
     EXPECT_NE(opened.front().front().value<ObjectID>(), trashed->objectID());
 }
 
+// A change made elsewhere that takes away the button the keyboard is on hands the keyboard to the button that
+// takes its place, not to the next control: the set's only copy trashed (View in Collection gives way to Add to
+// Collection), a copy added (the other way round), the wishlist entry of an owned set removed (its toggle goes).
+TEST_F(CatalogSetDetailViewTest, AButtonTakenAwayElsewhereHandsTheKeyboardToTheOneInFront)
+{
+    const struct
+    {
+        const char *name;
+        bool owned; // a copy outside the trash before the change
+        bool wished;
+        QPushButton *(CatalogSetDetailView::*from)() const;
+        std::function<void(BrickSet *copy, CatalogSet *set)> change;
+        QPushButton *(CatalogSetDetailView::*to)() const;
+    } cases[] = {
+        { "the only copy trashed", true, false, &CatalogSetDetailView::viewInCollectionButton,
+            [](BrickSet *copy, CatalogSet *) { copy->setIsTrashed(true); }, &CatalogSetDetailView::addButton },
+        { "a copy added", false, false, &CatalogSetDetailView::addButton,
+            [this](BrickSet *, CatalogSet *set) { copyOf(set); }, &CatalogSetDetailView::viewInCollectionButton },
+        { "the wish of an owned set removed", true, true, &CatalogSetDetailView::wishlistButton,
+            [this](BrickSet *, CatalogSet *) {
+                for (WishlistItem *item : wishlist())
+                    context().deleteObject(item);
+            },
+            &CatalogSetDetailView::viewInCollectionButton },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CatalogSet *set = catalogSet(QStringLiteral("6080-1"), QStringLiteral("King's Castle"));
+        BrickSet *copy = copyOf(set, !c.owned);
+        if (c.wished) {
+            auto *item = context().insert<WishlistItem>();
+            item->setSetNumber(QStringLiteral("6080-1"));
+            item->setDateAdded(QDateTime::currentDateTimeUtc());
+        }
+        save();
+        auto detail = makeDetail(QStringLiteral("6080-1"));
+        detail->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(detail.get()));
+        QPushButton *from = (detail.get()->*c.from)();
+        ASSERT_TRUE(from->isVisible());
+        from->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), from);
+
+        c.change(copy, set);
+        save();
+        drainEvents();
+        EXPECT_FALSE(from->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), (detail.get()->*c.to)());
+        detail.reset();
+        for (BrickSet *left : copies())
+            context().deleteObject(left);
+        for (WishlistItem *left : wishlist())
+            context().deleteObject(left);
+        context().deleteObject(set);
+        save();
+    }
+}
+
 TEST_F(CatalogSetDetailViewTest, WishlistToggleAddsThenRemovesAndDismisses)
 {
     auto detail = makeDetail(QStringLiteral("60246-1"));

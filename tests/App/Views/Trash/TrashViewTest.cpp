@@ -216,6 +216,24 @@ TEST_F(TrashViewTest, EmptyTrashAsksFirst)
     EXPECT_FALSE(m_kept->isDeleted());
 }
 
+// Empty Trash pressed from the keyboard and confirmed: as the bar goes with the last copy, the keyboard goes to
+// the trash's list, not on to the sidebar.
+TEST_F(TrashViewTest, EmptyingFromTheKeyboardLeavesTheKeyboardOnTheList)
+{
+    ContentView &view = openTrash();
+    QWidget *window = view.window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    list().emptyButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list().emptyButton(), Qt::Key_Space);
+    ASSERT_TRUE(list().confirmation());
+    list().confirmButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return list().list()->model()->rowCount() == 0; }));
+    drainEvents();
+    EXPECT_FALSE(list().bottomBar()->isVisible());
+    EXPECT_EQ(window->focusWidget(), list().list());
+}
+
 // A window that opens on the trash, restored from the last session, shows an empty trash's empty state over
 // the whole list, and keeps it there as the window changes size.
 TEST_F(TrashViewTest, AnEmptyTrashOpenedAtStartShowsItsEmptyState)
