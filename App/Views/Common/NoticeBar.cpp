@@ -36,7 +36,7 @@ QPushButton *NoticeBar::addButton(const QString &text, const QString &objectName
 
 bool NoticeBar::keepKeyboard()
 {
-    return m_keyboardHome && KeyboardHandOff::holds(this) && KeyboardHandOff::handOver(this, m_keyboardHome());
+    return m_keyboardHome && KeyboardHandOff::handOver(this, m_keyboardHome());
 }
 
 void NoticeBar::hideEvent(QHideEvent *event)

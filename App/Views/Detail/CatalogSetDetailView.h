@@ -34,8 +34,10 @@ class SymbolView;
 // failed action under the buttons ("actionError", in errorLines lines; a longer text shows whole as its tool
 // tip). While an add of the set is not stored yet (also one made by an earlier detail of the set) the add button
 // is disabled above "Adding set…"; while a wishlist change waits, the wishlist button says so ("Adding to
-// Wishlist…", "Removing from Wishlist…") and is disabled. "Adding set…" and the failure share a line under the
-// buttons whose room is kept: the booklets below never move as they come and go.
+// Wishlist…", "Removing from Wishlist…") and takes no press, keeping the keyboard. "Adding set…" and the failure
+// share a line under the buttons whose room is kept: the booklets below never move as they come and go. The
+// keyboard on a button that goes moves to the button in front (View in Collection for an owned set, else Add),
+// after waiting on "Adding set…" while an add runs.
 //
 // Names and theme paths are shown as plain text. GUI thread only.
 class CatalogSetDetailView : public QWidget

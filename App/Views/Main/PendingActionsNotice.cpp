@@ -80,10 +80,10 @@ void PendingActionsNotice::follow()
     if (!shown)
         keepKeyboard();
     m_retry->setEnabled(shown);
-    // Show All goes once every line shows: its keyboard goes to Try Again, or home.
-    if (m_model.hiddenCount() == 0 && KeyboardHandOff::holds(m_showAll)
-        && !KeyboardHandOff::handOver(m_showAll, m_retry))
-        keepKeyboard();
+    // Show All goes once every line shows: its keyboard goes to Try Again (with nothing left to store, the bar's
+    // keyboard went home above).
+    if (m_model.hiddenCount() == 0)
+        KeyboardHandOff::handOver(m_showAll, m_retry);
     m_showAll->setVisible(m_model.hiddenCount() > 0);
     updateAllChanges();
     place(false);

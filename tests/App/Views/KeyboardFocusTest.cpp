@@ -1,6 +1,8 @@
 #include "Views/SettingsWindowSupport.h"
 #include "Views/ViewTestSupport.h"
 
+#include "Views/Detail/DetailTestSupport.h"
+
 #include "Store/PendingChanges.h"
 #include "ViewModels/ChecklistFixture.h"
 #include "ViewModels/PartsChecklistViewModel.h"
@@ -9,7 +11,6 @@
 #include "ViewModels/SidebarViewModel.h"
 #include "Views/Checklist/PartsChecklistWindow.h"
 #include "Views/Common/CachedAsyncImage.h"
-#include "Views/Common/LinkOpener.h"
 #include "Views/Common/SpinnerView.h"
 #include "Views/Detail/SetDetailView.h"
 #include "Views/Main/ContentView.h"
@@ -186,22 +187,6 @@ void closeOpenedWindows(QWidget *window)
             top->close();
     drainEvents();
 }
-
-// Links and folders that a press opens are only noted, for as long as it lives.
-struct NotedLinks
-{
-    NotedLinks()
-        : previous(LinkOpener::setHandler([this](const QUrl &url) {
-            opened.append(url);
-            return true;
-        }))
-    {
-    }
-    ~NotedLinks() { LinkOpener::setHandler(previous); }
-
-    QList<QUrl> opened;
-    LinkOpener::Handler previous;
-};
 
 // What a state of a window shows, made afresh for each press: a widget of the window.
 using MakeState = std::function<QWidget *()>;
@@ -434,7 +419,8 @@ protected:
     }
 
     std::unique_ptr<PartsChecklistWindow> m_checklist;
-    NotedLinks m_links;
+    // Links and folders that a press opens are only recorded.
+    RecordedLinks m_links;
 };
 
 TEST_F(KeyboardFocusTest, TheOwnedSetsDetailOnEachTab)
@@ -557,7 +543,8 @@ protected:
     }
 
     std::unique_ptr<SettingsWindow> m_window;
-    NotedLinks m_links;
+    // Links and folders that a press opens are only recorded.
+    RecordedLinks m_links;
 };
 
 TEST_F(KeyboardPressSettingsTest, EachPressOnEachTabKeepsTheKeyboard)

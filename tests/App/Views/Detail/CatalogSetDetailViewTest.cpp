@@ -1,12 +1,13 @@
 #include "Views/ViewTestSupport.h"
 
+#include "Views/Detail/DetailTestSupport.h"
+
 #include "KestrovaApp.h"
 #include "Store/KeyPath.h"
 #include "Store/PendingChanges.h"
 #include "ViewModels/SetListViewModel.h"
 #include "ViewModels/SetTableModel.h"
 #include "ViewModels/SidebarViewModel.h"
-#include "Views/Common/LinkOpener.h"
 #include "Views/Common/PlainLabel.h"
 #include "Views/Common/Symbols.h"
 #include "Views/Detail/CatalogSetDetailView.h"
@@ -283,11 +284,7 @@ TEST_F(CatalogSetDetailViewTest, AnOwnedSetOnTheWishlistCanLeaveIt)
 // page of the booklets' section is opened on the way.
 TEST_F(CatalogSetDetailViewTest, AnAddPressedFromTheKeyboardGoesOnToViewInCollection)
 {
-    QList<QUrl> opened;
-    const LinkOpener::Handler previous = LinkOpener::setHandler([&](const QUrl &url) {
-        opened << url;
-        return true;
-    });
+    const RecordedLinks links;
     const struct
     {
         const char *name;
@@ -345,7 +342,7 @@ TEST_F(CatalogSetDetailViewTest, AnAddPressedFromTheKeyboardGoesOnToViewInCollec
         EXPECT_EQ(QApplication::focusWidget(), grid) << "the keyboard goes to the list that shows the copy";
         EXPECT_EQ(grid->currentIndex().data(SetTableModel::SetNumberRole).toString(), c.number)
             << "the arrow keys start from the copy's tile";
-        EXPECT_TRUE(opened.isEmpty());
+        EXPECT_TRUE(links.links().isEmpty());
         window->close();
         // The next case starts from a collection without the copy.
         for (BrickSet *copy : copies())
@@ -353,7 +350,6 @@ TEST_F(CatalogSetDetailViewTest, AnAddPressedFromTheKeyboardGoesOnToViewInCollec
                 context().deleteObject(copy);
         save();
     }
-    LinkOpener::setHandler(previous);
 }
 
 // The wishlist toggle keeps the keyboard while its change is stored: a second Space there changes nothing. Its
